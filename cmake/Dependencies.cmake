@@ -1,0 +1,21 @@
+# Third-party libraries, found once here and exposed as imported targets.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+find_package(OpenSSL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
+find_package(AbletonLink REQUIRED PATHS /usr/share/cmake/AbletonLinkConfig)
+
+if(DV_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+    find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+endif()
+if(DV_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

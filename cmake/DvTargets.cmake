@@ -1,0 +1,27 @@
+# dv_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Creates the static library dv_<name> with the alias dv::<name>; the source root is its include root.
+function(dv_add_library name)
+    cmake_parse_arguments(L "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(dv_${name} STATIC ${L_SOURCES})
+    add_library(dv::${name} ALIAS dv_${name})
+    target_include_directories(dv_${name} PUBLIC ${DV_SOURCE_ROOT})
+    target_link_libraries(dv_${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# dv_add_test(<name> SOURCES ... [LIBS ...])
+# One GoogleTest program per library target, each test registered with CTest. Tests run with a
+# temporary sandbox root of their own (see tests/support/TestMain.cpp).
+function(dv_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} dv_testsupport GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# dv_add_bench(<name> SOURCES ... [LIBS ...])
+function(dv_add_bench name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+    set_property(GLOBAL APPEND PROPERTY DV_BENCHMARKS ${name})
+endfunction()
