@@ -1,0 +1,29 @@
+#pragma once
+// Small file helpers shared by the readers and writers: whole-file reads, and writes that either fully
+// replace a file or leave the old one untouched. All may be called from any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// Reads the whole file into out (replaced only on success). False when it cannot be opened or read.
+bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& out);
+bool readFileText(const std::string& path, std::string& out);
+
+// Writes bytes to "<path>.tmp-<unique>" in the same folder, fsyncs it, renames it over path and fsyncs
+// the folder. On any failure the temporary is removed, the previous file stays as it was, and false
+// is returned (errorOut, when given, says why).
+bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size,
+                         std::string* errorOut = nullptr);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut = nullptr);
+
+bool fileExists(const std::string& path);      // anything at the path
+bool directoryExists(const std::string& path); // a folder (or link to one) at the path
+// Creates the folder and missing parents; true when it exists afterwards.
+bool createDirectories(const std::string& path, std::string* errorOut = nullptr);
+// Removes a file or a whole folder tree; true when nothing is left at the path.
+bool removeItem(const std::string& path);
+
+} // namespace foundation

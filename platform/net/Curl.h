@@ -1,0 +1,30 @@
+#pragma once
+// RAII ownership of libcurl easy handles, and the once-only global set-up libcurl needs before any
+// handle exists. curl.h stays in this folder's sources.
+#include <memory>
+
+namespace net {
+
+// Calls curl_global_init once per process (thread-safe); true when it succeeded. any thread
+bool ensureCurlGlobalInit();
+
+// One easy handle; freed with curl_easy_cleanup. Use from one thread at a time.
+class CurlHandle
+{
+public:
+    CurlHandle(); // valid() is false when libcurl could not make a handle
+    ~CurlHandle();
+    CurlHandle(CurlHandle&& o) noexcept;
+    CurlHandle& operator=(CurlHandle&& o) noexcept;
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
+
+    bool valid() const { return m_handle != nullptr; }
+    // The CURL* as void*, for this folder's sources.
+    void* get() const { return m_handle; }
+
+private:
+    void* m_handle = nullptr;
+};
+
+} // namespace net
