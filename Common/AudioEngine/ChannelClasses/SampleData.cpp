@@ -1,0 +1,184 @@
+#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+std::recursive_mutex m_mutexAllocDeallocSamples;
+
+SampleData::~SampleData()
+{
+    freeBuffers();
+}
+
+void SampleData::freeBuffers()
+{
+    if (m_pRight != nullptr && m_pRight != m_pLeft) delete[] m_pRight;
+    delete[] m_pLeft;
+    m_pLeft = nullptr;
+    m_pRight = nullptr;
+}
+
+void SampleData::resetSettings()
+{
+    m_uLength = 0;
+    m_iUseCount.store(0, std::memory_order_release);
+    m_fSampleRate = 44100.0f;
+    m_uSampleStart = 0;
+    m_uSampleEnd = 0;
+    m_uLoopStart = 0;
+    m_fLoopLength = 0.0f;
+    m_fPitch = 60.0f;
+    m_uVelMin = 1;
+    m_uVelMax = 127;
+    m_uRootKey = 60;
+    m_uNoteMin = 0;
+    m_uNoteMax = 127;
+    m_bOneshot = true;
+    m_bReversed = false;
+}
+
+bool SampleData::allocateMemory(int frames, bool stereo, const std::string& identifier)
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    if (getState() != 0) {
+        std::printf("SampleData::allocateMemory %s already allocated\n", m_sIdentifier.c_str());
+        return false;
+    }
+    const std::size_t count = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+    std::int16_t* left = nullptr;
+    std::int16_t* right = nullptr;
+    try {
+        left = new std::int16_t[std::max<std::size_t>(count, 1)]();
+        if (stereo) right = new std::int16_t[std::max<std::size_t>(count, 1)]();
+    } catch (const std::bad_alloc&) {
+        delete[] left;
+        return false;
+    }
+    m_bReserved = false;
+    m_uLength = static_cast<std::uint32_t>(count);
+    m_iUseCount.store(1, std::memory_order_release);
+    m_uSampleEnd = static_cast<std::uint32_t>(count);
+    m_sIdentifier = identifier;
+    m_pLeft = left;
+    if (stereo) {
+        m_pRight = right;
+        m_iState.store(2, std::memory_order_release);
+    } else {
+        m_pRight = left;
+        m_uChannels = 1;
+        m_iState.store(1, std::memory_order_release);
+    }
+    return true;
+}
+
+void SampleData::deallocMemory()
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    if (m_iUseCount.load(std::memory_order_acquire) >= 0 || getState() == 0) {
+        std::printf("SampleData::deallocMemory %s failed\n", m_sIdentifier.c_str());
+        return;
+    }
+    freeBuffers();
+    m_iState.store(0, std::memory_order_release);
+    resetSettings();
+}
+
+void SampleData::loadSound()
+{
+    std::int32_t count = m_iUseCount.load(std::memory_order_acquire);
+    std::int32_t next;
+    do {
+        next = (count < 0 ? 0 : count) + 1;
+    } while (!m_iUseCount.compare_exchange_weak(count, next, std::memory_order_acq_rel));
+}
+
+bool SampleData::deleteSample(int)
+{
+    if (getState() == 0) return false;
+    const std::int32_t before = m_iUseCount.fetch_sub(1, std::memory_order_acq_rel);
+    return before < 2;
+}
+
+void SampleData::setSampleEnd(std::uint32_t end)
+{
+    m_uSampleEnd = (m_uLength > 0 && end > m_uLength) ? m_uLength : end;
+}
+
+void SampleData::setLoopLength(float length)
+{
+    m_fLoopLength = length > m_fSampleRate / 4200.0f ? length : 0.0f;
+}
+
+bool SampleData::reverseData(bool reversed, bool adjustStartEnd)
+{
+    if (reversed == m_bReversed) return false;
+    m_bReversed = reversed;
+    if (m_uLength != 0 && m_pLeft != nullptr) std::reverse(m_pLeft, m_pLeft + m_uLength);
+    if (m_pRight != nullptr && m_pRight != m_pLeft && m_uChannels == 2 && m_uLength != 0)
+        std::reverse(m_pRight, m_pRight + m_uLength);
+    if (adjustStartEnd) {
+        const std::uint32_t oldStart = m_uSampleStart;
+        const std::uint32_t oldEnd = m_uSampleEnd;
+        m_uSampleStart = m_uLength - oldEnd;
+        std::uint32_t newEnd = m_uLength - oldStart;
+        if (m_uLength > 0 && newEnd > m_uLength) newEnd = m_uLength;
+        m_uSampleEnd = newEnd;
+    }
+    return true;
+}
+
+SampleData* SampleDataPool::getSampleData(const std::string&, bool* found)
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    if (m_iHighWaterMark >= kPurgeThreshold) purgeLocked();
+    for (int i = 0; i < kSlotCount; ++i) {
+        SampleData& s = m_aSlots[static_cast<std::size_t>(i)];
+        if (s.getState() != 0 || s.m_bReserved) continue;
+        s.m_bReserved = true;
+        if (i >= m_iHighWaterMark) m_iHighWaterMark = i + 1;
+        if (found != nullptr) *found = false;
+        return &s;
+    }
+    std::printf("\n Failed getSampleData: CurrentSampleMax %i  MaxSample %i\n", m_iHighWaterMark, kSlotCount);
+    return nullptr;
+}
+
+void SampleDataPool::deleteUnusedSamples()
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    purgeLocked();
+}
+
+void SampleDataPool::purgeLocked()
+{
+    for (int i = 0; i < m_iHighWaterMark; ++i) {
+        SampleData& s = m_aSlots[static_cast<std::size_t>(i)];
+        if (s.getUseCount() < 0 && s.getState() != 0) s.deallocMemory();
+        // A hand-out whose load never allocated (a failed read) is given back here.
+        if (s.getState() == 0) s.m_bReserved = false;
+    }
+    while (m_iHighWaterMark > 1 && m_aSlots[static_cast<std::size_t>(m_iHighWaterMark - 1)].getState() == 0)
+        --m_iHighWaterMark;
+}
+
+int SampleDataPool::getNumberOfUsedEntriesInSampleData() const
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    int used = 0;
+    for (int i = 0; i < m_iHighWaterMark; ++i)
+        if (m_aSlots[static_cast<std::size_t>(i)].getState() != 0) ++used;
+    return used;
+}
+
+int SampleDataPool::highWaterMark() const
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    return m_iHighWaterMark;
+}
+
+int SampleDataPool::indexOf(const SampleData* sample) const
+{
+    if (sample < m_aSlots.data() || sample >= m_aSlots.data() + kSlotCount) return -1;
+    return static_cast<int>(sample - m_aSlots.data());
+}

@@ -1,0 +1,106 @@
+#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+
+#include <gtest/gtest.h>
+
+TEST(SampleData, MonoAllocationSharesOneBuffer)
+{
+    SampleData s;
+    ASSERT_TRUE(s.allocateMemory(1000, false, "uri"));
+    EXPECT_EQ(s.getState(), 1);
+    EXPECT_EQ(s.getLeftBuffer(), s.getRightBuffer());
+    EXPECT_EQ(s.getChannelsCount(), 1u);
+    EXPECT_EQ(s.getSampleEnd(), 1000u);
+    EXPECT_EQ(s.getUseCount(), 1);
+    EXPECT_EQ(s.getLeftBuffer()[999], 0);
+    EXPECT_FALSE(s.allocateMemory(10, true, "again"));
+    EXPECT_EQ(s.getLength(), 1000u);
+}
+
+TEST(SampleData, SettersThatClamp)
+{
+    SampleData empty;
+    empty.setSampleEnd(5000);
+    EXPECT_EQ(empty.getSampleEnd(), 5000u);
+    SampleData s;
+    ASSERT_TRUE(s.allocateMemory(1000, true, "x"));
+    EXPECT_NE(s.getLeftBuffer(), s.getRightBuffer());
+    s.setSampleEnd(5000);
+    EXPECT_EQ(s.getSampleEnd(), 1000u);
+    s.setLoopLength(10.0f);
+    EXPECT_EQ(s.getLoopLength(), 0.0f);
+    s.setLoopLength(11.0f);
+    EXPECT_EQ(s.getLoopLength(), 11.0f);
+}
+
+TEST(SampleData, ReverseKeepsTheSelection)
+{
+    SampleData s;
+    ASSERT_TRUE(s.allocateMemory(100, true, "x"));
+    s.setChannelsCount(2);
+    for (int i = 0; i < 100; ++i) {
+        s.getLeftBuffer()[i] = static_cast<std::int16_t>(i);
+        s.getRightBuffer()[i] = static_cast<std::int16_t>(-i);
+    }
+    s.setSampleStart(10);
+    s.setSampleEnd(60);
+    EXPECT_TRUE(s.reverseData(true, true));
+    EXPECT_EQ(s.getSampleStart(), 40u);
+    EXPECT_EQ(s.getSampleEnd(), 90u);
+    EXPECT_EQ(s.getLeftBuffer()[0], 99);
+    EXPECT_EQ(s.getRightBuffer()[0], -99);
+    EXPECT_FALSE(s.reverseData(true, true));
+    EXPECT_EQ(s.getSampleStart(), 40u);
+    EXPECT_EQ(s.getLeftBuffer()[0], 99);
+}
+
+TEST(SampleDataPool, TwoStepReleaseAndPurge)
+{
+    SampleDataPool pool;
+    bool found = true;
+    SampleData* s = pool.getSampleData("a", &found);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(s->allocateMemory(64, false, "a"));
+    EXPECT_TRUE(s->deleteSample(-1));
+    EXPECT_EQ(s->getUseCount(), 0);
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(s->getState(), 1) << "a counted slot survives the purge";
+    s->deleteSample(-1);
+    EXPECT_EQ(s->getUseCount(), -1);
+    s->loadSound();
+    EXPECT_EQ(s->getUseCount(), 1) << "a new use revives a released slot";
+    s->deleteSample(-1);
+    s->deleteSample(-1);
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(s->getState(), 0);
+    EXPECT_FALSE(s->deleteSample(-1));
+}
+
+TEST(SampleDataPool, PurgeLowersHighWaterMark)
+{
+    SampleDataPool pool;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.getSampleData("s", nullptr)->allocateMemory(8, false, "s"));
+    EXPECT_EQ(pool.highWaterMark(), 5);
+    for (int i : {3, 4}) {
+        pool.slot(i).deleteSample(-1);
+        pool.slot(i).deleteSample(-1);
+    }
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(pool.highWaterMark(), 3);
+    EXPECT_EQ(pool.getNumberOfUsedEntriesInSampleData(), 3);
+}
+
+TEST(SampleDataPool, FullPoolFailsAndPurgesWhenNearlyFull)
+{
+    SampleDataPool pool;
+    for (int i = 0; i < SampleDataPool::kSlotCount; ++i)
+        ASSERT_TRUE(pool.getSampleData("s", nullptr)->allocateMemory(4, false, "s"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pool.getSampleData("s", nullptr), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "Failed getSampleData: CurrentSampleMax 200  MaxSample 200"),
+              std::string::npos);
+    pool.slot(7).deleteSample(-1);
+    pool.slot(7).deleteSample(-1);
+    EXPECT_EQ(pool.getSampleData("s", nullptr), &pool.slot(7));
+}
