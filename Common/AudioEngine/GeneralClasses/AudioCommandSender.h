@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
+#include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
+
+#include <cstdint>
+#include <deque>
+
+// The main thread's side of the command ring. A command that may be lost (a note-on, a tempo change) is
+// dropped and counted when the ring is full; one that ends something (note-off, release, stop, mute) is
+// kept in a main-thread overflow queue and sent, in order, before anything else on the next tick.
+// Main thread only.
+class AudioCommandSender
+{
+public:
+    enum class Result { Sent, Deferred, Dropped };
+
+    explicit AudioCommandSender(MixAtomicQueue<AudioCommand>& ring) noexcept : m_ring(ring) {}
+    AudioCommandSender(const AudioCommandSender&) = delete;
+    AudioCommandSender& operator=(const AudioCommandSender&) = delete;
+
+    // Sends the command, or defers it when the ring is full and the kind must not be lost. While older
+    // commands wait in the overflow queue nothing overtakes them: later must-deliver commands queue up
+    // behind them and droppable ones are dropped.
+    Result PushOrDefer(const AudioCommand& command);
+    // Moves waiting commands into the ring in order until it is full. Call first on every tick. Returns
+    // how many were sent.
+    int FlushDeferred() noexcept;
+
+    std::size_t GetDeferredCount() const noexcept { return m_deferred.size(); }
+    // Commands lost for good: droppable ones refused by a full ring, and must-deliver ones beyond the
+    // overflow queue's capacity (only when the render side has stopped draining for a long time).
+    std::uint64_t GetDroppedCount() const noexcept { return m_dropped; }
+
+private:
+    MixAtomicQueue<AudioCommand>& m_ring;
+    std::deque<AudioCommand> m_deferred;
+    std::uint64_t m_dropped = 0;
+};
