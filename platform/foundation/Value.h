@@ -45,6 +45,7 @@ public:
     ~Box();
     T& get() { return *m_ptr; }
     const T& get() const { return *m_ptr; }
+    bool operator==(const Box& o) const { return *m_ptr == *o.m_ptr; }
 
 private:
     std::unique_ptr<T> m_ptr;
@@ -55,7 +56,8 @@ private:
 class Value
 {
 public:
-    enum class Type { Null, Bool, Integer, Double, String, Data, Date, Array, Dictionary };
+    // Bytes holds Data and List holds Array (the type names themselves would shadow those aliases).
+    enum class Type { Null, Bool, Integer, Double, String, Bytes, Date, List, Dictionary };
 
     Value() = default;
     Value(std::nullptr_t) {}

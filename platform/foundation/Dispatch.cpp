@@ -1,0 +1,371 @@
+#include "platform/foundation/Dispatch.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+namespace foundation::dispatch {
+
+namespace {
+constexpr std::size_t kPriorityCount = 4;
+
+// The worker threads behind every global and serial queue. Lives for the whole process; its threads
+// are detached and sleep when there is no work.
+class ThreadPool
+{
+public:
+    static ThreadPool& instance()
+    {
+        static ThreadPool* pool = new ThreadPool;
+        return *pool;
+    }
+
+    void submit(Priority priority, Task task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queues[static_cast<std::size_t>(priority)].push_back(std::move(task));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    ThreadPool()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned count = std::clamp(cores, 2u, 8u);
+        for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
+    }
+
+    void work()
+    {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_cv.wait(lock, [&] {
+                    return std::any_of(m_queues.begin(), m_queues.end(),
+                                       [](const auto& q) { return !q.empty(); });
+                });
+                for (auto& q : m_queues) {
+                    if (q.empty()) continue;
+                    task = std::move(q.front());
+                    q.pop_front();
+                    break;
+                }
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::array<std::deque<Task>, kPriorityCount> m_queues;
+};
+
+// Counts tasks in flight so waitUntilIdle can block until they are done.
+class PendingCounter
+{
+public:
+    void add()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void done()
+    {
+        std::lock_guard lock(m_mutex);
+        if (--m_count == 0) m_cv.notify_all();
+    }
+    void waitZero()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::size_t m_count = 0;
+};
+
+class GlobalQueue : public Queue
+{
+public:
+    explicit GlobalQueue(Priority p) : m_priority(p) {}
+    void async(Task task) override
+    {
+        if (!task) return;
+        m_pending.add();
+        ThreadPool::instance().submit(m_priority, [this, task = std::move(task)] {
+            task();
+            m_pending.done();
+        });
+    }
+    void waitUntilIdle() override { m_pending.waitZero(); }
+
+private:
+    Priority m_priority;
+    PendingCounter m_pending;
+};
+
+class MainQueue : public Queue
+{
+public:
+    void async(Task task) override
+    {
+        if (!task) return;
+        m_pending.add();
+        RunLoop::main().post([this, task = std::move(task)] {
+            task();
+            m_pending.done();
+        });
+    }
+    void sync(Task task) override
+    {
+        if (isMainThread()) {
+            if (task) task();
+            return;
+        }
+        Queue::sync(std::move(task));
+    }
+    void waitUntilIdle() override { m_pending.waitZero(); }
+
+private:
+    PendingCounter m_pending;
+};
+
+// Runs delayed submissions to queues other than the main queue, on the real steady clock.
+class DelayThread
+{
+public:
+    static DelayThread& instance()
+    {
+        static DelayThread* t = new DelayThread;
+        return *t;
+    }
+
+    void add(double delaySeconds, Queue& queue, Task task)
+    {
+        const auto when = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+        {
+            std::lock_guard lock(m_mutex);
+            m_items.push(Item{when, m_seq++, &queue, std::move(task)});
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    struct Item
+    {
+        std::chrono::steady_clock::time_point when;
+        std::uint64_t seq;
+        Queue* queue;
+        Task task;
+        bool operator>(const Item& o) const { return when != o.when ? when > o.when : seq > o.seq; }
+    };
+
+    DelayThread()
+    {
+        std::thread([this] { work(); }).detach();
+    }
+
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_items.empty()) {
+                m_cv.wait(lock);
+                continue;
+            }
+            const auto when = m_items.top().when;
+            if (std::chrono::steady_clock::now() < when) {
+                m_cv.wait_until(lock, when);
+                continue;
+            }
+            Item item = std::move(const_cast<Item&>(m_items.top()));
+            m_items.pop();
+            lock.unlock();
+            item.queue->async(std::move(item.task));
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> m_items;
+    std::uint64_t m_seq = 0;
+};
+} // namespace
+
+void Queue::sync(Task task)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    async([&] {
+        if (task) task();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+Queue& mainQueue()
+{
+    static MainQueue* q = new MainQueue;
+    return *q;
+}
+
+Queue& globalQueue(Priority priority)
+{
+    static std::array<GlobalQueue*, kPriorityCount> queues = {
+        new GlobalQueue(Priority::High), new GlobalQueue(Priority::Default), new GlobalQueue(Priority::Low),
+        new GlobalQueue(Priority::Background)};
+    return *queues[static_cast<std::size_t>(priority)];
+}
+
+struct SerialQueue::State
+{
+    Priority priority;
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<Task> tasks;
+    bool running = false;
+};
+
+namespace {
+void drainSerial(const std::shared_ptr<SerialQueue::State>& s)
+{
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(s->mutex);
+            if (s->tasks.empty()) {
+                s->running = false;
+                s->idle.notify_all();
+                return;
+            }
+            task = std::move(s->tasks.front());
+            s->tasks.pop_front();
+        }
+        task();
+    }
+}
+} // namespace
+
+SerialQueue::SerialQueue(std::string label, Priority priority)
+    : m_label(std::move(label)), m_state(std::make_shared<State>())
+{
+    m_state->priority = priority;
+}
+
+SerialQueue::~SerialQueue()
+{
+    waitUntilIdle();
+}
+
+void SerialQueue::async(Task task)
+{
+    if (!task) return;
+    bool start = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->tasks.push_back(std::move(task));
+        if (!m_state->running) {
+            m_state->running = true;
+            start = true;
+        }
+    }
+    if (start) ThreadPool::instance().submit(m_state->priority, [s = m_state] { drainSerial(s); });
+}
+
+void SerialQueue::waitUntilIdle()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->idle.wait(lock, [&] { return !m_state->running && m_state->tasks.empty(); });
+}
+
+void after(double delaySeconds, Queue& queue, Task task)
+{
+    if (!task) return;
+    if (&queue == &mainQueue()) {
+        RunLoop::main().performAfterDelay(delaySeconds, std::move(task), TimerMode::Common);
+        return;
+    }
+    DelayThread::instance().add(delaySeconds, queue, std::move(task));
+}
+
+struct Group::State
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::size_t count = 0;
+    std::vector<std::pair<Queue*, Task>> notifies;
+};
+
+namespace {
+void leaveGroup(const std::shared_ptr<Group::State>& s)
+{
+    std::vector<std::pair<Queue*, Task>> notifies;
+    {
+        std::lock_guard lock(s->mutex);
+        if (--s->count != 0) return;
+        notifies.swap(s->notifies);
+        s->cv.notify_all();
+    }
+    for (auto& [q, t] : notifies) q->async(std::move(t));
+}
+} // namespace
+
+Group::Group() : m_state(std::make_shared<State>()) {}
+
+Group::~Group() = default;
+
+void Group::async(Queue& queue, Task task)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        ++m_state->count;
+    }
+    queue.async([s = m_state, task = std::move(task)] {
+        if (task) task();
+        leaveGroup(s);
+    });
+}
+
+void Group::wait()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->cv.wait(lock, [&] { return m_state->count == 0; });
+}
+
+void Group::notify(Queue& queue, Task task)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->count != 0) {
+            m_state->notifies.emplace_back(&queue, std::move(task));
+            return;
+        }
+    }
+    queue.async(std::move(task));
+}
+
+void apply(std::size_t count, const std::function<void(std::size_t)>& fn)
+{
+    Group group;
+    for (std::size_t i = 0; i < count; ++i) group.async(globalQueue(), [&fn, i] { fn(i); });
+    group.wait();
+}
+
+} // namespace foundation::dispatch

@@ -1,0 +1,292 @@
+#include "platform/foundation/PropertyList.h"
+
+#include "platform/foundation/FileUtils.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace foundation {
+
+namespace {
+// Deeper nesting than any real settings file; stops hostile input from exhausting the stack.
+constexpr int kMaxDepth = 256;
+
+struct PlistDeleter
+{
+    void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+void setError(std::string* errorOut, std::string text)
+{
+    if (errorOut) *errorOut = std::move(text);
+}
+
+bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
+{
+    if (depth > kMaxDepth) {
+        setError(errorOut, "property list nested too deeply");
+        return false;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        out = Value(b != 0);
+        return true;
+    }
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        // Stored as 64 two's-complement bits: negative integers come back as such.
+        out = Value(static_cast<std::int64_t>(u));
+        return true;
+    }
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        out = Value(static_cast<std::int64_t>(u));
+        return true;
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        out = Value(d);
+        return true;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        out = Value(s ? std::string(s, static_cast<std::size_t>(len)) : std::string());
+        return true;
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* d = plist_get_data_ptr(node, &len);
+        Data bytes;
+        if (d && len > 0) bytes.assign(d, d + len);
+        out = Value(std::move(bytes));
+        return true;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        out = Value(Date{static_cast<double>(sec) + static_cast<double>(usec) / 1e6});
+        return true;
+    }
+    case PLIST_ARRAY: {
+        Array arr;
+        const uint32_t n = plist_array_get_size(node);
+        arr.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            plist_t item = plist_array_get_item(node, i);
+            if (item == nullptr) {
+                setError(errorOut, "property list array is damaged");
+                return false;
+            }
+            Value v;
+            if (!fromPlist(item, v, depth + 1, errorOut)) return false;
+            arr.push_back(std::move(v));
+        }
+        out = Value(std::move(arr));
+        return true;
+    }
+    case PLIST_DICT: {
+        Dictionary dict;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        if (it == nullptr) {
+            setError(errorOut, "out of memory");
+            return false;
+        }
+        bool ok = true;
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (item == nullptr) {
+                std::free(key);
+                break;
+            }
+            Value v;
+            if (key == nullptr || !fromPlist(item, v, depth + 1, errorOut)) {
+                if (key == nullptr) setError(errorOut, "property list dictionary is damaged");
+                std::free(key);
+                ok = false;
+                break;
+            }
+            dict.set(key, std::move(v));
+            std::free(key);
+        }
+        std::free(it);
+        if (!ok) return false;
+        out = Value(std::move(dict));
+        return true;
+    }
+    default:
+        setError(errorOut, "unknown property list node type");
+        return false;
+    }
+}
+
+plist_t toPlist(const Value& v, int depth, std::string* errorOut)
+{
+    if (depth > kMaxDepth) {
+        setError(errorOut, "value nested too deeply");
+        return nullptr;
+    }
+    switch (v.type()) {
+    case Value::Type::Null:
+        setError(errorOut, "a property list cannot hold a null value");
+        return nullptr;
+    case Value::Type::Bool:
+        return plist_new_bool(*v.getBool() ? 1 : 0);
+    case Value::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(*v.getInteger()));
+    case Value::Type::Double:
+        return plist_new_real(*v.getDouble());
+    case Value::Type::String:
+        if (v.getString()->find('\0') != std::string::npos) {
+            setError(errorOut, "a property list string cannot hold a NUL character");
+            return nullptr;
+        }
+        return plist_new_string(v.getString()->c_str());
+    case Value::Type::Bytes: {
+        const Data& d = *v.getData();
+        return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
+    }
+    case Value::Type::Date: {
+        const double t = v.getDate()->secondsSinceReferenceDate;
+        const double whole = std::floor(t);
+        if (!std::isfinite(t) || whole < std::numeric_limits<int32_t>::min() ||
+            whole > std::numeric_limits<int32_t>::max()) {
+            setError(errorOut, "date out of the property list range");
+            return nullptr;
+        }
+        auto usec = static_cast<int32_t>(std::lround((t - whole) * 1e6));
+        auto sec = static_cast<int32_t>(whole);
+        if (usec >= 1000000 && sec < std::numeric_limits<int32_t>::max()) {
+            ++sec;
+            usec -= 1000000;
+        }
+        return plist_new_date(sec, usec);
+    }
+    case Value::Type::List: {
+        PlistPtr arr(plist_new_array());
+        for (const Value& item : *v.getArray()) {
+            plist_t p = toPlist(item, depth + 1, errorOut);
+            if (p == nullptr) return nullptr;
+            plist_array_append_item(static_cast<plist_t>(arr.get()), p);
+        }
+        return static_cast<plist_t>(arr.release());
+    }
+    case Value::Type::Dictionary: {
+        PlistPtr dict(plist_new_dict());
+        for (const auto& [key, item] : *v.getDictionary()) {
+            if (key.find('\0') != std::string::npos) {
+                setError(errorOut, "a property list key cannot hold a NUL character");
+                return nullptr;
+            }
+            plist_t p = toPlist(item, depth + 1, errorOut);
+            if (p == nullptr) return nullptr;
+            plist_dict_set_item(static_cast<plist_t>(dict.get()), key.c_str(), p);
+        }
+        return static_cast<plist_t>(dict.release());
+    }
+    }
+    return nullptr;
+}
+} // namespace
+
+bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::string* errorOut,
+                      PlistFormat* formatOut)
+{
+    if (bytes == nullptr || size == 0) {
+        setError(errorOut, "empty property list");
+        return false;
+    }
+    if (size > std::numeric_limits<uint32_t>::max()) {
+        setError(errorOut, "property list too large");
+        return false;
+    }
+    const auto* chars = static_cast<const char*>(bytes);
+    const auto len = static_cast<uint32_t>(size);
+    const bool binary = plist_is_binary(chars, len) != 0;
+    plist_t raw = nullptr;
+    if (binary) {
+        plist_from_bin(chars, len, &raw);
+    } else {
+        // The XML reader wants text; make sure it ends with a NUL it may look at.
+        std::string text(chars, size);
+        plist_from_xml(text.c_str(), len, &raw);
+    }
+    PlistPtr root(raw);
+    if (!root) {
+        setError(errorOut, binary ? "not a valid binary property list" : "not a valid XML property list");
+        return false;
+    }
+    Value parsed;
+    if (!fromPlist(raw, parsed, 0, errorOut)) return false;
+    out = std::move(parsed);
+    if (formatOut) *formatOut = binary ? PlistFormat::Binary : PlistFormat::Xml;
+    return true;
+}
+
+bool readPropertyList(const Data& bytes, Value& out, std::string* errorOut, PlistFormat* formatOut)
+{
+    return readPropertyList(bytes.data(), bytes.size(), out, errorOut, formatOut);
+}
+
+bool readPropertyListFile(const std::string& path, Value& out, std::string* errorOut, PlistFormat* formatOut)
+{
+    Data bytes;
+    if (!readFileBytes(path, bytes)) {
+        setError(errorOut, "cannot read " + path);
+        return false;
+    }
+    return readPropertyList(bytes, out, errorOut, formatOut);
+}
+
+bool writePropertyList(const Value& value, PlistFormat format, Data& out, std::string* errorOut)
+{
+    PlistPtr root(toPlist(value, 0, errorOut));
+    if (!root) return false;
+    char* buf = nullptr;
+    uint32_t len = 0;
+    if (format == PlistFormat::Xml) {
+        plist_to_xml(static_cast<plist_t>(root.get()), &buf, &len);
+    } else {
+        plist_to_bin(static_cast<plist_t>(root.get()), &buf, &len);
+    }
+    auto release = [&] {
+        if (buf == nullptr) return;
+        if (format == PlistFormat::Xml)
+            plist_to_xml_free(buf);
+        else
+            plist_to_bin_free(buf);
+    };
+    if (buf == nullptr || len == 0) {
+        release();
+        setError(errorOut, "cannot encode the property list");
+        return false;
+    }
+    out.assign(buf, buf + len);
+    release();
+    return true;
+}
+
+bool writePropertyListFile(const std::string& path, const Value& value, PlistFormat format,
+                           std::string* errorOut)
+{
+    Data bytes;
+    if (!writePropertyList(value, format, bytes, errorOut)) return false;
+    return writeFileAtomically(path, bytes.data(), bytes.size(), errorOut);
+}
+
+} // namespace foundation
