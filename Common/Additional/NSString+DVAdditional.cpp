@@ -1,0 +1,150 @@
+#include "Common/Additional/NSString+DVAdditional.h"
+
+#include "platform/foundation/Base64.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace NSStringDVAdditional {
+namespace {
+
+// Code points of UTF-8 text; a byte that does not start a valid sequence stands for itself, so nothing is
+// lost.
+std::vector<char32_t> decodeUtf8(std::string_view s)
+{
+    std::vector<char32_t> out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + len <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        // Overlong forms and surrogates are not valid UTF-8; they stay bytes, so re-encoding gives them back.
+        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            out.push_back(0xDC00 + b); // a lone byte, re-encoded as the same byte below
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp >= 0xDC80 && cp <= 0xDCFF) {
+        out.push_back(static_cast<char>(cp - 0xDC00));
+    } else if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string encode(const std::vector<char32_t>& cps, std::size_t from, std::size_t to)
+{
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) appendUtf8(out, cps[i]);
+    return out;
+}
+
+} // namespace
+
+std::string timeString(double seconds)
+{
+    if (!std::isfinite(seconds)) return "00:00.00";
+    const bool negative = seconds < 0;
+    double t = std::fabs(seconds);
+    if (t > 2e9) t = 2e9; // keeps the minutes within an int
+    const int minutes = static_cast<int>(t / 60);
+    const double rest = t - minutes * 60.0;
+    const int wholeSeconds = static_cast<int>(rest);
+    // The small bias keeps a fraction such as .29, stored as .28999..., from showing as 28.
+    int hundredths = static_cast<int>((rest - wholeSeconds) * 100 + 1e-7);
+    if (hundredths > 99) hundredths = 99;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%.2d:%.2d.%.2d", negative ? "-" : "", minutes, wholeSeconds,
+                  hundredths);
+    return buf;
+}
+
+std::string base64EncodeStringForData(const foundation::Data& data)
+{
+    return foundation::base64Encode(data);
+}
+
+std::string fileSystemAcceptableString(std::string_view text)
+{
+    if (text == ".") return "_";
+    if (text == "..") return "__";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '/' || c < 0x20 || c == 0x7F) {
+            out.push_back('_');
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out.push_back('_'); // a C1 control character, U+0080 to U+009F
+            ++i;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> cutWithSubstringLength(const std::optional<std::string>& text, int n)
+{
+    if (!text) return std::nullopt;
+    const std::vector<char32_t> cps = decodeUtf8(*text);
+    const long len = static_cast<long>(cps.size());
+    std::vector<std::string> pieces;
+    if (len < n) {
+        pieces.push_back(*text);
+        return pieces;
+    }
+    long start = 0;
+    for (;;) {
+        long space = -1;
+        for (long i = std::min(start + n - 1, len - 1); i >= start; --i) {
+            if (cps[static_cast<std::size_t>(i)] == U' ') {
+                space = i;
+                break;
+            }
+        }
+        if (space < 0) {
+            pieces.push_back(encode(cps, static_cast<std::size_t>(start), cps.size()));
+            break;
+        }
+        pieces.push_back(encode(cps, static_cast<std::size_t>(start), static_cast<std::size_t>(space)));
+        start = space + 1;
+        if (start >= len) break;
+        if (len - start <= n) {
+            pieces.push_back(encode(cps, static_cast<std::size_t>(start), cps.size()));
+            break;
+        }
+    }
+    return pieces;
+}
+
+} // namespace NSStringDVAdditional

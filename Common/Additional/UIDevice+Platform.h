@@ -1,0 +1,68 @@
+#pragma once
+// Which kind of device the program stands in for: the hardware machine name, its model code, the interface
+// idiom and the main screen. On Linux the machine name is a setting (the --device flag or the user-defaults
+// key "DVDeviceMachineName"); the screen follows from the machine name until the window host reports the
+// real one.
+
+#include <string>
+#include <string_view>
+
+namespace UIDevicePlatform {
+
+// The machine name used when neither the flag nor the defaults name one: a 9.7-inch tablet (1024 x 768
+// points, tablet layout, 60 voices).
+inline constexpr std::string_view kDefaultMachineName = "iPad5,3";
+// User-defaults key holding the machine name.
+inline constexpr std::string_view kMachineNameDefaultsKey = "DVDeviceMachineName";
+// The system version the program reports (the version tests such as isiOS9 compare with it).
+inline constexpr std::string_view kSystemVersion = "9.3";
+
+// The main screen in points as the interface presents it (tablets in landscape, phones in portrait).
+struct Screen
+{
+    double width = 0;
+    double height = 0;
+    double scale = 1;
+    bool padIdiom = false;
+
+    bool operator==(const Screen&) const = default;
+};
+
+// Sets the machine name for this process; an empty name returns to the defaults key and then to the default.
+// Main thread, before the interface is built.
+void setMachineName(std::string_view name);
+
+// The model code of a machine name; the first matching rule wins, unknown names give 0. Any thread.
+int modelCodeForMachineName(std::string_view machineName);
+// The screen a machine of that name has (unknown names: a tablet of the default's size).
+Screen screenForMachineName(std::string_view machineName);
+
+// The window host reports the real main screen here; until then screenForMachineName(platformName()) holds.
+// Main thread.
+void setMainScreen(const Screen& screen);
+void resetMainScreen();
+Screen mainScreen();
+
+// Instance methods of the design, on the one device there is. Any thread.
+std::string platformName();
+int platform();
+float iosVersion();
+
+// Class methods of the design. They read the main screen at the moment of the call.
+bool isPad();
+bool isPhone();
+bool isPadPro();
+bool isTallPhoneScreen();
+bool isSuperTallPhoneScreen();
+bool isNormalWidthPhoneScreen();
+bool isWidePhoneScreen();
+bool isSuperWidePhoneScreen();
+bool isPhone6();
+bool isPhone6Plus();
+bool isiOS7();
+bool isiOS8();
+bool isiOS9();
+bool isRetina();
+bool isSuperRetina();
+
+} // namespace UIDevicePlatform
