@@ -1,0 +1,263 @@
+#pragma once
+
+#include "dsp/ComplexResonator.h"
+#include "dsp/EQ.h"
+#include "dsp/IDSPCore.h"
+#include "dsp/OnePoleFilter.h"
+#include "dsp/SampleRateConverter.h"
+#include "dsp/SmoothingToolbox.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace KV::DSP {
+
+// Stereo reverb: a feedback delay network of 31 prime-length lines coupled by an orthogonal circulant
+// matrix built from a two-valued maximal-length sequence, with per-line damping and modulated reads,
+// wrapped in a predelay, nested allpass diffusers, a low shelf, a high cut and an equal-power dry/wet
+// mix. Everything is allocated in the constructor and onSetSampleRate (main thread); processAudio,
+// processControlRate and setParameter never allocate or lock. The owner serialises parameter changes
+// with processing.
+class GaloisReverb final : public KV::FXPLUGIN::IDSPCore
+{
+public:
+    static constexpr int kLines = 31;
+    static constexpr int kWidth = 32; // lines plus one zero, so vector steps run four floats at a time
+    static constexpr int kParameters = 9;
+    static constexpr int kDiffusers = 8;
+    static constexpr int kPredelayLength = 16384;
+    static constexpr float kNominalRate = 44100.0f;
+
+    // Parameter ids; raw values 0 to 1.
+    enum Parameter : unsigned {
+        ParamDecay = 0,      // decay time 0.5 * e^(3.7 x) s
+        ParamSize = 1,       // size 3x + 1
+        ParamHfDamping = 2,  // x^0.25
+        ParamModulation = 3, // read modulation depth 10x samples
+        ParamDiffusion = 4,  // 0.5x
+        ParamPredelay = 5,   // x * 0.25 * 44100 samples
+        ParamHighCut = 6,    // (1 - x) * 19000 + 2000 Hz
+        ParamLowCut = 7,     // low-shelf gain -12x dB
+        ParamMix = 8,        // dry/wet, equal power
+    };
+
+    // Slots of the scalar smoothing toolbox.
+    enum Slot : int {
+        SlotWetGain = 0,
+        SlotDecayTime = 1,
+        SlotHfDamping = 2,
+        SlotModulation = 3,
+        SlotDiffusion = 4,
+        SlotPredelay = 5,
+        SlotStereoOffset = 6, // length of line 1 minus that of line 0, samples
+        SlotHighCut = 7,
+        SlotLowCut = 8,
+        SlotMix = 9,
+    };
+
+    // A power-of-two ring of floats with a masked write index.
+    class DelayLine
+    {
+    public:
+        DelayLine() = default;
+        // Sized to the smallest power of two not below length, zero-filled. Main thread.
+        void create(int length);
+        void clear() noexcept;
+
+        // Linear interpolation at a delay in samples; delay 0 is the sample at the write index.
+        float readInterpolated(float delay) const noexcept
+        {
+            const int k = static_cast<int>(delay);
+            const float a = m_buffer[static_cast<std::size_t>((m_write - k) & m_mask)];
+            const float b = m_buffer[static_cast<std::size_t>((m_write - k - 1) & m_mask)];
+            return a + (delay - static_cast<float>(k)) * (b - a);
+        }
+        void write(float x) noexcept { m_buffer[static_cast<std::size_t>(m_write)] = x; }
+        float& at(int offset) noexcept
+        {
+            return m_buffer[static_cast<std::size_t>((m_write + offset) & m_mask)];
+        }
+        void advance() noexcept { m_write = (m_write + 1) & m_mask; }
+
+        int size() const noexcept { return static_cast<int>(m_buffer.size()); }
+        int writeIndex() const noexcept { return m_write; }
+
+    private:
+        std::vector<float> m_buffer;
+        int m_write = 0;
+        int m_mask = 0;
+    };
+
+    // A diffuser of N nested allpass lines (only N = 3 is built).
+    template <int N> class AllPassNested
+    {
+        static_assert(N == 3, "the coefficient layout is for three lines");
+
+    public:
+        // Clears sizes, lines, coefficients and state, then creates lines of these sizes. Main thread.
+        void setSize(int size1, int size2, int size3);
+        void setCoeff(float g, float h) noexcept;
+        float process(float x) noexcept;
+        void clear() noexcept; // lines, d and z
+
+        float g() const noexcept { return m_g; }
+        float h() const noexcept { return m_h; }
+        int size(int k) const noexcept { return m_sizes[static_cast<std::size_t>(k)]; }
+
+    private:
+        float m_g = 0.0f;
+        float m_h = 0.0f;
+        std::array<float, N * N> m_p{}; // column-major: m_p[col * N + row], rows d1..d3 over z1..z3
+        std::array<float, N> m_bv{};
+        float m_c0 = 0.0f;
+        float m_dw = 0.0f;
+        std::array<float, N> m_d{};
+        std::array<float, N> m_z{};
+        std::array<DelayLine, N> m_lines;
+        std::array<int, N> m_sizes{};
+    };
+
+    struct PrimeNums
+    {
+        static constexpr int kCount = 3041;
+        static const std::array<int, kCount> prime_nums; // 2 .. 27,847
+    };
+
+    // reduced: the lighter network the insert effects use (fewer input lines, two tap sets blended by
+    // the diffusion, two diffusers per side). Main thread; may throw std::bad_alloc.
+    explicit GaloisReverb(bool reduced);
+    ~GaloisReverb() override;
+
+    // Plain heap memory; throws std::bad_alloc when none is left.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
+    bool onInit() override;
+    void onDeInit() override;
+    bool onSetSampleRate(float sampleRate, int blockSize) override;
+    void onResume() noexcept override;
+    void onSuspend() noexcept override;
+    void onReset() noexcept override;
+    void processAudio(const float* const* in, float* const* out, unsigned frames, const MidiEvent* events,
+                      unsigned eventCount) noexcept override;
+    void processControlRate() noexcept override;
+    int getNumInputChannels() const noexcept override { return 2; }
+    int getNumOutputChannels() const noexcept override { return 2; }
+    bool wantsMIDI() const noexcept override { return false; }
+    void setParameter(unsigned id, float value) noexcept override;
+    float getParameter(unsigned id) const noexcept override;
+    bool wantsBPMChangeNotification() const noexcept override { return false; }
+    void onBPMChanged(double) noexcept override {}
+    bool wantsPositionChangeNotification() const noexcept override { return false; }
+    void onPositionChanged(double, bool) noexcept override {}
+
+    // C(i, j) = v[(j - i) mod n], column-major into out (n * n floats).
+    static void circulantMatrix(const float* v, int n, float* out) noexcept;
+
+    // Inspection (any thread that owns the object).
+    bool isReduced() const noexcept { return m_reduced; }
+    bool isSuspended() const noexcept { return m_suspended; }
+    int targetLength(int line) const noexcept { return m_targetLength[static_cast<std::size_t>(line)]; }
+    float readLength(int line) const noexcept { return m_readLength[static_cast<std::size_t>(line)]; }
+    int orderValue(int line) const noexcept { return m_order[static_cast<std::size_t>(line)]; }
+    int lineBufferSize(int line) const noexcept { return m_lines[static_cast<std::size_t>(line)].size(); }
+    float mappedParameter(unsigned id) const noexcept { return id < kParameters ? m_mapped[id] : 0.0f; }
+    float scalarValue(int slot) const noexcept { return m_scalars.current(slot); }
+    float lengthValue(int line) const noexcept { return m_lengths.current(line); }
+    const SmoothingToolbox<10>& scalars() const noexcept { return m_scalars; }
+    const SmoothingToolbox<31>& lengths() const noexcept { return m_lengths; }
+    float wetGain() const noexcept { return m_wetGain; }
+    float onePoleCoefficient() const noexcept { return m_highCut[0].coefficient(); }
+    const EQ& lowShelf(int side) const noexcept { return m_lowShelf[side]; }
+    float matrixCoefficient(int row, int col) const noexcept { return m_matrix[col * kWidth + row]; }
+    float leftInputWeight(int line) const noexcept { return m_inLeft[line]; }
+    float rightInputWeight(int line) const noexcept { return m_inRight[line]; }
+    float leftTap(int line) const noexcept { return m_tapLeft[line]; }
+    float rightTap(int line) const noexcept { return m_tapRight[line]; }
+    float dampingGain(int line) const noexcept { return m_dampGain[line]; }
+    float dampingCoefficient(int line) const noexcept { return m_dampCoef[line]; }
+    const AllPassNested<3>& diffuser(int i) const noexcept
+    {
+        return m_diffusers[static_cast<std::size_t>(i)];
+    }
+    bool converterActive() const noexcept { return m_converterOn; }
+    float hostSampleRate() const noexcept { return m_hostRate; }
+    float internalSampleRate() const noexcept { return m_internalRate; }
+    const KV::AB::SampleRateConverter& downConverter() const noexcept { return m_down; }
+    const KV::AB::SampleRateConverter& upConverter() const noexcept { return m_up; }
+
+private:
+    void setDiffuserCoeffs(float diffusion) noexcept;
+    void blendOutputTaps(float diffusion) noexcept;
+    void setTargetLengths(float size) noexcept;
+    void computeDecayValues(float decayTime, float hfDamping) noexcept;
+    void setDamperCoeffs() noexcept;
+    void setVarsToFinalSmoothingVals() noexcept;
+    void processInternal(const float* inL, const float* inR, float* outL, float* outR,
+                         unsigned frames) noexcept;
+    void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
+
+    bool m_suspended = true;
+
+    alignas(16) float m_inLeft[kWidth];
+    alignas(16) float m_inRight[kWidth];
+    alignas(16) float m_tapLeft[kWidth];
+    alignas(16) float m_tapRight[kWidth];
+    alignas(16) float m_tapLeftA[kWidth];
+    alignas(16) float m_tapRightA[kWidth];
+    alignas(16) float m_tapLeftB[kWidth];
+    alignas(16) float m_tapRightB[kWidth];
+    alignas(16) float m_matrix[kWidth * kWidth]; // column-major feedback matrix
+    alignas(16) float m_lineIn[kWidth];
+    alignas(16) float m_feedback[kWidth];
+    alignas(16) float m_lineOut[kWidth]; // damped outputs of the previous frame
+    alignas(16) float m_dampState[kWidth];
+    alignas(16) float m_dampGain[kWidth];
+    alignas(16) float m_dampCoef[kWidth];
+
+    float m_predelayedLeft = 0.0f;
+    float m_predelayedRight = 0.0f;
+    float m_wetLeft = 0.0f;
+    float m_wetRight = 0.0f;
+
+    std::array<DelayLine, 2> m_predelay;
+    std::array<DelayLine, kLines> m_lines;
+    std::array<AllPassNested<3>, kDiffusers> m_diffusers;
+    EQ m_lowShelf[2];
+    OnePoleFilter m_highCut[2];
+
+    std::array<int, kLines> m_targetLength{};
+    std::array<float, kLines> m_readLength{};
+    std::array<int, kLines> m_offsetB{};
+    std::array<int, 6> m_swaps{};
+    int m_swapCount = 0;
+    std::array<int, kLines> m_order{};
+
+    ComplexResonator m_lfo;
+
+    float m_mapped[kParameters] = {};
+    float m_hfDecayTime = 0.0f;
+    double m_lowGain = 0.0;   // per-sample gain of the low band
+    double m_gainRatio = 0.0; // per-sample high/low gain ratio
+    float m_raw[kParameters] = {};
+    float m_wetGain = 0.0f;
+    bool m_reduced = false;
+
+    SmoothingToolbox<10> m_scalars;
+    SmoothingToolbox<31> m_lengths;
+
+    bool m_converterOn = false;
+    float m_hostRate = kNominalRate;
+    float m_internalRate = kNominalRate;
+    int m_factor = 1;
+    int m_blockSize = 128;
+    KV::AB::SampleRateConverter m_down;
+    KV::AB::SampleRateConverter m_up;
+    std::vector<float> m_work[2];  // internal-rate signal
+    std::vector<float> m_stage[2]; // up-converted frames, with the few not yet handed out at the front
+    unsigned m_staged = 0;         // frames held over from the previous call
+    unsigned m_chunkFrames = 0;    // host frames converted per pass
+};
+
+} // namespace KV::DSP
