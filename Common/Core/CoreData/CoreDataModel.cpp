@@ -1,0 +1,143 @@
+#include "Common/Core/CoreData/CoreDataModel.h"
+
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CDGenre.h"
+#include "Common/Core/CoreData/CDInstrument.h"
+#include "Common/Core/CoreData/CDKit.h"
+#include "Common/Core/CoreData/CDProject.h"
+#include "Common/Core/CoreData/CDSample.h"
+#include "Common/Core/CoreData/CDUserPathNode.h"
+
+#include <memory>
+
+namespace {
+
+// Version 1. Links are nullified when their target goes (the operations that delete rows delete their
+// dependants themselves), except a folder's children, which go with it, and tag rows, which go with either
+// end. Row ids are AUTOINCREMENT so an id, and with it an object URI, is never given to a second row.
+constexpr const char* kSchemaV1 = R"sql(
+CREATE TABLE cdexpansion (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    product_id TEXT,
+    rel_path TEXT,
+    source_type INTEGER,
+    installed INTEGER NOT NULL DEFAULT 0,
+    is_system INTEGER NOT NULL DEFAULT 0,
+    user_created INTEGER NOT NULL DEFAULT 0,
+    sort_rank INTEGER NOT NULL DEFAULT 0,
+    install_date REAL
+);
+CREATE INDEX cdexpansion_product_id ON cdexpansion (product_id);
+CREATE INDEX cdexpansion_source_rel_path ON cdexpansion (source_type, rel_path);
+
+CREATE TABLE cdgenre (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    supergenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
+);
+CREATE INDEX cdgenre_supergenre_name ON cdgenre (supergenre, name COLLATE NOCASE);
+
+CREATE TABLE cdkit (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    rel_path TEXT,
+    is_favorite INTEGER NOT NULL DEFAULT 0,
+    load_count INTEGER NOT NULL DEFAULT 0,
+    load_date REAL,
+    cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL,
+    cdgenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
+);
+CREATE UNIQUE INDEX cdkit_rel_path_cdexpansion ON cdkit (rel_path, cdexpansion);
+CREATE INDEX cdkit_cdexpansion ON cdkit (cdexpansion);
+CREATE INDEX cdkit_cdgenre ON cdkit (cdgenre);
+
+CREATE TABLE cdinstrument (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    rel_path TEXT,
+    is_favorite INTEGER NOT NULL DEFAULT 0,
+    load_count INTEGER NOT NULL DEFAULT 0,
+    load_date REAL,
+    cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL,
+    cdgenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
+);
+CREATE UNIQUE INDEX cdinstrument_rel_path_cdexpansion ON cdinstrument (rel_path, cdexpansion);
+CREATE INDEX cdinstrument_cdexpansion ON cdinstrument (cdexpansion);
+CREATE INDEX cdinstrument_cdgenre ON cdinstrument (cdgenre);
+
+CREATE TABLE cdsample (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    rel_path TEXT,
+    is_favorite INTEGER NOT NULL DEFAULT 0,
+    load_count INTEGER NOT NULL DEFAULT 0,
+    load_date REAL,
+    cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL,
+    cdgenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
+);
+CREATE UNIQUE INDEX cdsample_rel_path_cdexpansion ON cdsample (rel_path, cdexpansion);
+CREATE INDEX cdsample_cdexpansion ON cdsample (cdexpansion);
+CREATE INDEX cdsample_cdgenre ON cdsample (cdgenre);
+
+CREATE TABLE cdproject (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    rel_path TEXT,
+    cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL
+);
+CREATE UNIQUE INDEX cdproject_rel_path_cdexpansion ON cdproject (rel_path, cdexpansion);
+CREATE INDEX cdproject_cdexpansion ON cdproject (cdexpansion);
+
+CREATE TABLE cduserpathnode (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT,
+    is_folder INTEGER NOT NULL DEFAULT 0,
+    parent INTEGER REFERENCES cduserpathnode (id) ON DELETE CASCADE,
+    cdkit INTEGER REFERENCES cdkit (id) ON DELETE SET NULL,
+    cdinstrument INTEGER REFERENCES cdinstrument (id) ON DELETE SET NULL,
+    cdsample INTEGER REFERENCES cdsample (id) ON DELETE SET NULL
+);
+CREATE INDEX cduserpathnode_parent_name ON cduserpathnode (parent, name);
+CREATE INDEX cduserpathnode_name ON cduserpathnode (name);
+CREATE INDEX cduserpathnode_cdkit ON cduserpathnode (cdkit);
+CREATE INDEX cduserpathnode_cdinstrument ON cduserpathnode (cdinstrument);
+CREATE INDEX cduserpathnode_cdsample ON cduserpathnode (cdsample);
+
+CREATE TABLE cduserpathnode_cdexpansionfilter (
+    node INTEGER NOT NULL REFERENCES cduserpathnode (id) ON DELETE CASCADE,
+    expansion INTEGER NOT NULL REFERENCES cdexpansion (id) ON DELETE CASCADE,
+    PRIMARY KEY (node, expansion)
+) WITHOUT ROWID;
+CREATE INDEX cduserpathnode_cdexpansionfilter_expansion ON cduserpathnode_cdexpansionfilter (expansion);
+)sql";
+
+template <typename T> data::EntityDescription entity(const char* table)
+{
+    return data::EntityDescription{std::string(T::kEntityName), table,
+                                   [](data::Context& context, const data::ObjectId& id) {
+                                       return std::unique_ptr<data::Object>(new T(context, id));
+                                   }};
+}
+
+} // namespace
+
+namespace CoreDataModel {
+
+data::Model model()
+{
+    data::Model m;
+    m.migrations = {kSchemaV1};
+    m.entities = {
+        entity<CDExpansion>("cdexpansion"),
+        entity<CDKit>("cdkit"),
+        entity<CDInstrument>("cdinstrument"),
+        entity<CDSample>("cdsample"),
+        entity<CDGenre>("cdgenre"),
+        entity<CDProject>("cdproject"),
+        entity<CDUserPathNode>("cduserpathnode"),
+    };
+    return m;
+}
+
+} // namespace CoreDataModel
