@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,13 @@ std::int64_t fileSizeOf(std::FILE* f)
 
 // "fmt " format codes that carry integer PCM: plain PCM, and the extensible form whose sub-format
 // GUID starts with the PCM code.
+bool isRegularFile(const std::string& path)
+{
+    struct stat st
+    {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
@@ -57,14 +65,15 @@ void CWaveFile::closeFile()
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
     if (m_writeMode && !closed) std::fprintf(stderr, "CWaveFile: closing %s failed\n", m_path.c_str());
-    if (m_needsTruncate) {
+    if (m_needsTruncate && isRegularFile(m_path)) {
         const std::int64_t size =
             static_cast<std::int64_t>(m_dataOffset) + m_frames * static_cast<std::int64_t>(m_channels) * 2;
         if (::truncate(m_path.c_str(), static_cast<off_t>(size)) != 0)
             std::fprintf(stderr, "CWaveFile: cannot truncate %s\n", m_path.c_str());
         m_needsTruncate = false;
     }
-    if (m_writeMode && m_frames == 0) std::remove(m_path.c_str()); // an empty recording leaves nothing
+    if (m_writeMode && m_frames == 0 && isRegularFile(m_path))
+        std::remove(m_path.c_str()); // an empty recording leaves nothing
 }
 
 bool CWaveFile::writeHeader()
@@ -106,7 +115,7 @@ bool CWaveFile::OpenSaveFile(const std::string& path, unsigned channels, bool re
     if (!writeHeader()) {
         std::fclose(m_file);
         m_file = nullptr;
-        std::remove(path.c_str());
+        if (isRegularFile(path)) std::remove(path.c_str());
         m_writeMode = false;
         m_path.clear();
         m_channels = 0;

@@ -59,6 +59,8 @@ public:
     std::uint64_t dataBytesPresent() const { return m_dataBytesPresent; }
     // True when the fields say 16-bit PCM at 44,100 Hz, one or two channels, with a "data" chunk.
     bool isImportable() const;
+    // True when the "data" chunk came before any "fmt " chunk.
+    bool dataBeforeFmt() const { return m_dataBeforeFmt; }
 
     std::int32_t m_dataOffset = 0;
     std::uint32_t m_fileSize = 0;

@@ -1,0 +1,312 @@
+#include "Common/AudioIO/AudioFileIO.h"
+
+#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "Common/AudioIO/AudioHelper.h"
+#include "Common/AudioIO/WaveParser.h"
+#include "platform/audio/AudioFileReader.h"
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::string format(const char* fmt, const std::string& a)
+{
+    char buf[2048];
+    std::snprintf(buf, sizeof buf, fmt, a.c_str());
+    return buf;
+}
+
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A PCM WAV file read through our own chunk walk. The frame count never exceeds the bytes present.
+class WavFileHandle final : public AudioFileHandle
+{
+public:
+    bool open(const std::string& path)
+    {
+        WaveParser parser;
+        if (!parser.parseChunks(path) || !parser.m_hasFmtChunk || !parser.m_hasDataChunk ||
+            parser.dataBeforeFmt())
+            return false;
+        const WaveParser::FormatChunk& fmt = parser.m_fmt;
+        // A block align that disagrees with the sample size would read interleaved garbage.
+        if (fmt.channels != 0 && fmt.bytesPerFrame != fmt.channels * ((fmt.bitsPerSample + 7) / 8))
+            return false;
+
+        m_file.reset(std::fopen(path.c_str(), "rb"));
+        if (!m_file) return false;
+        const bool pcm = fmt.format == 1 || fmt.format == 0xFFFE;
+        m_format.mSampleRate = fmt.sampleRate;
+        m_format.mChannelsPerFrame = fmt.channels;
+        m_format.mBitsPerChannel = pcm ? fmt.bitsPerSample : 0;
+        m_format.mBytesPerFrame = fmt.bytesPerFrame;
+        m_dataOffset = parser.m_dataOffset;
+        m_bytes = parser.dataBytesPresent();
+        m_frames = fmt.bytesPerFrame == 0 ? 0 : m_bytes / fmt.bytesPerFrame;
+        return true;
+    }
+
+    std::int64_t readPackets(std::uint64_t start, std::uint32_t count, std::int16_t* out) override
+    {
+        if (m_format.mBitsPerChannel != 16 || start > m_frames) return -1;
+        const std::uint64_t n = std::min<std::uint64_t>(count, m_frames - start);
+        if (fseeko(m_file.get(), static_cast<off_t>(m_dataOffset + start * m_format.mBytesPerFrame),
+                   SEEK_SET) != 0)
+            return -1;
+        const std::size_t got =
+            std::fread(out, m_format.mBytesPerFrame, static_cast<std::size_t>(n), m_file.get());
+        if (got == 0 && n != 0 && std::ferror(m_file.get())) return -1;
+        return static_cast<std::int64_t>(got);
+    }
+    AudioFileFormat format() const override { return m_format; }
+    std::uint64_t packetCount() const override { return m_frames; }
+    std::uint64_t byteCount() const override { return m_bytes; }
+
+private:
+    File m_file;
+    AudioFileFormat m_format;
+    std::uint64_t m_dataOffset = 0;
+    std::uint64_t m_bytes = 0;
+    std::uint64_t m_frames = 0;
+};
+
+// Any other container, decoded by the platform layer.
+class DecodedFileHandle final : public AudioFileHandle
+{
+public:
+    bool open(const std::string& path) { return m_reader.open(path); }
+    std::int64_t readPackets(std::uint64_t start, std::uint32_t count, std::int16_t* out) override
+    {
+        return m_reader.readFrames(start, count, out);
+    }
+    AudioFileFormat format() const override
+    {
+        const audio::AudioFileInfo& info = m_reader.info();
+        AudioFileFormat f;
+        f.mSampleRate = info.sampleRate;
+        f.mChannelsPerFrame = info.channels;
+        f.mBitsPerChannel = info.bitsPerChannel;
+        f.mBytesPerFrame = info.channels * (info.bitsPerChannel / 8);
+        return f;
+    }
+    std::uint64_t packetCount() const override { return m_reader.info().frames; }
+    std::uint64_t byteCount() const override { return m_reader.info().bytes; }
+
+private:
+    audio::AudioFileReader m_reader;
+};
+
+bool startsWithRiff(const std::string& path)
+{
+    File f(std::fopen(path.c_str(), "rb"));
+    char tag[4];
+    return f && std::fread(tag, 1, 4, f.get()) == 4 && std::memcmp(tag, "RIFF", 4) == 0;
+}
+
+// Gives back a slot whose load failed after its buffers were allocated: drop the loader's use, release,
+// and free at once (no voice has ever seen it).
+void releaseSlot(SampleData* slot)
+{
+    if (slot->getState() == 0) return;
+    slot->deleteSample(-1);
+    slot->deleteSample(-1);
+    slot->deallocMemory();
+}
+
+} // namespace
+
+void AudioFileIO::handleError(const std::string& message)
+{
+    foundation::logMessage("AudioFileIO Error: %s", message.c_str());
+    if (m_delegate != nullptr) {
+        AudioFileIOError error;
+        error.localizedDescription = message;
+        m_delegate->didFailWithError(error);
+    }
+}
+
+bool AudioFileIO::openFile(const std::string& path, AudioFileID& fileId)
+{
+    fileId.reset();
+    if (startsWithRiff(path)) {
+        auto wav = std::make_unique<WavFileHandle>();
+        if (wav->open(path)) fileId = std::move(wav);
+    } else {
+        auto decoded = std::make_unique<DecodedFileHandle>();
+        if (decoded->open(path)) fileId = std::move(decoded);
+    }
+    if (!fileId) {
+        handleError("Error read AudioFile: Can't open file.");
+        return false;
+    }
+    if (!readProperties(fileId)) {
+        fileId.reset();
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileIO::readProperties(AudioFileID& fileId)
+{
+    if (!fileId) {
+        handleError("Error read AudioFile: Can't get byteCount property Size.");
+        return false;
+    }
+    bytesCount_ = fileId->byteCount();
+    packetCount_ = fileId->packetCount();
+    asbd_ = fileId->format();
+    char message[128];
+    if (asbd_.mBitsPerChannel != 16) {
+        std::snprintf(message, sizeof message, "Can not load Sample (bit depth incorrect:%u)",
+                      asbd_.mBitsPerChannel);
+        handleError(message);
+        return false;
+    }
+    if (asbd_.mSampleRate != 44100.0) {
+        std::snprintf(message, sizeof message, "Sample has incorrect SampleRate (fs=%.2f)",
+                      asbd_.mSampleRate);
+        handleError(message);
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileIO::readFile(const std::string& path, SampleData* sampleData, const std::string& identifier)
+{
+    if (sampleData == nullptr) return false;
+    AudioFileID file;
+    if (!openFile(path, file)) return false;
+    const std::uint32_t channels = asbd_.mChannelsPerFrame;
+    if (channels != 1 && channels != 2) {
+        char message[2048];
+        std::snprintf(message, sizeof message, "Sample has incorrect Bit depth (bit=%lu): %s",
+                      static_cast<unsigned long>(asbd_.mBitsPerChannel), path.c_str());
+        handleError(message);
+        return false;
+    }
+    sampleData->setChannelsCount(channels);
+    const bool stereo = channels == 2;
+    const int frames =
+        packetCount_ > static_cast<std::uint64_t>(INT_MAX / 2) ? -1 : static_cast<int>(packetCount_);
+    if (frames < 0 || !sampleData->allocateMemory(frames, stereo, identifier)) {
+        handleError(format(stereo ? "Allocate memory for stereo sample failed: %s"
+                                  : "Allocate memory for mono sample failed: %s",
+                           path));
+        return false;
+    }
+    // Short reads leave the rest of the zeroed buffers silent.
+    std::int64_t got = 0;
+    if (stereo) {
+        std::vector<std::int16_t> interleaved(static_cast<std::size_t>(frames) * 2);
+        got = file->readPackets(0, static_cast<std::uint32_t>(frames), interleaved.data());
+        std::int16_t* left = sampleData->getLeftBuffer();
+        std::int16_t* right = sampleData->getRightBuffer();
+        for (std::int64_t i = 0; i < got; ++i) {
+            left[i] = interleaved[static_cast<std::size_t>(2 * i)];
+            right[i] = interleaved[static_cast<std::size_t>(2 * i + 1)];
+        }
+    } else {
+        got = file->readPackets(0, static_cast<std::uint32_t>(frames), sampleData->getLeftBuffer());
+    }
+    file.reset();
+    if (got < 0) {
+        handleError(format("Error loading samples with AudioFileReadPackets: %s", path));
+        releaseSlot(sampleData);
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileIO::writeFile(const std::string& path, const std::int16_t* data, int packetLength,
+                            int channelsCount)
+{
+    if (packetLength < 0 || channelsCount < 1 || channelsCount > 2 || (packetLength > 0 && data == nullptr)) {
+        handleError(format("Failed to write file at path:%s", path));
+        return false;
+    }
+    tWaveHeader header{};
+    AudioHelper::constructWavHeader(header, static_cast<std::uint16_t>(channelsCount),
+                                    static_cast<std::uint32_t>(packetLength));
+    std::uint8_t bytes[tWaveHeader::kSize];
+    header.toBytes(bytes);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        handleError(format("Failed to create file at path:%s", path));
+        return false;
+    }
+    const std::size_t dataBytes =
+        static_cast<std::size_t>(packetLength) * static_cast<std::size_t>(channelsCount) * 2;
+    bool ok = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    ok = ok && (dataBytes == 0 || std::fwrite(data, 1, dataBytes, f) == dataBytes);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::error_code ec; // never leave a torn copy behind, and never remove anything but a plain file
+        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+        handleError(format("Failed to write file at path:%s", path));
+        return false;
+    }
+    return true;
+}
+
+bool AudioFileIO::writeCuttedFile(int start, int end, const std::string& sourcePath,
+                                  const std::string& destinationPath, bool reverse)
+{
+    AudioFileID file;
+    if (!openFile(sourcePath, file)) return false;
+    const std::uint32_t channels = asbd_.mChannelsPerFrame;
+    if (channels != 1 && channels != 2) {
+        char message[2048];
+        std::snprintf(message, sizeof message, "Sample has incorrect Bit depth (bit=%lu): %s",
+                      static_cast<unsigned long>(asbd_.mBitsPerChannel), sourcePath.c_str());
+        handleError(message);
+        return false;
+    }
+    const std::int64_t length = static_cast<std::int64_t>(std::min<std::uint64_t>(packetCount_, INT_MAX / 2));
+    std::int64_t to = end < 0 ? length : std::min<std::int64_t>(end, length);
+    const std::int64_t from = std::clamp<std::int64_t>(start, 0, length);
+    to = std::max(to, from);
+    std::vector<std::int16_t> buffer(static_cast<std::size_t>(to - from) * channels);
+    const std::int64_t got = to == from
+                                 ? 0
+                                 : file->readPackets(static_cast<std::uint64_t>(from),
+                                                     static_cast<std::uint32_t>(to - from), buffer.data());
+    file.reset();
+    if (got < 0) {
+        handleError("Failed to read sampled file");
+        return false;
+    }
+    if (reverse) reverseData(buffer.data(), static_cast<unsigned>(got), channels);
+    return writeFile(destinationPath, buffer.data(), static_cast<int>(got), static_cast<int>(channels));
+}
+
+bool AudioFileIO::writeCuttedFile(int start, int end, const std::string& sourcePath,
+                                  const std::string& destinationPath)
+{
+    return writeCuttedFile(start, end, sourcePath, destinationPath, false);
+}
+
+void AudioFileIO::reverseData(std::int16_t* data, unsigned packetCount, unsigned channelsCount)
+{
+    if (data == nullptr || packetCount < 2) return;
+    if (channelsCount == 1) {
+        std::reverse(data, data + packetCount);
+    } else if (channelsCount == 2) {
+        for (unsigned i = 0, j = packetCount - 1; i < j; ++i, --j) {
+            std::int16_t l = data[2 * i], r = data[2 * i + 1];
+            data[2 * i] = data[2 * j];
+            data[2 * i + 1] = data[2 * j + 1];
+            data[2 * j] = l;
+            data[2 * j + 1] = r;
+        }
+    }
+}
