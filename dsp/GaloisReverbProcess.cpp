@@ -1,0 +1,174 @@
+#include "dsp/GaloisReverb.h"
+
+#include <Eigen/Core>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace KV::DSP {
+
+namespace {
+
+using MatrixMap =
+    Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidth, GaloisReverb::kWidth>, Eigen::Aligned16>;
+using ConstVectorMap = Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
+using VectorMap = Eigen::Map<Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
+
+constexpr float kHalfPi = static_cast<float>(std::numbers::pi / 2.0);
+
+} // namespace
+
+void GaloisReverb::processControlRate() noexcept
+{
+    m_scalars.controlTick();
+    m_lengths.controlTick();
+}
+
+void GaloisReverb::processAudio(const float* const* in, float* const* out, unsigned frames, const MidiEvent*,
+                                unsigned) noexcept
+{
+    if (frames == 0) return;
+    if (m_converterOn)
+        processConverted(in, out, frames);
+    else
+        processInternal(in[0], in[1], out[0], out[1], frames);
+}
+
+// Host rate above 48 kHz: down to the internal rate, the network, and back up. The host block goes
+// through in passes that fit the work buffers. The up converter may yield up to factor - 1 frames more
+// than the pass needs (when the pass is not a multiple of the factor); those wait at the front of the
+// stage for the next pass, so no frame is dropped or left unwritten.
+void GaloisReverb::processConverted(const float* const* in, float* const* out, unsigned frames) noexcept
+{
+    unsigned done = 0;
+    while (done < frames) {
+        const unsigned pass = std::min(frames - done, m_chunkFrames);
+        const unsigned internal = std::min(m_down.framesYielded(pass), m_chunkFrames);
+        const float* source[2] = {in[0] + done, in[1] + done};
+        float* work[2] = {m_work[0].data(), m_work[1].data()};
+        m_down.convert(source, pass, work, internal, 2);
+        processInternal(work[0], work[1], work[0], work[1], internal);
+
+        const unsigned produced = m_up.framesYielded(internal);
+        float* stage[2] = {m_stage[0].data() + m_staged, m_stage[1].data() + m_staged};
+        m_up.convert(work, internal, stage, produced, 2);
+        const unsigned available = m_staged + produced;
+        const unsigned handed = std::min(available, pass);
+        for (int c = 0; c < 2; ++c) {
+            float* dst = out[c] + done;
+            float* held = m_stage[c].data();
+            std::memcpy(dst, held, handed * sizeof(float));
+            std::fill(dst + handed, dst + pass, 0.0f);
+            std::memmove(held, held + handed, (available - handed) * sizeof(float));
+        }
+        m_staged = available - handed;
+        done += pass;
+    }
+}
+
+void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
+                                   unsigned frames) noexcept
+{
+    const MatrixMap matrix(m_matrix);
+    const ConstVectorMap lineOut(m_lineOut);
+    VectorMap feedback(m_feedback);
+    const int diffusersPerSide = m_reduced ? 2 : 4;
+    const int inject = 50 - m_targetLength[0];
+
+    float mix = m_scalars.current(SlotMix);
+    float dryGain = std::cos(mix * kHalfPi);
+    float wetSine = std::sin(mix * kHalfPi);
+
+    for (unsigned i = 0; i < frames; ++i) {
+        m_scalars.advance();
+        m_lengths.advance();
+
+        // Coefficient work only while a ramp runs: filters per sample, diffusion every 8, damping every 32.
+        if (m_scalars.rampDistance(SlotHighCut) != 0.0f) {
+            const float c = OnePoleFilter::coefficientForCutoff(m_scalars.current(SlotHighCut));
+            m_highCut[0].setCoefficient(c);
+            m_highCut[1].setCoefficient(c);
+        }
+        if (m_scalars.rampDistance(SlotLowCut) != 0.0f) {
+            for (auto& eq : m_lowShelf)
+                eq.setParams(200.0f, 1.0f, m_scalars.current(SlotLowCut), EQ::LowShelf, kNominalRate);
+        }
+        if ((i & 7u) == 0 && m_scalars.rampDistance(SlotDiffusion) != 0.0f) {
+            setDiffuserCoeffs(m_scalars.current(SlotDiffusion));
+            blendOutputTaps(m_scalars.current(SlotDiffusion));
+        }
+        if ((i & 31u) == 0) {
+            if (m_scalars.rampDistance(SlotDecayTime) != 0.0f ||
+                m_scalars.rampDistance(SlotHfDamping) != 0.0f) {
+                computeDecayValues(m_scalars.current(SlotDecayTime), m_scalars.current(SlotHfDamping));
+                setDamperCoeffs();
+            } else if (m_lengths.isActive()) {
+                setDamperCoeffs();
+            }
+        }
+
+        // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
+        m_lfo.step();
+        const float depth = m_scalars.current(SlotModulation);
+        const float modOdd = depth * m_lfo.cosine();
+        const float modEven = depth * m_lfo.sine();
+        for (int j = 1; j < kLines; ++j)
+            m_readLength[static_cast<std::size_t>(j)] = m_lengths.current(j) + ((j & 1) ? modOdd : modEven);
+
+        const float xl = inL[i];
+        const float xr = inR[i];
+        const float predelay = m_scalars.current(SlotPredelay);
+        m_predelay[0].write(xl);
+        m_predelayedLeft = m_predelay[0].readInterpolated(predelay + m_scalars.current(SlotStereoOffset));
+        m_predelay[1].write(xr);
+        m_predelayedRight = m_predelay[1].readInterpolated(predelay);
+        m_predelay[0].advance();
+        m_predelay[1].advance();
+
+        feedback.noalias() = matrix * lineOut;
+
+        for (int k = 0; k < kWidth; ++k)
+            m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
+
+        // The input enters each line 450 samples short of its read length (49 samples for line 0).
+        for (int k = 0; k < kLines; ++k) {
+            DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+            line.write(m_feedback[k]);
+            line.at(inject) += m_lineIn[k];
+            m_lineOut[k] = line.readInterpolated(m_readLength[static_cast<std::size_t>(k)] - 1.0f);
+            line.advance();
+        }
+
+        float wetL = 0.0f;
+        float wetR = 0.0f;
+        for (int k = 0; k < kWidth; ++k) {
+            const float y = m_dampGain[k] * m_lineOut[k] + m_dampCoef[k] * m_dampState[k];
+            m_dampState[k] = y;
+            m_lineOut[k] = y;
+            wetL += m_tapLeft[k] * y;
+            wetR += m_tapRight[k] * y;
+        }
+
+        for (int d = 0; d < diffusersPerSide; ++d) {
+            wetL = m_diffusers[static_cast<std::size_t>(2 * d)].process(wetL);
+            wetR = m_diffusers[static_cast<std::size_t>(2 * d + 1)].process(wetR);
+        }
+        wetL = m_highCut[0].process(m_lowShelf[0].process(wetL));
+        wetR = m_highCut[1].process(m_lowShelf[1].process(wetR));
+        m_wetLeft = wetL;
+        m_wetRight = wetR;
+
+        if (m_scalars.current(SlotMix) != mix) {
+            mix = m_scalars.current(SlotMix);
+            dryGain = std::cos(mix * kHalfPi);
+            wetSine = std::sin(mix * kHalfPi);
+        }
+        const float wetGain = m_scalars.current(SlotWetGain) * wetSine;
+        outL[i] = xl * dryGain + wetGain * wetL;
+        outR[i] = xr * dryGain + wetGain * wetR;
+    }
+}
+
+} // namespace KV::DSP
