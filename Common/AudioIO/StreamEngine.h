@@ -147,6 +147,8 @@ public:
     // Prime requests of the render thread not yet taken by the engine thread. Any thread (a snapshot).
     std::uint32_t GetQueuedPcmCommandCount() const { return m_pcmQueue.GetCount(); }
     unsigned GetBufferCount() const { return m_bufferCount; }
+    // The folder capture names are relative to. Set by Initialize; any thread afterwards.
+    const std::string& GetBaseFolder() const { return m_folder; }
 
 private:
     struct WaveSlot;
