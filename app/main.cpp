@@ -1,0 +1,88 @@
+// drumvale: prepares the sandbox, says where the data lives and which device it stands in for.
+#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/Consts/ConstStrings.h"
+#include "Common/Consts/DVAudioSettings.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME]\n"
+    "  --device NAME   machine name of the device to stand in for (default %s),\n"
+    "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n";
+
+void printUsage(FILE* to)
+{
+    std::fprintf(to, kUsage, std::string(UIDevicePlatform::kDefaultMachineName).c_str());
+}
+
+// Applies the program's own flags; false (after a message) for anything it does not know.
+bool applyProgramArguments(int argc, char** argv, bool& helpOut)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            helpOut = true;
+        } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            UIDevicePlatform::setMachineName(argv[++i]);
+        } else if (std::strncmp(arg, "--device=", 9) == 0 && arg[9] != '\0') {
+            UIDevicePlatform::setMachineName(arg + 9);
+        } else {
+            std::fprintf(stderr, "drumvale: unknown or incomplete argument '%s'\n", arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+void printWhereDataLives()
+{
+    const ConstStrings& cs = ConstStrings::sharedString();
+    const auto line = [](const char* what, const std::string& path) {
+        std::printf("  %-22s %s\n", what, path.c_str());
+    };
+    std::printf("Drumvale keeps its data under %s\n", foundation::sandboxRootPath().c_str());
+    line("Documents (sharing):", cs.documentsPath());
+    line("Library:", cs.libraryPath());
+    line("User content:", cs.userContentPath());
+    line("Preferences:", foundation::preferencesPath());
+    line("Caches:", foundation::cachesPath());
+    line("Store cache:", cs.appStoreCache());
+    line("Temporary files:", cs.tmpPath());
+    line("Factory content:", cs.factoryContentPath());
+    line("Drumvale 1 content:", cs.appGroupUserContentPath().value_or("(none)"));
+
+    const int code = UIDevicePlatform::platform();
+    std::printf("Device %s (model %d): %s layout, %d-frame buffer (%d on Bluetooth), %d voices\n",
+                UIDevicePlatform::platformName().c_str(), code,
+                UIDevicePlatform::isPad() ? "tablet" : "phone", DVAudioSettings::getBufferSize(code),
+                DVAudioSettings::getBluetoothBufferSize(code), DVAudioSettings::getMaxVoices(code));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    foundation::markMainThread();
+    if (!foundation::applySandboxArguments(argc, argv)) {
+        printUsage(stderr);
+        return 2;
+    }
+    bool help = false;
+    if (!applyProgramArguments(argc, argv, help)) {
+        printUsage(stderr);
+        return 2;
+    }
+    if (help) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (!foundation::createSandboxFolders()) return 1;
+    printWhereDataLives();
+    return 0;
+}

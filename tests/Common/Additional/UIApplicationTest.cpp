@@ -1,0 +1,146 @@
+#include "Common/Additional/UIApplication+DVAdditional.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace UIApplicationDVAdditional;
+
+namespace {
+
+// A loopback HTTP server for the duration of one test.
+class LoopbackServer
+{
+public:
+    LoopbackServer()
+    {
+        m_server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><title>Get dRuMvAlE 1 now</title></html>", "text/html");
+        });
+        m_server.Get("/other", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html>nothing to see</html>", "text/html");
+        });
+        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("Drumvale page not found", "text/plain");
+        });
+        m_server.Get("/moved",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/page"); });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // The socket already listens, so requests queue until the accept loop runs.
+    }
+    ~LoopbackServer()
+    {
+        // stop() only ends a loop that runs; wait for it to have started.
+        while (m_port > 0 && !m_server.is_running()) std::this_thread::yield();
+        m_server.stop();
+        m_thread.join();
+    }
+    bool ok() const { return m_port > 0; }
+    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// A port on which nothing listens: bound once, then closed.
+int closedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
+// Starts a check and steps the main loop until its answer arrives there.
+std::optional<bool> answerOnMainLoop(const std::function<void(Completion)>& start)
+{
+    auto& loop = foundation::RunLoop::main();
+    std::optional<bool> answer;
+    bool onMainThread = false;
+    start([&](bool exists) {
+        answer = exists;
+        onMainThread = foundation::isMainThread();
+    });
+    // The check blocks a worker, never this thread: once the workers are idle the answer waits in the
+    // main queue, and only a turn of the main loop delivers it.
+    foundation::dispatch::globalQueue().waitUntilIdle();
+    EXPECT_FALSE(answer.has_value());
+    loop.runUntil([&] { return answer.has_value(); }, 30);
+    EXPECT_TRUE(onMainThread);
+    return answer;
+}
+
+} // namespace
+
+TEST(UIApplicationDVAdditional, WebPageExistsAgainstLoopback)
+{
+    foundation::RunLoop::main(); // this thread is the main thread
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    struct Case
+    {
+        std::string url;
+        const char* text;
+        bool want;
+    };
+    const Case cases[] = {
+        {server.url("/page"), "Drumvale", true}, // any letter case
+        {server.url("/page"), "drumvale 1", true},
+        {server.url("/other"), "Drumvale", false},   // 200 without the text
+        {server.url("/missing"), "Drumvale", false}, // text present, but 404
+        {server.url("/moved"), "Drumvale", true},    // redirects are followed
+        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/page", "Drumvale", false},
+        {"not a url", "Drumvale", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto answer =
+            answerOnMainLoop([&](Completion done) { webPageExists(c.url, c.text, std::move(done)); });
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, c.want);
+    }
+}
+
+TEST(UIApplicationDVAdditional, StorePageCheckUsesTheSetting)
+{
+    foundation::RunLoop::main();
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.removeObjectForKey(kDrumvale1StorePageDefaultsKey);
+    auto answer = answerOnMainLoop([](Completion done) { isDrumvale1InTheAppStore(std::move(done)); });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(*answer);
+
+    LoopbackServer server;
+    defaults.setString(kDrumvale1StorePageDefaultsKey, server.url("/page"));
+    answer = answerOnMainLoop([](Completion done) { isDrumvale1InTheAppStore(std::move(done)); });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(*answer);
+    defaults.removeObjectForKey(kDrumvale1StorePageDefaultsKey);
+}
+
+TEST(UIApplicationDVAdditional, PageMatches)
+{
+    EXPECT_TRUE(pageMatches(200, "xx DRUMVALE yy", "Drumvale"));
+    EXPECT_FALSE(pageMatches(200, "xx Drumval yy", "Drumvale"));
+    EXPECT_FALSE(pageMatches(404, "Drumvale", "Drumvale"));
+    EXPECT_FALSE(pageMatches(301, "Drumvale", "Drumvale"));
+}

@@ -1,0 +1,103 @@
+#include "Common/Additional/UIDevice+Memory.h"
+#include "Common/Additional/UIDevice+Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace UIDevicePlatform;
+
+TEST(UIDevicePlatform, ScreenPredicatesFollowTheMachineName)
+{
+    struct Case
+    {
+        const char* machine;
+        bool pad, padPro, tall, superTall, normalWidth, wide, superWide, retina, superRetina;
+    };
+    const auto cases = std::to_array<Case>({
+        // machine        pad    pro    tall   sTall  w320   w375   w414   retina sRetina
+        {"iPhone1,1", false, false, false, false, true, false, false, false, false},
+        {"iPhone4,1", false, false, false, false, true, false, false, true, false},
+        {"iPhone5,2", false, false, true, false, true, false, false, true, false},
+        {"iPhone6,2", false, false, true, false, true, false, false, true, false},
+        {"iPhone7,2", false, false, true, true, false, true, false, true, false},
+        {"iPhone7,1", false, false, true, true, false, false, true, true, true},
+        {"iPhone8,4", false, false, true, false, true, false, false, true, false},
+        {"iPhone9,2", false, false, true, true, false, false, true, true, true},
+        {"iPod5,1", false, false, true, false, true, false, false, true, false},
+        {"iPad2,1", true, false, false, false, false, false, false, false, false},
+        {"iPad5,3", true, false, false, false, false, false, false, true, false},
+        {"iPad6,7", true, true, false, false, false, false, false, true, false},
+        {"iPad6,3", true, false, false, false, false, false, false, true, false},
+        {"x86_64", true, false, false, false, false, false, false, true, false},
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        setMachineName(c.machine);
+        EXPECT_EQ(isPad(), c.pad);
+        EXPECT_EQ(isPhone(), !c.pad);
+        EXPECT_EQ(isPadPro(), c.padPro);
+        EXPECT_EQ(isTallPhoneScreen(), c.tall);
+        EXPECT_EQ(isSuperTallPhoneScreen(), c.superTall);
+        EXPECT_EQ(isNormalWidthPhoneScreen(), c.normalWidth);
+        EXPECT_EQ(isWidePhoneScreen(), c.wide);
+        EXPECT_EQ(isSuperWidePhoneScreen(), c.superWide);
+        EXPECT_EQ(isRetina(), c.retina);
+        EXPECT_EQ(isSuperRetina(), c.superRetina);
+    }
+    setMachineName("iPhone7,2");
+    EXPECT_TRUE(isPhone6());
+    EXPECT_FALSE(isPhone6Plus());
+    setMachineName("iPhone7,1");
+    EXPECT_TRUE(isPhone6Plus());
+    setMachineName("");
+}
+
+TEST(UIDevicePlatform, TheWindowHostsScreenWinsUntilReset)
+{
+    setMachineName("iPhone7,2");
+    setMainScreen({1366, 1024, 2, true});
+    EXPECT_TRUE(isPad());
+    EXPECT_TRUE(isPadPro());
+    EXPECT_EQ(platform(), 29); // the model code still follows the machine name
+    resetMainScreen();
+    EXPECT_TRUE(isPhone());
+    EXPECT_TRUE(isWidePhoneScreen());
+    setMachineName("");
+}
+
+TEST(UIDevicePlatform, SystemVersion)
+{
+    EXPECT_FLOAT_EQ(iosVersion(), 9.3f);
+    EXPECT_TRUE(isiOS7());
+    EXPECT_TRUE(isiOS8());
+    EXPECT_TRUE(isiOS9());
+}
+
+TEST(UIDeviceMemory, ParsesMeminfo)
+{
+    const char* text = "MemTotal:        8000000 kB\n"
+                       "MemFree:         2000000 kB\n"
+                       "MemAvailable:    5000000 kB\n"
+                       "Active:          3000000 kB\n";
+    const auto f = UIDeviceMemory::parseMeminfo(text);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_DOUBLE_EQ(f->totalBytes, 8000000.0 * 1024);
+    EXPECT_DOUBLE_EQ(f->freeBytes, 2000000.0 * 1024);
+    EXPECT_DOUBLE_EQ(f->usedBytes, 6000000.0 * 1024);
+
+    EXPECT_FALSE(UIDeviceMemory::parseMeminfo("MemTotal: 10 kB\n").has_value());
+    EXPECT_FALSE(UIDeviceMemory::parseMeminfo("MemTotal: x kB\nMemFree: 1 kB\n").has_value());
+    EXPECT_FALSE(UIDeviceMemory::parseMeminfo("MemTotalX: 10 kB\nMemFree: 1 kB\n").has_value());
+    EXPECT_FALSE(UIDeviceMemory::parseMeminfo("").has_value());
+}
+
+TEST(UIDeviceMemory, LiveFiguresAreConsistent)
+{
+    const double total = UIDeviceMemory::totalMemory();
+    ASSERT_NE(total, UIDeviceMemory::kUnreadable);
+    EXPECT_GT(total, 0);
+    EXPECT_LE(UIDeviceMemory::freeMemory(), total);
+    EXPECT_LE(UIDeviceMemory::usedMemory(), total);
+    EXPECT_NEAR(UIDeviceMemory::totalDeviceMemory(), total * 1048576.0 / 1e6, total * 0.05);
+}
