@@ -148,13 +148,11 @@ void ProjectData::SetGroupPatternExists(const SelectedPattern& p, bool exists)
     if (exists) return;
     g->ClearPattern(p.m_nPattern);
     for (int pos = 0; pos < m_sceneList.GetNumberOfScenes(); ++pos) {
-        SceneItem item;
-        if (!m_sceneList.GetSceneForPos(pos, item)) continue;
-        auto& slot = item.m_aPatterns[static_cast<std::size_t>(p.m_nGroup)];
-        if (slot == p.m_nPattern) {
-            slot = -1;
-            m_sceneList.SetScene(item);
-        }
+        const SceneItem* item = m_sceneList.FindScene(m_sceneList.GetSceneIDForPos(pos));
+        if (!item || item->m_aPatterns[static_cast<std::size_t>(p.m_nGroup)] != p.m_nPattern) continue;
+        SceneItem changed = *item; // a copy keeps the id
+        changed.m_aPatterns[static_cast<std::size_t>(p.m_nGroup)] = -1;
+        m_sceneList.SetScene(changed);
     }
 }
 
@@ -184,11 +182,11 @@ bool ProjectData::GetEventsInRange(const SeqSelectedScene& scene, const Selected
                                    std::vector<PatternEvent>& events) const
 {
     if (scene.m_nSceneID == -1) return false;
-    SceneItem item;
-    if (!m_sceneList.GetScene(scene.m_nSceneID, item)) return !events.empty();
+    const SceneItem* item = m_sceneList.FindScene(scene.m_nSceneID);
+    if (!item) return !events.empty();
     const MixMusicTime start = scene.m_tStartTime;
     for (int g = 0; g < engine::kGroupCount; ++g) {
-        const int slot = item.m_aPatterns[static_cast<std::size_t>(g)];
+        const int slot = item->m_aPatterns[static_cast<std::size_t>(g)];
         if (slot == -1 || SelectedPattern(g, slot) == excluded) continue;
         const std::size_t first = events.size();
         m_aGroups[static_cast<std::size_t>(g)].GetEventsInRange(slot, from - start, to - start, events);
@@ -199,11 +197,11 @@ bool ProjectData::GetEventsInRange(const SeqSelectedScene& scene, const Selected
 
 int ProjectData::GetBarLengthForSceneID(int id) const
 {
-    SceneItem item;
-    if (!m_sceneList.GetScene(id, item)) return 0;
+    const SceneItem* item = m_sceneList.FindScene(id);
+    if (!item) return 0;
     int bars = 1;
     for (int g = 0; g < engine::kGroupCount; ++g) {
-        const int slot = item.m_aPatterns[static_cast<std::size_t>(g)];
+        const int slot = item->m_aPatterns[static_cast<std::size_t>(g)];
         const int len = slot == -1 ? 0 : m_aGroups[static_cast<std::size_t>(g)].GetPatternLength(slot);
         bars = std::max(bars, std::max(len, 1));
     }
@@ -233,11 +231,9 @@ MixMusicTime ProjectData::GetProjectMusicLength() const
 
 SelectedPattern ProjectData::GetSelectedPattern(const SelectedScene& scene, const SelectedGroup& g) const
 {
-    SceneItem item;
-    if (scene.m_nSceneID < 0 || !engine::isValidGroup(g.m_nGroup) ||
-        !m_sceneList.GetScene(scene.m_nSceneID, item))
-        return SelectedPattern(-1, -1);
-    return SelectedPattern(g.m_nGroup, item.m_aPatterns[static_cast<std::size_t>(g.m_nGroup)]);
+    const SceneItem* item = scene.m_nSceneID < 0 ? nullptr : m_sceneList.FindScene(scene.m_nSceneID);
+    if (!item || !engine::isValidGroup(g.m_nGroup)) return SelectedPattern(-1, -1);
+    return SelectedPattern(g.m_nGroup, item->m_aPatterns[static_cast<std::size_t>(g.m_nGroup)]);
 }
 
 void ProjectData::SetGroupMode(int g, eGroupDataMode mode)

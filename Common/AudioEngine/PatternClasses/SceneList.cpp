@@ -37,6 +37,12 @@ void SceneList::RemoveScene(int id)
     --m_nCount;
 }
 
+const SceneItem* SceneList::FindScene(int id) const
+{
+    const int pos = GetPosForSceneID(id);
+    return pos < 0 ? nullptr : &m_aScenes[static_cast<std::size_t>(pos)];
+}
+
 bool SceneList::GetScene(int id, SceneItem& item) const
 {
     const int pos = GetPosForSceneID(id);

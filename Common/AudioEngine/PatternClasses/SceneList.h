@@ -50,6 +50,9 @@ public:
     int GetLastItemSceneID() const;
 
     int GetNumberOfScenes() const { return m_nCount; }
+    // Read access to a scene in use without building a SceneItem (which would draw an id); nullptr if
+    // none has that id.
+    const SceneItem* FindScene(int id) const;
     bool GetSceneForPos(int pos, SceneItem& item) const;
     void Clear() { *this = SceneList(); }
 
