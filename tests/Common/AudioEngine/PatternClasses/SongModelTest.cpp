@@ -214,7 +214,10 @@ TEST(ProjectData, SceneEventsAreShiftedByTheSceneStartAndSkipTheExcludedPattern)
     song.GetSceneList().AddSceneAtEnd(scene(1, 1, -1, 1));
     const int id = song.GetSceneList().GetLastItemSceneID();
     std::vector<PatternEvent> events;
+    const std::int32_t idsDrawn = SceneItem::m_nextSceneID;
     ASSERT_TRUE(song.GetEventsInRange(SeqSelectedScene(id, 100000), 100000, 100000 + 16384, events));
+    EXPECT_EQ(song.GetBarLengthForSceneID(id), 1);
+    EXPECT_EQ(SceneItem::m_nextSceneID, idsDrawn) << "queries on the playback path draw no scene ids";
     ASSERT_EQ(events.size(), 3u); // group 2 plays no pattern
     EXPECT_EQ(events[0].m_tStart.Get(), 100000);
     EXPECT_EQ(events[1].m_tStart.Get(), 100000 + 4096);
