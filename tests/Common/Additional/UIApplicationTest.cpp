@@ -70,7 +70,7 @@ int closedPort()
     return ntohs(addr.sin_port);
 }
 
-// Starts a check and steps the main loop until its answer arrives there.
+// Starts a check and steps the main loop to deliver its answer.
 std::optional<bool> answerOnMainLoop(const std::function<void(Completion)>& start)
 {
     auto& loop = foundation::RunLoop::main();
@@ -84,7 +84,7 @@ std::optional<bool> answerOnMainLoop(const std::function<void(Completion)>& star
     // main queue, and only a turn of the main loop delivers it.
     foundation::dispatch::globalQueue().waitUntilIdle();
     EXPECT_FALSE(answer.has_value());
-    loop.runUntil([&] { return answer.has_value(); }, 30);
+    loop.runOnce();
     EXPECT_TRUE(onMainThread);
     return answer;
 }

@@ -207,3 +207,20 @@ TEST(AnalyticsStrings, ToString)
     EXPECT_EQ(Analytics::toString(false), "false");
     EXPECT_EQ(DVFeatureAnalyticsHelper::toKey(12), "12");
 }
+
+TEST_F(AnalyticsTest, FullFileIsKeptAsThePreviousOne)
+{
+    const std::string big(100 * 1024, 'x');
+    for (int i = 0; i < 12; ++i) Analytics::passCheckpoint(kALSAMPLESaved, "blob", big);
+    const std::string previous = AnalyticsSink::eventsFilePath() + ".1";
+    ASSERT_TRUE(foundation::fileExists(previous));
+    std::string text;
+    ASSERT_TRUE(foundation::readFileText(previous, text));
+    EXPECT_LE(text.size(), AnalyticsSink::kMaxFileBytes);
+    EXPECT_EQ(text.back(), '\n'); // lines are never cut
+    const auto current = lines();
+    ASSERT_FALSE(current.empty());
+    EXPECT_LT(current.size(), 12u);
+    EXPECT_EQ(current.back()["params"]["blob"].get<std::string>().size(), big.size());
+    foundation::removeItem(previous);
+}
