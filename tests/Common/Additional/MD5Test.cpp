@@ -1,4 +1,6 @@
-#include "Common/Additional/MD5.h"
+#include "Common/Additional/NSData+MD5.h"
+#include "Common/Additional/NSFileHandle+MD5.h"
+#include "Common/Additional/NSString+MD5.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PathUtils.h"
