@@ -1,0 +1,53 @@
+// Feeds arbitrary bytes to the WAV chunk walker and the WAV reader: neither may crash, read out of
+// bounds or report more frames than the bytes present.
+#include "Common/AudioIO/CWaveFile.h"
+#include "Common/AudioIO/WaveParser.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One in-memory file per process, rewritten for every input.
+int inputFile()
+{
+    static const int fd = memfd_create("fuzz-wav", 0);
+    return fd;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = inputFile();
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    WaveParser parser;
+    if (parser.openWavFile(path)) {
+        if (parser.dataBytesPresent() > size) std::abort();
+        if (static_cast<std::uint64_t>(parser.m_frameCount) * 4 > size)
+            std::abort(); // 16-bit, at most stereo
+    }
+
+    CWaveFile wave;
+    if (wave.OpenLoadFile(path)) {
+        const unsigned channels = wave.GetNumChannels();
+        if (channels < 1 || channels > 2) std::abort();
+        if (wave.GetNumSamples() < 0 || static_cast<std::uint64_t>(wave.GetNumSamples()) > size) std::abort();
+        std::vector<short> buffer(2 * 1024);
+        for (int reads = 0; reads < 64; ++reads) {
+            const MixSamplePos got = wave.PullSamples(buffer.data(), 1024);
+            if (got < 0 || got > 1024) std::abort();
+            if (got == 0) break;
+        }
+        wave.SetSamplePos(wave.GetNumSamples() / 2);
+        wave.PullSamples(buffer.data(), 1024);
+    }
+    return 0;
+}
