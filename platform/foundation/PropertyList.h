@@ -1,6 +1,7 @@
 #pragma once
 // Property lists (XML or binary) to and from Value, through libplist. Reading detects the format.
 // Bad input gives false and an error text, never a crash, and leaves the output untouched.
+// XML dates keep whole seconds (the XML form's own precision); binary keeps microseconds.
 // All functions may be called from any thread.
 #include "platform/foundation/Value.h"
 

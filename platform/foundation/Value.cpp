@@ -1,7 +1,9 @@
 #include "platform/foundation/Value.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <ostream>
 
 namespace foundation {
 
@@ -63,6 +65,78 @@ std::string Value::stringOr(std::string_view fallback) const
 bool Value::operator==(const Value& o) const
 {
     return m_v == o.m_v;
+}
+
+namespace {
+void describe(const Value& v, std::string& out)
+{
+    char buf[64];
+    switch (v.type()) {
+    case Value::Type::Null:
+        out += "null";
+        return;
+    case Value::Type::Bool:
+        out += *v.getBool() ? "true" : "false";
+        return;
+    case Value::Type::Integer:
+        out += std::to_string(*v.getInteger());
+        return;
+    case Value::Type::Double:
+        std::snprintf(buf, sizeof buf, "%.17g", *v.getDouble());
+        out += buf;
+        return;
+    case Value::Type::String:
+        out += '"' + *v.getString() + '"';
+        return;
+    case Value::Type::Bytes:
+        out += "<" + std::to_string(v.getData()->size()) + " bytes>";
+        return;
+    case Value::Type::Date:
+        std::snprintf(buf, sizeof buf, "date(%.6f)", v.getDate()->secondsSinceReferenceDate);
+        out += buf;
+        return;
+    case Value::Type::List: {
+        out += '[';
+        bool first = true;
+        for (const Value& item : *v.getArray()) {
+            if (!first) out += ", ";
+            first = false;
+            describe(item, out);
+        }
+        out += ']';
+        return;
+    }
+    case Value::Type::Dictionary: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : *v.getDictionary()) {
+            if (!first) out += ", ";
+            first = false;
+            out += '"' + key + "\": ";
+            describe(item, out);
+        }
+        out += '}';
+        return;
+    }
+    }
+}
+} // namespace
+
+std::string Value::debugDescription() const
+{
+    std::string out;
+    describe(*this, out);
+    return out;
+}
+
+void PrintTo(const Value& v, std::ostream* os)
+{
+    *os << v.debugDescription();
+}
+
+void PrintTo(const Dictionary& d, std::ostream* os)
+{
+    *os << Value(d).debugDescription();
 }
 
 const Value* Dictionary::find(std::string_view key) const

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,9 @@ public:
     // Deep equality; Integer 1 and Double 1.0 are different values (types must match).
     bool operator==(const Value& o) const;
 
+    // A one-line, JSON-like text of the value for logs and test failures.
+    std::string debugDescription() const;
+
 private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Data, Date, Array,
                  detail::Box<Dictionary>>
@@ -177,5 +181,9 @@ template <typename T> Box<T>& Box<T>::operator=(const Box& o)
 }
 template <typename T> Box<T>::~Box() = default;
 } // namespace detail
+
+// Lets test frameworks print values.
+void PrintTo(const Value& v, std::ostream* os);
+void PrintTo(const Dictionary& d, std::ostream* os);
 
 } // namespace foundation

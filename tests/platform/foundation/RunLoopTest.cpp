@@ -1,0 +1,183 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace foundation;
+
+namespace {
+class RunLoopTest : public testing::Test
+{
+protected:
+    std::shared_ptr<ManualClock> m_clock = std::make_shared<ManualClock>(100.0);
+    RunLoop m_loop{m_clock};
+};
+} // namespace
+
+TEST_F(RunLoopTest, RepeatingAndOneShotTimersFireOnTheSteppedClock)
+{
+    std::vector<std::pair<char, double>> fired;
+    m_loop.scheduleTimer(1.0, true, [&] { fired.emplace_back('r', m_clock->now()); });
+    m_loop.scheduleTimer(1.5, false, [&] { fired.emplace_back('o', m_clock->now()); });
+    m_loop.runFor(3.5);
+    EXPECT_EQ(fired,
+              (std::vector<std::pair<char, double>>{{'r', 101.0}, {'o', 101.5}, {'r', 102.0}, {'r', 103.0}}));
+    EXPECT_EQ(m_clock->now(), 103.5);
+    EXPECT_EQ(m_loop.timerCount(), 1u);
+}
+
+TEST_F(RunLoopTest, MissedPeriodsAreSkippedNotQueued)
+{
+    int count = 0;
+    m_loop.scheduleTimer(1.0, true, [&] { ++count; });
+    m_clock->advanceBy(5.5);
+    m_loop.runOnce();
+    EXPECT_EQ(count, 1);
+    m_loop.runFor(0.25); // next fire is at 106, not earlier
+    EXPECT_EQ(count, 1);
+    m_loop.runFor(0.25);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(RunLoopTest, InvalidateFromInsideAndFromAnotherTimer)
+{
+    int a = 0, b = 0;
+    TimerId ta = 0, tb = 0;
+    ta = m_loop.scheduleTimer(1.0, true, [&] {
+        if (++a == 2) m_loop.invalidateTimer(ta);
+    });
+    tb = m_loop.scheduleTimer(0.5, false, [&] { ++b; });
+    m_loop.invalidateTimer(tb);
+    EXPECT_FALSE(m_loop.isTimerValid(tb));
+    m_loop.runFor(10);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(m_loop.timerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, TrackingPausesDefaultModeTimersOnly)
+{
+    int def = 0, common = 0, after = 0;
+    m_loop.scheduleTimer(
+        1.0, true, [&] { ++def; }, TimerMode::Default);
+    m_loop.scheduleTimer(
+        1.0, true, [&] { ++common; }, TimerMode::Common);
+    m_loop.performAfterDelay(0.5, [&] { ++after; });
+    m_loop.beginTracking();
+    m_loop.beginTracking(); // counted
+    m_loop.runFor(3.2);
+    EXPECT_EQ(def, 0);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(common, 3);
+    m_loop.endTracking();
+    m_loop.runOnce();
+    EXPECT_EQ(def, 0); // still tracking once
+    m_loop.endTracking();
+    m_loop.runOnce();
+    EXPECT_EQ(def, 1); // due periods collapse into one fire
+    EXPECT_EQ(after, 1);
+    m_loop.runFor(0.9); // to 104.1: next default fire at 104
+    EXPECT_EQ(def, 2);
+    EXPECT_EQ(common, 4);
+}
+
+TEST_F(RunLoopTest, PerformAfterDelayAndCancel)
+{
+    std::vector<int> order;
+    TimerId cancelled = m_loop.performAfterDelay(1.0, [&] { order.push_back(1); });
+    m_loop.performAfterDelay(2.0, [&] { order.push_back(2); });
+    m_loop.performAfterDelay(0.5, [&] { order.push_back(0); });
+    m_loop.cancelPerform(cancelled);
+    m_loop.runFor(1.9);
+    EXPECT_EQ(order, (std::vector<int>{0}));
+    m_loop.runFor(0.1);
+    EXPECT_EQ(order, (std::vector<int>{0, 2}));
+    m_loop.cancelPerform(cancelled); // again: harmless
+}
+
+TEST_F(RunLoopTest, PostedTasksRunInOrderFromAnyThreadAndBeforeTimers)
+{
+    std::vector<int> order;
+    m_loop.performAfterDelay(0, [&] { order.push_back(100); });
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i) m_loop.post([&, i] { order.push_back(i); });
+    }).join();
+    m_loop.post([&] {
+        m_loop.post([&] { order.push_back(7); }); // posted during a turn: the next turn
+    });
+    EXPECT_EQ(m_loop.timeUntilNextEvent(), 0.0);
+    EXPECT_EQ(m_loop.runOnce(), 5);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 100}));
+    m_loop.runOnce();
+    EXPECT_EQ(order.back(), 7);
+}
+
+TEST_F(RunLoopTest, BeforeWaitingHookRunsEachTurn)
+{
+    int hooks = 0;
+    m_loop.setBeforeWaitingHook([&] { ++hooks; });
+    m_loop.runOnce();
+    m_loop.runOnce();
+    EXPECT_EQ(hooks, 2);
+}
+
+TEST_F(RunLoopTest, RunUntilStopsOnPredicateOrTimeout)
+{
+    int n = 0;
+    m_loop.scheduleTimer(0.25, true, [&] { ++n; });
+    EXPECT_TRUE(m_loop.runUntil([&] { return n == 3; }, 10));
+    EXPECT_EQ(m_clock->now(), 100.75);
+    EXPECT_FALSE(m_loop.runUntil([] { return false; }, 1));
+    EXPECT_EQ(m_clock->now(), 101.75);
+}
+
+namespace {
+// A waiter that never sleeps: it moves the manual clock over the time the loop would wait.
+class SteppingWaiter : public RunLoopWaiter
+{
+public:
+    explicit SteppingWaiter(std::shared_ptr<ManualClock> clock) : m_clock(std::move(clock)) {}
+    void wait(std::optional<double> timeout) override
+    {
+        ++waits;
+        if (timeout) m_clock->advanceBy(*timeout);
+    }
+    void wake() override { ++wakes; }
+    int waits = 0;
+    int wakes = 0;
+
+private:
+    std::shared_ptr<ManualClock> m_clock;
+};
+} // namespace
+
+TEST_F(RunLoopTest, RunWaitsThroughThePluggableWaiterUntilStop)
+{
+    auto waiter = std::make_shared<SteppingWaiter>(m_clock);
+    m_loop.setWaiter(waiter);
+    int n = 0;
+    m_loop.scheduleTimer(2.0, true, [&] {
+        if (++n == 3) m_loop.stop();
+    });
+    m_loop.run();
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(m_clock->now(), 106.0);
+    EXPECT_EQ(waiter->waits, 3);
+    m_loop.post([] {});
+    EXPECT_GT(waiter->wakes, 0);
+}
+
+TEST(RunLoopMain, IsOneInstanceAndRunsTasksOnItsThread)
+{
+    RunLoop& loop = RunLoop::main();
+    EXPECT_EQ(&loop, &RunLoop::main());
+    markMainThread();
+    EXPECT_TRUE(isMainThread());
+    bool otherIsMain = true;
+    std::thread([&] { otherIsMain = isMainThread(); }).join();
+    EXPECT_FALSE(otherIsMain);
+    int ran = 0;
+    loop.post([&] { ++ran; });
+    loop.runOnce();
+    EXPECT_EQ(ran, 1);
+}
