@@ -24,3 +24,33 @@ std::string_view AudioCommand::GetText() const noexcept
 {
     return std::string_view(text, strnlen(text, sizeof(text)));
 }
+
+namespace engine::cmd {
+
+bool hasValidRange(const AudioCommand& c) noexcept
+{
+    switch (c.kind) {
+    case kNoteOn:
+    case kNoteOff:
+    case kStartNoteErase:
+    case kEndNoteErase:
+    case kStartNoteRepeat:
+    case kEndNoteRepeat:
+    case kChangeNoteRepeat:
+    case kStartStreamRecording: // note = zone index, one per MIDI note
+        return isValidChannel(c.channel) && isValidNote(c.note);
+    case kReleaseAllNotes:
+    case kReleaseLiveNotes:
+    case kExtendCurrentLiveNotes:
+        return c.channel == -1 || isValidChannel(c.channel);
+    case kMuteChannel:
+        return isValidChannel(c.channel);
+    case kMuteGroup:
+    case kStartStreamPlayback:
+        return isValidGroup(c.channel);
+    default:
+        return true;
+    }
+}
+
+} // namespace engine::cmd

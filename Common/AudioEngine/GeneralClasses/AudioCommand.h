@@ -111,6 +111,13 @@ struct AudioCommand
     std::string_view GetText() const noexcept;
 };
 
+namespace engine::cmd {
+// Whether the channel, group and note fields of the command are within range for its kind (channel
+// 0..72, or -1 for "all" where the kind allows it; group 0..3; note 0..127). The sender refuses a
+// command that fails, so no out-of-range index reaches a render-side table.
+bool hasValidRange(const AudioCommand& command) noexcept;
+} // namespace engine::cmd
+
 // One event from the render thread back to the main thread.
 struct AudioControlUIEvent
 {

@@ -4,6 +4,10 @@
 
 AudioCommandSender::Result AudioCommandSender::PushOrDefer(const AudioCommand& command)
 {
+    if (!engine::cmd::hasValidRange(command)) {
+        ++m_rejected;
+        return Result::Rejected;
+    }
     if (!m_deferred.empty()) FlushDeferred();
     if (m_deferred.empty() && m_ring.PushItem(command)) return Result::Sent;
     if (!engine::cmd::isMustDeliver(command.kind) ||

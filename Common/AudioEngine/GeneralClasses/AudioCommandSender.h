@@ -13,13 +13,14 @@
 class AudioCommandSender
 {
 public:
-    enum class Result { Sent, Deferred, Dropped };
+    enum class Result { Sent, Deferred, Dropped, Rejected };
 
     explicit AudioCommandSender(MixAtomicQueue<AudioCommand>& ring) noexcept : m_ring(ring) {}
     AudioCommandSender(const AudioCommandSender&) = delete;
     AudioCommandSender& operator=(const AudioCommandSender&) = delete;
 
-    // Sends the command, or defers it when the ring is full and the kind must not be lost. While older
+    // Refuses (Rejected) a command whose channel, group or note is out of range for its kind. Otherwise
+    // sends the command, or defers it when the ring is full and the kind must not be lost. While older
     // commands wait in the overflow queue nothing overtakes them: later must-deliver commands queue up
     // behind them and droppable ones are dropped.
     Result PushOrDefer(const AudioCommand& command);
@@ -31,9 +32,12 @@ public:
     // Commands lost for good: droppable ones refused by a full ring, and must-deliver ones beyond the
     // overflow queue's capacity (only when the render side has stopped draining for a long time).
     std::uint64_t GetDroppedCount() const noexcept { return m_dropped; }
+    // Commands refused for an out-of-range channel, group or note.
+    std::uint64_t GetRejectedCount() const noexcept { return m_rejected; }
 
 private:
     MixAtomicQueue<AudioCommand>& m_ring;
     std::deque<AudioCommand> m_deferred;
     std::uint64_t m_dropped = 0;
+    std::uint64_t m_rejected = 0;
 };

@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "tests/support/RealtimeGuard.h"
 
+#include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
@@ -239,4 +240,39 @@ TEST(AudioCommandSender, DefersWhatMustNotBeLostAndSendsItFirstNextTick)
     EXPECT_EQ(sender.GetDeferredCount(), 0u);
     EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kNoteOn, 7000)), AudioCommandSender::Result::Sent);
     EXPECT_EQ(sender.GetDroppedCount(), 2u);
+}
+
+TEST(AudioCommandSender, RefusesOutOfRangeChannelsGroupsAndNotes)
+{
+    auto ring = std::make_unique<MixAtomicQueue<AudioCommand>>();
+    AudioCommandSender sender(*ring);
+    struct Case
+    {
+        std::int32_t kind, channel, note;
+        bool ok;
+    };
+    for (auto c : std::to_array<Case>({{engine::cmd::kNoteOn, 72, 127, true},
+                                       {engine::cmd::kNoteOn, 73, 60, false},
+                                       {engine::cmd::kNoteOff, -1, 60, false},
+                                       {engine::cmd::kNoteOff, 0, 128, false},
+                                       {engine::cmd::kStartNoteRepeat, 5, -1, false},
+                                       {engine::cmd::kReleaseAllNotes, -1, 0, true},
+                                       {engine::cmd::kReleaseAllNotes, -2, 0, false},
+                                       {engine::cmd::kMuteChannel, 72, 1, true},
+                                       {engine::cmd::kMuteChannel, 73, 1, false},
+                                       {engine::cmd::kMuteGroup, 3, 1, true},
+                                       {engine::cmd::kMuteGroup, 4, 1, false},
+                                       {engine::cmd::kStartStreamPlayback, -1, 0, false},
+                                       {engine::cmd::kBeginExporting, 441000, 0, true},
+                                       {engine::cmd::kSetBpm, 1, 0, true}})) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " channel " << c.channel << " note " << c.note);
+        AudioCommand cmd = command(c.kind, 1);
+        cmd.channel = c.channel;
+        cmd.note = c.note;
+        EXPECT_EQ(sender.PushOrDefer(cmd),
+                  c.ok ? AudioCommandSender::Result::Sent : AudioCommandSender::Result::Rejected);
+    }
+    EXPECT_EQ(sender.GetRejectedCount(), 8u);
+    EXPECT_EQ(ring->GetCount(), 6u);
 }
