@@ -133,9 +133,11 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
 
+    // Main thread: set-up and release (onSetSampleRate allocates the converter buffers above 48 kHz).
     bool onInit() override;
     void onDeInit() override;
     bool onSetSampleRate(float sampleRate, int blockSize) override;
+    // Render thread, or the main thread while the owner keeps processing off: never allocate or lock.
     void onResume() noexcept override;
     void onSuspend() noexcept override;
     void onReset() noexcept override;
@@ -146,7 +148,7 @@ public:
     int getNumOutputChannels() const noexcept override { return 2; }
     bool wantsMIDI() const noexcept override { return false; }
     void setParameter(unsigned id, float value) noexcept override;
-    float getParameter(unsigned id) const noexcept override;
+    float getParameter(unsigned id) const noexcept override; // any thread
     bool wantsBPMChangeNotification() const noexcept override { return false; }
     void onBPMChanged(double) noexcept override {}
     bool wantsPositionChangeNotification() const noexcept override { return false; }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace KV::DSP {
 
 namespace {
@@ -17,6 +21,28 @@ using ConstVectorMap = Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidt
 using VectorMap = Eigen::Map<Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
 
 constexpr float kHalfPi = static_cast<float>(std::numbers::pi / 2.0);
+
+// The tail decays into the denormal range, where every operation costs many times more; while the
+// reverb runs, denormals are flushed to zero and the caller's mode is restored afterwards.
+class FlushDenormals
+{
+public:
+#if defined(__SSE__)
+    FlushDenormals() noexcept : m_saved(_mm_getcsr())
+    {
+        _mm_setcsr(m_saved | kFlushToZero | kDenormalsAreZero);
+    }
+    ~FlushDenormals()
+    {
+        _mm_setcsr(m_saved);
+    }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    unsigned m_saved;
+#endif
+};
 
 } // namespace
 
@@ -30,6 +56,7 @@ void GaloisReverb::processAudio(const float* const* in, float* const* out, unsig
                                 unsigned) noexcept
 {
     if (frames == 0) return;
+    const FlushDenormals flush;
     if (m_converterOn)
         processConverted(in, out, frames);
     else
