@@ -465,3 +465,28 @@ TEST(GaloisReverb, ProcessingNeverAllocates)
         EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
     }
 }
+
+TEST(GaloisReverb, DiffusersKeepTheEnergyOfAnImpulse)
+{
+    struct Case
+    {
+        int sizes[3];
+        float g;
+    };
+    for (auto c :
+         std::to_array<Case>({{{31, 79, 41}, 0.15f}, {{73, 181, 97}, -0.15f}, {{59, 61, 67}, 0.5f}})) {
+        SCOPED_TRACE(c.g);
+        GaloisReverb::AllPassNested<3> diffuser;
+        diffuser.setSize(c.sizes[0], c.sizes[1], c.sizes[2]);
+        diffuser.setCoeff(c.g, 0.9f);
+        EXPECT_EQ(diffuser.process(1.0f), -c.g); // the direct path
+        double energy = c.g * c.g;
+        float last = 0.0f;
+        for (int i = 1; i < 100000; ++i) {
+            last = diffuser.process(0.0f);
+            energy += double(last) * last;
+        }
+        EXPECT_NEAR(energy, 1.0, 0.02);
+        EXPECT_LT(std::fabs(last), 1e-6f);
+    }
+}
