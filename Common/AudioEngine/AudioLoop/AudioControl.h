@@ -1,0 +1,185 @@
+#pragma once
+
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+#include "Common/AudioEngine/AudioLoop/IWaveRendererCallback.h"
+#include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
+#include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
+#include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
+#include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
+#include "Common/AudioEngine/GeneralClasses/MixBeatMap.h"
+#include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"
+#include "platform/link/ABLLink.h"
+#include "platform/link/HostTime.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class StreamEngine;
+
+struct AudioControlEraseEvent
+{
+    std::int32_t channel = 0;
+    std::int32_t note = 0;
+};
+
+struct AudioControlRepeatEvent
+{
+    std::int32_t channel = 0;
+    std::int32_t note = 0;
+    std::int32_t count = 0;
+};
+
+// The render-side scheduler: drains the command ring, follows the tempo-sync timeline, keeps a pool of
+// timed commands and places every note-on and note-off at its exact frame inside each buffer, pulls
+// recorded audio for the groups, lets the voice engine render, and reports back through the event ring.
+//
+// Threads: the command operations, SetSwing, GetCurrMusicTime, GetAbsoluteMusicTime, IsGroupStreaming and
+// GetEventMessages run on the main thread. BeginAudioCallback, UpdateLinkTiming, PullSamplesAudioCallback
+// and PushSamples run on the render thread. While a mixdown owns the render path (after the render thread
+// acknowledged kind 23), the mixdown thread calls IsReadyForPull and PullRenderSamples instead and the
+// render callback only writes silence: the command ring has one consumer at a time.
+class AudioControl : public IWaveRendererCallback
+{
+public:
+    // The engine and stream engine are not owned; a null stream engine disables recorded audio.
+    explicit AudioControl(AudioEngine& engine, StreamEngine* streams = nullptr);
+    ~AudioControl() override;
+    AudioControl(const AudioControl&) = delete;
+    AudioControl& operator=(const AudioControl&) = delete;
+
+    // ---- main thread: each builds one command and pushes it ----
+    void StartPlayback();
+    void StopPlayback();
+    void SetNoteOn(const AudioCntrlNoteOnParams params);
+    void SetNoteOff(const AudioCntrlNoteOnParams params);
+    void SetNoteOff(const unsigned noteId, const MixMusicTime time);
+    void ReleaseAllNotes(const int channel, const MixMusicTime time);
+    void ReleaseLiveNotes(const int channel, const MixMusicTime time, bool releaseHeld);
+    void ExtendCurrentLiveNotes(const int channel, const MixMusicTime time);
+    void StartNoteErase(const AudioCntrlNoteOnParams params);
+    void EndNoteErase(const AudioCntrlNoteOnParams params);
+    void StartNoteRepeat(const AudioCntrlNoteOnParams params);
+    void EndNoteRepeat(const AudioCntrlNoteOnParams params);
+    void ChangeNoteRepeat(const AudioCntrlNoteOnParams params);
+    void SetNextMusicStartTime(const MixMusicTime time);
+    void MuteChannel(const int channel, const bool mute);
+    void MuteGroup(const int group, const bool mute);
+    void SetBPM(const float bpm, bool proposeToLink);
+    void StartStreamRecording(unsigned streamId, const MixMusicTime start, unsigned channel,
+                              unsigned zoneIndex, const MixMusicTime end);
+    void StopStreamRecording(const MixMusicTime time, bool cancel);
+    void StartStreamPlayback(unsigned streamId, unsigned group, const MixMusicTime start,
+                             const MixMusicTime end, const MixSamplePos startFrame);
+    void BeginExporting(const std::string path, const MixSamplePos length);
+    void CancelExporting();
+    void MarkSubmitRangeEnd(const MixMusicTime time);
+    void SetNoteRepeatDownbeat(const MixMusicTime time);
+    void SetOutputLatency(double seconds);
+    void SetRoutingConnected(bool connected);
+    void SetSwing(MixMusicTime grid, float amount);
+    void SetAbletonLinkRef(ABLLinkRef link);
+    void SetRepeatGridAbsolute(bool absolute) { m_bRepeatGridAbsolute.store(absolute); }
+
+    MixMusicTime GetCurrMusicTime() const;
+    MixMusicTime GetAbsoluteMusicTime() const;
+    bool IsGroupStreaming(unsigned group) const;
+    bool IsRepeatRunning() const { return m_bRepeatRunning.load(); }
+    bool IsClockRunning() const { return m_bClockRunning.load(); }
+    // Pulls every waiting event into the vector; true when it is not empty afterwards. Also sends
+    // commands that a full ring deferred.
+    bool GetEventMessages(std::vector<AudioControlUIEvent>& events);
+
+    // Mixdown hand-over. After BeginExporting the render thread acknowledges kind 23 and from then on
+    // leaves the command ring and the engine to the mixdown thread, which may start once
+    // IsMixdownHandedOver() is true (GetExportRequest gives the path and length). The mixdown side calls
+    // MixdownFinished() when done; the next render cycle reports event 4 and takes the engine back.
+    bool IsMixdownHandedOver() const { return m_iMixdownState.load() == kMixdownOwned; }
+    bool IsMixdownCancelled() const { return m_bMixdownCancel.load(); }
+    void GetExportRequest(std::string& path, MixSamplePos& length) const;
+    void MixdownFinished() { m_bMixdownComplete.store(true); }
+
+    // Lost commands and pool overflows, counted where they happen and read on the main thread.
+    std::uint32_t GetPoolOverflowCount() const { return m_uPoolOverflows.load(); }
+    std::uint64_t GetDroppedCommandCount() const { return m_sender.GetDroppedCount(); }
+
+    // ---- render thread ----
+    void BeginAudioCallback(const AudioTimeStamp& timeStamp, unsigned frames, float secondsPerFrame) noexcept;
+    void UpdateLinkTiming(const AudioTimeStamp& timeStamp, unsigned frames, float secondsPerFrame) noexcept;
+    void PullSamplesAudioCallback(tStereo16bit* output, int frames) noexcept;
+    void PushSamples(const tStereo16bit* input, int frames, bool gateOpen) noexcept;
+
+    // ---- mixdown thread (IWaveRendererCallback) ----
+    bool IsReadyForPull(int frames) override;
+    void PullRenderSamples(short* buffer, int frames) override;
+
+    MixSamplePos GetCurrentFramePosition() const { return m_iCurrentFrame.load(); }
+    const MixBeatMap& GetBeatMap() const { return m_beatMap; } // render thread
+
+private:
+    static constexpr int kMixdownIdle = 0, kMixdownOwned = 1;
+
+    void push(const AudioCommand& c);
+    void ProcessCommandQueue() noexcept;
+    void ProcessLinkRequests(std::uint64_t hostTimeAtOutput) noexcept;
+    void ApplyCommand(const AudioCommand& c) noexcept;
+    void AddCommandToCurrentPool(const AudioCommand& c) noexcept;
+    void SpoolEventsToTime(int channel, MixMusicTime time, bool liveOnly, bool releaseHeld) noexcept;
+    void ChangeRepeat(const AudioCommand& c) noexcept;
+    void EndRepeatSlots(int channel, int note, bool all) noexcept;
+    void PullSamples(tStereo16bit* output, int frames) noexcept;
+    void CreateNoteEvent(const AudioCommand& c, MixMusicTime time, bool on, int frames) noexcept;
+    void SendUIEvent(const AudioCommand& c, bool on) noexcept;
+    void PushEvent(const AudioControlUIEvent& e) noexcept;
+    MixMusicTime Now() const noexcept;
+    bool InEraseList(int channel, int note) const noexcept;
+    std::uint64_t HostTimeAtOutput(const AudioTimeStamp& ts, unsigned frames,
+                                   float secondsPerFrame) const noexcept;
+
+    AudioEngine& m_engine;
+    StreamEngine* m_pStreams;
+
+    std::atomic<std::int64_t> m_iCurrentFrame{0};
+    std::atomic<std::int64_t> m_iCurrentMusicTime{0};
+    MixBeatMap m_beatMap{0, 0, 120.0f};
+    MixAtomicQueue<AudioCommand> m_commands;
+    MixAtomicQueue<AudioControlUIEvent> m_events;
+    AudioCommandSender m_sender{m_commands};
+    std::array<AudioCommand, engine::kLiveCommandPoolSize> m_pool{};
+    std::array<AudioCommand, engine::kMaxStreamRecordings> m_recordSlots{};
+    std::int32_t m_iPoolCursor = -1;
+    std::atomic<std::int64_t> m_swingGrid{engine::kSwingGrid};
+    std::atomic<float> m_fSwingAmount{0.0f};
+    std::atomic<bool> m_bClockRunning{true};
+    std::vector<AudioControlEraseEvent> m_eraseList;
+    std::vector<AudioControlRepeatEvent> m_repeatList;
+    std::array<bool, engine::kChannelCount> m_aChannelMute{};
+    std::vector<LivePatternEvent> m_noteEvents;
+    std::array<float, engine::kMaxBufferFrames> m_scratchLeft{};
+    std::array<float, engine::kMaxBufferFrames> m_scratchRight{};
+    std::array<bool, engine::kGroupCount> m_aGroupMute{};
+    std::array<std::atomic<bool>, engine::kGroupCount> m_aGroupStreaming{};
+    MixMusicTime m_submitRangeEnd;
+    std::atomic<bool> m_bStopPending{false};
+    std::atomic<bool> m_bRepeatGridAbsolute{false};
+    std::atomic<bool> m_bRepeatRunning{false};
+    MixMusicTime m_noteRepeatDownbeat;
+    bool m_bRoutingConnected = false;
+    std::array<bool, engine::kGroupCount> m_aGroupStreamCleared{};
+    double m_dHostTicksPerSecond;
+    double m_dOutputLatencyTicks = 0.0;
+    double m_dLastLinkBeat = 0.0;
+    double m_dPendingTempo;
+    double m_dPendingBeatReset;
+    std::atomic<ABLLinkRef> m_link{nullptr};
+
+    std::atomic<int> m_iMixdownState{kMixdownIdle};
+    std::atomic<bool> m_bMixdownComplete{false};
+    std::atomic<bool> m_bMixdownCancel{false};
+    char m_exportPath[engine::kMaxCommandTextBytes] = {};
+    std::atomic<std::int64_t> m_exportLength{0};
+    std::atomic<std::uint32_t> m_uPoolOverflows{0};
+    std::uint32_t m_uReportedOverflows = 0; // main thread
+};

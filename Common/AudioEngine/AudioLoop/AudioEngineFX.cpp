@@ -1,0 +1,552 @@
+// The two insert-effect slots and the output limiter of the voice engine. Everything per frame is integer
+// arithmetic except the reverb, which converts to float per buffer.
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+
+#include "dsp/GaloisReverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kHalf = std::int64_t{1} << 31;
+constexpr std::int64_t kRampFactor = 3246384;    // 2^32 / 1,323
+constexpr std::int32_t kCrossfadeStep = 1623191; // 2^31 / 1,323
+constexpr double kWetScale = 2147482324.0;       // mix 1.0 as a Q31 wet gain
+constexpr std::int32_t kQ31Max = 2147483647;
+constexpr float kFlangerMinTime = 0.00010045747f; // shortest flanger delay, seconds
+constexpr int kChorusLineFrames = 2048;
+constexpr int kFlangerLineFrames = 8192;
+
+inline std::int64_t round32(std::int64_t x) noexcept
+{
+    return (x + kHalf) >> 32;
+}
+
+inline std::int32_t sat32(std::int64_t x) noexcept
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+inline std::int32_t rampDelta(std::int64_t current, std::int64_t target) noexcept
+{
+    return sat32(round32((current - target) * kRampFactor));
+}
+
+// trunc(v x 2^31) saturating at 2^31 - 1, for coefficients in 0..1.
+inline std::int32_t q31(double v) noexcept
+{
+    const double s = v * 2147483648.0;
+    if (s >= 2147483647.0) return kQ31Max;
+    if (s <= 0.0) return 0;
+    return static_cast<std::int32_t>(s);
+}
+
+inline bool waitsForRefill(std::int32_t fadeState) noexcept
+{
+    return fadeState >= 10;
+}
+
+} // namespace
+
+void AudioEngine::initEffects()
+{
+    for (int s = 0; s < 2; ++s) {
+        m_reverb[s].reset(new KV::DSP::GaloisReverb(true));
+        KV::DSP::GaloisReverb& r = *m_reverb[s];
+        r.onInit();
+        r.onSetSampleRate(44100.0f, 128);
+        const float params[9] = {0.4f, 0.1f, 0.5f, 0.4f, 0.9f, 0.0f, 0.0f, 0.0f, 1.0f};
+        for (unsigned p = 0; p < 9; ++p) r.setParameter(p, params[p]);
+    }
+}
+
+void AudioEngine::teardownEffects()
+{
+    for (auto& r : m_reverb) {
+        if (r) r->onDeInit();
+        r.reset();
+    }
+}
+
+void AudioEngine::clearFxBuffers() noexcept
+{
+    for (auto& s : m_slots) {
+        if (s.line != nullptr) std::memset(s.line, 0, sizeof(std::int32_t) * 2 * engine::kDelayLineFrames);
+        s.band[0] = s.band[1] = s.low[0] = s.low[1] = 0;
+    }
+}
+
+void AudioEngine::setBPM(float bpm) noexcept
+{
+    if (!(bpm > 0.0f)) return;
+    m_fFramesPer32nd = m_fSampleRate * 7.5f / bpm;
+    for (auto& s : m_slots) {
+        const float t = std::min(s.delayMultiplier * m_fFramesPer32nd, 65536.0f);
+        s.delayTarget = static_cast<std::int32_t>(t);
+    }
+}
+
+void AudioEngine::recomputeFeedback(FXSlot& s) noexcept
+{
+    if (waitsForRefill(s.fadeState)) {
+        s.feedbackGain = 0;
+        return;
+    }
+    const float e = static_cast<float>(s.delayCurrent) * s.feedbackExponent;
+    const double g = static_cast<double>(std::pow(1.12202f, e)) * 2147483647.0;
+    s.feedbackGain = g >= 2147483647.0 ? kQ31Max : static_cast<std::int32_t>(std::max(0.0, g));
+}
+
+void AudioEngine::applyFX(unsigned slot, std::int32_t fx) noexcept
+{
+    if (!Audio::isValidFX(fx)) fx = Audio::kFXNone;
+    m_slots[slot].fx = fx;
+}
+
+void AudioEngine::applyFXValueX(float x, unsigned slot) noexcept
+{
+    x = std::clamp(x, 0.0f, 1.0f);
+    FXSlot& s = m_slots[slot];
+    s.x = x;
+    const double rate = m_fSampleRate;
+    switch (s.fx) {
+    case Audio::kFXDelay: {
+        const int n = static_cast<int>(x * 8.999f);
+        s.delayMultiplier = n == 0 ? 1.0f : 2.0f * static_cast<float>(n);
+        const float t = std::min(s.delayMultiplier * m_fFramesPer32nd, 65536.0f);
+        s.delayTarget = static_cast<std::int32_t>(t);
+        break;
+    }
+    case Audio::kFXChorus: {
+        const double e = x * 0.878 * 8.0;
+        const double hz = 0.06390149891376495 * std::exp2(e);
+        s.lfoIncrement = static_cast<std::int32_t>(std::min(1323.0 / rate * hz * 4294967296.0, 1073741824.0));
+        s.chorusDepthFactor = static_cast<float>(std::clamp(std::exp2(3.0 - e), 0.0625, 2.0));
+        break;
+    }
+    case Audio::kFXFlanger: {
+        const double v = 10.0 * x;
+        const double p = v <= 5.5551 ? std::exp2(-v) * 256.0 : 11.0 - v;
+        const double hz = 1.0 / (0.125 * p);
+        s.lfoIncrement = static_cast<std::int32_t>(std::min(1323.0 / rate * hz * 4294967296.0, 1073741824.0));
+        break;
+    }
+    case Audio::kFXLofi:
+        s.lofiStep = q31(std::min(std::exp2(-8.791667 * x) * 44100.0 / rate, 1.0));
+        break;
+    case Audio::kFXLowPass:
+    case Audio::kFXBandPass:
+    case Audio::kFXHighPass: {
+        const double a = 0.531 * x + 0.2;
+        const double fc = 8.177419662475586 * std::pow(1.05946, 139.0 * a * (2.0 - a) - 12.0);
+        s.filterF = q31(std::min(fc * 6.2831855 / rate, 1.0));
+        break;
+    }
+    case Audio::kFXReverb: {
+        KV::DSP::GaloisReverb& r = *m_reverb[slot];
+        r.setParameter(0, 0.05f + 0.7f * x);
+        r.setParameter(1, x);
+        r.setParameter(5, 0.33f * x);
+        break;
+    }
+    default:
+        break;
+    }
+    if (s.fx == Audio::kFXChorus) {
+        const double d = std::min(static_cast<double>(s.chorusBaseTime) * s.chorusDepthFactor * rate, 2047.0);
+        s.lfoCentre = static_cast<std::int32_t>(d * 65536.0);
+        s.lfoAmplitude = s.lfoSign * static_cast<std::int32_t>(d * 1048576.0);
+    }
+}
+
+void AudioEngine::applyFXValueY(float y, unsigned slot) noexcept
+{
+    y = std::clamp(y, 0.0f, 1.0f);
+    FXSlot& s = m_slots[slot];
+    s.y = y;
+    const double rate = m_fSampleRate;
+    switch (s.fx) {
+    case Audio::kFXDelay:
+        s.feedbackExponent =
+            std::pow(1.12202f, -((0.6f * y + 0.2f) * 53.0f - 25.0f)) * (-60.0f / static_cast<float>(rate));
+        recomputeFeedback(s);
+        break;
+    case Audio::kFXChorus: {
+        s.chorusBaseTime = y * y * 0.025f;
+        const double d = std::min(static_cast<double>(s.chorusBaseTime) * s.chorusDepthFactor * rate, 2047.0);
+        s.lfoCentre = static_cast<std::int32_t>(d * 65536.0);
+        s.lfoAmplitude = s.lfoSign * static_cast<std::int32_t>(d * 1048576.0);
+        break;
+    }
+    case Audio::kFXFlanger: {
+        const double shape = (y + y * (0.33 * y - 0.33)) * 113.0 + 10.0;
+        const double t = 0.12228796631097794 * std::pow(1.05946, -shape);
+        const double m = (kFlangerMinTime - t) * 0.8;
+        s.lfoAmplitude = s.lfoSign * static_cast<std::int32_t>(rate * m * 262144.0);
+        s.lfoCentre = static_cast<std::int32_t>(rate * (t + m / 2.0) * 131072.0);
+        break;
+    }
+    case Audio::kFXLofi: {
+        const double q = std::trunc(std::exp2(20.0 - 11.0 * y));
+        s.lofiQ = static_cast<std::int32_t>(q);
+        s.lofiM = static_cast<std::int32_t>(std::min(2.0 * (1.0 - y) + 0.23, 1.0) * 4294967296.0 / q);
+        break;
+    }
+    case Audio::kFXLowPass:
+    case Audio::kFXBandPass:
+    case Audio::kFXHighPass: {
+        const double a = 0.5 * y + 0.3;
+        s.filterQ = q31(std::min(2.0 - 1.992 * a * (2.0 - a), 1.0));
+        break;
+    }
+    case Audio::kFXReverb: {
+        KV::DSP::GaloisReverb& r = *m_reverb[slot];
+        r.setParameter(2, 1.0f - y);
+        r.setParameter(6, 1.0f - y);
+        r.setParameter(7, 1.0f - y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void AudioEngine::perEffectWait(FXSlot& s) noexcept
+{
+    bool set = false;
+    if (s.fx == Audio::kFXDelay) {
+        const std::int32_t longest = std::max({s.delayCurrent, s.delayNext, s.delayTarget});
+        if (longest >= engine::kControlTickFrames) {
+            s.fadeState = 10 + longest / engine::kControlTickFrames;
+            set = true;
+        }
+    } else if (s.fx == Audio::kFXChorus) {
+        s.fadeState = 11;
+        set = true;
+    } else if (s.fx == Audio::kFXFlanger) {
+        s.fadeState = 16;
+        set = true;
+    }
+    if (set) {
+        s.wet = 0;
+        s.wetDelta = 0;
+    }
+}
+
+void AudioEngine::applyFXValueS(float sv, unsigned slot) noexcept
+{
+    sv = std::clamp(sv, 0.0f, 1.0f);
+    FXSlot& s = m_slots[slot];
+    m_fFXS[slot] = sv;
+    s.s = sv;
+    s.targetWet = static_cast<GainQ31>(static_cast<double>(sv) * kWetScale);
+    if (sv == 0.0f || s.fx == Audio::kFXNone) {
+        s.fadeState = 6;
+    } else if (!s.active) {
+        s.active = true;
+        s.wet = 0;
+        s.wetDelta = 0;
+        s.fadeState = 9;
+        perEffectWait(s);
+    } else if (s.fadeState == 2 || s.fadeState == 9) {
+        perEffectWait(s);
+    } else if (s.fadeState < 9) {
+        s.fadeState = 8;
+    }
+    updateAllChannelVolumes();
+}
+
+void AudioEngine::applySnapshot(unsigned slot) noexcept
+{
+    FXSlot& s = m_slots[slot];
+    const FXSnapshot snap = s.snapshot;
+    applyFX(slot, snap.fx);
+    applyFXValueX(snap.x, slot);
+    applyFXValueY(snap.y, slot);
+    applyFXValueS(snap.mix, slot);
+    s.appliedGeneration.store(snap.generation, std::memory_order_release);
+}
+
+void AudioEngine::applyStopCurrentFX(unsigned slot) noexcept
+{
+    FXSlot& s = m_slots[slot];
+    if (s.active)
+        s.fadeState = 1;
+    else
+        applySnapshot(slot);
+}
+
+void AudioEngine::processEffectsControlRate() noexcept
+{
+    for (unsigned si = 0; si < 2; ++si) {
+        FXSlot& s = m_slots[si];
+        switch (s.fadeState) {
+        case 1:
+            s.wetDelta = sat32(round32(std::int64_t{s.wet} * kRampFactor));
+            s.fadeState = 2;
+            break;
+        case 2:
+            applySnapshot(si);
+            if (s.fadeState == 2) {
+                s.wetDelta = rampDelta(s.wet, s.targetWet);
+                s.fadeState = 5;
+            }
+            break;
+        case 5:
+            s.wet = s.targetWet;
+            s.wetDelta = 0;
+            s.fadeState = 0;
+            break;
+        case 6:
+            s.wetDelta = sat32(round32(std::int64_t{s.wet} * kRampFactor));
+            s.fadeState = 7;
+            break;
+        case 7:
+            s.active = false;
+            s.wet = 0;
+            s.wetDelta = 0;
+            break;
+        case 8:
+        case 9:
+            s.wetDelta = rampDelta(s.wet, s.targetWet);
+            s.fadeState = 5;
+            recomputeFeedback(s);
+            break;
+        case 3:
+        case 4:
+            --s.fadeState;
+            break;
+        default:
+            if (s.fadeState >= 10) --s.fadeState;
+            break;
+        }
+
+        if (s.fx == Audio::kFXChorus || s.fx == Audio::kFXFlanger) {
+            const std::int64_t phase = s.lfoPhase;
+            std::int64_t target[2];
+            if (s.fx == Audio::kFXChorus) {
+                const std::int64_t p =
+                    round32((std::int64_t{1} << 60) - phase * phase) * std::int64_t{s.lfoAmplitude};
+                const std::int64_t base = (std::int64_t{s.lfoCentre} << 32) + kHalf;
+                target[0] = ((base + p) >> 32) << 3;
+                target[1] = ((base - p) >> 32) << 3;
+            } else {
+                const std::int64_t p = std::int64_t{s.lfoAmplitude} * phase;
+                const std::int64_t base = (std::int64_t{s.lfoCentre} << 32) + kHalf;
+                target[0] = ((base + p) >> 32) << 1;
+                target[1] = ((base - p) >> 32) << 1;
+            }
+            for (int side = 0; side < 2; ++side) s.modDelta[side] = rampDelta(s.modDelay[side], target[side]);
+            std::int64_t next = phase + s.lfoIncrement;
+            if (next > (std::int64_t{1} << 30) - 1) {
+                next -= std::int64_t{1} << 31;
+                s.lfoAmplitude = -s.lfoAmplitude;
+                s.lfoSign = -s.lfoSign;
+            }
+            s.lfoPhase = static_cast<std::int32_t>(next);
+        }
+
+        if (s.delayCurrent != s.delayNext) {
+            s.delayCurrent = s.delayNext;
+            recomputeFeedback(s);
+        }
+        s.crossfadePos = 0;
+        if (s.delayTarget != s.delayNext) {
+            s.delayNext = s.delayTarget;
+            s.crossfadeStep = kCrossfadeStep;
+        } else {
+            s.crossfadeStep = 0;
+        }
+        m_reverb[si]->processControlRate();
+    }
+}
+
+void AudioEngine::runEffect(unsigned si, int n) noexcept
+{
+    FXSlot& s = m_slots[si];
+    const auto& inL = m_bus[si == 0 ? kFx1L : kFx2L];
+    const auto& inR = m_bus[si == 0 ? kFx1R : kFx2R];
+    auto& out = m_fxOut;
+    std::int32_t* line = s.line; // interleaved: line[2 * frame + side]
+    std::uint32_t w = s.writeIndex;
+
+    switch (s.fx) {
+    case Audio::kFXDelay: {
+        constexpr std::uint32_t mask = engine::kDelayLineFrames - 1;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t r1 = (w - static_cast<std::uint32_t>(s.delayCurrent)) & mask;
+            const std::uint32_t r2 = (w - static_cast<std::uint32_t>(s.delayNext)) & mask;
+            for (int side = 0; side < 2; ++side) {
+                const std::int64_t tap1 = line[2 * r1 + side];
+                const std::int64_t tap2 = line[2 * r2 + side];
+                const __int128 acc = (static_cast<__int128>(tap1 >> 1) << 32) + kHalf +
+                                     static_cast<__int128>(s.crossfadePos) * (tap2 - tap1);
+                const std::int64_t o = static_cast<std::int64_t>(acc >> 32) * 4;
+                const std::int64_t input =
+                    side == 0 ? inL[static_cast<std::size_t>(i)] : inR[static_cast<std::size_t>(i)];
+                line[2 * w + side] = sat32(input + round32(o * s.feedbackGain));
+                out[side][static_cast<std::size_t>(i)] = sat32(o);
+            }
+            s.crossfadePos += s.crossfadeStep;
+            w = (w + 1) & mask;
+        }
+        break;
+    }
+    case Audio::kFXChorus: {
+        constexpr std::uint32_t mask = kChorusLineFrames - 1;
+        for (int i = 0; i < n; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                s.modDelay[side] -= s.modDelta[side];
+                const std::uint32_t d = static_cast<std::uint32_t>(s.modDelay[side]);
+                const std::uint32_t k = d >> 20;
+                const std::int64_t f = d & 0xFFFFF;
+                const std::int64_t a = line[2 * ((w - k) & mask) + side];
+                const std::int64_t b = line[2 * ((w - k - 1) & mask) + side];
+                const std::int64_t v = a * (std::int64_t{1} << 20) + (b - a) * f;
+                out[side][static_cast<std::size_t>(i)] = sat32((v >> 21) * 2);
+            }
+            w = (w + 1) & mask;
+            line[2 * w] = inL[static_cast<std::size_t>(i)];
+            line[2 * w + 1] = inR[static_cast<std::size_t>(i)];
+        }
+        break;
+    }
+    case Audio::kFXFlanger: {
+        constexpr std::uint32_t mask = kFlangerLineFrames - 1;
+        for (int i = 0; i < n; ++i) {
+            std::int64_t h[2];
+            for (int side = 0; side < 2; ++side) {
+                s.modDelay[side] -= s.modDelta[side];
+                const std::uint32_t d = static_cast<std::uint32_t>(s.modDelay[side]);
+                const std::uint32_t k = d >> 18;
+                const std::int64_t f = d & 0x3FFFF;
+                const std::int64_t a = line[2 * ((w - k) & mask) + side];
+                const std::int64_t b = line[2 * ((w - k - 1) & mask) + side];
+                h[side] = (a * (std::int64_t{1} << 18) + (b - a) * f + (std::int64_t{1} << 18)) >> 19;
+                out[side][static_cast<std::size_t>(i)] = sat32(2 * h[side]);
+            }
+            w = (w + 1) & mask;
+            line[2 * w] = sat32(inL[static_cast<std::size_t>(i)] + h[0]);
+            line[2 * w + 1] = sat32(inR[static_cast<std::size_t>(i)] + h[1]);
+        }
+        break;
+    }
+    case Audio::kFXLofi: {
+        for (int i = 0; i < n; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                std::int64_t phase = std::int64_t{s.lofiPhase[side]} - s.lofiStep;
+                if (phase < 0) {
+                    phase += kQ31Max;
+                    const std::int64_t input =
+                        side == 0 ? inL[static_cast<std::size_t>(i)] : inR[static_cast<std::size_t>(i)];
+                    const std::int64_t q = (std::int64_t{s.lofiQ} * input) / (std::int64_t{1} << 32);
+                    s.lofiHeld[side] = static_cast<std::int32_t>(static_cast<std::uint32_t>(q) *
+                                                                 static_cast<std::uint32_t>(s.lofiM));
+                }
+                s.lofiPhase[side] = static_cast<std::int32_t>(phase);
+                out[side][static_cast<std::size_t>(i)] = s.lofiHeld[side];
+            }
+        }
+        break;
+    }
+    case Audio::kFXLowPass:
+    case Audio::kFXBandPass:
+    case Audio::kFXHighPass: {
+        const std::int64_t F = s.filterF, Q = s.filterQ;
+        for (int i = 0; i < n; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                const std::int64_t input =
+                    side == 0 ? inL[static_cast<std::size_t>(i)] : inR[static_cast<std::size_t>(i)];
+                const std::int64_t damp = round32(Q * s.band[side]);
+                const std::int64_t h =
+                    sat32((s.fx == Audio::kFXBandPass ? input : 2 * input) - s.low[side] - damp);
+                // round(4 h F / 2^32), computed without overflowing 64 bits
+                s.band[side] = sat32(s.band[side] + ((h * F + (std::int64_t{1} << 29)) >> 30));
+                s.low[side] = sat32(s.low[side] + round32(F * s.band[side]));
+                const std::int64_t o = s.fx == Audio::kFXLowPass    ? s.low[side]
+                                       : s.fx == Audio::kFXHighPass ? h
+                                                                    : s.band[side];
+                out[side][static_cast<std::size_t>(i)] = static_cast<std::int32_t>(o);
+            }
+        }
+        break;
+    }
+    case Audio::kFXReverb: {
+        constexpr float kToFloat = 1.0f / 16777216.0f;
+        for (int i = 0; i < n; ++i) {
+            m_reverbIn[0][static_cast<std::size_t>(i)] =
+                static_cast<float>(inL[static_cast<std::size_t>(i)]) * kToFloat;
+            m_reverbIn[1][static_cast<std::size_t>(i)] =
+                static_cast<float>(inR[static_cast<std::size_t>(i)]) * kToFloat;
+        }
+        const float* ins[2] = {m_reverbIn[0].data(), m_reverbIn[1].data()};
+        float* outs[2] = {m_reverbOut[0].data(), m_reverbOut[1].data()};
+        m_reverb[si]->processAudio(ins, outs, static_cast<unsigned>(n), nullptr, 0);
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i) {
+                const double v =
+                    static_cast<double>(m_reverbOut[side][static_cast<std::size_t>(i)]) * 16777216.0;
+                out[side][static_cast<std::size_t>(i)] =
+                    std::isfinite(v) ? sat32(static_cast<std::int64_t>(v)) : 0;
+            }
+        break;
+    }
+    default:
+        for (int side = 0; side < 2; ++side) std::fill(out[side].begin(), out[side].begin() + n, 0);
+        break;
+    }
+    s.writeIndex = w;
+}
+
+void AudioEngine::processEffects(int n) noexcept
+{
+    auto& dryL = m_bus[kDryL];
+    auto& dryR = m_bus[kDryR];
+    for (unsigned si = 0; si < 2; ++si) {
+        FXSlot& s = m_slots[si];
+        auto step = [&s]() { s.wet = sat32(std::int64_t{s.wet} - s.wetDelta); };
+        if (s.fx != Audio::kFXReverb) step();
+        if (!s.active) continue;
+        runEffect(si, n);
+        for (int i = 0; i < n; ++i) {
+            step();
+            const auto ui = static_cast<std::size_t>(i);
+            dryL[ui] = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(dryL[ui]) +
+                static_cast<std::uint32_t>(round32(std::int64_t{m_fxOut[0][ui]} * s.wet)));
+            dryR[ui] = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(dryR[ui]) +
+                static_cast<std::uint32_t>(round32(std::int64_t{m_fxOut[1][ui]} * s.wet)));
+        }
+    }
+}
+
+void AudioEngine::processLimiter(tStereo16bit* output, int n) noexcept
+{
+    const std::int64_t r =
+        static_cast<std::int64_t>(10.0 / static_cast<double>(m_fSampleRate) * 4294967296.0);
+    constexpr float kFullScale = 32767.0f * 549755813888.0f; // 32,767 x 2^39
+    auto limit = [r](std::int32_t bus, std::int32_t& g) -> std::int16_t {
+        std::int64_t y = round32(((std::int64_t{kQ31Max} - g) / 128) * std::int64_t{bus});
+        g = static_cast<std::int32_t>(g - round32(std::int64_t{g} * r));
+        if (y >= 32768) {
+            g = static_cast<std::int32_t>(kQ31Max -
+                                          static_cast<std::int64_t>(kFullScale / static_cast<float>(bus)));
+            y = 32767;
+        } else if (y < -32767) {
+            g = static_cast<std::int32_t>(static_cast<std::int64_t>(kFullScale / static_cast<float>(bus)) +
+                                          kQ31Max);
+            y = -32767;
+        }
+        return static_cast<std::int16_t>(y);
+    };
+    for (int i = 0; i < n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        output[i].left = limit(m_bus[kDryL][ui], m_iLimiterLeft);
+        output[i].right = limit(m_bus[kDryR][ui], m_iLimiterRight);
+    }
+}
