@@ -1,0 +1,116 @@
+// Resolving a content-relative path, as project and kit loading does for every sound, in a store of
+// 50,000 asset rows spread over five libraries (some paths held by several). Target: under 50 us per lookup.
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CDSample.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 50000;
+
+struct Fixture
+{
+    Fixture()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "drumvale-bench-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+        root = tmpl;
+        foundation::setSandboxRootOverride(root);
+        foundation::markMainThread();
+        CoreDataManager& manager = CoreDataManager::sharedInstance();
+        if (!manager.setupCoreDataStackWithStoreURL(std::filesystem::path(root) / "content.sqlite"))
+            std::abort();
+
+        struct Library
+        {
+            const char* productId;
+            const char* relPath;
+            DVExpansionSourceType source;
+            bool user;
+            int rank;
+        };
+        const Library libraries[] = {
+            {"factorylibrary", "Drumvale 2 Library", DVExpansionSourceFactory, false, 2},
+            {"factorylibrarylegacy", "Drumvale Library", DVExpansionSourceFactory, false, 1},
+            {"userlibrary", "User Library", DVExpansionSourceUser, true, 2},
+            {"packA", "Pack A", DVExpansionSourceUser, false, 0},
+            {"packB", "Pack B", DVExpansionSourceUser, false, 0}};
+        const bool ok = manager.store()->saveWithBlockAndWait([&](data::Context& c) {
+            std::vector<CDExpansion*> rows;
+            for (const Library& l : libraries) {
+                auto* e = c.insertNewObject<CDExpansion>();
+                e->setProduct_id(l.productId);
+                e->setName(l.productId);
+                e->setRel_path(l.relPath);
+                e->setExpansionSourceType(l.source);
+                e->setUser_created(l.user);
+                e->setSort_rank(l.rank);
+                e->setInstalled(true);
+                rows.push_back(e);
+            }
+            for (int i = 0; i < kRows; ++i) {
+                // Every tenth path also exists in a second library, so the conflict order has work to do.
+                const int shared = i / 10;
+                const bool duplicate = i % 10 == 9;
+                const std::string path = "Shared/Samples/Folder " +
+                                         std::to_string((duplicate ? shared : i) % 200) + "/Sample " +
+                                         std::to_string(duplicate ? shared : i) + ".wav";
+                auto* s = c.insertNewObject<CDSample>();
+                s->setRel_path(path);
+                s->setName("Sample");
+                s->setCdexpansion(rows[static_cast<std::size_t>(duplicate ? (shared % 5 + 2) % 5 : i % 5)]);
+                if (!duplicate) paths.push_back(path);
+            }
+        });
+        if (!ok) std::abort();
+        context = manager.getManagedContext();
+    }
+    ~Fixture()
+    {
+        context.reset();
+        CoreDataManager::sharedInstance().shutDown();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    std::string root;
+    std::vector<std::string> paths;
+    std::shared_ptr<data::Context> context;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_ContentLookup(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    std::size_t i = 0;
+    std::size_t misses = 0;
+    for (auto _ : state) {
+        const std::string& path = f.paths[i];
+        i = (i + 7919) % f.paths.size();
+        CDSample* sample = CDSample::sampleForRelativePath(path, *f.context);
+        if (sample == nullptr) ++misses;
+        benchmark::DoNotOptimize(sample);
+    }
+    if (misses != 0) state.SkipWithError("a path did not resolve");
+    // Microseconds per lookup: iterations scaled by 1e-6, as a rate, inverted.
+    state.counters["usPerLookup"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ContentLookup);
+
+} // namespace
