@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -328,4 +330,74 @@ TEST(StreamEngine, ThreadedCaptureRemovedWithWait)
     EXPECT_FALSE(fs::exists(folder() + "/threaded.wav"));
     engine.WaitUntilIdle();
     EXPECT_TRUE(engine.IsWaveAvailable(kWave));
+}
+
+TEST(StreamEngine, PaddingGoesAfterTheAudioEvenAfterReadingBack)
+{
+    // Fourteen full blocks, then blocks 0..2 are read back for playback while the capture runs, which
+    // moves the file's read position; the padding of the final length must still go at the end.
+    auto engine = steppedEngine();
+    ASSERT_TRUE(engine->CreateCaptureFile("readback.wav", kWave, 2));
+    engine->RunPendingWork();
+    const std::int64_t captured = 14 * 4400;
+    capture(*engine, kWave, captured);
+    ASSERT_TRUE(engine->PrimeStream(kWave, 0));
+    engine->RunPendingWork();
+    std::vector<float> left(16), right(16);
+    ASSERT_TRUE(engine->PullSamples(kWave, 100, 16, left.data(), right.data())); // read back from disk
+    EXPECT_EQ(left[0], asFloat(sampleAt(100, 0)));
+
+    ASSERT_TRUE(engine->FinalizeWave(kWave, captured + 1000, 0));
+    engine->RunPendingWork();
+    CWaveFile f;
+    ASSERT_TRUE(f.OpenLoadFile(folder() + "/readback.wav"));
+    ASSERT_EQ(f.GetNumSamples(), captured + 1000);
+    std::vector<short> all(static_cast<std::size_t>(captured + 1000) * 2);
+    f.PullSamples(all.data(), captured + 1000);
+    for (std::int64_t i = 0; i < captured + 1000; ++i)
+        ASSERT_EQ(all[static_cast<std::size_t>(2 * i)], i < captured ? sampleAt(i, 0) : 0) << i;
+}
+
+namespace {
+
+// Lowers the process's file-size limit for a scope; writes past it fail as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(StreamEngine, FullDiskDuringCaptureIsReported)
+{
+    auto engine = steppedEngine();
+    ASSERT_TRUE(engine->CreateCaptureFile("full.wav", kWave, 2));
+    engine->RunPendingWork();
+    {
+        FileSizeLimit limit(10000); // the header fits, a block of 17,600 bytes does not
+        const auto block = frames(0, 4400);
+        ASSERT_TRUE(engine->PushImportSamples(kWave, 0, block.data(), 4400));
+        engine->RunPendingWork();
+    }
+    StreamEngineNotice notice;
+    ASSERT_TRUE(engine->PopNotice(notice));
+    EXPECT_EQ(notice.kind, StreamEngineNotice::kCaptureWriteFailed);
+    EXPECT_EQ(notice.wave, kWave);
 }
