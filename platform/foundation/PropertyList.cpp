@@ -202,6 +202,50 @@ plist_t toPlist(const Value& v, int depth, std::string* errorOut)
     }
     return nullptr;
 }
+std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t n)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// libplist aborts the process (an assert) on a dictionary key holding a NUL character, so binary input
+// is screened first: any string object with a NUL inside is refused. Only string objects that lie
+// fully inside the buffer are checked; every other kind of damage is left to libplist to reject.
+bool binaryHasNulInString(const std::uint8_t* p, std::size_t size)
+{
+    constexpr std::size_t kHeader = 8, kTrailer = 32;
+    if (size < kHeader + kTrailer) return false;
+    const std::uint8_t* trailer = p + size - kTrailer;
+    const std::size_t offsetSize = trailer[6];
+    const std::uint64_t objectCount = readBigEndian(trailer + 8, 8);
+    const std::uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size) return false;
+    if (objectCount > (size - tableOffset) / offsetSize) return false;
+    for (std::uint64_t i = 0; i < objectCount; ++i) {
+        const std::uint64_t off = readBigEndian(p + tableOffset + i * offsetSize, offsetSize);
+        if (off < kHeader || off >= size) continue;
+        const std::uint8_t marker = p[off];
+        const int kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) continue; // ASCII or UTF-16 string
+        std::uint64_t length = marker & 0x0F;
+        std::uint64_t start = off + 1;
+        if (length == 0x0F) {
+            if (start >= size || (p[start] & 0xF0) != 0x10) continue;
+            const std::size_t intSize = std::size_t{1} << (p[start] & 0x0F);
+            if (intSize > 8 || start + 1 + intSize > size) continue;
+            length = readBigEndian(p + start + 1, intSize);
+            start += 1 + intSize;
+        }
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (length > (size - start) / unit) continue;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            const std::uint8_t* c = p + start + k * unit;
+            if (c[0] == 0 && (unit == 1 || c[1] == 0)) return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::string* errorOut,
@@ -220,6 +264,10 @@ bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::stri
     const bool binary = plist_is_binary(chars, len) != 0;
     plist_t raw = nullptr;
     if (binary) {
+        if (binaryHasNulInString(static_cast<const std::uint8_t*>(bytes), size)) {
+            setError(errorOut, "property list string holds a NUL character");
+            return false;
+        }
         plist_from_bin(chars, len, &raw);
     } else {
         // The XML reader wants text; make sure it ends with a NUL it may look at.

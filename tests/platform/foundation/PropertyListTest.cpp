@@ -3,7 +3,9 @@
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace foundation;
 
@@ -125,6 +127,47 @@ TEST(PropertyList, BadInputIsAnErrorAndLeavesOutputAlone)
         EXPECT_FALSE(ok);
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(out, Value("untouched"));
+    }
+}
+
+TEST(PropertyList, NulInsideABinaryKeyOrStringIsRefusedNotFatal)
+{
+    // The reader library aborts on such keys; the screen in front of it must catch them.
+    for (const Value& v : {Value(Dictionary{{"aXb", 1}}), Value(Array{"aXb"})}) {
+        Data bin;
+        ASSERT_TRUE(writePropertyList(v, PlistFormat::Binary, bin));
+        auto at = std::search(bin.begin(), bin.end(), std::begin("aXb"), std::end("aXb") - 1);
+        ASSERT_NE(at, bin.end());
+        at[1] = 0;
+        Value out;
+        std::string error;
+        EXPECT_FALSE(readPropertyList(bin, out, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    const std::string xml = "<plist><dict><key>a&#0;b</key><string>x</string></dict></plist>";
+    Value out;
+    EXPECT_FALSE(readPropertyList(xml.data(), xml.size(), out));
+}
+
+TEST(PropertyList, DamagedBytesNeverCrash)
+{
+    // Fixed-seed mutations of valid files: each read either succeeds or fails cleanly (ASan watches).
+    std::mt19937 rng(2026);
+    for (PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+        Data base;
+        ASSERT_TRUE(writePropertyList(sampleTree(), format, base));
+        for (int i = 0; i < 3000; ++i) {
+            Data d = base;
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t pos = rng() % d.size();
+                if (k == 2 && rng() % 4 == 0)
+                    d.resize(pos + 1);
+                else
+                    d[pos] = static_cast<std::uint8_t>(rng());
+            }
+            Value v;
+            readPropertyList(d, v);
+        }
     }
 }
 
