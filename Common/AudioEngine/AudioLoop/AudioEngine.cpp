@@ -663,6 +663,18 @@ int AudioEngine::midiAllocateVoice(int channel, int note, int velocity, int note
     return voice;
 }
 
+bool AudioEngine::hasZoneFor(const Channel& ch, int note, int velocity) const noexcept
+{
+    if (!ch.samplesValid || ch.zones == nullptr) return false;
+    for (int z = 0; z < ch.zones->count; ++z) {
+        const tSampleData& cand = ch.zones->zones[static_cast<std::size_t>(z)];
+        if (cand.noteMin <= note && note <= cand.noteMax && cand.velMin <= velocity &&
+            velocity <= cand.velMax)
+            return true;
+    }
+    return false;
+}
+
 void AudioEngine::voiceOn(int voice, int channel, int note, int velocity) noexcept
 {
     if (voice < 0) return;
@@ -787,6 +799,8 @@ void AudioEngine::midiNoteOn(int channel, int note, int velocity, int noteId) no
     }
 
     if (legatoVoice < 0) {
+        // A note that no zone plays must not steal a sounding voice for nothing.
+        if (!hasZoneFor(ch, note, velocity)) return;
         const int v = midiAllocateVoice(channel, note, velocity, noteId);
         voiceOn(v, channel, note, velocity);
     } else {

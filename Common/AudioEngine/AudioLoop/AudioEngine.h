@@ -288,6 +288,7 @@ private:
     void updateChannelVolumes(int channel) noexcept;
     void updateAllChannelVolumes() noexcept;
     int midiAllocateVoice(int channel, int note, int velocity, int noteId) noexcept;
+    bool hasZoneFor(const Channel& ch, int note, int velocity) const noexcept;
     void voiceOn(int voice, int channel, int note, int velocity) noexcept;
     void voiceGlide(int voice, int channel, int note, int velocity) noexcept;
     void releaseVoice(int voice) noexcept;

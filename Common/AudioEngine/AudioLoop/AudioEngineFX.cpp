@@ -234,6 +234,7 @@ void AudioEngine::perEffectWait(FXSlot& s) noexcept
     if (set) {
         s.wet = 0;
         s.wetDelta = 0;
+        s.feedbackGain = 0; // the line refills with fresh input only
     }
 }
 

@@ -1,0 +1,276 @@
+#include "Common/AudioEngine/AudioLoop/AudioControl.h"
+#include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
+#include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace enginetest;
+
+namespace {
+
+// A control with one pad (channel 0) playing a steady level, so the first non-silent output frame shows
+// where a note was placed.
+struct Rig
+{
+    AudioEngine engine{16};
+    AudioControl control{engine};
+    OfflineRenderer renderer{control};
+    Sample dc = makeSample(200000, [](std::size_t) { return static_cast<std::int16_t>(1000); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(dc)};
+
+    Rig()
+    {
+        for (int c : {0, 1, engine::kMetronomeChannel}) {
+            engine.setChannelSample(c, &zones);
+            engine.setChannelOneshot(c, false);
+        }
+    }
+
+    std::vector<tStereo16bit> render(std::int64_t frames, int block)
+    {
+        std::vector<tStereo16bit> out;
+        renderer.render(out, frames, block);
+        return out;
+    }
+
+    std::vector<AudioControlUIEvent> events()
+    {
+        std::vector<AudioControlUIEvent> v;
+        control.GetEventMessages(v);
+        return v;
+    }
+};
+
+AudioCntrlNoteOnParams note(MixMusicTime time, int channel = 0, int id = 7, MixMusicTime length = 0,
+                            bool live = false)
+{
+    AudioCntrlNoteOnParams p;
+    p.time = time;
+    p.length = length;
+    p.channel = channel;
+    p.note = 60;
+    p.velocity = 127;
+    p.noteId = id;
+    p.live = live;
+    return p;
+}
+
+int firstSound(const std::vector<tStereo16bit>& out)
+{
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i].left != 0 || out[i].right != 0) return static_cast<int>(i);
+    return -1;
+}
+
+int countKind(const std::vector<AudioControlUIEvent>& v, int kind)
+{
+    int n = 0;
+    for (const auto& e : v) n += e.kind == kind;
+    return n;
+}
+
+} // namespace
+
+TEST(AudioControlPlacement, NoteLandsAtTheFrameTheMapGives)
+{
+    // At 120 BPM one beat is 22,050 frames.
+    struct Case
+    {
+        MixMusicTime time;
+        int block;
+        int expectedFrame;
+    };
+    for (auto c : {
+             Case{0, 256, 0},                // first frame of a buffer: offset 0
+             Case{4096, 256, 86 * 256 + 33}, // frame k = 34 of buffer 86 lands at offset k - 1
+             Case{4096, 225, 22050},         // due exactly at a buffer's end: next buffer, offset 0
+             Case{2048, 1024, 10 * 1024 + 784},
+         }) {
+        SCOPED_TRACE(c.time.Get());
+        SCOPED_TRACE(c.block);
+        Rig rig;
+        rig.control.SetNoteOn(note(c.time));
+        const auto out = rig.render(30000, c.block);
+        EXPECT_EQ(firstSound(out), c.expectedFrame);
+        const auto ev = rig.events();
+        ASSERT_EQ(countKind(ev, engine::uievent::kNoteOn), 1);
+        EXPECT_EQ(ev[0].id, 7);
+        EXPECT_EQ(ev[0].time, c.time);
+    }
+}
+
+TEST(AudioControlPlacement, NoteOffByIdBeforePlacementSilencesTheNote)
+{
+    Rig rig;
+    rig.control.SetNoteOn(note(8192, 0, 42));
+    rig.render(1024, 256);
+    rig.control.SetNoteOff(42u, 100);
+    const auto out = rig.render(60000, 256);
+    EXPECT_EQ(firstSound(out), -1);
+    EXPECT_TRUE(rig.events().empty());
+}
+
+TEST(AudioControlPlacement, NoteWithLengthSendsOnAndOffAndStops)
+{
+    Rig rig;
+    rig.control.SetNoteOn(note(0, 0, 3, 4096));
+    rig.render(30000, 256);
+    const auto ev = rig.events();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].kind, engine::uievent::kNoteOn);
+    EXPECT_EQ(ev[1].kind, engine::uievent::kNoteOff);
+    EXPECT_EQ(ev[1].length, 4096);
+    rig.render(4000, 256);
+    EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 0);
+}
+
+TEST(AudioControlMute, MutedChannelReportsButStaysSilentAndMutingCutsOnce)
+{
+    Rig rig;
+    rig.control.MuteChannel(0, true);
+    rig.control.SetNoteOn(note(0, 0, 1, 2048));
+    auto out = rig.render(20000, 256);
+    EXPECT_EQ(firstSound(out), -1);
+    auto ev = rig.events();
+    EXPECT_EQ(countKind(ev, engine::uievent::kNoteOn), 1);
+    EXPECT_EQ(countKind(ev, engine::uievent::kNoteOff), 1);
+
+    rig.control.MuteChannel(0, false);
+    rig.control.SetNoteOn(note(rig.control.GetAbsoluteMusicTime() + 10, 0, 2));
+    out = rig.render(2048, 256);
+    EXPECT_NE(firstSound(out), -1);
+    rig.control.MuteChannel(0, true);
+    rig.render(4096, 256);
+    EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 0) << "muting a sounding note cuts it";
+}
+
+TEST(AudioControlErase, NoteInTheEraseListOnlyReportsErased)
+{
+    Rig rig;
+    AudioCntrlNoteOnParams p = note(1000);
+    rig.control.StartNoteErase(p);
+    rig.control.SetNoteOn(p);
+    const auto out = rig.render(8000, 256);
+    EXPECT_EQ(firstSound(out), -1);
+    const auto ev = rig.events();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].kind, engine::uievent::kNoteErased);
+    EXPECT_EQ(ev[0].id, 7);
+    rig.control.EndNoteErase(p);
+    rig.control.SetNoteOn(note(rig.control.GetAbsoluteMusicTime() + 1));
+    EXPECT_NE(firstSound(rig.render(2048, 256)), -1);
+}
+
+TEST(AudioControlPool, OverflowLosesTheCommandAndIsReportedOnTheMainThread)
+{
+    Rig rig;
+    for (int i = 0; i < engine::kLiveCommandPoolSize + 1; ++i)
+        rig.control.SetNoteOn(note(1'000'000 + i, 0, i));
+    rig.render(256, 256);
+    EXPECT_EQ(rig.control.GetPoolOverflowCount(), 1u);
+    testing::internal::CaptureStdout();
+    rig.events();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " ** overflowed the pool of current MIDI commands\n");
+}
+
+TEST(AudioControlRelease, ReleaseAllKeepsPendingMetronomeNotes)
+{
+    Rig rig;
+    rig.control.SetNoteOn(note(8000, 0, 1));
+    rig.control.SetNoteOn(note(8000, engine::kMetronomeChannel, 2));
+    rig.control.ReleaseAllNotes(-1, -1);
+    rig.render(60000, 512);
+    const auto ev = rig.events();
+    ASSERT_EQ(countKind(ev, engine::uievent::kNoteOn), 1);
+    EXPECT_EQ(ev[0].channel, engine::kMetronomeChannel);
+}
+
+TEST(AudioControlTempo, TempoChangeKeepsMusicTimeContinuous)
+{
+    Rig rig;
+    rig.render(10000, 500);
+    const MixMusicTime before = rig.control.GetAbsoluteMusicTime();
+    const MixSamplePos p = rig.control.GetCurrentFramePosition();
+    EXPECT_EQ(before, MixSamplePos(p).ConvertToMusicTime(120.0f, 44100.0f));
+    rig.control.SetBPM(60.0f, false);
+    rig.render(500, 500);
+    const MixMusicTime after = rig.control.GetAbsoluteMusicTime();
+    // The new tempo bends the slope at frame p without a jump.
+    EXPECT_NEAR(static_cast<double>(after - before),
+                static_cast<double>(MixSamplePos(500).ConvertToMusicTime(60.0f, 44100.0f)), 1.0);
+}
+
+TEST(AudioControlRepeat, SecondPressKeepsRepeatRunningUntilLastRelease)
+{
+    Rig rig;
+    AudioCntrlNoteOnParams p = note(0, 1, 9, 1024); // a hit every sixteenth
+    rig.control.StartNoteRepeat(p);
+    rig.control.StartNoteRepeat(p);
+    rig.render(20000, 256);
+    EXPECT_TRUE(rig.control.IsRepeatRunning());
+    rig.control.EndNoteRepeat(p);
+    rig.render(20000, 256);
+    EXPECT_TRUE(rig.control.IsRepeatRunning());
+    const int hits = countKind(rig.events(), engine::uievent::kNoteOn);
+    EXPECT_GE(hits, 6);
+    rig.control.EndNoteRepeat(p);
+    rig.render(20000, 256);
+    EXPECT_FALSE(rig.control.IsRepeatRunning());
+    const auto ev = rig.events();
+    EXPECT_LE(countKind(ev, engine::uievent::kNoteOn), 1) << "the last release ends after the current hit";
+    rig.render(5000, 256);
+    EXPECT_TRUE(rig.events().empty());
+}
+
+TEST(AudioControlRepeat, HitsNearABeatSnapOntoIt)
+{
+    Rig rig;
+    // An interval of 2,040 drifts by 8 units per half beat: the hit due at 4,080 lies within 0.004 beat
+    // (16.4 units) of beat 1 and snaps to 4,096.
+    AudioCntrlNoteOnParams p = note(0, 1, 9, 2040);
+    rig.control.StartNoteRepeat(p);
+    rig.render(60000, 256);
+    std::vector<MixMusicTime> times;
+    for (const auto& e : rig.events())
+        if (e.kind == engine::uievent::kNoteOn) times.push_back(e.time);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_EQ(times[0], 0);
+    EXPECT_EQ(times[1], 2040);
+    EXPECT_EQ(times[2], 4096);
+}
+
+TEST(AudioControlMixdown, HandOverSilencesTheDeviceAndReportsCompletion)
+{
+    Rig rig;
+    rig.control.SetNoteOn(note(0));
+    rig.control.BeginExporting("/tmp/mix.wav", 44100);
+    auto out = rig.render(1024, 256);
+    EXPECT_EQ(firstSound(out), -1) << "the device output is silent while the mixdown owns the render path";
+    ASSERT_TRUE(rig.control.IsMixdownHandedOver());
+    std::string path;
+    MixSamplePos length = 0;
+    rig.control.GetExportRequest(path, length);
+    EXPECT_EQ(path, "/tmp/mix.wav");
+    EXPECT_EQ(length, 44100);
+
+    // The mixdown thread drains the ring and pulls blocks; the render callback keeps away.
+    std::vector<short> block(2 * 256);
+    bool sounded = false;
+    rig.control.MarkSubmitRangeEnd(1 << 20);
+    std::thread puller([&] {
+        for (int i = 0; i < 8; ++i) {
+            if (!rig.control.IsReadyForPull(256)) continue;
+            rig.control.PullRenderSamples(block.data(), 256);
+            for (short v : block) sounded = sounded || v != 0;
+        }
+    });
+    puller.join();
+    EXPECT_TRUE(sounded);
+    rig.control.MixdownFinished();
+    rig.render(256, 256);
+    EXPECT_FALSE(rig.control.IsMixdownHandedOver());
+    EXPECT_EQ(countKind(rig.events(), engine::uievent::kRenderComplete), 1);
+    EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 0) << "the engine is silenced after a mixdown";
+}

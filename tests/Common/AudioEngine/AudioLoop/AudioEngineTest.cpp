@@ -1,0 +1,364 @@
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace enginetest;
+
+namespace {
+
+// A channel whose dry-left gain is exactly K (volume 1, group volume 1, pan hard left) and that
+// releases on note-off.
+void plainChannel(AudioEngine& e, int channel, std::vector<AudioEngine::tSampleData>& zones,
+                  bool oneshot = false)
+{
+    e.setChannelVolume(channel, 1.0f);
+    e.setChannelVolumeGroup(channel, 1.0f);
+    e.setChannelPan(channel, 0.0f);
+    e.setChannelOneshot(channel, oneshot);
+    e.setChannelSample(channel, &zones);
+}
+
+std::int16_t ramp(std::size_t i)
+{
+    return static_cast<std::int16_t>(i % 2000);
+}
+
+std::int16_t dc(std::size_t)
+{
+    return 1000;
+}
+
+int firstNonZero(const std::vector<tStereo16bit>& out, int from = 0)
+{
+    for (int i = from; i < static_cast<int>(out.size()); ++i)
+        if (out[static_cast<std::size_t>(i)].left != 0) return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(AudioEngineVoices, RootKeyReproducesSamplesAndOctaveDoublesTheStep)
+{
+    struct Case
+    {
+        int note;
+        int stride; // sample frames per output frame
+    };
+    for (auto c : {Case{60, 1}, Case{72, 2}}) {
+        SCOPED_TRACE(c.note);
+        AudioEngine e(16);
+        Sample s = makeSample(3000, ramp);
+        std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+        plainChannel(e, 0, zones);
+        const auto out = run(e, {noteEvent(0, true, 0, c.note)}, 2048);
+        const int played = (3000 - 2) / c.stride; // frames before the position reaches sample end - 1
+        for (int k = 0; k < 2048; ++k) {
+            const std::int64_t v =
+                k < played ? std::int64_t{s.left[static_cast<std::size_t>(k * c.stride)]} * 4096 : 0;
+            ASSERT_EQ(out[static_cast<std::size_t>(k)].left, expectedLeft(v)) << "frame " << k;
+            ASSERT_EQ(out[static_cast<std::size_t>(k)].right, 0);
+        }
+    }
+}
+
+TEST(AudioEngineVoices, ZoneLongerThanTwentyBitsPlaysToItsEnd)
+{
+    // 30 s: past the 2^20 frames a 32-bit 20.12 position could hold.
+    AudioEngine e(4);
+    const std::size_t frames = 30 * 44100;
+    Sample s = makeSample(frames, dc);
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, static_cast<int>(frames) + 1024, 1024);
+    const std::int16_t level = expectedLeft(1000 * 4096);
+    EXPECT_EQ(out[(1u << 20) + 5].left, level);
+    EXPECT_EQ(out[frames - 3].left, level) << "still playing at the last frame";
+    EXPECT_EQ(out[frames - 2].left, 0) << "stops where the position reaches the end";
+    EXPECT_EQ(e.getNumVoicesActive(-1), 0);
+}
+
+TEST(AudioEngineVoices, OneShotIgnoresNoteOffAndReleasedVoiceLeavesAfterTwoTicks)
+{
+    for (bool oneshot : {true, false}) {
+        SCOPED_TRACE(oneshot);
+        AudioEngine e(8);
+        Sample s = makeSample(20000, dc);
+        std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+        plainChannel(e, 3, zones, oneshot);
+        run(e, {noteEvent(0, true, 3, 60)}, 100, 100);
+        // The note-off arrives just after the control tick at frame 0: the fade starts at the tick of
+        // frame 1,323 and the voice is gone at the tick of frame 2,646.
+        auto out = run(e, {noteEvent(0, false, 3, 60)}, 2500, 100);
+        EXPECT_EQ(e.getNumVoicesActive(-1), 1);
+        out = run(e, {}, 100, 100);
+        EXPECT_EQ(e.getNumVoicesActive(-1), oneshot ? 1 : 0);
+        if (!oneshot) {
+            EXPECT_EQ(out[99].left, 0);
+        }
+    }
+}
+
+TEST(AudioEngineVoices, ChokeCutsOnlyChokedPadsOfTheGroup)
+{
+    struct Case
+    {
+        bool chokeSecond;
+        int voicesAfter;
+    };
+    for (auto c : {Case{true, 1}, Case{false, 2}}) {
+        SCOPED_TRACE(c.chokeSecond);
+        AudioEngine e(8);
+        Sample s = makeSample(20000, dc);
+        std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+        plainChannel(e, 0, zones, true);
+        plainChannel(e, 1, zones, true);
+        e.setChannelChokegroup(0, true);
+        e.setChannelChokegroup(1, c.chokeSecond);
+        run(e, {noteEvent(0, true, 0, 60, 127, 1), noteEvent(10, true, 1, 60, 127, 2)}, 4000);
+        EXPECT_EQ(e.getNumVoicesActive(-1), c.voicesAfter);
+    }
+}
+
+TEST(AudioEngineVoices, MonoChannelKeepsOneVoice)
+{
+    AudioEngine e(8);
+    Sample s = makeSample(20000, dc);
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 5, zones, true);
+    e.setChannelMono(5, true);
+    run(e, {noteEvent(0, true, 5, 60, 127, 1), noteEvent(1, true, 5, 62, 127, 2)}, 4000);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 1);
+}
+
+TEST(AudioEngineVoices, LegatoGlidesToTheNewNoteAndBack)
+{
+    AudioEngine e(8);
+    Sample s = makeSample(40000, [](std::size_t i) { return static_cast<std::int16_t>(i / 4); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 16, zones, false);
+    e.setChannelLegato(16, true);
+    e.setChannelGlide(16, 0.0f); // no glide time: the step jumps at once (up) or at the next tick (down)
+    // The sample rises by one unit every four frames: the output's slope shows the step.
+    auto slope = [&](const std::vector<tStereo16bit>& out, int at) {
+        return out[static_cast<std::size_t>(at + 400)].left - out[static_cast<std::size_t>(at)].left;
+    };
+
+    auto out = run(e, {noteEvent(0, true, 16, 60, 127, 1)}, 2000);
+    const int base = slope(out, 1000);
+    out = run(e, {noteEvent(0, true, 16, 72, 127, 2)}, 2000);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 1) << "legato reuses the held voice";
+    EXPECT_NEAR(slope(out, 1000), 2 * base, 2);
+    out = run(e, {noteEvent(0, false, 16, 72, 0, 2)}, 4000);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 1) << "releasing B glides back to the held A";
+    EXPECT_NEAR(slope(out, 3000), base, 2);
+    run(e, {noteEvent(0, false, 16, 60, 0, 1)}, 4000);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 0) << "releasing A releases the voice";
+}
+
+TEST(AudioEngineVoices, StealsTheOldestVoiceAndIgnoresNotesWithoutZone)
+{
+    AudioEngine e(4);
+    // Each channel plays its own level, so the mix shows which voices sound.
+    Sample samples[5];
+    std::vector<AudioEngine::tSampleData> zones[5];
+    const std::int16_t levels[5] = {100, 200, 400, 800, 1600};
+    for (int c = 0; c < 5; ++c) {
+        samples[c].left.assign(20000, levels[c]);
+        samples[c].right = samples[c].left;
+        zones[c] = {zoneOf(samples[c])};
+        zones[c][0].noteMax = 100;
+        plainChannel(e, c, zones[c], true);
+    }
+    run(e,
+        {noteEvent(0, true, 0, 60), noteEvent(0, true, 1, 60), noteEvent(0, true, 2, 60),
+         noteEvent(0, true, 3, 60)},
+        512);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 4);
+    run(e, {noteEvent(0, true, 4, 101)}, 256);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 4) << "no zone for note 101: no voice, and nothing stolen for it";
+    const auto out = run(e, {noteEvent(0, true, 4, 60)}, 256);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 4);
+    EXPECT_EQ(out[10].left, expectedLeft((200 + 400 + 800 + 1600) * 4096))
+        << "the first voice was stolen at once, without a fade";
+}
+
+TEST(AudioEngineVoices, StopChannelSoundReleasesSlotsOnlyAfterTheVoicesEnd)
+{
+    SampleDataPool pool;
+    SampleData* slot = pool.getSampleData("x", nullptr);
+    ASSERT_TRUE(slot->allocateMemory(20000, false, "x"));
+    for (std::uint32_t i = 0; i < slot->getLength(); ++i) slot->getLeftBuffer()[i] = 500;
+    AudioEngine e(8);
+    std::vector<AudioEngine::tSampleData> zones{
+        AudioEngine::tSampleData::fromSampleData(*slot, slot->getLength())};
+    plainChannel(e, 2, zones, false);
+    run(e, {noteEvent(0, true, 2, 60)}, 256);
+    ASSERT_TRUE(slot->deleteSample(-1)); // the owner drops its use; the engine gives the final one
+    e.stopChannelSound(2, {slot});
+    run(e, {}, 256);
+    e.collectReturnedObjects();
+    EXPECT_EQ(slot->getUseCount(), 0) << "a voice still plays the sample";
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(slot->getState(), 1);
+    run(e, {}, 4000);
+    EXPECT_EQ(e.getNumVoicesActive(-1), 0);
+    e.collectReturnedObjects();
+    EXPECT_EQ(slot->getUseCount(), -1);
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(slot->getState(), 0);
+}
+
+TEST(AudioEngineLimiter, ClampsAnOvershootAndRelaxes)
+{
+    AudioEngine e(8);
+    Sample s =
+        makeSample(50000, [](std::size_t i) { return static_cast<std::int16_t>(i == 100 ? 30000 : 4000); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 44100 + 200);
+    const std::int16_t unreduced = expectedLeft(4000 * 4096);
+    EXPECT_EQ(out[99].left, unreduced);
+    EXPECT_EQ(out[100].left, 32767) << "the overshooting frame comes out at exactly full scale";
+    EXPECT_LT(out[101].left, unreduced * 0.3) << "the frames after it are reduced by the same factor";
+    EXPECT_LT(out[101 + 4410].left, out[101 + 44100 / 4].left) << "the reduction relaxes";
+    EXPECT_NEAR(out[101 + 44000].left, unreduced, 2) << "ten time constants later it is gone";
+}
+
+TEST(AudioEngineLimiter, NegativeOvershootStopsAtMinus32767)
+{
+    AudioEngine e(8);
+    Sample s = makeSample(1000, [](std::size_t) { return static_cast<std::int16_t>(-32768); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 512);
+    for (int i = 0; i < 512; ++i) ASSERT_GE(out[static_cast<std::size_t>(i)].left, -32767);
+    EXPECT_EQ(out[0].left, -32767);
+}
+
+TEST(AudioEngineEffects, DelayEchoArrivesExactlyOneDelayLater)
+{
+    AudioEngine e(8);
+    e.setBPM(120.0f); // one 32nd note = 2,756.25 frames
+    Sample s = makeSample(6, [](std::size_t i) { return static_cast<std::int16_t>(i == 1 ? 8000 : 0); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    e.setFX(Audio::kFXDelay, 0);
+    e.setFXValueX(0.0f, 0);
+    e.setFXValueY(0.0f, 0, false);
+    e.setFXValueS(1.0f, 0);
+    run(e, {}, 12000); // the line refills, then the echo fades in
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 8000);
+    EXPECT_NE(out[1].left, 0) << "dry impulse";
+    EXPECT_EQ(firstNonZero(out, 8), 1 + 2756) << "first echo";
+    EXPECT_GT(std::abs(out[1 + 2756].left), 0);
+    EXPECT_EQ(firstNonZero(out, 2756 + 8), 1 + 2 * 2756) << "feedback echo";
+    EXPECT_LT(std::abs(out[1 + 2 * 2756].left), std::abs(out[1 + 2756].left));
+}
+
+TEST(AudioEngineEffects, MixZeroFadesOutAndStopsThenWaitsForRefill)
+{
+    AudioEngine e(8);
+    e.setBPM(120.0f);
+    Sample s = makeSample(200000, dc);
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    e.setFX(Audio::kFXDelay, 0);
+    e.setFXValueX(0.0f, 0);
+    e.setFXValueY(0.0f, 0, false);
+    e.setFXValueS(1.0f, 0);
+    auto out = run(e, {noteEvent(0, true, 0, 60)}, 14000);
+    const std::int16_t dry = expectedLeft(1000 * 4096);
+    EXPECT_GT(out[13999].left, dry) << "dry plus echo";
+    e.setFXValueS(0.0f, 0);
+    out = run(e, {}, 4 * 1323);
+    EXPECT_EQ(out[4 * 1323 - 1].left, dry) << "faded out and stopped";
+    e.setFXValueS(1.0f, 0);
+    out = run(e, {}, 2 * 1323);
+    EXPECT_EQ(out[2 * 1323 - 1].left, dry) << "still waiting for the line to refill";
+    out = run(e, {}, 4 * 1323);
+    EXPECT_GT(out[4 * 1323 - 1].left, dry) << "echo back";
+}
+
+TEST(AudioEngineEffects, LofiAtZeroPassesInputAndReducesDryByHalfTheMix)
+{
+    // Lo-fi at X = 0, Y = 0 is a near-transparent quantiser; a mix of 0.5 halves the dry send.
+    AudioEngine e(8);
+    Sample s = makeSample(20000, dc);
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    e.setFX(Audio::kFXLofi, 1);
+    e.setFXValueX(0.0f, 1);
+    e.setFXValueY(0.0f, 1, false);
+    e.setFXValueS(0.5f, 1);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 6000);
+    const std::int16_t full = expectedLeft(1000 * 4096);
+    // dry at half level plus the wet quantised copy at a quarter (wet gain 0.5 on an output at unit gain,
+    // scaled by 1/2 through the Q31 product).
+    EXPECT_NEAR(out[5000].left, full * 0.75, full * 0.02);
+}
+
+TEST(AudioEngineGolden, FixedPointScenariosKeepTheirOutput)
+{
+    struct Scenario
+    {
+        const char* name;
+        Audio::eFX fx0;
+        Audio::eFX fx1;
+        std::uint64_t hash;
+    };
+    // Regenerate by running with DV_PRINT_GOLDEN=1 after a deliberate change of the fixed-point rules.
+    const Scenario scenarios[] = {
+        {"voices", Audio::kFXNone, Audio::kFXNone, 0x7e9ba5b2b50b3f9aull},
+        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus, 0xb1dd65eb6b4dfc2eull},
+        {"flanger+lofi", Audio::kFXFlanger, Audio::kFXLofi, 0x911bc4036f5f68c4ull},
+        {"lowpass+highpass", Audio::kFXLowPass, Audio::kFXHighPass, 0xfb89aca9bbfcac61ull},
+        {"bandpass+delay", Audio::kFXBandPass, Audio::kFXDelay, 0x2b3e97d08c513210ull},
+    };
+    const bool print = std::getenv("DV_PRINT_GOLDEN") != nullptr;
+    for (const Scenario& sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        AudioEngine e(16);
+        e.setBPM(133.0f);
+        Sample saw = makeSample(
+            30000, [](std::size_t i) { return static_cast<std::int16_t>((i * 97) % 16000 - 8000); });
+        Sample sq = makeSample(
+            30000, [](std::size_t i) { return static_cast<std::int16_t>((i / 50) % 2 ? 6000 : -6000); });
+        std::vector<AudioEngine::tSampleData> z1{zoneOf(saw)}, z2{zoneOf(sq, 48)};
+        z1[0].loopStart = 1000;
+        z1[0].loopLength = 777.5f;
+        e.setChannelSample(0, &z1);
+        e.setChannelOneshot(0, false);
+        e.setChannelSample(16, &z2);
+        e.setChannelPitch(16, 0.37f);
+        e.setChannelPan(16, 0.2f);
+        e.setChannelVolume(0, 0.8f);
+        e.setChannelGlide(16, 0.3f);
+        e.setChannelLegato(16, true);
+        e.setChannelOneshot(16, false);
+        e.setFX(sc.fx0, 0);
+        e.setFXValueX(0.3f, 0);
+        e.setFXValueY(0.6f, 0, false);
+        e.setFXValueS(0.7f, 0);
+        e.setFX(sc.fx1, 1);
+        e.setFXValueX(0.8f, 1);
+        e.setFXValueY(0.25f, 1, false);
+        e.setFXValueS(0.4f, 1);
+        std::vector<tStereo16bit> all;
+        auto add = [&](std::vector<tStereo16bit> part) { all.insert(all.end(), part.begin(), part.end()); };
+        add(run(e, {noteEvent(0, true, 0, 60, 100, 1), noteEvent(17, true, 16, 48, 90, 2)}, 3000, 300));
+        add(run(e, {noteEvent(5, true, 16, 55, 127, 3), noteEvent(200, false, 0, 60, 0, 1)}, 5000, 250));
+        add(run(e, {noteEvent(0, false, 16, 55, 0, 3), noteEvent(3, true, 0, 67, 64, 4)}, 9000, 512));
+        int loud = 0;
+        for (const auto& f : all) loud += std::abs(f.left) > 100;
+        EXPECT_GT(loud, 10000) << "the scenario must make sound";
+        const std::uint64_t h = fnv1a(all);
+        if (print) std::printf("golden %s 0x%016llxull\n", sc.name, static_cast<unsigned long long>(h));
+        if (sc.hash != 0) {
+            EXPECT_EQ(h, sc.hash);
+        }
+    }
+}
