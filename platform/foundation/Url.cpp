@@ -109,25 +109,25 @@ std::optional<UrlParts> parseUrl(std::string_view url)
 std::string urlString(const UrlParts& parts)
 {
     std::string out;
-    if (parts.scheme) out += *parts.scheme + ":";
+    if (parts.scheme) out.append(*parts.scheme).append(":");
     if (parts.host || parts.user || parts.port) {
         out += "//";
         if (parts.user) {
             out += *parts.user;
-            if (parts.password) out += ":" + *parts.password;
+            if (parts.password) out.append(":").append(*parts.password);
             out += "@";
         }
         if (parts.host) {
             if (parts.host->find(':') != std::string::npos)
-                out += "[" + *parts.host + "]";
+                out.append("[").append(*parts.host).append("]");
             else
                 out += *parts.host;
         }
-        if (parts.port) out += ":" + std::to_string(*parts.port);
+        if (parts.port) out.append(":").append(std::to_string(*parts.port));
     }
     out += parts.path;
-    if (parts.query) out += "?" + *parts.query;
-    if (parts.fragment) out += "#" + *parts.fragment;
+    if (parts.query) out.append("?").append(*parts.query);
+    if (parts.fragment) out.append("#").append(*parts.fragment);
     return out;
 }
 
@@ -174,7 +174,9 @@ std::string percentEncode(std::string_view text, std::string_view keepAlso)
 
 std::string fileUrlFromPath(std::string_view path)
 {
-    return "file://" + percentEncode(path, "/");
+    std::string out = "file://";
+    out.append(percentEncode(path, "/"));
+    return out;
 }
 
 std::optional<std::string> pathFromFileUrl(std::string_view url)

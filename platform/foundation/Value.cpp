@@ -86,10 +86,10 @@ void describe(const Value& v, std::string& out)
         out += buf;
         return;
     case Value::Type::String:
-        out += '"' + *v.getString() + '"';
+        out.append(1, '"').append(*v.getString()).append(1, '"');
         return;
     case Value::Type::Bytes:
-        out += "<" + std::to_string(v.getData()->size()) + " bytes>";
+        out.append("<").append(std::to_string(v.getData()->size())).append(" bytes>");
         return;
     case Value::Type::Date:
         std::snprintf(buf, sizeof buf, "date(%.6f)", v.getDate()->secondsSinceReferenceDate);
@@ -112,7 +112,7 @@ void describe(const Value& v, std::string& out)
         for (const auto& [key, item] : *v.getDictionary()) {
             if (!first) out += ", ";
             first = false;
-            out += '"' + key + "\": ";
+            out.append(1, '"').append(key).append("\": ");
             describe(item, out);
         }
         out += '}';
