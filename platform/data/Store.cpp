@@ -3,6 +3,7 @@
 #include "platform/data/Context.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Uuid.h"
 
@@ -177,6 +178,9 @@ std::shared_ptr<Context> Store::newPrivateContext()
 
 bool Store::saveWithBlockAndWait(const std::function<void(Context&)>& block)
 {
+    if (foundation::isMainThread() && m_main->hasChanges())
+        foundation::logString("data: a waiting save on the main thread while the main context holds unsaved "
+                              "changes waits for the main context's own write lock");
     auto context = newPrivateContext();
     if (!context) return false;
     bool ok = false;

@@ -43,6 +43,8 @@ public:
     // Opens (creating when missing) the store at url, replacing any open one; false when it cannot be
     // opened. main thread
     bool setupCoreDataStackWithStoreURL(const std::filesystem::path& url);
+    // The same at the default location. main thread
+    bool setupCoreDataStack() { return setupCoreDataStackWithStoreURL(defaultStoreURL()); }
     // Closes the store; contexts still held elsewhere keep it open until they go. main thread
     void shutDown();
     // The open store, or nullptr. any thread

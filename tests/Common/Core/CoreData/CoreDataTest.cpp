@@ -160,6 +160,30 @@ TEST_F(CoreDataTest, ObjectUriRoundTripsAndResolvesToNothingWhenGoneOrForeign)
     EXPECT_EQ(manager().getCDObjectForURL(uri, *main), nullptr);
 }
 
+TEST_F(CoreDataTest, UriOfARebuiltStoreResolvesToNothing)
+{
+    main.reset();
+    ASSERT_TRUE(manager().setupCoreDataStack());
+    const auto path = manager().store()->path();
+    EXPECT_EQ(path, CoreDataManager::defaultStoreURL());
+    const auto kitUri = [&] {
+        std::string uri;
+        EXPECT_TRUE(manager().store()->saveWithBlockAndWait(
+            [&](data::Context& c) { uri = c.insertNewObject<CDKit>()->uriRepresentation(); }));
+        return uri;
+    };
+    const std::string before = kitUri();
+    manager().shutDown();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
+
+    ASSERT_TRUE(manager().setupCoreDataStack());
+    const std::string after = kitUri();
+    EXPECT_NE(before, after) << "same row number, new store identity";
+    main = manager().getManagedContext();
+    EXPECT_EQ(manager().getCDObjectForURL(before, *main), nullptr);
+    EXPECT_NE(manager().getCDObjectForURL(after, *main), nullptr);
+}
+
 TEST_F(CoreDataTest, RelativePathResolvesByTheConflictOrder)
 {
     const Library packA{"packA", "Pack A", DVExpansionSourceUser, false, 0};
