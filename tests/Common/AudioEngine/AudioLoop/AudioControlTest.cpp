@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RealtimeGuard.h"
+
 #include <thread>
 
 using namespace enginetest;
@@ -273,4 +275,33 @@ TEST(AudioControlMixdown, HandOverSilencesTheDeviceAndReportsCompletion)
     EXPECT_FALSE(rig.control.IsMixdownHandedOver());
     EXPECT_EQ(countKind(rig.events(), engine::uievent::kRenderComplete), 1);
     EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 0) << "the engine is silenced after a mixdown";
+}
+
+TEST(AudioControlLink, FollowsALocalSessionTimelineWithoutAllocating)
+{
+    // The session is never enabled: its timeline is local to this process.
+    ABLLinkRef link = ABLLinkNew(120.0, 4.0);
+    {
+        Rig rig;
+        rig.control.SetAbletonLinkRef(link);
+        rig.control.SetNextMusicStartTime(-16384); // one bar of count-in
+        std::vector<tStereo16bit> out(256);
+        rig.renderer.renderCycle(out.data(), 256); // first contact outside the guard
+        auto ev = rig.events();
+        ASSERT_EQ(countKind(ev, engine::uievent::kBeatReset), 1);
+        EXPECT_NEAR(static_cast<double>(rig.control.GetAbsoluteMusicTime()),
+                    -16384.0 + 256 * 4096.0 / 22050.0, 2.0);
+
+        dvtest::resetRealtimeViolations();
+        for (int i = 0; i < 172; ++i) { // about one second
+            dvtest::RealtimeScope scope;
+            rig.renderer.renderCycle(out.data(), 256);
+        }
+        EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
+        // Two beats later at 120 BPM, give or take the rounding of each buffer's start.
+        EXPECT_NEAR(static_cast<double>(rig.control.GetAbsoluteMusicTime()),
+                    -16384.0 + 173 * 256 * 4096.0 / 22050.0, 64.0);
+        rig.control.SetAbletonLinkRef(nullptr);
+    }
+    ABLLinkDelete(link);
 }
