@@ -1,6 +1,9 @@
 #include "Common/AudioIO/SamplingHistory.h"
+#include "Common/AudioIO/CGuid.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 TEST(SamplingHistory, PositionFollowsTakes)
 {
@@ -44,4 +47,22 @@ TEST(SamplingHistory, ListsAppendAndClear)
     h.clearSamplingHistory();
     EXPECT_EQ(h.getSamplingCount(), 0);
     EXPECT_EQ(h.getSamplingPos(), -1);
+}
+
+TEST(CGuid, FreshValuesAreDistinctUuidTexts)
+{
+    const std::string a = CGuid::GenerateNewValue().GetString();
+    const std::string b = CGuid::GenerateNewValue().GetString();
+    EXPECT_NE(a, b);
+    for (const std::string& s : {a, b}) {
+        ASSERT_EQ(s.size(), 36u);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23)
+                EXPECT_EQ(s[i], '-');
+            else
+                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(s[i])) || (s[i] >= 'A' && s[i] <= 'F'))
+                    << s;
+        }
+    }
+    EXPECT_EQ(CGuid().GetString(), "");
 }
