@@ -42,7 +42,9 @@ private:
     ThreadPool()
     {
         const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned count = std::clamp(cores, 2u, 8u);
+        // At least 4 even on 2 cores: a few long jobs (a library rebuild, a download) must not starve
+        // the serial queues that share the pool.
+        const unsigned count = std::clamp(cores, 4u, 8u);
         for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
     }
 

@@ -31,7 +31,7 @@ public:
 
 // Tasks go to RunLoop::main().post.
 Queue& mainQueue();
-// Concurrent queues sharing one pool of worker threads (at least 2, at most the core count); higher
+// Concurrent queues sharing one pool of worker threads (4 to 8, by core count); higher
 // priorities are taken first.
 Queue& globalQueue(Priority priority = Priority::Default);
 

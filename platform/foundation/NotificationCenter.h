@@ -58,7 +58,7 @@ public:
     void post(const Notification& n);
     void post(std::string name, const void* sender = nullptr, Value object = {}, Dictionary userInfo = {});
     // Delivers on the main thread through the main run loop (common modes), after the tasks already
-    // posted there. any thread
+    // posted there. The centre must outlive that delivery (the default centre always does). any thread
     void postOnMainThread(Notification n);
 
 private:

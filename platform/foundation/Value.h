@@ -70,7 +70,10 @@ public:
     Value(unsigned long i) : m_v(static_cast<std::int64_t>(i)) {}
     Value(unsigned long long i) : m_v(static_cast<std::int64_t>(i)) {}
     Value(double d) : m_v(d) {}
-    Value(const char* s) : m_v(std::string(s)) {}
+    Value(const char* s) // nullptr gives null
+    {
+        if (s != nullptr) m_v = std::string(s);
+    }
     Value(std::string_view s) : m_v(std::string(s)) {}
     Value(std::string s) : m_v(std::move(s)) {}
     Value(Data d) : m_v(std::move(d)) {}
