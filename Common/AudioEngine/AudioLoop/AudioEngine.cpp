@@ -941,9 +941,15 @@ void AudioEngine::controlTick() noexcept
             v.delta[k] = rampDelta(v.gain[k], target);
         }
         if (v.glideMultiplier != (1 << 30)) {
-            v.step = static_cast<Step20_12>(round32(std::int64_t{v.glideMultiplier} * v.step * 4));
-            const std::int64_t passed = round32((static_cast<std::int64_t>(v.step) - v.targetStep) *
-                                                (std::int64_t{v.glideMultiplier} - (1 << 30)));
+            // round(multiplier x step x 4 / 2^32), which is (multiplier x step + 2^29) / 2^30 exactly
+            const std::int64_t next = (std::int64_t{v.glideMultiplier} * static_cast<std::int64_t>(v.step) +
+                                       (std::int64_t{1} << 29)) >>
+                                      30;
+            v.step = static_cast<Step20_12>(std::clamp<std::int64_t>(next, 0, UINT32_MAX));
+            const __int128 passed = (static_cast<__int128>(static_cast<std::int64_t>(v.step) - v.targetStep) *
+                                         (std::int64_t{v.glideMultiplier} - (1 << 30)) +
+                                     (std::int64_t{1} << 31)) >>
+                                    32;
             if (passed > 0) {
                 v.step = v.targetStep;
                 v.glideMultiplier = 1 << 30;

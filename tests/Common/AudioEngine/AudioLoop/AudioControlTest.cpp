@@ -305,3 +305,16 @@ TEST(AudioControlLink, FollowsALocalSessionTimelineWithoutAllocating)
     }
     ABLLinkDelete(link);
 }
+
+TEST(AudioControlRepeat, ReleaseOfEveryChannelEndsAllRepeats)
+{
+    Rig rig;
+    rig.control.StartNoteRepeat(note(0, 0, 1, 1024));
+    rig.control.StartNoteRepeat(note(0, 1, 2, 1024));
+    rig.render(10000, 256);
+    EXPECT_TRUE(rig.control.IsRepeatRunning());
+    AudioCntrlNoteOnParams all = note(0, -1);
+    rig.control.EndNoteRepeat(all);
+    rig.render(20000, 256);
+    EXPECT_FALSE(rig.control.IsRepeatRunning());
+}

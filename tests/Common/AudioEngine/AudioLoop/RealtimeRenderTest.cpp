@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
 #include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
+#include "Common/AudioEngine/ChannelClasses/EffectInfo.h"
 #include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
 #include "tests/support/RealtimeGuard.h"
 
@@ -28,6 +29,8 @@ TEST(RealtimeRender, BusyRenderNeverAllocatesOrLocks)
     }
     const Audio::eFX cycle[] = {Audio::kFXDelay,   Audio::kFXChorus,   Audio::kFXFlanger,  Audio::kFXLofi,
                                 Audio::kFXLowPass, Audio::kFXBandPass, Audio::kFXHighPass, Audio::kFXReverb};
+    EffectInfo slots[2] = {EffectInfo(&engine), EffectInfo(&engine)};
+    slots[1].setSlotNumber(1);
     std::vector<tStereo16bit> out(256);
     std::vector<AudioControlUIEvent> events;
     events.reserve(100000);
@@ -52,11 +55,17 @@ TEST(RealtimeRender, BusyRenderNeverAllocatesOrLocks)
         if (cycleIndex % 40 == 0) {
             for (unsigned slot = 0; slot < 2; ++slot) {
                 const Audio::eFX fx = cycle[(static_cast<std::size_t>(cycleIndex / 40) + slot * 3) % 8];
-                engine.publishFXSettings(slot, static_cast<std::uint32_t>(cycleIndex + 1), fx, 0.6f, 0.4f,
-                                         0.7f);
-                engine.stopCurrentFXOfChannel(slot);
+                slots[slot].setCurrentFX(fx); // the reverb falls back to no effect while its toggle is off
+                slots[slot].setCurrentX(0.4f);
             }
         }
+        if (cycleIndex % 40 == 20) slots[0].setCurrentY(0.7f);
+        if (cycleIndex % 80 == 25) { // the reverb, whatever its toggle says, to keep it in the busy mix
+            engine.publishFXSettings(0, 100000u + static_cast<std::uint32_t>(cycleIndex), Audio::kFXReverb,
+                                     0.5f, 0.5f, 0.5f);
+            engine.stopCurrentFXOfChannel(0);
+        }
+        if (cycleIndex % 40 == 30) slots[1].setCurrentMix(0.6f);
         if (cycleIndex % 55 == 0) engine.setFXValueS(cycleIndex % 110 == 0 ? 0.0f : 0.8f, 1);
         if (cycleIndex % 17 == 0) engine.setChannelPan(cycleIndex % 72, 0.3f);
         if (cycleIndex % 23 == 0) control.MuteGroup(cycleIndex % 4, cycleIndex % 46 == 0);
