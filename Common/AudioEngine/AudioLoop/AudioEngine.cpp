@@ -145,6 +145,16 @@ void AudioEngine::initializeAudio()
 {
     for (auto& b : m_bus) b.fill(0);
     for (auto& g : m_groups) g = GroupStream{};
+    // The slots go idle; the session applies each slot's effect again when it starts.
+    for (auto& sl : m_slots) {
+        sl.active = false;
+        sl.fadeState = 0;
+        sl.wet = sl.wetDelta = sl.targetWet = 0;
+        sl.modDelay[0] = sl.modDelay[1] = sl.modDelta[0] = sl.modDelta[1] = 0;
+        sl.lofiPhase[0] = 0;
+        sl.lofiPhase[1] = (1 << 30) - 1;
+        sl.writeIndex = 0;
+    }
     clearFxBuffers();
     m_fSampleRate = 44100.0f;
     m_fInvSampleRate = 1.0f / m_fSampleRate;

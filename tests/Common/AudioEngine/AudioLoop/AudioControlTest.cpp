@@ -318,3 +318,31 @@ TEST(AudioControlRepeat, ReleaseOfEveryChannelEndsAllRepeats)
     rig.render(20000, 256);
     EXPECT_FALSE(rig.control.IsRepeatRunning());
 }
+
+TEST(AudioControlMute, MutedGroupKeepsVoicesRunningSilently)
+{
+    Rig rig;
+    rig.control.MuteGroup(0, true);
+    rig.control.SetNoteOn(note(0));
+    auto out = rig.render(2048, 256);
+    EXPECT_EQ(firstSound(out), -1);
+    EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 1);
+    rig.control.MuteGroup(0, false);
+    out = rig.render(256, 256);
+    EXPECT_EQ(firstSound(out), 0);
+}
+
+TEST(AudioControlMonitor, MonitoredInputTakesTheGroupAudioChannelGains)
+{
+    Rig rig;
+    rig.engine.setMonitorGroup(2);
+    rig.engine.setMonitor(true);
+    std::vector<tStereo16bit> input(256, tStereo16bit{3000, 3000});
+    rig.renderer.setInput(input.data());
+    auto out = rig.render(4096, 256);
+    EXPECT_GT(out[4000].left, 0);
+    EXPECT_EQ(out[4000].left, out[4000].right) << "centre pan";
+    rig.engine.setMonitor(false);
+    out = rig.render(256, 256);
+    EXPECT_EQ(firstSound(out), -1);
+}
