@@ -123,10 +123,9 @@ AudioEngine::AudioEngine(int maxVoices)
 AudioEngine::~AudioEngine()
 {
     EngineCommand c;
-    while (m_commands.PullItem(c)) {
-        if (c.kind == kCmdSample) delete static_cast<ZoneSet*>(c.object);
-        if (c.kind == kCmdStopChannelSound) delete static_cast<SampleList*>(c.object);
-    }
+    while (m_commands.PullItem(c)) discardCommand(c);
+    for (const EngineCommand& b : m_backlog) discardCommand(b);
+    m_backlog.clear();
     flushPendingReturns();
     collectReturnedObjects();
     teardownEffects();
@@ -173,24 +172,39 @@ void AudioEngine::setSampleRate(float rate)
 // ---------------------------------------------------------------------------------------------------
 // Main-thread side of the command ring.
 
+void AudioEngine::discardCommand(const EngineCommand& c)
+{
+    if (c.kind == kCmdSample) delete static_cast<ZoneSet*>(c.object);
+    // A stop that never reached the engine gives no final release: a voice may still read the samples.
+    if (c.kind == kCmdStopChannelSound) delete static_cast<SampleList*>(c.object);
+}
+
+void AudioEngine::flushBacklogLocked()
+{
+    while (!m_backlog.empty() && m_commands.PushItem(m_backlog.front())) m_backlog.pop_front();
+}
+
 void AudioEngine::pushCommand(const EngineCommand& c)
 {
+    // A project load sends more changes than the ring holds between two buffers. None may be lost (a lost
+    // sample hand-over or stop would leave the engine on stale or freed zones), so what the ring cannot
+    // take waits here, in order, until the render thread has made room.
     std::lock_guard lock(m_producerMutex);
-    if (!m_commands.PushItem(c)) {
-        // Nobody renders (or the ring is flooded): objects that travelled with the command go back.
-        if (c.kind == kCmdSample) delete static_cast<ZoneSet*>(c.object);
-        if (c.kind == kCmdStopChannelSound) {
-            auto* list = static_cast<SampleList*>(c.object);
-            for (int i = 0; i < list->count; ++i)
-                list->samples[static_cast<std::size_t>(i)]->deleteSample(-1);
-            delete list;
-        }
-    }
+    flushBacklogLocked();
+    if (m_backlog.empty() && m_commands.PushItem(c)) return;
+    m_backlog.push_back(c);
+}
+
+std::size_t AudioEngine::getBackloggedCommandCount()
+{
+    std::lock_guard lock(m_producerMutex);
+    return m_backlog.size();
 }
 
 void AudioEngine::collectReturnedObjects()
 {
     std::lock_guard lock(m_producerMutex);
+    flushBacklogLocked();
     ReturnedObject r;
     while (m_returns.PullItem(r)) {
         switch (r.kind) {
@@ -208,11 +222,6 @@ void AudioEngine::collectReturnedObjects()
             break;
         }
     }
-}
-
-std::uint32_t AudioEngine::getDroppedCommandCount() const
-{
-    return m_commands.GetDroppedCount();
 }
 
 namespace {

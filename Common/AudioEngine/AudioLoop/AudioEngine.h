@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -154,8 +155,10 @@ public:
     void setMonitorGroup(int group);
     void setRunning(bool running) { m_bRunning.store(running); }
 
-    // Frees zone copies and gives final releases that the render thread handed back. Main thread.
+    // Frees zone copies and gives final releases that the render thread handed back, and sends commands
+    // that a full ring held back. The session's run loop calls it on every tick. Main thread.
     void collectReturnedObjects();
+    std::size_t getBackloggedCommandCount();
 
     // ---- any thread: snapshots published after every buffer ----
     int getNumVoicesActive(int group) const;
@@ -164,8 +167,6 @@ public:
     std::uint32_t getFXAppliedGeneration(unsigned slot) const;
     std::uint32_t getFrameCounter() const { return m_uFrameCounter.load(std::memory_order_relaxed); }
     int getMaxVoices() const { return m_iMaxVoices; }
-    // Engine commands refused by a full ring since construction.
-    std::uint32_t getDroppedCommandCount() const;
 
     std::atomic<std::int32_t> m_iKeysDown{0};
     std::atomic<bool> m_bKeyReleased{false};
@@ -279,6 +280,8 @@ private:
 
     // command ring plumbing
     void pushCommand(const EngineCommand& c);
+    void flushBacklogLocked();
+    static void discardCommand(const EngineCommand& c);
     void drainCommands() noexcept;
     void applyCommand(const EngineCommand& c) noexcept;
     void returnObject(int kind, void* object) noexcept;
@@ -364,8 +367,10 @@ private:
     // rings
     MixAtomicQueue<EngineCommand> m_commands;
     MixAtomicQueue<ReturnedObject> m_returns;
-    std::mutex
-        m_producerMutex; // serialises main-thread and loader-thread producers; never on the render thread
+    // Serialises main-thread and loader-thread producers; never taken on the render thread.
+    std::mutex m_producerMutex;
+    // Commands a full ring could not take yet, in order (producer side).
+    std::deque<EngineCommand> m_backlog;
     static constexpr int kPendingReturnCapacity = 256;
     std::array<std::pair<int, void*>, kPendingReturnCapacity> m_pendingReturns{};
     int m_iPendingReturns = 0;

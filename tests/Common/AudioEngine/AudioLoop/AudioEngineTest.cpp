@@ -362,3 +362,20 @@ TEST(AudioEngineGolden, FixedPointScenariosKeepTheirOutput)
         }
     }
 }
+
+TEST(AudioEngineCommands, ChangesBeyondTheRingWaitAndArriveInOrder)
+{
+    AudioEngine e(8);
+    Sample s = makeSample(20000, dc);
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    for (int i = 0; i < 3000; ++i) e.setChannelPan(0, 0.5f); // a project load's worth of changes
+    plainChannel(e, 0, zones, true);                         // arrives after all of them
+    EXPECT_GT(e.getBackloggedCommandCount(), 0u);
+    for (int i = 0; i < 4 && e.getBackloggedCommandCount() > 0; ++i) {
+        run(e, {}, 256);
+        e.collectReturnedObjects();
+    }
+    EXPECT_EQ(e.getBackloggedCommandCount(), 0u);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 256);
+    EXPECT_EQ(out[10].left, expectedLeft(1000 * 4096)) << "the last pan (hard left) won";
+}
