@@ -379,3 +379,21 @@ TEST(AudioEngineCommands, ChangesBeyondTheRingWaitAndArriveInOrder)
     const auto out = run(e, {noteEvent(0, true, 0, 60)}, 256);
     EXPECT_EQ(out[10].left, expectedLeft(1000 * 4096)) << "the last pan (hard left) won";
 }
+
+TEST(AudioEngineEffects, ReverbTakesWholeBuffersAndTails)
+{
+    AudioEngine e(8);
+    Sample s =
+        makeSample(2000, [](std::size_t i) { return static_cast<std::int16_t>((i * 131) % 12000 - 6000); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    e.setFX(Audio::kFXReverb, 1);
+    e.setFXValueX(0.8f, 1);
+    e.setFXValueY(0.2f, 1, false);
+    e.setFXValueS(0.8f, 1);
+    run(e, {}, 4096, 1024);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 44100, 1024);
+    int tail = 0;
+    for (int i = 4000; i < 44100; ++i) tail += out[static_cast<std::size_t>(i)].left != 0;
+    EXPECT_GT(tail, 1000) << "the reverb rings on after the 2,000-frame sample ended";
+}
