@@ -1000,9 +1000,14 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
             const bool have = i < m_iInputFrames;
             const std::int64_t L = have ? std::int64_t{m_pInput[i].left} * 8192 : 0;
             const std::int64_t R = have ? std::int64_t{m_pInput[i].right} * 8192 : 0;
-            for (int k = 0; k < 6; ++k)
+            for (int k = 0; k < 6; ++k) {
+                // The group's gains as they stand at this frame, before its own step below.
+                const std::int64_t g = static_cast<std::int32_t>(static_cast<std::uint32_t>(mg.current[k]) -
+                                                                 static_cast<std::uint32_t>(mg.delta[k]) *
+                                                                     static_cast<std::uint32_t>(i - start));
                 m_bus[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
-                    static_cast<std::int32_t>(round32(mg.current[k] * ((k & 1) ? R : L)));
+                    static_cast<std::int32_t>(round32(g * ((k & 1) ? R : L)));
+            }
         }
     } else {
         for (auto& b : m_bus) std::fill(b.begin() + start, b.begin() + end, 0);
