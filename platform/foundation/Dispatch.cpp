@@ -318,14 +318,13 @@ struct Group::State
 namespace {
 void leaveGroup(const std::shared_ptr<Group::State>& s)
 {
-    std::vector<std::pair<Queue*, Task>> notifies;
-    {
-        std::lock_guard lock(s->mutex);
-        if (--s->count != 0) return;
-        notifies.swap(s->notifies);
-        s->cv.notify_all();
-    }
-    for (auto& [q, t] : notifies) q->async(std::move(t));
+    // The notify tasks are submitted before waiters see the count reach zero, so a caller of wait()
+    // that then drains the notify queue finds them there. async only queues, so holding the lock is safe.
+    std::lock_guard lock(s->mutex);
+    if (--s->count != 0) return;
+    for (auto& [q, t] : s->notifies) q->async(std::move(t));
+    s->notifies.clear();
+    s->cv.notify_all();
 }
 } // namespace
 
