@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace foundation;
 
@@ -152,6 +153,20 @@ TEST_F(UserDefaultsTest, NullInsideAValueIsRefused)
     EXPECT_FALSE(d.contains("a"));
     d.setInteger("ok", 1);
     EXPECT_EQ(UserDefaults(m_path).integerForKey("ok"), 1);
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing)
+{
+    UserDefaults d(m_path);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) d.setInteger("k" + std::to_string(t) + "_" + std::to_string(i), i);
+        });
+    for (auto& w : writers) w.join();
+    UserDefaults fresh(m_path);
+    EXPECT_EQ(fresh.dictionaryRepresentation().size(), 100u);
+    EXPECT_EQ(fresh.integerForKey("k3_24"), 24);
 }
 
 TEST_F(UserDefaultsTest, StandardLivesInLibraryPreferences)
