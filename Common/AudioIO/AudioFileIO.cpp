@@ -1,6 +1,6 @@
 #include "Common/AudioIO/AudioFileIO.h"
 
-#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/AudioIO/AudioHelper.h"
 #include "Common/AudioIO/WaveParser.h"
 #include "platform/audio/AudioFileReader.h"

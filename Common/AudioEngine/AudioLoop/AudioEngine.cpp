@@ -1,6 +1,6 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 
-#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/Consts/DVAudioSettings.h"
 #include "dsp/GaloisReverb.h"
 

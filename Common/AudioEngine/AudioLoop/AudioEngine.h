@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/AudioEngine/ChannelClasses/AudioFX.h"
+#include "Common/AudioEngine/GeneralClasses/AudioFX.h"
 #include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
 #include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"

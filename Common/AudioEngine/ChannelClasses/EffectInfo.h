@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/AudioEngine/ChannelClasses/AudioFX.h"
+#include "Common/AudioEngine/GeneralClasses/AudioFX.h"
 
 #include <array>
 #include <cstdint>

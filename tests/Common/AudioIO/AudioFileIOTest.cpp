@@ -1,5 +1,5 @@
 #include "Common/AudioIO/AudioFileIO.h"
-#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/AudioIO/CWaveFile.h"
 #include "tests/Common/AudioIO/WavBytes.h"
 

@@ -1,5 +1,5 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
-#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
 
 #include <gtest/gtest.h>

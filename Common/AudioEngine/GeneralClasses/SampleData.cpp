@@ -1,4 +1,4 @@
-#include "Common/AudioEngine/ChannelClasses/SampleData.h"
+#include "Common/AudioEngine/GeneralClasses/SampleData.h"
 
 #include <algorithm>
 #include <cstdio>
