@@ -32,17 +32,6 @@ AudioControl::~AudioControl() = default;
 
 void AudioControl::push(const AudioCommand& c)
 {
-    // A negative channel (every channel) or note (any note) is meaningful for ending and changing
-    // note repeats, but the sender's range check refuses it: such commands go into the ring here,
-    // behind whatever the sender still holds back.
-    const bool wildcardRepeat = (c.kind == engine::cmd::kEndNoteRepeat && c.channel < 0) ||
-                                (c.kind == engine::cmd::kChangeNoteRepeat && (c.channel < 0 || c.note < 0) &&
-                                 c.channel < engine::kChannelCount && c.note < engine::kMidiNoteCount);
-    if (wildcardRepeat) {
-        m_sender.FlushDeferred();
-        m_commands.PushItem(c);
-        return;
-    }
     m_sender.PushOrDefer(c);
 }
 

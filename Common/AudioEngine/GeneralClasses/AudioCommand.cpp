@@ -35,10 +35,11 @@ bool hasValidRange(const AudioCommand& c) noexcept
     case kStartNoteErase:
     case kEndNoteErase:
     case kStartNoteRepeat:
-    case kEndNoteRepeat:
-    case kChangeNoteRepeat:
     case kStartStreamRecording: // note = zone index, one per MIDI note
         return isValidChannel(c.channel) && isValidNote(c.note);
+    case kEndNoteRepeat:
+    case kChangeNoteRepeat: // -1 ends or changes the repeats of every channel, or of any note
+        return (c.channel == -1 || isValidChannel(c.channel)) && (c.note == -1 || isValidNote(c.note));
     case kReleaseAllNotes:
     case kReleaseLiveNotes:
     case kExtendCurrentLiveNotes:

@@ -256,6 +256,11 @@ TEST(AudioCommandSender, RefusesOutOfRangeChannelsGroupsAndNotes)
                                        {engine::cmd::kNoteOff, -1, 60, false},
                                        {engine::cmd::kNoteOff, 0, 128, false},
                                        {engine::cmd::kStartNoteRepeat, 5, -1, false},
+                                       {engine::cmd::kEndNoteRepeat, -1, 60, true},
+                                       {engine::cmd::kEndNoteRepeat, -2, 60, false},
+                                       {engine::cmd::kChangeNoteRepeat, 5, -1, true},
+                                       {engine::cmd::kChangeNoteRepeat, -1, -1, true},
+                                       {engine::cmd::kChangeNoteRepeat, 5, 128, false},
                                        {engine::cmd::kReleaseAllNotes, -1, 0, true},
                                        {engine::cmd::kReleaseAllNotes, -2, 0, false},
                                        {engine::cmd::kMuteChannel, 72, 1, true},
@@ -273,6 +278,6 @@ TEST(AudioCommandSender, RefusesOutOfRangeChannelsGroupsAndNotes)
         EXPECT_EQ(sender.PushOrDefer(cmd),
                   c.ok ? AudioCommandSender::Result::Sent : AudioCommandSender::Result::Rejected);
     }
-    EXPECT_EQ(sender.GetRejectedCount(), 8u);
-    EXPECT_EQ(ring->GetCount(), 6u);
+    EXPECT_EQ(sender.GetRejectedCount(), 10u);
+    EXPECT_EQ(ring->GetCount(), 9u);
 }
