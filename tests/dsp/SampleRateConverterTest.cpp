@@ -419,3 +419,87 @@ TEST(SampleRateConverter, ConvertNeverAllocates)
         EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
     }
 }
+
+// Whole ratios above 2: an impulse comes out as the Kaiser taps of the formulas, 8 frames late.
+TEST(SampleRateConverter, WholeRatioImpulseResponsesFollowTheKaiserTaps)
+{
+    for (int r : {2, 3, 4}) {
+        SCOPED_TRACE(r);
+        const float low = 44100.0f;
+        const float high = low * static_cast<float>(r);
+        for (int q : {0, 1, 5, 17}) {
+            SCOPED_TRACE(q);
+            std::vector<float> in(static_cast<std::size_t>(40 * r), 0.0f);
+            in[static_cast<std::size_t>(q)] = 1.0f;
+            Src down;
+            down.init(high, low, 1, Src::QualityHigh);
+            const auto d = convertWhole(down, in);
+            ASSERT_EQ(d.size(), 40u);
+            for (int m = 0; m < 40; ++m) {
+                const int offset = q - r * (m - 8); // distance from the output's centre, input frames
+                double want = 0.0;
+                if (offset == 0)
+                    want = 1.0 / r;
+                else if (std::abs(offset) < 8 * r && offset % r != 0)
+                    want = Src::kaisersinc(static_cast<float>(offset) / static_cast<float>(r), 16, 8.0f) / r;
+                EXPECT_NEAR(d[static_cast<std::size_t>(m)], want, 1e-7) << m;
+            }
+
+            std::vector<float> shortIn(40, 0.0f);
+            shortIn[static_cast<std::size_t>(q)] = 1.0f;
+            Src up;
+            up.init(low, high, 1, Src::QualityHigh);
+            const auto u = convertWhole(up, shortIn);
+            ASSERT_EQ(u.size(), static_cast<std::size_t>(40 * r));
+            for (int j = 0; j < 40; ++j) {
+                for (int p = 0; p < r; ++p) {
+                    const int k = q + 8 - j; // the tap of in[j - 8 + k] that holds the impulse
+                    double want = 0.0;
+                    if (p == 0)
+                        want = k == 0 ? 1.0 : 0.0;
+                    else if (k >= -7 && k <= 8)
+                        want = Src::kaisersinc(
+                            static_cast<float>(p) / static_cast<float>(r) - static_cast<float>(k), 16, 8.0f);
+                    EXPECT_NEAR(u[static_cast<std::size_t>(r * j + p)], want, 1e-7) << j << " " << p;
+                }
+            }
+        }
+    }
+}
+
+// Free ratios: output j sits at j * in / out - T / (2 s) input frames (half the stretched kernel late),
+// and an impulse at frame q weighs s * K(s * distance) there.
+TEST(SampleRateConverter, GeneralModeImpulseFollowsTheStretchedKernel)
+{
+    struct Case
+    {
+        float in, out;
+        Src::eQuality q;
+    };
+    for (const auto& c : std::to_array<Case>({{44100, 48000, Src::QualityLow},
+                                              {44100, 48000, Src::QualityHigh},
+                                              {48000, 44100, Src::QualityLow},
+                                              {48000, 44100, Src::QualityMedium},
+                                              {66150, 44100, Src::QualityHigh}})) {
+        SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out << " q" << c.q);
+        const auto kernel = Src::kernel(c.q);
+        const double ratio = static_cast<double>(c.out) / c.in;
+        const double s = ratio > 1.0 ? 1.0 : ratio;
+        const double halfWidth = kernel.taps / (2.0 * s);
+        const int impulseAt = 20;
+        std::vector<float> in(300, 0.0f);
+        in[impulseAt] = 1.0f;
+        Src src;
+        src.init(c.in, c.out, 1, c.q);
+        const auto out = convertInBlocks(src, in, {37, 64, 5});
+        ASSERT_GT(out.size(), 150u);
+        double energy = 0.0;
+        for (std::size_t j = 0; j < 150; ++j) {
+            const double at = static_cast<double>(j) / ratio - halfWidth;
+            const double want = s * kernel.evaluate(s * (impulseAt - at));
+            EXPECT_NEAR(out[j], want, 2e-5) << j;
+            energy += want * want;
+        }
+        EXPECT_GT(energy, 0.1);
+    }
+}
