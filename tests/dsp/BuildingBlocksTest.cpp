@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 
 using KV::DSP::ComplexResonator;
 using KV::DSP::EQ;
@@ -174,6 +175,40 @@ TEST(EQ, UnknownModeLeavesCoefficients)
     eq.setParams(200.0f, 1.0f, -12.0f, static_cast<EQ::Modes>(3), 48000.0f);
     const std::array<float, 8> after = {eq.m0(), eq.m1(), eq.m2(), eq.a1(), eq.a2(), eq.a3(), eq.g(), eq.k()};
     EXPECT_EQ(before, after);
+}
+
+// The coefficients follow the mode table with the cheap tan series, not tan itself: at 10 kHz the two
+// differ by almost 1 %.
+TEST(EQ, CoefficientsUseTheTanSeriesAndTheModeTable)
+{
+    const double w = 10000.0 * std::numbers::pi / 44100.0;
+    const double t = w + w * w * w * 0.33333334 + std::pow(w, 5) * 0.13333334;
+    const double a = std::pow(10.0, 6.0 / 40.0);
+    const double q = 0.7;
+    struct Case
+    {
+        EQ::Modes mode;
+        double g, k, m0, m1, m2;
+    };
+    for (const auto& c : std::to_array<Case>({
+             {EQ::LowShelf, t / std::sqrt(a), 1 / q, 1, (a - 1) / q, a * a - 1},
+             {EQ::HighShelf, t * std::sqrt(a), 1 / q, a * a, a * (1 - a) / q, 1 - a * a},
+             {EQ::Bell, t, 1 / (a * q), 1, (a * a - 1) / (a * q), 0},
+         })) {
+        SCOPED_TRACE(c.mode);
+        EQ eq;
+        eq.setParams(10000.0f, static_cast<float>(q), 6.0f, c.mode, 44100.0f);
+        EXPECT_NEAR(eq.g(), c.g, 1e-6 * c.g);
+        EXPECT_GT(std::fabs(eq.g() - std::tan(w) * c.g / t), 5e-3 * c.g);
+        EXPECT_NEAR(eq.k(), c.k, 1e-6 * c.k);
+        EXPECT_NEAR(eq.m0(), c.m0, 1e-6);
+        EXPECT_NEAR(eq.m1(), c.m1, 1e-6);
+        EXPECT_NEAR(eq.m2(), c.m2, 1e-6);
+        const double a1 = 1.0 / (1.0 + c.g * (c.g + c.k));
+        EXPECT_NEAR(eq.a1(), a1, 1e-6);
+        EXPECT_NEAR(eq.a2(), c.g * a1, 1e-6);
+        EXPECT_NEAR(eq.a3(), c.g * c.g * a1, 1e-6);
+    }
 }
 
 TEST(EQ, FrequencyResponseMatchesShelvesAndBell)

@@ -299,6 +299,23 @@ TEST(GaloisReverb, ImpulseReachesEachOutputThroughItsFirstLine)
     EXPECT_NE(out.left[53], 0.0f); // 4 samples of stereo offset + 49 through line 0
     for (int i = 0; i < 383; ++i) ASSERT_EQ(out.right[static_cast<std::size_t>(i)], 0.0f) << i;
     EXPECT_NE(out.right[383], 0.0f); // 4 + 829 - 450 through line 2
+
+    // The first wet samples: one line's damped unit output through its tap, the direct paths of the
+    // side's two diffusers (-g each), then the first sample of the low shelf and the high cut.
+    auto firstWet = [&](int line, double tap, int side) {
+        const auto& eq = r->lowShelf(side);
+        const double shelf = eq.m0() + eq.m1() * eq.a2() + eq.m2() * eq.a3();
+        const double diffusers = static_cast<double>(-r->diffuser(side).g()) * -r->diffuser(side + 2).g();
+        return r->scalarValue(GaloisReverb::SlotWetGain) * (1.0 - r->onePoleCoefficient()) * shelf *
+               diffusers * tap * r->dampingGain(line);
+    };
+    const double left53 = firstWet(0, r->leftTap(0), 0);
+    const double right383 = firstWet(2, r->rightTap(2), 1);
+    EXPECT_NEAR(out.left[53], left53, 1e-6 * std::fabs(left53));
+    EXPECT_NEAR(out.right[383], right383, 1e-6 * std::fabs(right383));
+    // Diffusion 0.15 gives both sides a direct gain of -0.0225; the right path's tap on line 2 is negative.
+    EXPECT_LT(out.left[53], 0.0f);
+    EXPECT_GT(out.right[383], 0.0f);
 }
 
 TEST(GaloisReverb, TailIsBoundedAndDiesAway)
