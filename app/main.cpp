@@ -2,6 +2,9 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Consts/DVAudioSettings.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -34,6 +37,30 @@ bool applyProgramArguments(int argc, char** argv, bool& helpOut)
             UIDevicePlatform::setMachineName(arg + 9);
         } else {
             std::fprintf(stderr, "drumvale: unknown or incomplete argument '%s'\n", arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The user content tree a first start needs: the user library with its six folders and the folder of the
+// autosaved working copy. Existing folders and their contents are left as they are.
+bool createContentFolders()
+{
+    const ConstStrings& cs = ConstStrings::sharedString();
+    const std::string folders[] = {
+        cs.v2UserSamplePath(),
+        cs.userKitPath(),
+        cs.userSoundPath(),
+        cs.userProjectPath(),
+        foundation::appendingPathComponent(cs.userContentPath(), cs.streamTrackPath()),
+        foundation::appendingPathComponent(cs.userContentPath(), cs.unsavedRecordingsPath()),
+        cs.tmpProjectPath(),
+    };
+    for (const std::string& folder : folders) {
+        std::string error;
+        if (!foundation::createDirectories(folder, &error)) {
+            foundation::logMessage("Error: Unable to create directory: %s", error.c_str());
             return false;
         }
     }
@@ -82,7 +109,7 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
-    if (!foundation::createSandboxFolders()) return 1;
+    if (!foundation::createSandboxFolders() || !createContentFolders()) return 1;
     printWhereDataLives();
     return 0;
 }
