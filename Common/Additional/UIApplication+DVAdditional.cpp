@@ -1,10 +1,14 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Http.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace UIApplicationDVAdditional {
@@ -22,7 +26,62 @@ void deliver(Completion completion, bool exists)
         [completion = std::move(completion), exists] { completion(exists); });
 }
 
+// The opener may take a while (it may start a browser): never on the calling thread.
+void openLater(std::string url)
+{
+    foundation::dispatch::globalQueue().async([url = std::move(url)] {
+        if (!foundation::openUrl(url)) foundation::logString("Could not hand a URL to the desktop's opener");
+    });
+}
+
+std::optional<std::string> storePage()
+{
+    auto page = foundation::UserDefaults::standard().stringForKey(kDrumvale1StorePageDefaultsKey);
+    if (!page || page->empty()) return std::nullopt;
+    return page;
+}
+
 } // namespace
+
+bool isDrumvale122Installed()
+{
+    return foundation::canOpenUrl(kDrumvale1Url);
+}
+
+bool isDrumvaleMigrateInstalled()
+{
+    return foundation::canOpenUrl(kDrumvaleMigrateUrl);
+}
+
+bool isDrumvale2Installed()
+{
+    return foundation::canOpenUrl(kDrumvale2Url);
+}
+
+void openDrumvale1ForMigration()
+{
+    if (isDrumvaleMigrateInstalled()) openLater(kDrumvaleMigrateUrl);
+}
+
+void openDrumvale2()
+{
+    if (isDrumvale2Installed()) openLater(kDrumvale2MigrateUrl);
+}
+
+void launchAppStoreForDrumvale1()
+{
+    const auto page = storePage();
+    if (!page) return;
+    // The address is a setting: only a web page is handed on, never a file or another application's URL.
+    const auto parts = foundation::parseUrl(*page);
+    std::string scheme = parts && parts->scheme ? *parts->scheme : std::string();
+    for (char& c : scheme) c = foldAscii(c);
+    if ((scheme != "http" && scheme != "https") || !parts->host || parts->host->empty()) {
+        foundation::logString("The store page setting is not a web address; nothing opened");
+        return;
+    }
+    openLater(*page);
+}
 
 bool pageMatches(long status, std::string_view body, std::string_view testString)
 {
@@ -44,8 +103,8 @@ void webPageExists(std::string url, std::string testString, Completion completio
 
 void isDrumvale1InTheAppStore(Completion completion)
 {
-    const auto page = foundation::UserDefaults::standard().stringForKey(kDrumvale1StorePageDefaultsKey);
-    if (!page || page->empty()) {
+    const auto page = storePage();
+    if (!page) {
         deliver(std::move(completion), false);
         return;
     }

@@ -1,16 +1,21 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/PathUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,7 +94,107 @@ std::optional<bool> answerOnMainLoop(const std::function<void(Completion)>& star
     return answer;
 }
 
+// Sets an environment variable for the scope of a test.
+class EnvGuard
+{
+public:
+    EnvGuard(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* v = std::getenv(name)) m_old = v;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvGuard()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A desktop with its own application folders and an opener that notes every URL it is given.
+class FakeDesktop
+{
+public:
+    FakeDesktop()
+        : m_base(foundation::appendingPathComponent(foundation::tmpPath(), "desktop")),
+          m_home("XDG_DATA_HOME", m_base + "/home"), m_dirs("XDG_DATA_DIRS", m_base + "/system"),
+          m_opener("DRUMVALE_URL_OPENER", m_base + "/opener.sh")
+    {
+        foundation::removeItem(m_base);
+        foundation::createDirectories(m_base + "/home/applications");
+        const std::string script = "#!/bin/sh\necho \"$1\" >> \"" + log() + "\"\n";
+        foundation::writeFileAtomically(m_base + "/opener.sh", script);
+        ::chmod((m_base + "/opener.sh").c_str(), 0755);
+    }
+    void install(const std::string& name, const std::string& scheme)
+    {
+        foundation::writeFileAtomically(m_base + "/home/applications/" + name + ".desktop",
+                                        "[Desktop Entry]\nName=" + name + "\nMimeType=x-scheme-handler/" +
+                                            scheme + ";\n");
+    }
+    std::string log() const { return m_base + "/opened.txt"; }
+    std::string opened() const
+    {
+        foundation::dispatch::globalQueue().waitUntilIdle();
+        std::string text;
+        foundation::readFileText(log(), text);
+        return text;
+    }
+
+private:
+    std::string m_base;
+    EnvGuard m_home, m_dirs, m_opener;
+};
+
 } // namespace
+
+TEST(UIApplicationDVAdditional, InstalledApplicationsAreFoundAndOpenedByScheme)
+{
+    FakeDesktop desktop;
+    EXPECT_FALSE(isDrumvale122Installed());
+    EXPECT_FALSE(isDrumvaleMigrateInstalled());
+    EXPECT_FALSE(isDrumvale2Installed());
+    openDrumvale1ForMigration(); // nothing installed: nothing opened
+    openDrumvale2();
+    EXPECT_EQ(desktop.opened(), "");
+
+    desktop.install("drumvale1", "drumvale");
+    EXPECT_TRUE(isDrumvale122Installed());
+    EXPECT_FALSE(isDrumvaleMigrateInstalled());
+    openDrumvale1ForMigration(); // the plain first generation offers no migration
+    EXPECT_EQ(desktop.opened(), "");
+
+    desktop.install("drumvale1-migrate", "drumvalemigrate");
+    desktop.install("drumvale2", "drumvale2");
+    EXPECT_TRUE(isDrumvaleMigrateInstalled());
+    EXPECT_TRUE(isDrumvale2Installed());
+    openDrumvale1ForMigration();
+    EXPECT_EQ(desktop.opened(), "DrumvaleMigrate://\n");
+    openDrumvale2();
+    EXPECT_EQ(desktop.opened(), "DrumvaleMigrate://\nDrumvale2://migrate\n");
+}
+
+TEST(UIApplicationDVAdditional, StorePageOpensOnlyAWebAddress)
+{
+    FakeDesktop desktop;
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.removeObjectForKey(kDrumvale1StorePageDefaultsKey);
+    launchAppStoreForDrumvale1();
+    for (const char* refused : {"", "file:///etc/passwd", "Drumvale2://migrate", "-x", "https://"}) {
+        defaults.setString(kDrumvale1StorePageDefaultsKey, refused);
+        launchAppStoreForDrumvale1();
+    }
+    EXPECT_EQ(desktop.opened(), "");
+    defaults.setString(kDrumvale1StorePageDefaultsKey, "HTTPS://store.example/app/drumvale-1");
+    launchAppStoreForDrumvale1();
+    EXPECT_EQ(desktop.opened(), "HTTPS://store.example/app/drumvale-1\n");
+    defaults.removeObjectForKey(kDrumvale1StorePageDefaultsKey);
+}
 
 TEST(UIApplicationDVAdditional, WebPageExistsAgainstLoopback)
 {
