@@ -59,6 +59,9 @@ public:
     // the general mode writes outFrames and takes input as its phase requires, so the caller passes the
     // count framesYielded(inFrames) gives. The phase carries over to the next call. The channel count is
     // used only in pass-through mode. Render thread; never allocates.
+    // Latency: the whole-ratio modes delay by 8 frames of the lower rate. The general mode's first output
+    // after init or reset falls half the stretched kernel before the first input frame (T / 2 input
+    // frames up, T / (2 * ratio) down), reading zeros from the history, so it delays by that much.
     void convert(const float* const* in, unsigned inFrames, float* const* out, unsigned outFrames,
                  unsigned channels) noexcept;
 
