@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WaveParser parser;
     if (parser.openWavFile(path)) {
         if (parser.dataBytesPresent() > size) std::abort();
-        if (static_cast<std::uint64_t>(parser.m_frameCount) * 4 > size)
-            std::abort(); // 16-bit, at most stereo
+        if (static_cast<std::uint64_t>(parser.m_frameCount) * 2 > parser.dataBytesPresent())
+            std::abort(); // a 16-bit frame takes at least two bytes
     }
 
     CWaveFile wave;

@@ -170,14 +170,14 @@ bool StreamEngine::submitRender(const streamingRenderWorkCommand& cmd) noexcept
 
 bool StreamEngine::submitPcm(std::int32_t kind, std::uint32_t wave, std::uint32_t block) noexcept
 {
-    const streamingPcmWorkCommand cmd{kind, wave, block};
-    // The same request is still waiting: the engine will serve it.
-    if (m_pcmSubmitted != 0 && cmd == m_lastPcm &&
-        static_cast<std::int32_t>(m_pcmProcessed.load(std::memory_order_acquire) - m_pcmSubmitted) < 0)
+    // The same request for this wave is still waiting: the engine will serve it.
+    if (m_pcmHaveLast[wave] && m_pcmLastBlock[wave] == block &&
+        static_cast<std::int32_t>(m_pcmProcessed.load(std::memory_order_acquire) - m_pcmLastSeq[wave]) <= 0)
         return true;
-    if (!m_pcmQueue.PushItem(cmd)) return false;
-    m_lastPcm = cmd;
-    ++m_pcmSubmitted;
+    if (!m_pcmQueue.PushItem({kind, wave, block})) return false;
+    m_pcmHaveLast[wave] = true;
+    m_pcmLastBlock[wave] = block;
+    m_pcmLastSeq[wave] = m_pcmSubmitted++;
     signal();
     return true;
 }
@@ -478,6 +478,9 @@ void StreamEngine::runCommand(std::int32_t kind, std::uint32_t wave, std::int64_
         break;
     case kClose:
     case kCloseDelete:
+        // A capture closed before its finalise keeps what was captured: its pending blocks go to disk
+        // first (the finalise of the render thread may still be on its way through the other ring).
+        if (kind == kClose && m_slots[wave].writing) SavePendingBlocks(wave);
         CloseWaveFile(wave, kind == kCloseDelete);
         PurgeBuffers(wave);
         break;
@@ -633,10 +636,19 @@ void StreamEngine::LoadUnityBlock(std::uint32_t wave, std::uint32_t block)
 
 int StreamEngine::ReallocBuffer()
 {
+    // Unused buffers first: a closed wave's buffers keep their stamps, which may be newer than those of
+    // blocks another wave has primed and is about to play. Among equals, the smallest stamp.
     int best = -1;
+    bool bestUnused = false;
     for (unsigned i = 0; i < m_bufferCount; ++i) {
-        if (m_buffers[i].pending.load(std::memory_order_relaxed)) continue;
-        if (best < 0 || m_buffers[i].stamp < m_buffers[best].stamp) best = static_cast<int>(i);
+        const Buffer& b = m_buffers[i];
+        if (b.pending.load(std::memory_order_relaxed)) continue;
+        const bool unused = !b.loaded.load(std::memory_order_relaxed);
+        if (best < 0 || (unused && !bestUnused) ||
+            (unused == bestUnused && b.stamp < m_buffers[best].stamp)) {
+            best = static_cast<int>(i);
+            bestUnused = unused;
+        }
     }
     if (best < 0) return -1; // never take a buffer that holds captured audio
     Buffer& b = m_buffers[best];
@@ -732,14 +744,19 @@ void StreamEngine::OpenWriteFile(const std::string& path, std::uint32_t wave, un
     ++m_captureCount;
 }
 
-void StreamEngine::CommitWriteFile(std::uint32_t wave, std::int64_t length)
+void StreamEngine::SavePendingBlocks(std::uint32_t wave)
 {
-    WaveSlot& slot = m_slots[wave];
     for (unsigned i = 0; i < m_bufferCount; ++i) {
         const Buffer& b = m_buffers[i];
         if (b.pending.load(std::memory_order_acquire) && b.wave.load(std::memory_order_relaxed) == wave)
             SaveBlock(wave, b.block.load(std::memory_order_relaxed));
     }
+}
+
+void StreamEngine::CommitWriteFile(std::uint32_t wave, std::int64_t length)
+{
+    WaveSlot& slot = m_slots[wave];
+    SavePendingBlocks(wave);
     if (!slot.file || !slot.writing) return;
     if (length > slot.file->GetNumSamples()) {
         static const short zeros[1024] = {};
@@ -756,8 +773,10 @@ void StreamEngine::CommitWriteFile(std::uint32_t wave, std::int64_t length)
         slot.file->TruncateToNumSamples(std::max<std::int64_t>(length, 0));
     }
     const std::string path = slot.path;
-    CloseWaveFile(wave, false, false); // writes the final header; an empty capture is deleted
-    OpenReadFile(path, wave);
+    // An empty capture is deleted when its file closes: the slot is simply free again.
+    const bool empty = slot.file->GetNumSamples() == 0;
+    CloseWaveFile(wave, false, empty); // writes the final header
+    if (!empty) OpenReadFile(path, wave);
 }
 
 void StreamEngine::CloseWaveFile(std::uint32_t wave, bool deleteFile, bool freeSlot)

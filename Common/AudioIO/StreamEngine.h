@@ -197,6 +197,7 @@ private:
     int ReallocBuffer();
     bool AllocNextSaveBuffer(std::uint32_t wave);
     void SaveBlock(std::uint32_t wave, std::uint32_t block);
+    void SavePendingBlocks(std::uint32_t wave);
     void OpenReadFile(const std::string& path, std::uint32_t wave);
     void OpenWriteFile(const std::string& path, std::uint32_t wave, unsigned channels);
     void CommitWriteFile(std::uint32_t wave, std::int64_t length);
@@ -218,8 +219,12 @@ private:
     MixAtomicQueue<streamingPcmWorkCommand> m_importQueue;
     MixAtomicQueue<StreamEngineNotice> m_notices;
 
-    // Duplicate prime requests of consecutive render cycles are dropped while the first is unprocessed.
-    streamingPcmWorkCommand m_lastPcm{};
+    // A prime request for a wave is dropped while the same request for that wave is still unprocessed,
+    // so several waves playing at once each queue one request per block, not one per render cycle.
+    // Render thread; an entry's sequence number is the submission count at its push.
+    std::array<std::uint32_t, kMaxWaves> m_pcmLastBlock{};
+    std::array<std::uint32_t, kMaxWaves> m_pcmLastSeq{};
+    std::array<bool, kMaxWaves> m_pcmHaveLast{};
     std::uint32_t m_pcmSubmitted = 0;             // render thread
     std::atomic<std::uint32_t> m_pcmProcessed{0}; // engine thread
     std::atomic<std::uint32_t> m_lostCaptureCalls{0};

@@ -159,6 +159,8 @@ TEST(StreamEngine, FinalizePadsTruncatesOrDeletes)
         capture(*engine, kWave, c.captured);
         ASSERT_TRUE(engine->FinalizeWave(kWave, c.finalLength, 0));
         engine->RunPendingWork();
+        StreamEngineNotice notice;
+        EXPECT_FALSE(engine->PopNotice(notice)) << notice.kind; // nothing went wrong
         if (c.wantFrames < 0) {
             EXPECT_FALSE(fs::exists(path));
             EXPECT_TRUE(engine->IsWaveAvailable(kWave));
@@ -227,6 +229,51 @@ TEST_F(StreamPlayback, UnloadedPullIsSilentAndAsksOnce)
     EXPECT_EQ(right[255], asFloat(sampleAt(4655, 1)));
 }
 
+TEST_F(StreamPlayback, EachPlayingWaveAsksOncePerBlock)
+{
+    // Four groups play at once: their requests interleave, and each is still queued only once.
+    for (unsigned w = 0; w < 4; ++w) ASSERT_TRUE(engine->AddStreamingFileAbs(path, kWave + w));
+    engine->RunPendingWork();
+    std::vector<float> left(256), right(256);
+    for (int cycle = 0; cycle < 5; ++cycle)
+        for (unsigned w = 0; w < 4; ++w) engine->PullSamples(kWave + w, 4400, 256, left.data(), right.data());
+    EXPECT_EQ(engine->GetQueuedPcmCommandCount(), 4u);
+    engine->RunPendingWork();
+    for (unsigned w = 0; w < 4; ++w)
+        EXPECT_TRUE(engine->PullSamples(kWave + w, 4400, 256, left.data(), right.data()));
+    // The next block of one wave is a new request.
+    engine->PullSamples(kWave, 8800, 16, left.data(), right.data());
+    EXPECT_EQ(engine->GetQueuedPcmCommandCount(), 5u);
+}
+
+TEST(StreamEngine, FreedBuffersAreReusedBeforePrimedBlocks)
+{
+    // 24 buffers: wave A primes 12 blocks, wave B primes 12 more and is closed. Priming wave C must take
+    // B's freed buffers, not evict A's blocks, although A's stamps are older.
+    auto engine = std::make_unique<StreamEngine>();
+    ASSERT_EQ(engine->Initialize(24, folder(), false), 0);
+    const std::string path = folder() + "/lru.wav";
+    {
+        CWaveFile w;
+        ASSERT_TRUE(w.OpenSaveFile(path, 2, false));
+        const auto all = frames(0, 4400);
+        ASSERT_TRUE(w.PushSamples(all.data(), 4400));
+    }
+    for (unsigned w : {1u, 2u}) {
+        ASSERT_TRUE(engine->AddStreamingFileAbs(path, w));
+        ASSERT_TRUE(engine->PrimeStream(w, 0));
+        engine->RunPendingWork();
+    }
+    ASSERT_TRUE(engine->RemoveWave(2, false, false));
+    ASSERT_TRUE(engine->AddStreamingFileAbs(path, 3));
+    ASSERT_TRUE(engine->PrimeStream(3, 0));
+    engine->RunPendingWork();
+    std::vector<float> left(16), right(16);
+    EXPECT_TRUE(engine->PullSamples(1, 0, 16, left.data(), right.data()));
+    EXPECT_TRUE(engine->PullSamples(3, 0, 16, left.data(), right.data()));
+    EXPECT_EQ(left[0], asFloat(sampleAt(0, 0)));
+}
+
 TEST_F(StreamPlayback, NegativePositionsPlaySilenceFirst)
 {
     ASSERT_TRUE(engine->AddStreamingFileAbs(path, kWave));
@@ -286,6 +333,25 @@ TEST_F(StreamPlayback, RemoveWaveKeepsOrDeletesTheFile)
     ASSERT_TRUE(engine->RemoveWave(kWave, true, false));
     engine->RunPendingWork();
     EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST(StreamEngine, ClosingACaptureBeforeItsFinaliseKeepsTheAudio)
+{
+    // A full block still waiting for its save and a partial block: both reach the file.
+    auto engine = steppedEngine();
+    ASSERT_TRUE(engine->CreateCaptureFile("closed.wav", kWave, 2));
+    engine->RunPendingWork();
+    const auto audio = frames(0, 5000);
+    ASSERT_TRUE(engine->PushImportSamples(kWave, 0, audio.data(), 5000));
+    ASSERT_TRUE(engine->RemoveWave(kWave, false, false));
+    engine->RunPendingWork();
+    EXPECT_TRUE(engine->IsWaveAvailable(kWave));
+    CWaveFile f;
+    ASSERT_TRUE(f.OpenLoadFile(folder() + "/closed.wav"));
+    ASSERT_EQ(f.GetNumSamples(), 5000);
+    std::vector<short> all(2 * 5000);
+    f.PullSamples(all.data(), 5000);
+    EXPECT_EQ(all, audio);
 }
 
 TEST(StreamEngine, RenderEntryPointsNeverAllocateOrLock)
