@@ -152,7 +152,7 @@ bool GroupStreamPlayer::GetStreamIDAndOffsetForNoteNum(std::uint32_t note, std::
 void GroupStreamPlayer::GetZones(std::vector<GroupStreamZone>& zones)
 {
     for (GroupStreamZone& z : m_zones)
-        if (z.m_nSampleCount == 0 && z.m_uStreamID != kNoStream)
+        if (z.m_nSampleCount == 0 && ownsStream(z.m_uStreamID))
             z.m_nSampleCount = m_engine.GetSampleCount(z.m_uStreamID);
     zones = m_zones;
 }
@@ -184,8 +184,15 @@ void GroupStreamPlayer::SetZones(const std::vector<GroupStreamZone>& zones)
 
 void GroupStreamPlayer::ReleaseAllZones()
 {
-    for (const GroupStreamZone& z : m_zones)
-        if (z.m_uStreamID != kNoStream) m_engine.RemoveWave(z.m_uStreamID, false, false);
+    // Each stream of ours is closed once. The zones keep their ids, but those slots may be handed to
+    // other zones from now on, so a second release (or a clean-up) must not close them again.
+    for (const auto& entry : m_streamFiles) m_engine.RemoveWave(entry.first, false, false);
+    m_streamFiles.clear();
+}
+
+bool GroupStreamPlayer::ownsStream(std::uint32_t stream) const
+{
+    return stream != kNoStream && m_streamFiles.count(stream) != 0;
 }
 
 void GroupStreamPlayer::SetAllZonesUnmarked()
@@ -212,7 +219,7 @@ bool GroupStreamPlayer::isDeletableRecording(std::uint32_t stream) const
 void GroupStreamPlayer::DeleteUnmarkedZones()
 {
     for (const GroupStreamZone& z : m_zones) {
-        if (z.m_bMarked || z.m_uStreamID == kNoStream) continue;
+        if (z.m_bMarked || !ownsStream(z.m_uStreamID)) continue;
         bool sameStream = false;
         bool sameFile = false;
         for (const GroupStreamZone& other : m_zones) {

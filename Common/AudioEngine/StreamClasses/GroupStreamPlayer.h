@@ -39,6 +39,7 @@ public:
     void GetZones(std::vector<GroupStreamZone>& zones);
     // Replaces the zones with zones read from a document and registers their files.
     void SetZones(const std::vector<GroupStreamZone>& zones);
+    // Closes the streams of the zones (files stay); the zones stay in the list.
     void ReleaseAllZones();
     void SetAllZonesUnmarked();
     void MarkZoneWithNoteNumber(std::uint32_t note);
@@ -49,8 +50,10 @@ public:
 
 private:
     bool isDeletableRecording(std::uint32_t stream) const;
+    // The stream was opened for one of our zones and not released since.
+    bool ownsStream(std::uint32_t stream) const;
 
     StreamEngine& m_engine;
     std::vector<GroupStreamZone> m_zones;
-    std::map<std::uint32_t, std::string> m_streamFiles; // absolute path each stream of ours reads
+    std::map<std::uint32_t, std::string> m_streamFiles; // absolute path each open stream of ours reads
 };

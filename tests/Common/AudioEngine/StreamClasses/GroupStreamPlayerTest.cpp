@@ -205,3 +205,35 @@ TEST_F(GroupStreamPlayerTest, CleanUpAfterLoadKeepsFilesOfKeptRegions)
     EXPECT_FALSE(player->GetStreamIDAndOffsetForNoteNum(0, stream, offset));
     EXPECT_TRUE(player->GetStreamIDAndOffsetForNoteNum(1, stream, offset));
 }
+
+TEST_F(GroupStreamPlayerTest, ReleasedStreamsAreNeverClosedTwice)
+{
+    // After a release the slot may go to another group's zone; releasing (or loading) again must leave
+    // that zone's stream open.
+    makeRecording(userRoot(), kTracks + "/first.wav");
+    makeRecording(userRoot(), kTracks + "/second.wav");
+    GroupStreamPlayer::s_uniqueStreamID = 0;
+    player->SetZones({zone(0, kTracks + "/first.wav")});
+    engine->RunPendingWork();
+    player->ReleaseAllZones();
+    engine->RunPendingWork();
+    ASSERT_TRUE(engine->IsWaveAvailable(0));
+
+    GroupStreamPlayer other(*engine);
+    GroupStreamPlayer::s_uniqueStreamID = 0; // the counter has come round to slot 0 again
+    other.SetZones({zone(0, kTracks + "/second.wav")});
+    engine->RunPendingWork();
+    std::uint32_t stream = 99;
+    MixSamplePos offset;
+    ASSERT_TRUE(other.GetStreamIDAndOffsetForNoteNum(0, stream, offset));
+    ASSERT_EQ(stream, 0u);
+
+    player->ReleaseAllZones();
+    player->SetAllZonesUnmarked();
+    player->DeleteUnmarkedZones();
+    player->SetZones({});
+    engine->RunPendingWork();
+    EXPECT_FALSE(engine->IsWaveAvailable(0));
+    EXPECT_EQ(engine->GetSampleCount(0), 100);
+    EXPECT_TRUE(fs::exists(fs::path(userRoot()) / kTracks / "first.wav"));
+}
