@@ -1,5 +1,5 @@
 #pragma once
-// A instrument file of a library.
+// An instrument file of a library.
 
 #include "Common/Core/CoreData/CDAsset.h"
 

@@ -68,11 +68,32 @@ std::shared_ptr<data::Context> CoreDataManager::getManagedContext()
     return current->newPrivateContext();
 }
 
+struct CoreDataManager::ThreadExit
+{
+    ~ThreadExit() { CoreDataManager::sharedInstance().releaseThreadContext(std::this_thread::get_id()); }
+};
+
+void CoreDataManager::releaseThreadContext(std::thread::id thread)
+{
+    std::shared_ptr<data::Context> leaving;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_threadContexts.find(thread);
+        if (it == m_threadContexts.end()) return;
+        leaving = std::move(it->second);
+        m_threadContexts.erase(it);
+    }
+    // Destroyed outside the lock: it rolls back what the thread left unsaved and returns its connection.
+    leaving.reset();
+}
+
 data::Context* CoreDataManager::contextForCurrentThread()
 {
     auto current = store();
     if (!current) return nullptr;
     if (foundation::isMainThread()) return current->mainContext().get();
+    // Short-lived worker threads would otherwise each leave an open connection behind for the store's life.
+    thread_local ThreadExit releaseOnExit;
     std::lock_guard lock(m_mutex);
     auto& slot = m_threadContexts[std::this_thread::get_id()];
     if (!slot || &slot->store() != current.get()) slot = current->newPrivateContext();

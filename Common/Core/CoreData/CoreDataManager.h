@@ -56,8 +56,8 @@ public:
     // store is open. any thread
     std::shared_ptr<data::Context> getManagedContext();
     // The context the calls without an explicit context use: the main context on the main thread, and on
-    // any other thread one private context kept for that thread until the store closes (its objects stay
-    // valid that long). nullptr when no store is open. any thread
+    // any other thread one private context kept for that thread until the thread ends or the store closes
+    // (its objects stay valid that long). nullptr when no store is open. any thread
     data::Context* contextForCurrentThread();
     // The row with that URI in that context, or nullptr for an empty URI, a URI of another store (another
     // device, a rebuilt store) or a row that no longer exists; callers then fall back to relative paths.
@@ -135,6 +135,9 @@ public:
 
 private:
     CoreDataManager() = default;
+    // Hands a finished thread's context (and its connection) back when the thread ends.
+    struct ThreadExit;
+    void releaseThreadContext(std::thread::id thread);
     CDUserPathNode* userRootNamed(const std::string& name, data::Context& context);
     template <typename Asset>
     void addAssetsForCoreData(const std::vector<std::string>& relPaths, CDExpansion* expansion,

@@ -9,6 +9,7 @@
 #include "Common/Core/CoreData/CDUserPathNodeSearcher.h"
 #include "Common/Core/CoreData/CoreDataAssert.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathUtils.h"
 
@@ -297,6 +298,14 @@ void CoreDataManager::addAssetsForCoreData(const std::vector<std::string>& relPa
     CDUserPathNodeSearcher searcher(context);
     for (const std::string& relPath : relPaths) {
         if (foundation::pathExtension(relPath).empty()) continue;
+        std::vector<std::string> components = foundation::pathComponents(relPath);
+        // A relative path always starts with its library's folder; a bare file name (a caller's mistake)
+        // would leave no folder to hang the row in, so it is skipped rather than indexed somewhere wrong.
+        if (components.size() < 2) {
+            foundation::logMessage("CoreDataManager: skipping \"%s\": not inside a library folder",
+                                   relPath.c_str());
+            continue;
+        }
         incrementIngestProgress();
 
         const std::vector<Asset*> existing = context.fetchAll<Asset>(sql.byPathAndLibrary, relPath, library);
@@ -312,7 +321,6 @@ void CoreDataManager::addAssetsForCoreData(const std::vector<std::string>& relPa
         row->setCdexpansion(expansion);
         seen.insert(row->objectID().row);
 
-        std::vector<std::string> components = foundation::pathComponents(relPath);
         components.erase(components.begin()); // the library's folder
         components.pop_back();                // the file name
 

@@ -550,6 +550,42 @@ TEST_F(CoreDataTest, AddingUserSamplesBuildsTheTreeOnceAndSkipsRegisteredPaths)
     EXPECT_EQ(manager().userUnsavedRecordingsNode()->children().size(), 1u);
 }
 
+TEST_F(CoreDataTest, PathsOutsideALibraryFolderAreSkipped)
+{
+    addLibrary(kUser);
+    addRoots();
+    manager().addUserSamplesWithRelPath({"Loose.wav", "User Library/My Samples/Kept.wav"});
+    EXPECT_EQ(CDSample::sampleForRelativePath("Loose.wav", *main), nullptr);
+    CDSample* kept = CDSample::sampleForRelativePath("User Library/My Samples/Kept.wav", *main);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->cduserpathnode(), nullptr);
+    EXPECT_EQ(kept->cduserpathnode()->parent(), manager().userSamplesRootInContext(*main));
+}
+
+TEST_F(CoreDataTest, AThreadsOwnContextEndsWithTheThread)
+{
+    addLibrary(kFactory);
+    addAsset<CDSample>("factorylibrary", "Drumvale 2 Library/Samples/K.wav");
+    std::atomic<int> found{0};
+    std::thread worker([&] {
+        if (CDSample::sampleForRelativePath("Drumvale 2 Library/Samples/K.wav") != nullptr) ++found;
+        // Left unsaved: the thread's context holds the store's write lock until it goes.
+        data::Context* own = manager().contextForCurrentThread();
+        ASSERT_NE(own, nullptr);
+        own->insertNewObject<CDSample>()->setRel_path("Drumvale 2 Library/Samples/Unsaved.wav");
+    });
+    worker.join();
+    EXPECT_EQ(found.load(), 1);
+    // The finished thread's changes are dropped and its lock released, so other writers go on.
+    ASSERT_TRUE(store().saveWithBlockAndWait([](data::Context& c) {
+        if (auto* later = c.insertNewObject<CDSample>())
+            later->setRel_path("Drumvale 2 Library/Samples/Later.wav");
+    }));
+    EXPECT_EQ(CDSample::allSamplesForRelativePath("Drumvale 2 Library/Samples/Unsaved.wav", *main).size(),
+              0u);
+    EXPECT_EQ(CDSample::allSamplesForRelativePath("Drumvale 2 Library/Samples/Later.wav", *main).size(), 1u);
+}
+
 TEST_F(CoreDataTest, ConcurrentSavesFromTwoThreadsLoseNothing)
 {
     addLibrary(kUser);
