@@ -106,10 +106,9 @@ void BM_ContentLookup(benchmark::State& state)
         benchmark::DoNotOptimize(sample);
     }
     if (misses != 0) state.SkipWithError("a path did not resolve");
-    // Microseconds per lookup: iterations scaled by 1e-6, as a rate, inverted.
-    state.counters["usPerLookup"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time per lookup (lookups per second, inverted), printed with its unit, e.g. "28.1us".
+    state.counters["timePerLookup"] = benchmark::Counter(
+        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ContentLookup);
 
