@@ -235,3 +235,12 @@ void GroupStreamPlayer::DeleteUnmarkedZones()
     for (std::size_t i = m_zones.size(); i-- > 0;)
         if (!m_zones[i].m_bMarked) m_zones.erase(m_zones.begin() + static_cast<std::ptrdiff_t>(i));
 }
+
+bool GroupStreamPlayer::DisableZonesOfStream(std::uint32_t stream)
+{
+    if (!ownsStream(stream)) return false;
+    m_streamFiles.erase(stream);
+    for (GroupStreamZone& z : m_zones)
+        if (z.m_uStreamID == stream) z.m_uStreamID = kNoStream;
+    return true;
+}

@@ -45,6 +45,10 @@ public:
     void MarkZoneWithNoteNumber(std::uint32_t note);
     // Drops every unmarked zone; closes its stream and deletes its recording when nothing else uses it.
     void DeleteUnmarkedZones();
+    // The stream engine reported that a stream of ours failed (its capture file could not be created):
+    // its zones go silent (stream id kNoStream) so the slot, now free, can never play another zone's
+    // audio. Returns whether a zone of this player used the stream.
+    bool DisableZonesOfStream(std::uint32_t stream);
 
     static std::uint32_t s_uniqueStreamID;
 

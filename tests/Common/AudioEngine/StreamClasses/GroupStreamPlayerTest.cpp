@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -236,4 +237,32 @@ TEST_F(GroupStreamPlayerTest, ReleasedStreamsAreNeverClosedTwice)
     EXPECT_FALSE(engine->IsWaveAvailable(0));
     EXPECT_EQ(engine->GetSampleCount(0), 100);
     EXPECT_TRUE(fs::exists(fs::path(userRoot()) / kTracks / "first.wav"));
+}
+
+TEST_F(GroupStreamPlayerTest, FailedCaptureSilencesItsZones)
+{
+    // The capture file cannot be created (its folder is a file): the engine frees the slot and tells the
+    // main thread, which disables the zones of that stream.
+    const fs::path blocker = fs::path(userRoot()) / "User Library/Blocked";
+    {
+        std::FILE* f = std::fopen(blocker.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    std::uint32_t stream = 0, note = 0, punch = 0;
+    ASSERT_TRUE(player->AddZoneWithFilePath("User Library/Blocked/take.wav", 0, stream, note));
+    ASSERT_TRUE(player->CreateNewPunchZoneWithOffset(note, 10, punch));
+    engine->RunPendingWork();
+    StreamEngineNotice notice;
+    ASSERT_TRUE(engine->PopNotice(notice));
+    ASSERT_EQ(notice.kind, StreamEngineNotice::kCaptureCreateFailed);
+    EXPECT_TRUE(engine->IsWaveAvailable(notice.wave));
+
+    GroupStreamPlayer other(*engine);
+    EXPECT_FALSE(other.DisableZonesOfStream(notice.wave)); // not one of its streams
+    EXPECT_TRUE(player->DisableZonesOfStream(notice.wave));
+    std::uint32_t s = 0;
+    MixSamplePos offset;
+    EXPECT_FALSE(player->GetStreamIDAndOffsetForNoteNum(note, s, offset));
+    EXPECT_FALSE(player->GetStreamIDAndOffsetForNoteNum(punch, s, offset));
 }
