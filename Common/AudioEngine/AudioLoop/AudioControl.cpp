@@ -530,7 +530,9 @@ void AudioControl::ApplyCommand(const AudioCommand& c) noexcept
                 return;
             }
         }
-        if (m_repeatList.size() < m_repeatList.capacity()) m_repeatList.push_back({c.channel, c.note, 1});
+        // A repeat without a list entry could never be released: with the list full, the press is lost.
+        if (m_repeatList.size() >= m_repeatList.capacity()) break;
+        m_repeatList.push_back({c.channel, c.note, 1});
         AddCommandToCurrentPool(c);
         break;
     }
@@ -894,6 +896,9 @@ void AudioControl::PullSamples(tStereo16bit* output, int n) noexcept
 
 void AudioControl::PushSamples(const tStereo16bit* input, int frames, bool) noexcept
 {
+    // While the mixdown thread owns the engine and the timeline, the device's input is neither monitored
+    // into the mixdown nor captured: touching either from here would race with that thread.
+    if (m_iMixdownState.load(std::memory_order_acquire) == kMixdownOwned) return;
     m_engine.setInput(input, frames);
     if (!m_bClockRunning.load(std::memory_order_relaxed) || input == nullptr || frames <= 0) return;
     const MixMusicTime now = Now();

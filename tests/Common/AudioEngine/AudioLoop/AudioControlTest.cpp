@@ -6,6 +6,7 @@
 
 #include "tests/support/RealtimeGuard.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace enginetest;
@@ -345,4 +346,57 @@ TEST(AudioControlMonitor, MonitoredInputTakesTheGroupAudioChannelGains)
     rig.engine.setMonitor(false);
     out = rig.render(256, 256);
     EXPECT_EQ(firstSound(out), -1);
+}
+
+TEST(AudioControlMixdown, DeviceInputStaysOutOfTheMixdown)
+{
+    // Monitoring is on and the device keeps delivering input while the mixdown thread renders: that
+    // input must not reach the engine the mixdown thread owns.
+    Rig rig;
+    rig.engine.setMonitorGroup(0);
+    rig.engine.setMonitor(true);
+    std::vector<tStereo16bit> input(256, tStereo16bit{3000, 3000});
+    rig.renderer.setInput(input.data());
+    rig.control.BeginExporting("/tmp/mix.wav", 44100);
+    rig.control.MarkSubmitRangeEnd(1 << 20);
+    std::vector<tStereo16bit> device(256);
+    rig.renderer.renderCycle(device.data(), 256);
+    ASSERT_TRUE(rig.control.IsMixdownHandedOver());
+
+    std::vector<short> block(2 * 256);
+    bool sounded = false;
+    for (int i = 0; i < 8; ++i) {
+        rig.renderer.renderCycle(device.data(), 256); // the device's cycle, with its input
+        ASSERT_TRUE(rig.control.IsReadyForPull(256));
+        rig.control.PullRenderSamples(block.data(), 256);
+        for (short v : block) sounded = sounded || v != 0;
+    }
+    EXPECT_FALSE(sounded);
+    rig.control.MixdownFinished();
+    rig.render(256, 256);
+}
+
+TEST(AudioControlRepeat, PressBeyondTheRepeatListIsLostRatherThanStuck)
+{
+    Rig rig;
+    // One more repeat than the list holds, each on its own channel and note.
+    for (int i = 0; i <= engine::kRepeatListCapacity; ++i) {
+        AudioCntrlNoteOnParams p = note(0, i % 72, i + 1, 1024);
+        p.note = 30 + i;
+        rig.control.StartNoteRepeat(p);
+    }
+    rig.render(2048, 256);
+    std::vector<int> ids;
+    for (const auto& e : rig.events())
+        if (e.kind == engine::uievent::kNoteOn) ids.push_back(e.id);
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(engine::kRepeatListCapacity));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), engine::kRepeatListCapacity + 1), 0);
+    // Releasing every press ends every repeat that started.
+    for (int i = 0; i <= engine::kRepeatListCapacity; ++i) {
+        AudioCntrlNoteOnParams p = note(0, i % 72, i + 1, 1024);
+        p.note = 30 + i;
+        rig.control.EndNoteRepeat(p);
+    }
+    rig.render(20000, 256);
+    EXPECT_FALSE(rig.control.IsRepeatRunning());
 }
