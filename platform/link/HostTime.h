@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The host time base: monotonic nanoseconds. Audio time stamps carry it, and the tempo-sync session
-// converts it to its own microsecond clock.
+// The host time base: nanoseconds of the raw monotonic clock, the one the tempo-sync session uses. Audio time
+// stamps carry it, and the tempo-sync session converts it to its own microsecond clock.
 namespace hosttime {
 
 // Now, in host ticks. any thread, real-time safe

@@ -1,6 +1,7 @@
 #include "platform/link/ABLLink.h"
 #include "platform/link/HostTime.h"
 
+#include <ableton/Link.hpp>
 #include <gtest/gtest.h>
 
 // The session is never enabled here, so nothing leaves the machine: the timeline is local.
@@ -48,4 +49,14 @@ TEST(ABLLink, EnabledFlagAndCallback)
     // Null sessions are harmless: the engine runs without one in tests and mixdowns.
     EXPECT_DOUBLE_EQ(ABLLinkResetBeatTime(nullptr, 3.0, 0), 3.0);
     EXPECT_FALSE(ABLLinkIsConnected(nullptr));
+}
+
+// Host times handed to the session must be on its own clock: a beat read at "now" in host time is the
+// beat of the session's "now".
+TEST(ABLLink, HostTimeIsTheSessionClock)
+{
+    ableton::Link session(120.0);
+    const auto linkNow = session.clock().micros().count();
+    const auto hostNow = static_cast<std::int64_t>(hosttime::now() / 1000u);
+    EXPECT_NEAR(static_cast<double>(hostNow - linkNow), 0.0, 10'000.0);
 }
