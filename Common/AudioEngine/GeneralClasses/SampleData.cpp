@@ -56,6 +56,7 @@ bool SampleData::allocateMemory(int frames, bool stereo, const std::string& iden
         return false;
     }
     m_bReserved = false;
+    m_bReservedSeenByPurge = false;
     m_uLength = static_cast<std::uint32_t>(count);
     m_iUseCount.store(1, std::memory_order_release);
     m_uSampleEnd = static_cast<std::uint32_t>(count);
@@ -136,6 +137,7 @@ SampleData* SampleDataPool::getSampleData(const std::string&, bool* found)
         SampleData& s = m_aSlots[static_cast<std::size_t>(i)];
         if (s.getState() != 0 || s.m_bReserved) continue;
         s.m_bReserved = true;
+        s.m_bReservedSeenByPurge = false;
         if (i >= m_iHighWaterMark) m_iHighWaterMark = i + 1;
         if (found != nullptr) *found = false;
         return &s;
@@ -155,11 +157,21 @@ void SampleDataPool::purgeLocked()
     for (int i = 0; i < m_iHighWaterMark; ++i) {
         SampleData& s = m_aSlots[static_cast<std::size_t>(i)];
         if (s.getUseCount() < 0 && s.getState() != 0) s.deallocMemory();
-        // A hand-out whose load never allocated (a failed read) is given back here.
-        if (s.getState() == 0) s.m_bReserved = false;
+        // A hand-out whose load never allocated (a failed read) is given back, but only by the second
+        // purge that finds it so: a loader between hand-out and allocation keeps its slot.
+        if (s.getState() == 0 && s.m_bReserved) {
+            if (s.m_bReservedSeenByPurge)
+                s.m_bReserved = false;
+            else
+                s.m_bReservedSeenByPurge = true;
+        }
     }
-    while (m_iHighWaterMark > 1 && m_aSlots[static_cast<std::size_t>(m_iHighWaterMark - 1)].getState() == 0)
+    // A reserved slot is about to be allocated: the mark stays above it so the purge and the count see it.
+    while (m_iHighWaterMark > 1) {
+        const SampleData& top = m_aSlots[static_cast<std::size_t>(m_iHighWaterMark - 1)];
+        if (top.getState() != 0 || top.m_bReserved) break;
         --m_iHighWaterMark;
+    }
 }
 
 int SampleDataPool::getNumberOfUsedEntriesInSampleData() const

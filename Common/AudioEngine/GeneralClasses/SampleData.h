@@ -74,6 +74,7 @@ private:
     friend class SampleDataPool;
     std::atomic<std::int32_t> m_iState{0}; // 0 free, 1 mono (right == left), 2 stereo
     bool m_bReserved = false;              // handed out by the pool, not yet allocated (pool lock)
+    bool m_bReservedSeenByPurge = false;   // a purge already found it reserved and unallocated (pool lock)
     std::string m_sIdentifier;
     std::int16_t* m_pLeft = nullptr;
     std::int16_t* m_pRight = nullptr;

@@ -104,3 +104,32 @@ TEST(SampleDataPool, FullPoolFailsAndPurgesWhenNearlyFull)
     pool.slot(7).deleteSample(-1);
     EXPECT_EQ(pool.getSampleData("s", nullptr), &pool.slot(7));
 }
+
+TEST(SampleDataPool, PurgeLeavesASlotBeingLoadedToItsLoader)
+{
+    SampleDataPool pool;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(pool.getSampleData("s", nullptr)->allocateMemory(8, false, "s"));
+    SampleData* loading = pool.getSampleData("t", nullptr); // a loader reads its file into it
+    ASSERT_EQ(loading, &pool.slot(2));
+    pool.slot(1).deleteSample(-1);
+    pool.slot(1).deleteSample(-1);
+    pool.deleteUnusedSamples(); // e.g. the periodic clean-up, while the loader reads
+    EXPECT_EQ(pool.highWaterMark(), 3) << "the mark stays above the slot being loaded";
+    EXPECT_EQ(pool.getSampleData("u", nullptr), &pool.slot(1))
+        << "the slot being loaded is not handed out twice";
+    ASSERT_TRUE(loading->allocateMemory(8, false, "t"));
+    EXPECT_EQ(pool.getNumberOfUsedEntriesInSampleData(), 2);
+    loading->deleteSample(-1);
+    loading->deleteSample(-1);
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(loading->getState(), 0) << "released later, it is freed like any other";
+
+    // Loads that failed before allocating ("u" in slot 1, "v" in slot 2) give their slots back after
+    // two purges.
+    SampleData* failed = pool.getSampleData("v", nullptr);
+    ASSERT_EQ(failed, &pool.slot(2));
+    pool.deleteUnusedSamples();
+    pool.deleteUnusedSamples();
+    EXPECT_EQ(pool.getSampleData("w", nullptr), &pool.slot(1));
+    EXPECT_EQ(pool.getSampleData("x", nullptr), failed);
+}
