@@ -22,6 +22,16 @@ inline std::int64_t round32(std::int64_t x) noexcept
     return (x + kHalf) >> 32;
 }
 
+// A computed float gain truncated to Q31, saturating (as the conversion does on ARM) instead of wrapping
+// when a volume above 1 pushes it past full scale.
+inline std::int32_t truncGain(float g) noexcept
+{
+    if (std::isnan(g)) return 0;
+    if (g >= 2147483647.0f) return INT32_MAX;
+    if (g <= -2147483648.0f) return INT32_MIN;
+    return static_cast<std::int32_t>(g);
+}
+
 inline std::int32_t rampDelta(std::int64_t current, std::int64_t target) noexcept
 {
     return static_cast<std::int32_t>(round32((current - target) * kRampFactor));
@@ -567,13 +577,13 @@ void AudioEngine::updateChannelVolumes(int c) noexcept
 
     if (c < engine::kMetronomeChannel && c % 18 == engine::kAudioChannelIndex) {
         GroupStream& g = m_groups[static_cast<std::size_t>(c / 18)];
-        for (int k = 0; k < 6; ++k) g.target[k] = static_cast<std::int32_t>(ch.gains[k]);
+        for (int k = 0; k < 6; ++k) g.target[k] = truncGain(ch.gains[k]);
         return;
     }
     for (int i = 0; i < m_iActiveVoices; ++i) {
         if (m_table[static_cast<std::size_t>(i)].channel != c) continue;
         Voice& vo = m_voices[static_cast<std::size_t>(i)];
-        for (int k = 0; k < 6; ++k) vo.channelGain[k] = static_cast<GainQ31>(ch.gains[k]);
+        for (int k = 0; k < 6; ++k) vo.channelGain[k] = truncGain(ch.gains[k]);
     }
 }
 
@@ -744,7 +754,7 @@ void AudioEngine::voiceOn(int voice, int channel, int note, int velocity) noexce
     v.releaseCounter = 0;
     v.finished = false;
     for (int k = 0; k < 6; ++k) {
-        v.channelGain[k] = static_cast<GainQ31>(ch.gains[k]);
+        v.channelGain[k] = truncGain(ch.gains[k]);
         v.gain[k] = static_cast<GainQ31>(round32(std::int64_t{v.channelGain[k]} * v.velocityGain));
         v.delta[k] = 0;
     }

@@ -258,8 +258,8 @@ private:
         std::uint32_t writeIndex = 0;
         std::int32_t modDelay[2] = {};
         std::int32_t modDelta[2] = {};
-        std::int32_t lfoPhase = 0, lfoIncrement = 0, lfoCentre = 0, lfoAmplitude = 0;
-        std::int32_t lfoSign = 1;
+        std::int32_t lfoPhase = 0, lfoIncrement = 0, lfoCentre = 0;
+        std::int32_t lfoAmplitude = 0; // carries a sign: it flips each time the phase wraps
         float chorusBaseTime = 0.0f, chorusDepthFactor = 0.0f;
         std::int32_t lofiPhase[2] = {0, (1 << 30) - 1};
         std::int32_t lofiStep = 0;

@@ -45,6 +45,13 @@ inline std::int32_t q31(double v) noexcept
     return static_cast<std::int32_t>(s);
 }
 
+// The chorus amplitude for depth d frames, keeping the sign the amplitude carries (the sweep's half).
+inline std::int32_t chorusAmplitude(std::int32_t current, double d) noexcept
+{
+    const auto a = static_cast<std::int32_t>(d * 1048576.0);
+    return current < 0 ? -a : a;
+}
+
 inline bool waitsForRefill(std::int32_t fadeState) noexcept
 {
     return fadeState >= 10;
@@ -159,7 +166,7 @@ void AudioEngine::applyFXValueX(float x, unsigned slot) noexcept
     if (s.fx == Audio::kFXChorus) {
         const double d = std::min(static_cast<double>(s.chorusBaseTime) * s.chorusDepthFactor * rate, 2047.0);
         s.lfoCentre = static_cast<std::int32_t>(d * 65536.0);
-        s.lfoAmplitude = s.lfoSign * static_cast<std::int32_t>(d * 1048576.0);
+        s.lfoAmplitude = chorusAmplitude(s.lfoAmplitude, d);
     }
 }
 
@@ -179,14 +186,15 @@ void AudioEngine::applyFXValueY(float y, unsigned slot) noexcept
         s.chorusBaseTime = y * y * 0.025f;
         const double d = std::min(static_cast<double>(s.chorusBaseTime) * s.chorusDepthFactor * rate, 2047.0);
         s.lfoCentre = static_cast<std::int32_t>(d * 65536.0);
-        s.lfoAmplitude = s.lfoSign * static_cast<std::int32_t>(d * 1048576.0);
+        s.lfoAmplitude = chorusAmplitude(s.lfoAmplitude, d);
         break;
     }
     case Audio::kFXFlanger: {
         const double shape = (y + y * (0.33 * y - 0.33)) * 113.0 + 10.0;
         const double t = 0.12228796631097794 * std::pow(1.05946, -shape);
         const double m = (kFlangerMinTime - t) * 0.8;
-        s.lfoAmplitude = s.lfoSign * static_cast<std::int32_t>(rate * m * 262144.0);
+        // Set outright (m is negative): unlike the chorus depth, this does not keep the sweep's half.
+        s.lfoAmplitude = static_cast<std::int32_t>(rate * m * 262144.0);
         s.lfoCentre = static_cast<std::int32_t>(rate * (t + m / 2.0) * 131072.0);
         break;
     }
@@ -346,7 +354,6 @@ void AudioEngine::processEffectsControlRate() noexcept
             if (next > (std::int64_t{1} << 30) - 1) {
                 next -= std::int64_t{1} << 31;
                 s.lfoAmplitude = -s.lfoAmplitude;
-                s.lfoSign = -s.lfoSign;
             }
             s.lfoPhase = static_cast<std::int32_t>(next);
         }
