@@ -18,6 +18,15 @@ bool equalsIgnoringCase(const std::optional<std::string>& a, const std::optional
     });
 }
 
+// The path as the platform's URL class reports it: percent escapes decoded (kept as written when an escape
+// is broken) and a trailing "/" dropped, except from the root path "/".
+std::string comparablePath(const std::string& raw)
+{
+    std::string path = foundation::percentDecode(raw).value_or(raw);
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 } // namespace
 
 bool isEqualToUrl(std::string_view url, std::string_view other)
@@ -27,7 +36,7 @@ bool isEqualToUrl(std::string_view url, std::string_view other)
     const auto b = foundation::parseUrl(other);
     if (!a || !b) return false;
     return equalsIgnoringCase(a->scheme, b->scheme) && equalsIgnoringCase(a->host, b->host) &&
-           a->path == b->path && a->port == b->port && a->query == b->query;
+           comparablePath(a->path) == comparablePath(b->path) && a->port == b->port && a->query == b->query;
 }
 
 } // namespace NSURLDVAdditions

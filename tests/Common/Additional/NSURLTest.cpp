@@ -25,7 +25,12 @@ TEST(NSURLDVAdditions, IsEqualToUrl)
              {"http://example.com/a?x=1", "http://example.com/a", false},
              {"http://example.com/a#one", "http://example.com/a#two", true},
              {"https://example.com/a", "http://example.com/a", false},
-             {"/local/path", "/local/path/", false},
+             {"/local/path", "/local/path/", true}, // paths are compared without a trailing "/"
+             {"http://example.com/a%20b", "http://example.com/a%20b/", true},
+             {"http://example.com/%41", "http://example.com/A", true}, // and with escapes decoded
+             {"http://example.com/%61", "http://example.com/A", false},
+             {"http://example.com/", "http://example.com", false},              // "/" against no path
+             {"http://example.com/a?x=%41", "http://example.com/a?x=A", false}, // queries stay as written
              {"not a url", "not a url", true},
              {"not a url", "NOT A URL", false},
          })) {
