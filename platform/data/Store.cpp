@@ -185,6 +185,9 @@ bool Store::saveWithBlockAndWait(const std::function<void(Context&)>& block)
     if (!context) return false;
     bool ok = false;
     context->performAndWait([&] {
+        // The block's reads and writes form one transaction: another block cannot commit between what
+        // this one reads and what it writes back (no lost updates, no duplicate find-or-create rows).
+        context->beginWrite();
         block(*context);
         ok = context->save();
     });
@@ -200,6 +203,7 @@ void Store::saveWithBlock(std::function<void(Context&)> block, std::function<voi
     }
     Context* raw = context.get();
     raw->perform([raw, block = std::move(block), completion = std::move(completion)] {
+        raw->beginWrite(); // one transaction from the first read, as in saveWithBlockAndWait
         block(*raw);
         const bool ok = raw->save();
         if (completion) foundation::dispatch::mainQueue().async([completion, ok] { completion(ok); });

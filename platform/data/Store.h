@@ -95,7 +95,9 @@ public:
     std::shared_ptr<Context> newPrivateContext();
 
     // Runs block in a fresh private context on the calling thread and commits its changes in one
-    // transaction; true when the commit succeeded (a failed write rolls everything back). any thread
+    // transaction; true when the commit succeeded (a failed write rolls everything back). The transaction
+    // holds the write lock from the block's start, so save blocks run one at a time and each reads what
+    // the previous ones saved; never wait for another save block from inside one. any thread
     bool saveWithBlockAndWait(const std::function<void(Context&)>& block);
     // The same on a background queue; completion (optional) gets the result on the main run loop.
     // any thread

@@ -244,6 +244,34 @@ TEST_F(StoreTest, ConcurrentSaveBlocksFromTwoThreadsLoseNothing)
     }
 }
 
+TEST_F(StoreTest, SaveBlocksReadWhatTheyChangeWithoutLosingUpdates)
+{
+    // Each block reads the counter and writes it back one higher; a block must not read a value that
+    // another block is about to replace, or that block's increment is lost.
+    auto store = openFresh("counter");
+    ASSERT_TRUE(
+        store->saveWithBlockAndWait([](data::Context& c) { c.insertNewObject<Item>()->setName("0"); }));
+    constexpr int kPerThread = 100;
+    std::atomic<int> failures{0};
+    auto work = [&] {
+        for (int i = 0; i < kPerThread; ++i) {
+            const bool ok = store->saveWithBlockAndWait([](data::Context& c) {
+                Item* counter = c.fetchFirst<Item>("SELECT id FROM item ORDER BY id LIMIT 1");
+                counter->setName(std::to_string(std::stoi(counter->name()) + 1));
+            });
+            if (!ok) ++failures;
+        }
+    };
+    std::thread a(work);
+    std::thread b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    Item* counter = store->mainContext()->fetchFirst<Item>("SELECT id FROM item ORDER BY id LIMIT 1");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->name(), std::to_string(2 * kPerThread));
+}
+
 TEST_F(StoreTest, AsyncSaveCompletesOnTheMainRunLoopAndPerformKeepsOrder)
 {
     auto store = openFresh("async");
