@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,4 +185,28 @@ TEST(ConstStrings, BackupFlagReportsAFolderThatCannotBeMade)
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0].rfind("Error: Unable to create directory: ", 0), 0u);
     EXPECT_EQ(logged[1].rfind("Error: Unable to exclude directory from backup: ", 0), 0u);
+}
+
+// The shared instance is made once per process, so each case runs in a fresh process of its own.
+TEST(ConstStrings, FirstGenerationContentFollowsTheSharedFolder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            foundation::setAppGroupPathOverride(std::nullopt);
+            const ConstStrings& cs = ConstStrings::sharedString();
+            const bool ok = !cs.appGroupLibraryPath() && !cs.appGroupUserContentPath();
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            foundation::setAppGroupPathOverride("/shared/group");
+            const ConstStrings& cs = ConstStrings::sharedString();
+            const bool ok =
+                cs.appGroupLibraryPath() == std::optional<std::string>("/shared/group") &&
+                cs.appGroupUserContentPath() == std::optional<std::string>("/shared/group/Drumvale");
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
