@@ -212,6 +212,8 @@ bool CWaveFile::OpenLoadFile(const std::string& path)
                 return false;
             // A block align that disagrees with the sample size would read interleaved garbage.
             if (bytesPerFrame != channels * ((bitsPerSample + 7) / 8)) return false;
+            // Only 16- and 24-bit samples can be read; a wider file would open and then play silence.
+            if (bytesPerFrame / channels != 2 && bytesPerFrame / channels != 3) return false;
             m_channels = channels;
             m_sampleRate = rate;
             m_bytesPerFrame = bytesPerFrame;

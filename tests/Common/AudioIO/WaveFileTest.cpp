@@ -210,6 +210,7 @@ TEST(CWaveFileReader, RefusesUnreadableFormats)
         {"0 channels", riff(Bytes().append(fmtChunk(1, 0, 44100, 16)).append(chunk("data", audio)))},
         {"rate 0", riff(Bytes().append(fmtChunk(1, 2, 0, 16)).append(chunk("data", audio)))},
         {"float", riff(Bytes().append(fmtChunk(3, 2, 44100, 32)).append(chunk("data", audio)))},
+        {"32-bit integer", riff(Bytes().append(fmtChunk(1, 2, 44100, 32)).append(chunk("data", audio)))},
         {"data before fmt", riff(Bytes().append(chunk("data", audio)).append(fmtChunk(1, 2, 44100, 16)))},
         {"no data", riff(Bytes().append(fmtChunk(1, 2, 44100, 16)))},
         {"empty final data", riff(Bytes().append(fmtChunk(1, 2, 44100, 16)).append(chunk("data", Bytes())))},
