@@ -312,16 +312,15 @@ void AudioEngine::setChannelSample(int channel, const std::vector<tSampleData>* 
     for (std::size_t i = 0; i < n; ++i) {
         tSampleData z = (*zones)[i];
         // A zone must never make a voice read outside its buffer: the end is kept within the length and
-        // the start and loop within the end.
+        // the start within the end. A loop that reaches past the end is left as it is (the voice stops
+        // at the end before it wraps); its length is only capped so its fixed-point form stays in range.
         if (z.leftBuffer == nullptr || z.rightBuffer == nullptr) z.length = 0;
         if (z.sampleEnd > z.length) z.sampleEnd = z.length;
         if (z.sampleStart > z.sampleEnd) z.sampleStart = z.sampleEnd;
-        if (z.loopStart >= z.sampleEnd || !(z.loopLength > 0.0f)) {
+        if (z.loopStart >= z.sampleEnd || !(z.loopLength > 0.0f))
             z.loopLength = 0.0f;
-        } else if (static_cast<double>(z.loopStart) + z.loopLength > static_cast<double>(z.sampleEnd) - 1.0) {
-            z.loopLength =
-                std::max(0.0f, static_cast<float>(z.sampleEnd) - 1.0f - static_cast<float>(z.loopStart));
-        }
+        else if (z.loopLength > static_cast<float>(z.sampleEnd))
+            z.loopLength = static_cast<float>(z.sampleEnd);
         if (!(z.sampleRate > 0.0f)) z.sampleRate = 44100.0f;
         set->zones[i] = z;
     }

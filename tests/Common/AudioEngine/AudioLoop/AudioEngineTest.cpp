@@ -397,3 +397,33 @@ TEST(AudioEngineEffects, ReverbTakesWholeBuffersAndTails)
     for (int i = 4000; i < 44100; ++i) tail += out[static_cast<std::size_t>(i)].left != 0;
     EXPECT_GT(tail, 1000) << "the reverb rings on after the 2,000-frame sample ended";
 }
+
+TEST(AudioEngineVoices, LoopWrapsInsideTheZoneAndALoopPastTheEndStopsThere)
+{
+    struct Case
+    {
+        std::uint32_t loopStart;
+        int note; // 61: a step with a fraction, which jumps over the end rather than landing on it
+        bool wraps;
+    };
+    for (auto c : {Case{1000, 60, true}, Case{1800, 61, false}}) {
+        SCOPED_TRACE(c.loopStart);
+        AudioEngine e(4);
+        Sample s = makeSample(2000, ramp);
+        std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+        zones[0].loopStart = c.loopStart;
+        zones[0].loopLength = 500.0f;
+        plainChannel(e, 0, zones, false);
+        const auto out = run(e, {noteEvent(0, true, 0, c.note)}, 4000);
+        if (c.wraps) {
+            // The position passes the loop end (frame 1,500) after output frame 1,500: it reads 1,001 next.
+            EXPECT_EQ(out[1500].left, expectedLeft(std::int64_t{s.left[1500]} * 4096));
+            EXPECT_EQ(out[1501].left, expectedLeft(std::int64_t{s.left[1001]} * 4096));
+            EXPECT_EQ(out[3001].left, expectedLeft(std::int64_t{s.left[1001]} * 4096));
+            EXPECT_EQ(e.getNumVoicesActive(-1), 1);
+        } else {
+            EXPECT_EQ(out[3999].left, 0) << "the voice stops at the sample end";
+            EXPECT_EQ(e.getNumVoicesActive(-1), 0);
+        }
+    }
+}
