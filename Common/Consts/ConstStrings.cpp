@@ -6,6 +6,7 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -49,7 +50,10 @@ ConstStrings::ConstStrings()
     m_tmpPath = foundation::tmpPath();
     m_userContentPath = appendingPathComponent(m_libraryPath, "Drumvale");
     m_appGroupIdentifier = kAppGroupIdentifier;
-    m_appGroupLibraryPath = foundation::appGroupPath();
+    // The shared folder counts only when it is there: a configured folder that does not exist means the
+    // first-generation application is not installed, and callers read nil as "no first-generation content".
+    if (auto group = foundation::appGroupPath(); group && foundation::directoryExists(*group))
+        m_appGroupLibraryPath = std::move(group);
     if (m_appGroupLibraryPath)
         m_appGroupUserContentPath = appendingPathComponent(*m_appGroupLibraryPath, "Drumvale");
 

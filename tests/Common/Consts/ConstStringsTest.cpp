@@ -187,6 +187,15 @@ TEST(ConstStrings, BackupFlagReportsAFolderThatCannotBeMade)
     EXPECT_EQ(logged[1].rfind("Error: Unable to exclude directory from backup: ", 0), 0u);
 }
 
+namespace {
+// Ends a child process of a death test, removing the sandbox root that process made for itself.
+[[noreturn]] void exitChild(bool ok)
+{
+    foundation::removeItem(foundation::sandboxRootPath());
+    std::exit(ok ? 0 : 1);
+}
+} // namespace
+
 // The shared instance is made once per process, so each case runs in a fresh process of its own.
 TEST(ConstStrings, FirstGenerationContentFollowsTheSharedFolder)
 {
@@ -196,17 +205,26 @@ TEST(ConstStrings, FirstGenerationContentFollowsTheSharedFolder)
             foundation::setAppGroupPathOverride(std::nullopt);
             const ConstStrings& cs = ConstStrings::sharedString();
             const bool ok = !cs.appGroupLibraryPath() && !cs.appGroupUserContentPath();
-            std::exit(ok ? 0 : 1);
+            exitChild(ok);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            foundation::setAppGroupPathOverride("/shared/group");
+            // Configured, but the folder is not there: the first generation is not installed.
+            foundation::setAppGroupPathOverride(foundation::tmpPath() + "/missing-group");
             const ConstStrings& cs = ConstStrings::sharedString();
-            const bool ok =
-                cs.appGroupLibraryPath() == std::optional<std::string>("/shared/group") &&
-                cs.appGroupUserContentPath() == std::optional<std::string>("/shared/group/Drumvale");
-            std::exit(ok ? 0 : 1);
+            exitChild(!cs.appGroupLibraryPath() && !cs.appGroupUserContentPath());
+        },
+        testing::ExitedWithCode(0), "");
+    const std::string group = foundation::tmpPath() + "/group";
+    ASSERT_TRUE(foundation::createDirectories(group));
+    EXPECT_EXIT(
+        {
+            foundation::setAppGroupPathOverride(group);
+            const ConstStrings& cs = ConstStrings::sharedString();
+            const bool ok = cs.appGroupLibraryPath() == std::optional<std::string>(group) &&
+                            cs.appGroupUserContentPath() == std::optional<std::string>(group + "/Drumvale");
+            exitChild(ok);
         },
         testing::ExitedWithCode(0), "");
 }
