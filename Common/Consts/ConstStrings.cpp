@@ -6,7 +6,6 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -50,10 +49,7 @@ ConstStrings::ConstStrings()
     m_tmpPath = foundation::tmpPath();
     m_userContentPath = appendingPathComponent(m_libraryPath, "Drumvale");
     m_appGroupIdentifier = kAppGroupIdentifier;
-    // The shared folder counts only when it is there: a configured folder that does not exist means the
-    // first-generation application is not installed, and callers read nil as "no first-generation content".
-    if (auto group = foundation::appGroupPath(); group && foundation::directoryExists(*group))
-        m_appGroupLibraryPath = std::move(group);
+    m_appGroupLibraryPath = foundation::appGroupPath();
     if (m_appGroupLibraryPath)
         m_appGroupUserContentPath = appendingPathComponent(*m_appGroupLibraryPath, "Drumvale");
 

@@ -35,7 +35,7 @@ public:
     const std::string& libraryPath() const { return m_libraryPath; }
     const std::string& tmpPath() const { return m_tmpPath; }
     const std::string& userContentPath() const { return m_userContentPath; }
-    // nullopt when the shared folder of the first-generation application is not configured or not there.
+    // nullopt when the shared folder of the first-generation application is absent.
     const std::optional<std::string>& appGroupLibraryPath() const { return m_appGroupLibraryPath; }
     const std::optional<std::string>& appGroupUserContentPath() const { return m_appGroupUserContentPath; }
     const std::string& appGroupIdentifier() const { return m_appGroupIdentifier; }

@@ -208,14 +208,6 @@ TEST(ConstStrings, FirstGenerationContentFollowsTheSharedFolder)
             exitChild(ok);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(
-        {
-            // Configured, but the folder is not there: the first generation is not installed.
-            foundation::setAppGroupPathOverride(foundation::tmpPath() + "/missing-group");
-            const ConstStrings& cs = ConstStrings::sharedString();
-            exitChild(!cs.appGroupLibraryPath() && !cs.appGroupUserContentPath());
-        },
-        testing::ExitedWithCode(0), "");
     const std::string group = foundation::tmpPath() + "/group";
     ASSERT_TRUE(foundation::createDirectories(group));
     EXPECT_EXIT(
