@@ -96,8 +96,12 @@ void ABLLinkSetEnabled(ABLLinkRef link, bool enabled)
     if (link == nullptr) return;
     const bool changed = link->enabled.exchange(enabled) != enabled;
     link->syncEnabled();
-    if (!enabled) link->connected = false;
+    // Switching off leaves the session at once: the connection indicator hears of it like any other
+    // change of the connection state.
+    const bool wasConnected = !enabled && link->connected.exchange(false);
     if (changed && link->enabledCallback != nullptr) link->enabledCallback(enabled, link->enabledContext);
+    if (wasConnected && link->connectedCallback != nullptr)
+        link->connectedCallback(false, link->connectedContext);
 }
 
 bool ABLLinkIsEnabled(ABLLinkRef link)
