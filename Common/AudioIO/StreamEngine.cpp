@@ -580,11 +580,16 @@ void StreamEngine::PrimeStreamBlock(const StreamingPrimeCommand& cmd)
 void StreamEngine::LoadBlockRange(std::uint32_t wave, std::int64_t from, std::int64_t to)
 {
     const WaveSlot& slot = m_slots[wave];
+    const std::int64_t count = slot.blockCount;
     if (slot.writing) {
         // The newest blocks of a growing file are still in capture buffers, not on disk.
-        const std::int64_t count = slot.blockCount;
         if (to >= count - 11) to = count - 12;
         if (to < 1) return;
+    } else {
+        // Blocks past the end of a finished file hold nothing but silence, which plays the same whether
+        // loaded or not; loading them would evict the primed blocks of other waves (every zone of a
+        // project is primed at load time).
+        to = std::min(to, count - 1);
     }
     for (std::int64_t block = from; block <= to; ++block) LoadBlock(wave, static_cast<std::uint32_t>(block));
 }

@@ -248,10 +248,10 @@ TEST_F(StreamPlayback, EachPlayingWaveAsksOncePerBlock)
 
 TEST(StreamEngine, FreedBuffersAreReusedBeforePrimedBlocks)
 {
-    // 24 buffers: wave A primes 12 blocks, wave B primes 12 more and is closed. Priming wave C must take
-    // B's freed buffers, not evict A's blocks, although A's stamps are older.
+    // Four buffers: wave A primes its two blocks, wave B the other two and is closed. Priming wave C must
+    // take B's freed buffers, not evict A's blocks, although A's stamps are older.
     auto engine = std::make_unique<StreamEngine>();
-    ASSERT_EQ(engine->Initialize(24, folder(), false), 0);
+    ASSERT_EQ(engine->Initialize(4, folder(), false), 0);
     const std::string path = folder() + "/lru.wav";
     {
         CWaveFile w;
@@ -272,6 +272,36 @@ TEST(StreamEngine, FreedBuffersAreReusedBeforePrimedBlocks)
     EXPECT_TRUE(engine->PullSamples(1, 0, 16, left.data(), right.data()));
     EXPECT_TRUE(engine->PullSamples(3, 0, 16, left.data(), right.data()));
     EXPECT_EQ(left[0], asFloat(sampleAt(0, 0)));
+}
+
+TEST(StreamEngine, PrimedStartsOfManyShortFilesStayLoaded)
+{
+    // A project load primes the start of every zone. With 24 buffers, ten one-block files must all keep
+    // their first block: nothing past a file's end takes a buffer.
+    auto engine = std::make_unique<StreamEngine>();
+    ASSERT_EQ(engine->Initialize(24, folder(), false), 0);
+    const std::string path = folder() + "/short.wav";
+    {
+        CWaveFile w;
+        ASSERT_TRUE(w.OpenSaveFile(path, 2, false));
+        const auto all = frames(0, 3000);
+        ASSERT_TRUE(w.PushSamples(all.data(), 3000));
+    }
+    for (unsigned w = 0; w < 10; ++w) {
+        ASSERT_TRUE(engine->AddStreamingFileAbs(path, w));
+        ASSERT_TRUE(engine->PrimeStream(w, 0));
+    }
+    engine->RunPendingWork();
+    std::vector<float> left(256), right(256);
+    for (unsigned w = 0; w < 10; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_TRUE(engine->PullSamples(w, 0, 256, left.data(), right.data()));
+        EXPECT_EQ(left[255], asFloat(sampleAt(255, 0)));
+        // Past the end: silence, as before.
+        std::fill(left.begin(), left.end(), 1.0f);
+        engine->PullSamples(w, 4400, 256, left.data(), right.data());
+        EXPECT_EQ(left[0], 0.0f);
+    }
 }
 
 TEST_F(StreamPlayback, NegativePositionsPlaySilenceFirst)
