@@ -427,3 +427,19 @@ TEST(AudioEngineVoices, LoopWrapsInsideTheZoneAndALoopPastTheEndStopsThere)
         }
     }
 }
+
+TEST(AudioEngineVoices, SilentWhileTheSessionIsNotRunningButVoicesAdvance)
+{
+    AudioEngine e(4);
+    Sample s = makeSample(3000, ramp);
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    e.setRunning(false);
+    auto out = run(e, {noteEvent(0, true, 0, 60)}, 512);
+    EXPECT_EQ(firstNonZero(out), -1);
+    EXPECT_EQ(e.getPeakVoiceCount(), 0) << "the peak counts only while running";
+    e.setRunning(true);
+    out = run(e, {}, 256);
+    EXPECT_EQ(out[0].left, expectedLeft(std::int64_t{s.left[512]} * 4096)) << "the voice went on meanwhile";
+    EXPECT_EQ(e.getPeakVoiceCount(), 1);
+}
