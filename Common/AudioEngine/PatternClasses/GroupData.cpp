@@ -90,6 +90,9 @@ void GroupData::DoublePattern(int slot)
     if (!isSlot(slot)) return;
     PatternData& p = m_aPatterns[static_cast<std::size_t>(slot)];
     const int old = p.getLength();
+    // A pattern without a length has no pass to repeat: doubling would stack every note onto itself and
+    // the new length of 0 would then drop them all.
+    if (old < 1) return;
     p.DoubleMap();
     p.SetLength(old * 2);
 }

@@ -47,7 +47,8 @@ public:
     void EraseEventFromPattern(int slot, int id);
     void SetPatternLength(int slot, int bars);
     void ClearPattern(int slot);
-    // Doubles the events, then sets the length to twice the old length.
+    // Doubles the events, then sets the length to twice the old length; a pattern of length 0 is left
+    // alone.
     void DoublePattern(int slot);
     int GetPatternLength(int slot) const;
     bool IsPatternEmpty(int slot) const;

@@ -11,6 +11,13 @@ bool isSlot(int slot)
     return slot >= 0 && slot < engine::kPatternsPerGroup;
 }
 
+// A step owns the half-open range of music time (d, d + 1,024], d lying half a sixteenth before the step:
+// an event exactly halfway between two steps belongs to the earlier one. Queries for a step or a bar are
+// therefore shifted one unit later than the plain half-step bounds, so that the range queried and the
+// step computed below always agree (a note on the last 32nd of a bar stays in that bar, and clearing step
+// 0 never takes the last 32nd of the pattern with it).
+constexpr std::int64_t kStepLead = engine::kMusicTimePerSixteenth / 2 - 1; // 511
+
 // Pad step index (0..15) of an event start: the step whose sixteenth holds start - 1, rounded to the
 // nearest step, the end of the bar wrapping to step 0.
 int stepOfStart(std::int64_t start)
@@ -33,7 +40,7 @@ ProjectData::ProjectData(const ProjectData& other) : m_sceneList(other.m_sceneLi
     copyFrom(other);
 }
 
-ProjectData::ProjectData(const ProjectData* other)
+ProjectData::ProjectData(const ProjectData* other) : ProjectData()
 {
     if (other) copyFrom(*other);
 }
@@ -346,14 +353,13 @@ void ProjectData::GetPadStepStatesForPatternAndBar(int pad, int bar, const Selec
     std::array<bool, 16> on{};
     const PatternData* data = pattern(p);
     if (data && engine::isValidGroup(p.m_nGroup)) {
-        constexpr std::int64_t kHalfStep = engine::kMusicTimePerSixteenth / 2;
         const std::int64_t barStart = engine::barsToMusicTime(bar);
         std::vector<PatternEvent> events;
-        data->GetEventsInRange(barStart - kHalfStep, barStart + engine::kMusicTimePerBar - kHalfStep, events);
+        data->GetEventsInRange(barStart - kStepLead, barStart + engine::kMusicTimePerBar - kStepLead, events);
         if (bar == 0) {
             // The tail of the pass that leads into bar 0.
             const std::int64_t end = engine::barsToMusicTime(data->getLength());
-            data->GetEventsInRange(end - kHalfStep, end, events);
+            data->GetEventsInRange(end - kStepLead, end, events);
         }
         const int channel = engine::channelFor(p.m_nGroup, pad);
         for (const PatternEvent& e : events)
@@ -374,7 +380,7 @@ void ProjectData::RemoveEventsAtStep(int channel, int step, int bar, const Selec
     data->GetEventsInRange(dStart + 1, dStart + 1 + engine::kMusicTimePerSixteenth, events);
     if (step == 0 && bar == 0) {
         const std::int64_t end = engine::barsToMusicTime(data->getLength());
-        data->GetEventsInRange(end - engine::kMusicTimePerSixteenth / 2, end, events);
+        data->GetEventsInRange(end - kStepLead, end, events);
     }
     for (const PatternEvent& e : events) {
         if (!e.m_bValid || e.m_nChannel != channel) continue;

@@ -142,6 +142,8 @@ TEST(ProjectData, DefaultsAndIndexChecks)
     EXPECT_TRUE(song.IsGroupPatternEmpty({5, 0}));
     EXPECT_EQ(GroupData().GetColor(), 1);
     EXPECT_EQ(GroupData().GetPadColor(0), 1);
+    const ProjectData fromNull(static_cast<const ProjectData*>(nullptr));
+    EXPECT_EQ(fromNull, song) << "a copy of no song is a new song";
 }
 
 TEST(ProjectData, CopiesAreDeepWithoutZonesAndWithAValidPattern)
@@ -320,6 +322,58 @@ TEST(ProjectData, PatternEditing)
     ASSERT_TRUE(song.GetAllEventsForGroup(2, all));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].m_nChannel, 36);
+
+    // A pattern without a length has nothing to double: its notes stay, neither stacked nor dropped.
+    song.ClearPattern({3, 0});
+    song.AddEventToPattern({3, 0}, 0, noteOn(54));
+    song.AddEventToPattern({3, 0}, 500, noteOn(55));
+    song.DoublePattern({3, 0});
+    EXPECT_EQ(song.GetPatternLength({3, 0}), 0);
+    PatternData zeroLength;
+    ASSERT_TRUE(song.GetPattern({3, 0}, zeroLength));
+    EXPECT_EQ(zeroLength.GetEventCount(), 2);
+}
+
+TEST(ProjectData, StepsOwnTheirHalfStepBoundaryConsistently)
+{
+    // A step owns (d, d + 1,024] with d half a sixteenth before it, so a note exactly on a half-step
+    // boundary (the last 32nd of a bar) belongs to the step before. Display and erasing agree on that.
+    ProjectData song;
+    const SelectedPattern p(0, 0);
+    song.SetPatternLength(p, 2);
+    const int pad = 4;
+    PatternEvent lastOfBar0 = noteOn(pad); // 15,872: step 15 of bar 0
+    PatternEvent lastOfPass = noteOn(pad); // 32,256: step 15 of bar 1
+    PatternEvent justAfter = noteOn(pad);  // 32,257: step 0 of bar 0
+    justAfter.m_tStart = 32257;
+    song.AddEventToPattern(p, 3720, lastOfBar0);
+    song.AddEventToPattern(p, 7560, lastOfPass);
+
+    std::vector<bool> bar0, bar1, want(16, false);
+    song.GetPadStepStatesForPatternAndBar(pad, 0, p, bar0);
+    song.GetPadStepStatesForPatternAndBar(pad, 1, p, bar1);
+    want[15] = true;
+    EXPECT_EQ(bar0, want);
+    EXPECT_EQ(bar1, want);
+
+    song.EraseEventFromPattern(p, static_cast<int>(lastOfPass.m_uId));
+    song.GetPadStepStatesForPatternAndBar(pad, 0, p, bar0);
+    song.GetPadStepStatesForPatternAndBar(pad, 1, p, bar1);
+    EXPECT_EQ(bar0, want) << "the last 32nd of bar 0 shows in bar 0";
+    EXPECT_EQ(bar1, std::vector<bool>(16, false));
+
+    song.AddEventToPattern(p, 7560, lastOfPass);
+    song.AddEventToPattern(p, 7560, justAfter);
+    std::vector<int> ids;
+    song.RemoveEventsAtStep(pad, 0, 0, p, ids);
+    EXPECT_EQ(ids, (std::vector<int>{static_cast<int>(justAfter.m_uId)}))
+        << "step 0 leaves the last 32nd of the pass alone";
+    ids.clear();
+    song.RemoveEventsAtStep(pad, 15, 1, p, ids);
+    EXPECT_EQ(ids, (std::vector<int>{static_cast<int>(lastOfPass.m_uId)}));
+    ids.clear();
+    song.RemoveEventsAtStep(pad, 15, 0, p, ids);
+    EXPECT_EQ(ids, (std::vector<int>{static_cast<int>(lastOfBar0.m_uId)}));
 }
 
 TEST(GroupData, PadColoursAndDirtyLevel)
