@@ -36,8 +36,11 @@ inline constexpr std::int32_t kSetOutputLatency = 26;
 inline constexpr std::int32_t kSetRoutingConnected = 27;
 
 // Kinds that end something already sounding or running (note-offs, releases, repeat and erase ends,
-// stops, mutes). Losing one leaves a stuck note, a transport that never stops or a wrong mute, so a full
-// ring defers them instead of dropping them (AudioCommandSender).
+// stops, mutes), and kinds that set lasting render-side state (transport start, tempo, beat reset,
+// repeat grid, latency, routing, stream recording, mixdown start). Losing one leaves a stuck note, a
+// transport that never stops, a wrong mute or tempo, or a mixdown that never finishes, so a full ring
+// defers them instead of dropping them (AudioCommandSender). Timed note starts and range marks may be
+// dropped: the next plan or mark supersedes them.
 constexpr bool isMustDeliver(std::int32_t kind) noexcept
 {
     switch (kind) {
@@ -51,6 +54,14 @@ constexpr bool isMustDeliver(std::int32_t kind) noexcept
     case kMuteGroup:
     case kStopStreamRecording:
     case kStopStreamPlayback:
+    case kStartPlayback:
+    case kSetNextMusicStartTime:
+    case kSetBpm:
+    case kStartStreamRecording:
+    case kBeginExporting:
+    case kSetNoteRepeatDownbeat:
+    case kSetOutputLatency:
+    case kSetRoutingConnected:
         return true;
     default:
         return false;

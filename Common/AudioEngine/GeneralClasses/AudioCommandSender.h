@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <deque>
 
-// The main thread's side of the command ring. A command that may be lost (a note-on, a tempo change) is
-// dropped and counted when the ring is full; one that ends something (note-off, release, stop, mute) is
-// kept in a main-thread overflow queue and sent, in order, before anything else on the next tick.
-// Main thread only.
+// The main thread's side of the command ring. A command that may be lost (a note-on, a range mark) is
+// dropped and counted when the ring is full; one that ends something (note-off, release, stop, mute) or
+// sets lasting state (start, tempo, mixdown; engine::cmd::isMustDeliver) is kept in a main-thread
+// overflow queue and sent, in order, before anything else on the next tick. Main thread only.
 class AudioCommandSender
 {
 public:

@@ -28,8 +28,16 @@ std::int64_t floorToMultiple(std::int64_t a, std::int64_t g) noexcept
     return q * g;
 }
 
-// The swung position of a cell's midpoint, as a fraction of the cell: 0.5 (no swing) to 0.95.
+// The swung position of a cell's midpoint, as a fraction of the cell: 0.5 (no swing) to 0.95. Swing
+// forms the polynomial in double and rounds it once to float before scaling; un-swinging works in
+// single precision throughout. The two differ by at most one float step, far below one unit of time.
 float swingPoint(float amount) noexcept
+{
+    const double s = static_cast<double>(amount);
+    return static_cast<float>(0.5 * s + 0.5 * s * s) * 0.45f + 0.5f;
+}
+
+float unSwingPoint(float amount) noexcept
 {
     return (0.5f * amount + 0.5f * amount * amount) * 0.45f + 0.5f;
 }
@@ -73,7 +81,7 @@ MixMusicTime MixMusicTime::UnSwing(MixMusicTime grid, float amount) const noexce
 {
     const std::int64_t g = grid.m_time;
     if (g <= 0) return *this;
-    const float f = swingPoint(amount);
+    const float f = unSwingPoint(amount);
     const std::int64_t base = floorToMultiple(m_time, g);
     float c = static_cast<float>(m_time - base) / static_cast<float>(g);
     if (c > f)

@@ -222,7 +222,7 @@ TEST(AudioCommandSender, DefersWhatMustNotBeLostAndSendsItFirstNextTick)
     AudioCommand out;
     ASSERT_TRUE(ring->PullItem(out));
     ASSERT_TRUE(ring->PullItem(out));
-    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kStartPlayback, 6000)),
+    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kMarkSubmitRangeEnd, 6000)),
               AudioCommandSender::Result::Dropped);
     EXPECT_EQ(sender.GetDeferredCount(), 2u);
     EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kReleaseAllNotes, 6001)),
@@ -240,6 +240,42 @@ TEST(AudioCommandSender, DefersWhatMustNotBeLostAndSendsItFirstNextTick)
     EXPECT_EQ(sender.GetDeferredCount(), 0u);
     EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kNoteOn, 7000)), AudioCommandSender::Result::Sent);
     EXPECT_EQ(sender.GetDroppedCount(), 2u);
+}
+
+TEST(AudioCommandSender, StateCommandsWaitOnAFullRingTimedStartsAreDropped)
+{
+    // Losing a start, tempo, beat reset, recording or mixdown start leaves the render side in the wrong
+    // state for good (a mixdown that never finishes); a lost note start or range mark is only one note.
+    struct Case
+    {
+        std::int32_t kind;
+        bool kept;
+    };
+    const auto cases = std::to_array<Case>({{engine::cmd::kStartPlayback, true},
+                                            {engine::cmd::kSetNextMusicStartTime, true},
+                                            {engine::cmd::kSetBpm, true},
+                                            {engine::cmd::kStartStreamRecording, true},
+                                            {engine::cmd::kBeginExporting, true},
+                                            {engine::cmd::kSetNoteRepeatDownbeat, true},
+                                            {engine::cmd::kSetOutputLatency, true},
+                                            {engine::cmd::kSetRoutingConnected, true},
+                                            {engine::cmd::kStopStreamRecording, true},
+                                            {engine::cmd::kNoteOn, false},
+                                            {engine::cmd::kStartNoteRepeat, false},
+                                            {engine::cmd::kStartStreamPlayback, false},
+                                            {engine::cmd::kMarkSubmitRangeEnd, false}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        auto ring = std::make_unique<MixAtomicQueue<AudioCommand>>();
+        AudioCommandSender sender(*ring);
+        while (!ring->IsFull()) ASSERT_TRUE(ring->PushItem(command(engine::cmd::kNoteOn, 0)));
+        EXPECT_EQ(sender.PushOrDefer(command(c.kind, 1)),
+                  c.kept ? AudioCommandSender::Result::Deferred : AudioCommandSender::Result::Dropped);
+        AudioCommand out;
+        while (ring->PullItem(out)) {}
+        EXPECT_EQ(sender.FlushDeferred(), c.kept ? 1 : 0);
+        EXPECT_EQ(ring->PullItem(out) && out.kind == c.kind, c.kept);
+    }
 }
 
 TEST(AudioCommandSender, RefusesOutOfRangeChannelsGroupsAndNotes)
