@@ -60,7 +60,8 @@ const PatternData* GroupData::FindPattern(int slot) const
 
 void GroupData::DuplicatePattern(int fromSlot, int toSlot)
 {
-    if (!isSlot(fromSlot) || !isSlot(toSlot)) return;
+    // A slot copied onto itself stays as it is; clearing it first would lose its notes.
+    if (!isSlot(fromSlot) || !isSlot(toSlot) || fromSlot == toSlot) return;
     m_aPatterns[static_cast<std::size_t>(toSlot)].ClearMap();
     m_aPatterns[static_cast<std::size_t>(toSlot)] = m_aPatterns[static_cast<std::size_t>(fromSlot)];
 }

@@ -41,7 +41,8 @@ public:
     bool GetPattern(int slot, PatternData& pattern) const;
     // Read access without a copy; nullptr for a slot outside 0..3.
     const PatternData* FindPattern(int slot) const;
-    // Clears the second slot, then copies the first into it (events, length and valid flag).
+    // Clears the second slot, then copies the first into it (events, length and valid flag); a slot copied
+    // onto itself is left unchanged.
     void DuplicatePattern(int fromSlot, int toSlot);
     bool AddEventToPattern(int slot, int tick, const PatternEvent& event);
     void EraseEventFromPattern(int slot, int id);

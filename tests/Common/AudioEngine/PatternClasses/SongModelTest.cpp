@@ -299,6 +299,9 @@ TEST(ProjectData, PatternEditing)
     EXPECT_FALSE(song.IsGroupPatternEmpty({1, 3}));
     song.DuplicateGroupPattern({4, 0}, {1, 2});
     EXPECT_TRUE(song.IsGroupPatternEmpty({1, 2}));
+    song.DuplicateGroupPattern({2, 3}, {1, 3}); // slot 3 of group 1 onto itself
+    EXPECT_FALSE(song.IsGroupPatternEmpty({1, 3}));
+    EXPECT_EQ(song.GetPatternLength({1, 3}), 1);
 
     song.ResetPatternsForGroup(1);
     EXPECT_TRUE(song.IsGroupPatternEmpty({1, 0}));
