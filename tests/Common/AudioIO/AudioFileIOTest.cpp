@@ -2,12 +2,11 @@
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/AudioIO/CWaveFile.h"
 #include "tests/Common/AudioIO/WavBytes.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace wavtest;
@@ -58,29 +57,6 @@ Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
     be32(file, static_cast<std::uint32_t>(body.v.size()));
     return file.append(body);
 }
-
-// Lowers the process's file-size limit for a scope; writes past it fail with EFBIG.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -229,7 +205,7 @@ TEST(AudioFileIO, WriteFailuresAreReported)
         // A file-size limit makes the data write fail the way a full disk does.
         const std::string full = tempPath("full.wav");
         std::vector<std::int16_t> big(4096, 1);
-        FileSizeLimit limit(100);
+        dvtest::FileSizeLimit limit(100);
         EXPECT_FALSE(io.writeFile(full, big.data(), 2048, 2));
         EXPECT_EQ(delegate.errors.back().localizedDescription, "Failed to write file at path:" + full);
         EXPECT_FALSE(std::filesystem::exists(full)); // no torn copy left behind

@@ -2,14 +2,13 @@
 #include "Common/AudioEngine/GeneralClasses/SampleBufferOps.h"
 #include "Common/AudioIO/CWaveFile.h"
 #include "tests/Common/AudioIO/WavBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -454,40 +453,13 @@ TEST(StreamEngine, PaddingGoesAfterTheAudioEvenAfterReadingBack)
         ASSERT_EQ(all[static_cast<std::size_t>(2 * i)], i < captured ? sampleAt(i, 0) : 0) << i;
 }
 
-namespace {
-
-// Lowers the process's file-size limit for a scope; writes past it fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-} // namespace
-
 TEST(StreamEngine, FullDiskDuringCaptureIsReported)
 {
     auto engine = steppedEngine();
     ASSERT_TRUE(engine->CreateCaptureFile("full.wav", kWave, 2));
     engine->RunPendingWork();
     {
-        FileSizeLimit limit(10000); // the header fits, a block of 17,600 bytes does not
+        dvtest::FileSizeLimit limit(10000); // the header fits, a block of 17,600 bytes does not
         const auto block = frames(0, 4400);
         ASSERT_TRUE(engine->PushImportSamples(kWave, 0, block.data(), 4400));
         engine->RunPendingWork();

@@ -4,11 +4,10 @@
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/support/FileSizeLimit.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace foundation;
@@ -97,14 +96,10 @@ TEST_F(UserDefaultsTest, TornWriteLeavesThePreviousFileIntact)
     const std::size_t filesBefore = filesInPreferences();
 
     // Make the next write run out of room half-way: the file size limit stops it after a few bytes.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    d.setString("big", std::string(4096, 'x'));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    {
+        dvtest::FileSizeLimit limit(64);
+        d.setString("big", std::string(4096, 'x'));
+    }
 
     Data after;
     ASSERT_TRUE(readFileBytes(m_path, after));
