@@ -1,4 +1,5 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "tests/support/EnvGuard.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtils.h"
@@ -94,28 +95,6 @@ std::optional<bool> answerOnMainLoop(const std::function<void(Completion)>& star
     return answer;
 }
 
-// Sets an environment variable for the scope of a test.
-class EnvGuard
-{
-public:
-    EnvGuard(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* v = std::getenv(name)) m_old = v;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // A desktop with its own application folders and an opener that notes every URL it is given.
 class FakeDesktop
 {
@@ -148,7 +127,7 @@ public:
 
 private:
     std::string m_base;
-    EnvGuard m_home, m_dirs, m_opener;
+    dvtest::EnvGuard m_home, m_dirs, m_opener;
 };
 
 } // namespace

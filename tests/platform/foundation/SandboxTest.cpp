@@ -1,33 +1,11 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/FileUtils.h"
+#include "tests/support/EnvGuard.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace foundation;
-
-namespace {
-// Restores an environment variable when the test ends.
-class EnvGuard
-{
-public:
-    explicit EnvGuard(const char* name) : m_name(name)
-    {
-        if (const char* v = std::getenv(name)) m_old = v;
-    }
-    ~EnvGuard()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-} // namespace
 
 TEST(Sandbox, FoldersLiveUnderTheRootFromTheEnvironment)
 {
@@ -46,7 +24,7 @@ TEST(Sandbox, FoldersLiveUnderTheRootFromTheEnvironment)
 
 TEST(Sandbox, DefaultRootFollowsXdgThenHome)
 {
-    EnvGuard r("DRUMVALE_ROOT"), x("XDG_DATA_HOME"), h("HOME");
+    dvtest::EnvGuard r("DRUMVALE_ROOT"), x("XDG_DATA_HOME"), h("HOME");
     unsetenv("DRUMVALE_ROOT");
     setenv("XDG_DATA_HOME", "/xdg/data", 1);
     EXPECT_EQ(sandboxRootPath(), "/xdg/data/drumvale");
@@ -57,7 +35,7 @@ TEST(Sandbox, DefaultRootFollowsXdgThenHome)
 
 TEST(Sandbox, CommandLineFlagsAreConsumedAndWin)
 {
-    EnvGuard g("DRUMVALE_APP_GROUP");
+    dvtest::EnvGuard g("DRUMVALE_APP_GROUP");
     unsetenv("DRUMVALE_APP_GROUP");
     EXPECT_EQ(appGroupPath(), std::nullopt);
     setenv("DRUMVALE_APP_GROUP", "/shared/group", 1);
@@ -88,7 +66,7 @@ TEST(Sandbox, CommandLineFlagsAreConsumedAndWin)
 
 TEST(Sandbox, ResourcesDefaultToTheRepositoryFolder)
 {
-    EnvGuard g("DRUMVALE_RESOURCES");
+    dvtest::EnvGuard g("DRUMVALE_RESOURCES");
     unsetenv("DRUMVALE_RESOURCES");
     const std::string res = resourcesPath();
     EXPECT_TRUE(res.size() > 10 && res.substr(res.size() - 10) == "/resources") << res;

@@ -1,4 +1,5 @@
 #include "platform/foundation/UrlOpener.h"
+#include "tests/support/EnvGuard.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PathUtils.h"
@@ -15,27 +16,6 @@ using namespace foundation;
 
 namespace {
 
-class EnvGuard
-{
-public:
-    EnvGuard(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* v = std::getenv(name)) m_old = v;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvGuard()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 void writeFile(const std::string& path, std::string_view text)
 {
     ASSERT_TRUE(createDirectories(deletingLastPathComponent(path)));
@@ -49,8 +29,8 @@ TEST(UrlOpener, SchemesClaimedByDesktopEntries)
     const std::string base = appendingPathComponent(tmpPath(), "xdg");
     const std::string home = appendingPathComponent(base, "home");
     const std::string system = appendingPathComponent(base, "system");
-    EnvGuard dataHome("XDG_DATA_HOME", home);
-    EnvGuard dataDirs("XDG_DATA_DIRS", system + ":relative/ignored");
+    dvtest::EnvGuard dataHome("XDG_DATA_HOME", home);
+    dvtest::EnvGuard dataDirs("XDG_DATA_DIRS", system + ":relative/ignored");
 
     writeFile(home + "/applications/first.desktop",
               "[Desktop Entry]\nName=First\nExec=first %u\nMimeType=audio/wav;x-scheme-handler/drumvale;\n");
@@ -87,7 +67,7 @@ TEST(UrlOpener, RunsTheOpenerWithTheUrlAsItsOnlyArgument)
     writeFile(script,
               "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" + log + "\"\n[ \"$1\" != fail:// ]\n");
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-    EnvGuard opener("DRUMVALE_URL_OPENER", script);
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", script);
 
     EXPECT_TRUE(openUrl("Drumvale2://migrate"));
     EXPECT_TRUE(openUrl("https://example.invalid/a;$(x)&b")); // no shell sees the text
@@ -102,6 +82,6 @@ TEST(UrlOpener, RunsTheOpenerWithTheUrlAsItsOnlyArgument)
 
 TEST(UrlOpener, MissingOpenerIsAFailure)
 {
-    EnvGuard opener("DRUMVALE_URL_OPENER", "/nonexistent/opener");
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "/nonexistent/opener");
     EXPECT_FALSE(openUrl("drumvale://"));
 }
