@@ -109,14 +109,7 @@ public:
     // Finishes the running ramp at its end value, then starts a ramp from there to the targets.
     void endSmooth() noexcept
     {
-        for (int i = 0; i < kPadded; ++i) {
-            m_current[i] = m_end[i];
-            m_start[i] = m_end[i];
-            m_counter[i] = 0.0f;
-            m_delta[i] = 0.0f;
-        }
-        m_state = kRampFinished;
-        m_active = 0;
+        settleAtEnd();
         float sum = 0.0f;
         for (int i = 0; i < kPadded; ++i) {
             m_end[i] = m_target[i];
@@ -175,17 +168,23 @@ private:
         return squared;
     }
 
+    // Every value stands at its ramp's end and no ramp runs.
+    void settleAtEnd() noexcept
+    {
+        for (int i = 0; i < kPadded; ++i) {
+            m_current[i] = m_end[i];
+            m_start[i] = m_end[i];
+            m_counter[i] = 0.0f;
+            m_delta[i] = 0.0f;
+        }
+        m_state = kRampFinished;
+        m_active = 0;
+    }
+
     void beginRamp() noexcept
     {
         if (m_rampTicks <= 0) { // no ramp length set: move at once
-            for (int i = 0; i < kPadded; ++i) {
-                m_current[i] = m_end[i];
-                m_start[i] = m_end[i];
-                m_counter[i] = 0.0f;
-                m_delta[i] = 0.0f;
-            }
-            m_state = kRampFinished;
-            m_active = 0;
+            settleAtEnd();
             return;
         }
         m_state = kRampStarted;
