@@ -1,0 +1,72 @@
+#include "Common/Views/Artwork/ArtworkSupport.h"
+
+#include "Common/Views/Artwork/UIColor+ColorBlendAdditions.h"
+#include "platform/ui/ImageContext.h"
+
+namespace artwork {
+
+ui::Ref<ui::Image> renderImage(ui::Size size, const std::function<void(ui::GraphicsContext&)>& draw)
+{
+    ui::ImageContext ic(size, false);
+    draw(ic.context());
+    return ic.image();
+}
+
+void paintInnerShadow(ui::GraphicsContext& ctx, const ui::Path& path, const ShadowSpec& shadow)
+{
+    ctx.save();
+    ctx.clipToRect(path.bounds());
+    ctx.clearShadow();
+    ctx.setAlpha(shadow.color.alpha);
+    ctx.beginTransparencyLayer();
+    {
+        const ui::Color opaque = shadow.color.withAlpha(1);
+        ctx.setShadow(shadow.offset, shadow.blur, opaque);
+        ctx.setBlendMode(ui::BlendMode::SourceOut);
+        ctx.beginTransparencyLayer();
+        ctx.setFillColor(opaque);
+        ctx.fill(path);
+        ctx.endTransparencyLayer();
+    }
+    ctx.endTransparencyLayer();
+    ctx.restore();
+}
+
+void fillVerticalGradient(ui::GraphicsContext& ctx, const ui::Path& path, const ui::Rect& rect,
+                          const ui::Gradient& gradient)
+{
+    ctx.save();
+    ctx.clip(path);
+    ctx.drawLinearGradient(gradient, {rect.midX(), rect.minY()}, {rect.midX(), rect.maxY()},
+                           ui::GradientExtend::None);
+    ctx.restore();
+}
+
+void fillWithGlow(ui::GraphicsContext& ctx, const ui::Path& path, const ui::Color& fill,
+                  const ui::Color& glow, double blur)
+{
+    ctx.save();
+    ctx.setShadow({0.1, -0.1}, blur, glow);
+    ctx.setFillColor(fill);
+    ctx.fill(path);
+    ctx.restore();
+}
+
+void drawLevelBar(ui::GraphicsContext& ctx, const ui::Color& main, const ui::Rect& slot, double radiusX,
+                  double radiusY, const ui::Color& glow, double blur)
+{
+    // Corners with different horizontal and vertical radii: a rounded rectangle scaled about the slot.
+    ui::Path slotPath;
+    if (radiusX == radiusY) {
+        slotPath = ui::Path::roundedRect(slot, radiusX);
+    } else {
+        const double k = radiusX / radiusY;
+        const ui::Rect unit{slot.x() / k, slot.y(), slot.width() / k, slot.height()};
+        slotPath = ui::Path::roundedRect(unit, radiusY).transformed(ui::AffineTransform::scaling(k, 1));
+    }
+    ctx.setFillColor(towardBlack(main, 0.9).withAlpha(0.9));
+    ctx.fill(slotPath);
+    fillWithGlow(ctx, ui::Path::rect(slot.insetBy(1, 1)), main, glow, blur);
+}
+
+} // namespace artwork
