@@ -45,9 +45,9 @@ void drawSlice(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rec
     cairo_save(cr);
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
     cairo_clip(cr);
-    cairo_surface_t* piece =
+    cairo_surface_t* slice =
         cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(slice);
     cairo_matrix_t m;
     if (tile) {
         cairo_matrix_init_scale(&m, scale, scale);
@@ -63,7 +63,7 @@ void drawSlice(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rec
     cairo_set_source(cr, pattern);
     cairo_paint(cr);
     cairo_pattern_destroy(pattern);
-    cairo_surface_destroy(piece);
+    cairo_surface_destroy(slice);
     cairo_restore(cr);
 }
 

@@ -127,12 +127,12 @@ void Path::addArc(Point c, double radius, double start, double end, bool clockwi
         lineTo(first);
     else
         moveTo(first);
-    const int pieces =
+    const int segments =
         std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (std::numbers::pi / 2) - 1e-9)));
-    const double step = sweep / pieces;
+    const double step = sweep / segments;
     const double h = 4.0 / 3.0 * std::tan(step / 4);
     double a = start;
-    for (int i = 0; i < pieces; ++i) {
+    for (int i = 0; i < segments; ++i) {
         const double b = a + step;
         const Point p0{c.x + radius * std::cos(a), c.y + radius * std::sin(a)};
         const Point p1{c.x + radius * std::cos(b), c.y + radius * std::sin(b)};
