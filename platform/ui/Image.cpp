@@ -56,8 +56,8 @@ std::string findNamedFile(std::string_view name, double scale)
 double scaleFromFileName(const std::string& path)
 {
     const std::string stem = std::filesystem::path(path).stem().string();
-    for (int s = 3; s >= 2; --s)
-        if (stem.ends_with("@" + std::to_string(s) + "x")) return s;
+    if (stem.ends_with("@3x")) return 3;
+    if (stem.ends_with("@2x")) return 2;
     return 1;
 }
 

@@ -70,9 +70,17 @@ void drawSlice(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rec
 void drawPlain(cairo_t* cr, const Image& image, const Rect& rect)
 {
     if (!image.isResizable()) {
-        drawSlice(cr, image.surface(),
-                  {0, 0, static_cast<double>(image.pixelWidth()), static_cast<double>(image.pixelHeight())},
-                  rect, image.scale(), false);
+        // The whole bitmap: no sub-surface, so pixman's fast paths apply to unscaled copies.
+        const double sx = rect.width() / image.pixelWidth(), sy = rect.height() / image.pixelHeight();
+        if (sx <= 0 || sy <= 0) return;
+        cairo_save(cr);
+        cairo_translate(cr, rect.x(), rect.y());
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, image.surface(), 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+        cairo_fill(cr);
+        cairo_restore(cr);
         return;
     }
     const bool tile = image.resizingMode() == ResizingMode::Tile;
