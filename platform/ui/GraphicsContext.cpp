@@ -315,7 +315,7 @@ void GraphicsContext::drawRadialGradient(const Gradient& g, Point c0, double r0,
 
 void GraphicsContext::beginTransparencyLayer()
 {
-    m_layers.push_back({m_state, clipBounds()});
+    m_layers.push_back({clipBounds()});
     save();
     m_state.alpha = 1;
     m_state.blend = BlendMode::Normal;
@@ -329,9 +329,9 @@ void GraphicsContext::endTransparencyLayer()
     // Image-mask clips opened inside the layer close with it.
     endMasks(m_state);
     cairo_pattern_t* content = cairo_pop_group(m_cr);
-    Layer layer = std::move(m_layers.back());
+    const Layer layer = m_layers.back();
     m_layers.pop_back();
-    restore();
+    restore(); // back to the state the layer began in: its alpha, shadow and blend mode composite it
     paint(layer.bounds, [&](cairo_t* cr) {
         cairo_set_source(cr, content);
         cairo_paint(cr);

@@ -148,8 +148,7 @@ private:
     };
     struct Layer
     {
-        State outer;
-        Rect bounds;
+        Rect bounds; // the clip's bounds when the layer began, in user space
     };
 
     // Runs `draw` (which sets its own source) so that it composites with the state's alpha, blend mode and

@@ -61,7 +61,8 @@ public:
     static ui::Ref<ui::Image> imageOfOutlineGroupWithFrame(const ui::Rect& frame);
     static ui::Ref<ui::Image> imageOfMicrophoneLevelVertical();
     static ui::Ref<ui::Image> imageOfStreamingThreshLed();
-    // Cached per colour index of the palette (18 slots); nullptr for an index outside the palette.
+    // Cached per colour index of the palette (18 slots), drawn in the selected pad's colour; nullptr for an
+    // index outside the palette and when no colour source is set.
     static ui::Ref<ui::Image> imageOfVelocityLine();
 
     // The outline stroke of the device (1 or 2 points).
