@@ -24,20 +24,55 @@ void boxRadiiForSigma(double sigma, int radii[3])
 
 namespace {
 
-// One box pass along a line of n samples `step` apart, through a scratch copy.
-void boxLine(unsigned char* line, int n, int step, int r, std::vector<int>& scratch)
+// Rounded division of a box sum by the box width, as a multiply and shift (a division per sample dominated
+// the blur's time).
+struct Divider
 {
-    scratch.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) scratch[static_cast<std::size_t>(i)] = line[i * step];
-    const int width = 2 * r + 1;
+    explicit Divider(int n)
+        : mul((1u << 16) / static_cast<unsigned>(n) + 1), half(static_cast<unsigned>(n) / 2)
+    {}
+    unsigned char operator()(int sum) const
+    {
+        return static_cast<unsigned char>(std::min((static_cast<unsigned>(sum) + half) * mul >> 16, 255u));
+    }
+    unsigned mul;
+    unsigned half;
+};
+
+// One horizontal box pass over a row, through a scratch copy.
+void boxRow(unsigned char* line, int n, int r, std::vector<int>& scratch)
+{
+    scratch.assign(line, line + n);
+    const Divider div(2 * r + 1);
     int sum = 0;
-    for (int i = -r; i <= r; ++i)
-        if (i >= 0 && i < n) sum += scratch[static_cast<std::size_t>(i)];
+    for (int i = 0; i <= r && i < n; ++i) sum += scratch[static_cast<std::size_t>(i)];
     for (int i = 0; i < n; ++i) {
-        line[i * step] = static_cast<unsigned char>((sum + width / 2) / width);
+        line[i] = div(sum);
         const int out = i - r, in = i + r + 1;
         if (out >= 0) sum -= scratch[static_cast<std::size_t>(out)];
         if (in < n) sum += scratch[static_cast<std::size_t>(in)];
+    }
+}
+
+// One vertical box pass over the whole plane: running sums of every column at once, so rows are read in
+// order (a column walk would miss the cache on every sample).
+void boxColumns(unsigned char* data, int width, int height, int stride, int r,
+                std::vector<unsigned char>& copy, std::vector<int>& sums)
+{
+    copy.assign(data, data + static_cast<std::size_t>(stride) * height);
+    sums.assign(static_cast<std::size_t>(width), 0);
+    const Divider div(2 * r + 1);
+    const auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y) * stride; };
+    for (int y = 0; y <= r && y < height; ++y)
+        for (int x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row(y)[x];
+    for (int y = 0; y < height; ++y) {
+        unsigned char* outRow = data + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) outRow[x] = div(sums[static_cast<std::size_t>(x)]);
+        const int out = y - r, in = y + r + 1;
+        if (out >= 0)
+            for (int x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] -= row(out)[x];
+        if (in < height)
+            for (int x = 0; x < width; ++x) sums[static_cast<std::size_t>(x)] += row(in)[x];
     }
 }
 
@@ -48,10 +83,12 @@ void boxBlurA8(unsigned char* data, int width, int height, int stride, double si
     int radii[3];
     boxRadiiForSigma(sigma, radii);
     std::vector<int> scratch;
+    std::vector<unsigned char> copy;
     for (int r : radii) {
         if (r <= 0) continue;
-        for (int y = 0; y < height; ++y) boxLine(data + y * stride, width, 1, r, scratch);
-        for (int x = 0; x < width; ++x) boxLine(data + x, height, stride, r, scratch);
+        for (int y = 0; y < height; ++y)
+            boxRow(data + static_cast<std::size_t>(y) * stride, width, r, scratch);
+        boxColumns(data, width, height, stride, r, copy, scratch);
     }
 }
 

@@ -14,22 +14,9 @@ ui::Ref<ui::Image> renderImage(ui::Size size, const std::function<void(ui::Graph
 
 void paintInnerShadow(ui::GraphicsContext& ctx, const ui::Path& path, const ShadowSpec& shadow)
 {
-    ctx.save();
-    ctx.clipToRect(path.bounds());
-    ctx.clearShadow();
-    ctx.setAlpha(shadow.color.alpha);
-    ctx.beginTransparencyLayer();
-    {
-        const ui::Color opaque = shadow.color.withAlpha(1);
-        ctx.setShadow(shadow.offset, shadow.blur, opaque);
-        ctx.setBlendMode(ui::BlendMode::SourceOut);
-        ctx.beginTransparencyLayer();
-        ctx.setFillColor(opaque);
-        ctx.fill(path);
-        ctx.endTransparencyLayer();
-    }
-    ctx.endTransparencyLayer();
-    ctx.restore();
+    // The direct form of the layer recipe (same pixels up to 8-bit rounding, a test compares them), without
+    // its four intermediate layers.
+    ctx.innerShadow(path, shadow.offset, shadow.blur, shadow.color);
 }
 
 void fillVerticalGradient(ui::GraphicsContext& ctx, const ui::Path& path, const ui::Rect& rect,

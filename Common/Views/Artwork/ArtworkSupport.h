@@ -24,8 +24,9 @@ inline const ShadowSpec kBottomLineShadow{ui::Color::black().withAlpha(0.09), {0
 ui::Ref<ui::Image> renderImage(ui::Size size, const std::function<void(ui::GraphicsContext&)>& draw);
 
 // Inside the path, the part the path moved by the offset (and softened by the blur) does not cover, painted
-// in the colour at its alpha: clip to the path's bounds, a layer at the colour's alpha, and inside it the
-// path filled in the opaque colour through a second layer composited source-out under an opaque shadow.
+// in the colour at its alpha. The drawings were designed with a layer recipe for it (clip to the path's
+// bounds, a layer at the colour's alpha, and inside it the path filled in the opaque colour through a second
+// layer composited source-out under an opaque shadow); this paints the same pixels directly.
 void paintInnerShadow(ui::GraphicsContext& ctx, const ui::Path& path, const ShadowSpec& shadow);
 
 // A two-or-more-stop linear gradient from the top centre to the bottom centre of `rect`, not extended,

@@ -52,6 +52,29 @@ TEST(ColourRules, BlendAndDerivations)
     }
 }
 
+namespace {
+
+// The inner shadow as the drawings were designed: layers, an opaque shadow and source-out blending.
+void innerShadowByLayers(ui::GraphicsContext& ctx, const ui::Path& path, const ShadowSpec& shadow)
+{
+    ctx.save();
+    ctx.clipToRect(path.bounds());
+    ctx.clearShadow();
+    ctx.setAlpha(shadow.color.alpha);
+    ctx.beginTransparencyLayer();
+    const ui::Color opaque = shadow.color.withAlpha(1);
+    ctx.setShadow(shadow.offset, shadow.blur, opaque);
+    ctx.setBlendMode(ui::BlendMode::SourceOut);
+    ctx.beginTransparencyLayer();
+    ctx.setFillColor(opaque);
+    ctx.fill(path);
+    ctx.endTransparencyLayer();
+    ctx.endTransparencyLayer();
+    ctx.restore();
+}
+
+} // namespace
+
 // Equal up to the rounding of 8-bit layers composited at a low alpha.
 TEST(InnerShadow, TheLayerRecipeEqualsTheDirectHelper)
 {
@@ -74,11 +97,11 @@ TEST(InnerShadow, TheLayerRecipeEqualsTheDirectHelper)
         };
         const auto recipe = uiprobe::render({60, 60}, 2, [&](ui::GraphicsContext& ctx) {
             background(ctx);
-            paintInnerShadow(ctx, c.path, c.shadow);
+            innerShadowByLayers(ctx, c.path, c.shadow);
         });
         const auto direct = uiprobe::render({60, 60}, 2, [&](ui::GraphicsContext& ctx) {
             background(ctx);
-            ctx.innerShadow(c.path, c.shadow.offset, c.shadow.blur, c.shadow.color);
+            paintInnerShadow(ctx, c.path, c.shadow);
         });
         double worst = 0;
         for (int y = 0; y < recipe->pixelHeight(); ++y)
