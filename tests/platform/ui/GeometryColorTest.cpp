@@ -1,5 +1,6 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/Path.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <array>
 #include <limits>
 #include <numbers>
+#include <unordered_set>
 
 using namespace ui;
 
@@ -96,4 +98,14 @@ TEST(Path, ShapesHaveTheirBoundsAndReverse)
     EXPECT_EQ(rev.elements()[1].p[2], Point(10, 0));
     EXPECT_EQ(rev.elements()[2].p[0], Point(0, 0));
     EXPECT_EQ(rev.elements()[3].op, Path::Op::Close);
+}
+
+TEST(IndexPath, OrdersBySectionThenRowAndHashes)
+{
+    EXPECT_LT((IndexPath{0, 9}), (IndexPath{1, 0}));
+    EXPECT_LT((IndexPath{1, 2}), (IndexPath{1, 3}));
+    EXPECT_EQ((IndexPath{2, 5}), (IndexPath{2, 5}));
+    std::unordered_set<IndexPath> seen{{0, 1}, {1, 0}, {0, 1}, {-1, 3}};
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen.contains({1, 0}));
 }
