@@ -143,6 +143,37 @@ TEST_F(ChannelState, ZoneRecordsAreClampedToPlayableRanges)
     }
 }
 
+// The engine clamps whatever reaches it directly, so a wild root key or rate cannot overflow a voice's
+// step (the undefined-behaviour sanitiser watches the render).
+TEST_F(ChannelState, EngineClampsZonesHandedToItDirectly)
+{
+    std::vector<std::int16_t> buffer(4000, 1000);
+    AudioEngine::tSampleData z;
+    z.leftBuffer = z.rightBuffer = buffer.data();
+    z.length = 4000;
+    z.sampleEnd = 90000;
+    z.rootKey = 65535;
+    z.sampleRate = std::numeric_limits<float>::infinity();
+    z.noteMax = 65535;
+    z.loopStart = 10;
+    z.loopLength = 1e30f;
+    std::vector<AudioEngine::tSampleData> zones{z};
+    engine.setChannelSample(5, &zones);
+    engine.setChannelOneshot(5, false);
+    AudioCntrlNoteOnParams p;
+    p.time = control.GetAbsoluteMusicTime();
+    p.channel = 5;
+    p.note = 127;
+    p.velocity = 127;
+    p.noteId = 1;
+    control.SetNoteOn(p);
+    std::vector<tStereo16bit> out;
+    renderer.render(out, 8192, 256);
+    bool sounded = false;
+    for (const tStereo16bit& f : out) sounded = sounded || f.left != 0;
+    EXPECT_TRUE(sounded);
+}
+
 TEST_F(ChannelState, GroupChannelSelection)
 {
     GroupInfo& g = *project->getGroup(0);
