@@ -120,6 +120,68 @@ TEST_F(HoldAndReload, PartialReloadNeverTouchesSlotsOfOtherChannels)
     }
 }
 
+TEST_F(HoldAndReload, TwoZonesComeBackWithTheirHeldLoops)
+{
+    project->bindEngineChannels();
+    GroupInfo& group = *project->getGroup(1);
+    group.setChannelGroupMode(eGroupDataModeKeys);
+    MidiChannel& keys = *group.getMidiChannel(16);
+    struct Want
+    {
+        std::uint32_t start, end, loopStart;
+        float loopLength;
+        std::uint16_t noteMin, noteMax, rootKey;
+    };
+    const Want want[] = {{10, 2900, 100, 800.0f, 0, 59, 48}, {20, 1900, 300, 500.0f, 60, 127, 72}};
+    // Filled zone by zone as a document reader does: slot, file, zone settings, engine record.
+    for (int i = 0; i < 2; ++i) {
+        CDSample* sample = librarySample(i == 0 ? "Low" : "High", tone(i == 0 ? 3000 : 2000, 5 + i));
+        const std::string uri = sample->uriRepresentation();
+        SampleData* slot = project->getSampleData(uri);
+        ASSERT_NE(slot, nullptr);
+        AudioFileIO reader;
+        ASSERT_TRUE(reader.readFile(sample->absolutePath(), slot, uri));
+        const Want& w = want[i];
+        slot->setSampleStart(w.start);
+        slot->setSampleEnd(w.end);
+        slot->setLoopStart(w.loopStart);
+        slot->setLoopLength(w.loopLength);
+        slot->setNoteMin(w.noteMin);
+        slot->setNoteMax(w.noteMax);
+        slot->setRootKey(w.rootKey);
+        ZoneInfo* zone = keys.getNewZone();
+        zone->setSampleData(slot);
+        zone->setObjectURI(uri);
+        keys.appendAUSampleData(AudioEngine::tSampleData::fromSampleData(*slot, slot->getLength()));
+    }
+    keys.setLoadState(MidiChannel::kLoaded);
+    keys.publishSamples();
+
+    group.setChannelGroupMode(eGroupDataModePads);
+    EXPECT_TRUE(keys.getAUSampleData().empty());
+    EXPECT_EQ(keys.getZoneCount(), 2);
+    ASSERT_EQ(keys.getAUSampleDataHoldCount(), 2);
+    group.setChannelGroupMode(eGroupDataModeKeys);
+    ASSERT_EQ(keys.getAUSampleData().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const AudioEngine::tSampleData& r = keys.getAUSampleData()[static_cast<std::size_t>(i)];
+        const SampleData* slot = keys.getZone(i)->getSampleData();
+        const Want& w = want[i];
+        EXPECT_EQ(r.sampleStart, w.start);
+        EXPECT_EQ(r.sampleEnd, w.end);
+        EXPECT_EQ(r.loopStart, w.loopStart);
+        EXPECT_EQ(r.loopLength, w.loopLength);
+        EXPECT_EQ(r.noteMin, w.noteMin);
+        EXPECT_EQ(r.noteMax, w.noteMax);
+        EXPECT_EQ(r.rootKey, w.rootKey);
+        EXPECT_EQ(slot->getLoopStart(), w.loopStart);
+        EXPECT_EQ(slot->getRootKey(), w.rootKey);
+        EXPECT_NE(r.leftBuffer, nullptr);
+        EXPECT_EQ(r.length, slot->getLength());
+    }
+}
+
 TEST_F(HoldAndReload, ReleasingAndPurgingReturnsTheMemory)
 {
     project->bindEngineChannels();

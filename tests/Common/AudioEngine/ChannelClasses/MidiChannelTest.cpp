@@ -4,6 +4,7 @@
 #include "Common/AudioIO/AudioHelper.h"
 #include "Common/Core/CoreData/CDKit.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
 #include "tests/Common/AudioEngine/ChannelClasses/LiveSetupFixture.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,43 @@ TEST_F(ChannelState, EngineClampsZonesHandedToItDirectly)
     bool sounded = false;
     for (const tStereo16bit& f : out) sounded = sounded || f.left != 0;
     EXPECT_TRUE(sounded);
+}
+
+// The group volume of group 2 reaches its 18 engine channels 36..53 and no neighbour.
+TEST_F(ChannelState, GroupVolumeReachesItsEighteenChannels)
+{
+    std::vector<std::int16_t> buffer(3000, 4000);
+    AudioEngine::tSampleData z;
+    z.leftBuffer = z.rightBuffer = buffer.data();
+    z.length = z.sampleEnd = 3000;
+    std::vector<AudioEngine::tSampleData> zones{z};
+    const int channels[] = {35, 36, 44, 52, 53, 54};
+    for (int c : channels) {
+        engine.setChannelSample(c, &zones);
+        engine.setChannelVolume(c, 1.0f);
+        engine.setChannelVolumeGroup(c, 1.0f);
+        engine.setChannelPan(c, 0.0f);
+    }
+    project->getGroup(2)->setVolume(0.25f);
+    EXPECT_GT(session.edits, 0);
+    int noteId = 1;
+    for (int c : channels) {
+        SCOPED_TRACE(c);
+        AudioCntrlNoteOnParams p;
+        p.time = control.GetAbsoluteMusicTime();
+        p.channel = c;
+        p.note = 60;
+        p.velocity = 127;
+        p.noteId = noteId++;
+        control.SetNoteOn(p);
+        std::vector<tStereo16bit> out;
+        renderer.render(out, 4096, 256);
+        int peak = 0;
+        for (const tStereo16bit& f : out) peak = std::max(peak, std::abs(int{f.left}));
+        const bool inGroup = c >= 36 && c <= 53;
+        const int full = enginetest::expectedLeft(std::int64_t{4000} * 4096);
+        EXPECT_NEAR(peak, inGroup ? full / 4 : full, 2);
+    }
 }
 
 TEST_F(ChannelState, GroupChannelSelection)
