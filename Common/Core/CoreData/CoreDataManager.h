@@ -65,6 +65,8 @@ public:
     void startUp(const std::filesystem::path& storeURL);
     // False while a rebuild or a re-index runs. any thread
     bool isReady() const { return !m_waitingToReinitializeDatabase.load(); }
+    // shutDown has asked the running pass to stop and waits for it. any thread
+    bool isStopping() const { return m_cancelPass.load(); }
     // Starts the re-index of the first generation's user library when "ShouldResetAppGroupDatabase" asks
     // for it and no pass runs (the application became active). main thread
     void spawnAppGroupUpdateTask();
