@@ -16,6 +16,7 @@ const std::map<std::string, std::string> kKits{
     {"factorylibrarylegacy:Drumvale Library/Kits/Classic/Old.dvgrp", "genre Kits/Classic"},
     {"userlibrary:User Library/Kits/Mine.dvlgrp", "node Kits/Mine"},
     {"userlibrary:User Library/Kits/Folder/Inner.dvlgrp", "node Kits/Folder/Inner"},
+    {"userlibrary:User Library/Kits/Folder/odd.wav", "node Kits/Folder/odd"}, // a user folder's kind wins
     {"userlibrarylegacy:User Library/Kits/Legacy.dvgrp", "node Kits/Legacy"},
     {"com.drumvale.deephouse:Deep House Library/Kits/Deep Kit/D.dvlgrp", "genre Kits/Deep"},
 };
