@@ -8,6 +8,7 @@
 #include "Common/Views/Artwork/MixerDrawing.h"
 #include "Common/Views/Artwork/OutlineDrawing.h"
 #include "Common/Views/Artwork/PanelControlsDrawing.h"
+#include "platform/ui/Screen.h"
 
 #include <array>
 
@@ -199,6 +200,8 @@ ui::Ref<ui::Image> DVDrawing::imageOfVelocityLine()
     const int index = s ? s->colorForSelectedPad() : -1;
     if (index < 0 || index >= DVColorConsts::kPaletteSize) return nullptr;
     ui::Ref<ui::Image>& slot = velocityLines()[static_cast<std::size_t>(index)];
-    if (!slot) slot = LivePlayDrawing::imageOfVelocityLineWithMainColor(DVColorConsts::getColor(index));
+    // A line drawn at another screen scale (the window moved to another display) is drawn again.
+    if (!slot || slot->scale() != ui::Screen::main().scale)
+        slot = LivePlayDrawing::imageOfVelocityLineWithMainColor(DVColorConsts::getColor(index));
     return slot;
 }

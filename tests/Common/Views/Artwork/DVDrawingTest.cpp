@@ -163,6 +163,10 @@ TEST_F(FrontTest, VelocityLineIsCachedPerPaletteColour)
         EXPECT_EQ(DVDrawing::imageOfVelocityLine(), img);
         EXPECT_TRUE(near(img->colorAt({29, 17.5}), DVColorConsts::getColor(index), 0.03));
     }
+    song.pad = 3;
+    ui::Screen::setMain({{1024, 768}, 3});
+    EXPECT_EQ(DVDrawing::imageOfVelocityLine()->scale(), 3); // redrawn for the new screen scale
+    ui::Screen::setMain({{1024, 768}, 2});
     for (int index : {18, -1}) {
         song.pad = index;
         EXPECT_FALSE(DVDrawing::imageOfVelocityLine());
