@@ -39,7 +39,7 @@ AudioSession& AudioSession::shared()
 }
 
 AudioSession::AudioSession(std::unique_ptr<AudioDevice> device, bool fallBackToNull)
-    : m_device(device ? std::move(device) : clockedNull()), m_bFallBack(fallBackToNull && !m_device->isNull())
+    : m_device(device ? std::move(device) : clockedNull()), m_bFallBack(fallBackToNull)
 {}
 
 AudioSession::~AudioSession()

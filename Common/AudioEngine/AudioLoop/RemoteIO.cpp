@@ -22,7 +22,7 @@ namespace {
 
 constexpr double kServiceInterval = 0.01;
 constexpr int kRouteCheckTicks = 100; // once a second
-constexpr int kStartWaitSteps = 50;   // the start waits at most 5 s for the set-up
+constexpr int kStartWaitSteps = 20;   // the start waits at most 2 s for the set-up
 
 bool isBluetooth(audio::PortKind kind)
 {

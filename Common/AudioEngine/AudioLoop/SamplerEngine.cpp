@@ -217,7 +217,11 @@ bool SamplerEngine::samplingEnded(const std::string& path)
         for (std::int64_t i = 0; i < count; ++i) {
             auto& s = m_capture[static_cast<std::size_t>(i)];
             s = static_cast<std::int16_t>((std::int64_t{s} * g) >> 16);
-            if (i < m_uFadeInFrames)
+            // The fade-in ends on full gain: its truncated steps alone would stop a little short of it,
+            // and the loudest sample would miss full scale.
+            if (i + 1 == m_uFadeInFrames)
+                g = full;
+            else if (i < m_uFadeInFrames)
                 g = std::min(g + inStep, full);
             else if (i > fadeOutStart)
                 g = std::max<std::int64_t>(g - outStep, 0);
