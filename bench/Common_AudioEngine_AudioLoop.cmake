@@ -1,1 +1,2 @@
 dv_add_bench(BM_Voices SOURCES BM_Voices.cpp LIBS dv::engine_audioloop)
+dv_add_bench(BM_DevicePath SOURCES BM_DevicePath.cpp LIBS dv::engine_audioloop dv::audio dv::foundation)

@@ -34,6 +34,8 @@ bool isBluetooth(audio::PortKind kind)
 
 RemoteIO& RemoteIO::get()
 {
+    // The main run loop must outlive the object: its destructor cancels its timer there.
+    foundation::RunLoop::main();
     static RemoteIO instance(audio::AudioSession::shared(), AudioEngine::get(), SamplerEngine::get());
     return instance;
 }

@@ -61,7 +61,7 @@ void SamplerEngine::setSamplingState(eSamplingState state)
     if (state == kStateArmed) {
         // Not capturing any more: the render thread leaves the counters alone until it sees state 1.
         m_eState.store(kStateIdle, std::memory_order_release);
-        while ((m_uProcessSequence.load(std::memory_order_acquire) & 1u) != 0u) std::this_thread::yield();
+        waitForBufferInProgress();
         m_uCount.store(0, std::memory_order_relaxed);
         m_uCapturedMax = 0;
     }
@@ -195,15 +195,21 @@ bool SamplerEngine::processGate(tStereo16bit* frames, unsigned count) noexcept
     return !closed;
 }
 
-bool SamplerEngine::samplingEnded(const std::string& path)
+void SamplerEngine::waitForBufferInProgress() const
 {
-    if (m_eState.load(std::memory_order_acquire) < kStateCapturing) return false;
-    m_eState.store(kStateEnded, std::memory_order_release);
-    // A buffer in progress may still be writing the capture: wait for it (it takes microseconds).
+    // A buffer the render thread began before the state changed may still write the capture; it takes
+    // microseconds. The wait is bounded so a stalled render thread cannot hang the main thread.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while ((m_uProcessSequence.load(std::memory_order_acquire) & 1u) != 0u &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
+}
+
+bool SamplerEngine::samplingEnded(const std::string& path)
+{
+    if (m_eState.load(std::memory_order_acquire) < kStateCapturing) return false;
+    m_eState.store(kStateEnded, std::memory_order_release);
+    waitForBufferInProgress();
 
     std::int64_t count = m_uCount.load(std::memory_order_acquire);
     const std::int64_t excess = std::int64_t{m_uQuietRun} - m_uFadeOutFrames - m_uTailFrames;

@@ -64,6 +64,7 @@ private:
     void processThreshold(const tStereo16bit* frames, unsigned count) noexcept;
     bool processGate(tStereo16bit* frames, unsigned count) noexcept;
     static float meterLevel(std::atomic<std::uint32_t>& peak);
+    void waitForBufferInProgress() const;
 
     std::atomic<eSamplerMode> m_eMode{kModeOff};
     float m_fSampleRate = 44100.0f;
