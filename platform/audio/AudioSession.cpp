@@ -97,26 +97,25 @@ bool AudioSession::setActive(bool active, std::string* error)
     return true;
 }
 
-RouteDescription AudioSession::currentRoute()
+DeviceDescription AudioSession::describeDevice()
 {
-    if (m_device->isOpen()) return m_device->description().route;
+    if (m_device->isOpen()) return m_device->description();
     DeviceDescription d = m_device->probe();
     if (d.route.outputs.empty() && m_bFallBack) {
         fallBack("no sound device found");
         d = m_device->probe();
     }
-    return d.route;
+    return d;
+}
+
+RouteDescription AudioSession::currentRoute()
+{
+    return describeDevice().route;
 }
 
 bool AudioSession::isInputAvailable()
 {
-    if (m_device->isOpen()) return m_device->description().hasInput;
-    DeviceDescription d = m_device->probe();
-    if (d.route.outputs.empty() && m_bFallBack) {
-        fallBack("no sound device found");
-        d = m_device->probe();
-    }
-    return d.hasInput;
+    return describeDevice().hasInput;
 }
 
 double AudioSession::sampleRate() const

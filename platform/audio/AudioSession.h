@@ -84,6 +84,9 @@ public:
     bool checkRoute();
 
 private:
+    // The open device's description, or what the device would open (switching to the null device when
+    // allowed and nothing is there).
+    DeviceDescription describeDevice();
     void fallBack(const char* why);
     void post(const char* name, const char* key, int value);
 

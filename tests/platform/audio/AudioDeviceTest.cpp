@@ -3,6 +3,7 @@
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -189,16 +190,12 @@ TEST(AudioSession, FallsBackToTheClockedNullDevice)
     broken.mode = NullDeviceOptions::Mode::Stepped;
     broken.openStatus = kErrNoDevice;
     AudioSession session(std::make_unique<NullAudioDevice>(broken), true);
-    std::vector<std::string> lines;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view m) { lines.emplace_back(m); });
     IOUnit unit(session);
     Trace trace;
     trace.unit = &unit;
     ASSERT_EQ(unit.setRenderCallback(&Trace::render, &trace), kNoErr);
-    const Status status = unit.initialize();
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
+    Status status = kNoErr;
+    const std::vector<std::string> lines = dvtest::capturedLog([&] { status = unit.initialize(); });
     ASSERT_EQ(status, kNoErr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("null device"), std::string::npos);

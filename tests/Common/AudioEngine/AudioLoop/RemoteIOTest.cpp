@@ -12,6 +12,7 @@
 #include "platform/routing/RoutingController.h"
 #include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -110,17 +111,6 @@ void playSong(AudioControl& control)
     int id = 1;
     for (int k = 0; k < 24; ++k)
         control.SetNoteOn(noteAt(k * 700, k % 4, 48 + (k * 5) % 24, id++, 1500 + 200 * (k % 3)));
-}
-
-std::vector<std::string> captureLog(const std::function<void()>& fn)
-{
-    std::vector<std::string> lines;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view m) { lines.emplace_back(m); });
-    fn();
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
-    return lines;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& text)
@@ -265,10 +255,10 @@ TEST(RemoteIO, FailedSetUpReportsFailure)
     audio::NullDeviceOptions broken = withPeriod(256);
     broken.openStatus = audio::kErrNoDevice;
     std::unique_ptr<DeviceRig> rig;
-    auto lines = captureLog([&] { rig = std::make_unique<DeviceRig>(broken, false); });
+    auto lines = dvtest::capturedLog([&] { rig = std::make_unique<DeviceRig>(broken, false); });
     EXPECT_FALSE(rig->rio->isInitialized());
     EXPECT_TRUE(contains(lines, "Cannot create audio component instance"));
-    lines = captureLog([&] {
+    lines = dvtest::capturedLog([&] {
         EXPECT_FALSE(rig->rio->startSession(true));
         EXPECT_FALSE(rig->rio->resetSession(true));
     });
@@ -277,9 +267,9 @@ TEST(RemoteIO, FailedSetUpReportsFailure)
     DeviceRig good(withPeriod(256), false);
     EXPECT_TRUE(good.rio->isInitialized());
     good.rio->uninitializeSession(true);
-    lines = captureLog([&] { EXPECT_FALSE(good.rio->initializeSessionWithSampleRate(0.0)); });
+    lines = dvtest::capturedLog([&] { EXPECT_FALSE(good.rio->initializeSessionWithSampleRate(0.0)); });
     EXPECT_TRUE(contains(lines, "Cannot set audio frequency - "));
-    lines = captureLog([&] { EXPECT_TRUE(good.rio->initializeSessionWithSampleRate(44100.0)); });
+    lines = dvtest::capturedLog([&] { EXPECT_TRUE(good.rio->initializeSessionWithSampleRate(44100.0)); });
     EXPECT_TRUE(contains(lines, "Initialize audio session with 44100Hz"));
 }
 
