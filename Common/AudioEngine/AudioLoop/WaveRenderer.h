@@ -72,5 +72,6 @@ private:
 
 // Starts the mixdown once the render thread has handed the engine over (AudioControl::BeginExporting was
 // acknowledged): the renderer pulls from the control and hands the engine back when it is complete. True
-// when it started a rendering. Main thread
+// when it started a rendering. The caller resets the renderer when the control reports the completion
+// event, and cancels through WaveRenderer::Cancel. Main thread
 bool StartMixdownWhenHandedOver(AudioControl& control, WaveRenderer& renderer);
