@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/IOUnit.h"
 #include "platform/audio/NullAudioDevice.h"
+#include "platform/audio/RtAudioDevice.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/LogCapture.h"
@@ -258,4 +259,28 @@ TEST(AudioSession, DeviceLossAndReturnAndRouteChangesReachObservers)
     const std::vector<std::pair<std::string, std::int64_t>> want = {
         {kInterruptionNotification, 1}, {kInterruptionNotification, 0}, {kRouteChangeNotification, 2}};
     EXPECT_EQ(seen, want);
+}
+
+// The sound system names its devices; the port kinds the route reports come from those names.
+TEST(RtAudioDevice, PortKindsFollowTheDeviceNames)
+{
+    struct Case
+    {
+        const char* name;
+        PortKind output, input;
+    };
+    for (const Case& c : {
+             Case{"bluez_output.00_11_22.a2dp-sink", PortKind::BluetoothA2DP, PortKind::BluetoothHFP},
+             Case{"Bluetooth Headset (HFP)", PortKind::BluetoothA2DP, PortKind::BluetoothHFP},
+             Case{"USB Audio CODEC", PortKind::USBAudio, PortKind::USBAudio},
+             Case{"HDA Intel PCH: HDMI 0", PortKind::HDMI, PortKind::BuiltInMic},
+             Case{"Headphones", PortKind::Headphones, PortKind::BuiltInMic},
+             Case{"Headset Microphone", PortKind::Headphones, PortKind::HeadsetMic},
+             Case{"Line Out", PortKind::LineOut, PortKind::LineIn},
+             Case{"PulseAudio", PortKind::BuiltInSpeaker, PortKind::BuiltInMic},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RtAudioDevice::outputKindFromName(c.name), c.output);
+        EXPECT_EQ(RtAudioDevice::inputKindFromName(c.name), c.input);
+    }
 }
