@@ -210,7 +210,10 @@ net::HttpRequest APINetworking::setupRequest(std::string_view method, std::strin
     request.url = getURL(endpoint);
     request.timeoutSeconds = kRequestTimeoutSeconds;
     const bool hasParams = params && !params->empty();
-    if (method == "GET" && hasParams) request.url += "?" + queryString(*params);
+    if (method == "GET" && hasParams) {
+        request.url += '?';
+        request.url += queryString(*params);
+    }
     {
         std::lock_guard lock(m_mutex);
         if (m_contentType) request.headers.emplace_back("Content-Type", *m_contentType);

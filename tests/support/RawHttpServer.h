@@ -133,7 +133,8 @@ private:
             value.erase(0, value.find_first_not_of(' '));
             request.headers[name] = value;
         }
-        std::uint64_t remaining = std::stoull("0" + request.header("content-length"));
+        const std::string length = request.header("content-length");
+        std::uint64_t remaining = length.empty() ? 0 : std::stoull(length);
         while (remaining > 0) {
             if (buffer.empty() && !fill(fd, buffer, 1)) return;
             const std::size_t take =
@@ -148,9 +149,12 @@ private:
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
         }
-        const std::string answer = "HTTP/1.1 " + std::to_string(response.status) +
-                                   " X\r\nContent-Length: " + std::to_string(response.body.size()) +
-                                   "\r\nConnection: close\r\n\r\n" + response.body;
+        std::string answer = "HTTP/1.1 ";
+        answer += std::to_string(response.status);
+        answer += " X\r\nContent-Length: ";
+        answer += std::to_string(response.body.size());
+        answer += "\r\nConnection: close\r\n\r\n";
+        answer += response.body;
         std::size_t sent = 0;
         while (sent < answer.size()) {
             const ssize_t n = ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
