@@ -1,5 +1,6 @@
 #include "Common/Networking/APINetworking.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -336,4 +337,25 @@ TEST(APINetworking, OneUploadAtATimeAndCancelReportsTwice)
     EXPECT_TRUE(api.uploadFileWithEndpoint("tracks", {{"track[title]", "after"}}))
         << "a new upload may start";
     EXPECT_EQ(cancelled.waitFor(3).size(), 3u);
+}
+
+TEST(APINetworking, DownloadHandsOverATemporaryFileAndRemovesItAfterwards)
+{
+    dvtest::LoopbackHttpServer server;
+    server.server().Get("/pack.zip", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(50000, 'z'), "application/zip");
+    });
+    server.start();
+    APINetworking api;
+    std::promise<std::string> seen;
+    std::string path;
+    api.downloadURL(server.url("/pack.zip"), [&](const std::string& file, const net::HttpResult& result) {
+        path = file;
+        std::error_code ec;
+        seen.set_value(result.status == 200 && std::filesystem::file_size(file, ec) == 50000 ? "ok"
+                                                                                             : "wrong");
+    });
+    EXPECT_EQ(seen.get_future().get(), "ok");
+    foundation::dispatch::globalQueue().waitUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the file is gone once the completion returned";
 }

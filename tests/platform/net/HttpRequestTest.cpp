@@ -269,25 +269,26 @@ TEST(MultipartUpload, MissingFileAndHttpErrorsArriveAsTheyAre)
                          [](const httplib::Request&, httplib::Response& res) { res.status = 422; });
     server.start();
 
-    net::UploadRequest missing;
-    missing.url = server.url("/refuse");
-    missing.fields = {{"track[asset_data]", "/nonexistent/file.wav", true, "", ""}};
-    UploadRun first;
+    struct Case
     {
-        net::MultipartUpload upload(missing, first.callbacks());
-        first.wait();
+        net::MultipartField field;
+        bool transportOk;
+        long status;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"track[asset_data]", "/nonexistent/file.wav", true, "", ""}, false, 0},
+                           {{"track[title]", "x", false, "", ""}, true, 422}}) {
+        SCOPED_TRACE(c.field.value);
+        net::UploadRequest request;
+        request.url = server.url("/refuse");
+        request.fields = {c.field};
+        UploadRun run;
+        {
+            net::MultipartUpload upload(request, run.callbacks());
+            run.wait();
+        }
+        EXPECT_EQ(run.result.transportOk, c.transportOk) << run.result.error;
+        EXPECT_EQ(run.result.status, c.status);
+        EXPECT_EQ(run.events, std::vector<std::string>{"completed"});
     }
-    EXPECT_FALSE(first.result.transportOk);
-    EXPECT_EQ(first.events, std::vector<std::string>{"completed"});
-
-    net::UploadRequest refused;
-    refused.url = server.url("/refuse");
-    refused.fields = {{"track[title]", "x", false, "", ""}};
-    UploadRun second;
-    {
-        net::MultipartUpload upload(refused, second.callbacks());
-        second.wait();
-    }
-    EXPECT_TRUE(second.result.transportOk);
-    EXPECT_EQ(second.result.status, 422);
 }
