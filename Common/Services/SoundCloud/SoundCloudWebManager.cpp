@@ -189,7 +189,7 @@ void SoundCloudWebManager::logOut()
 void SoundCloudWebManager::handleAuthorizationCallback(std::string_view url)
 {
     const auto pairs = redirectPairs(url);
-    if (!pairs) return;
+    if (!pairs || (!pairs->contains("code") && !pairs->contains("error"))) return;
     // The redirect must answer the login this instance started: otherwise any page could open the
     // redirect address with a code of its own account and log the user in to it.
     {

@@ -206,6 +206,7 @@ TEST_F(SoundCloudFixture, RedirectsStartExactlyOneTokenRequestOnlyForThisLogin)
              {"drumvale2-soundcloud://callback?code=c0de&state=forged", 0, ""},
              {"drumvale2-soundcloud://callback?code=c0de", 0, ""},
              {"drumvale2-soundcloud://callback?error=access_denied", 0, ""},
+             {"drumvale2-soundcloud://callback?service=twitter", 0, ""}, // back from connecting a service
          }) {
         SCOPED_TRACE(c.redirect);
         dvtest::RawHttpServer local([this](const Request& r) { return answer(r); });
