@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/media/AudioConverter.h"
+#include "platform/media/MusicLibrary.h"
 
 #include <cmath>
 #include <filesystem>
@@ -34,6 +35,12 @@ DViTunesImporter::~DViTunesImporter()
     foundation::NotificationCenter::defaultCenter().removeObserver(m_observer);
     m_aborted.store(true, std::memory_order_release);
     m_queue.reset(); // waits for the pump; its finalisation finds this object gone and does nothing
+}
+
+DViTunesImporter::SongSource DViTunesImporter::songSourceOf(const media::MusicItem& item)
+{
+    return SongSource{std::to_string(item.persistentId), item.duration,
+                      item.path.empty() ? std::nullopt : std::optional(item.path)};
 }
 
 std::string DViTunesImporter::wavPathForSongId(const std::string& songId) const

@@ -11,6 +11,9 @@
 namespace foundation::dispatch {
 class SerialQueue;
 }
+namespace media {
+struct MusicItem;
+}
 
 class DViTunesImporter;
 
@@ -45,6 +48,9 @@ public:
         double duration = 0.0;                // seconds
         std::optional<std::string> assetPath; // absent for a song that is not stored on this machine
     };
+
+    // The source of a song of the music folder's index.
+    static SongSource songSourceOf(const media::MusicItem& item);
 
     static constexpr double kMaxDurationSeconds = 14400.0;
     static constexpr const char* kErrorTooLong =

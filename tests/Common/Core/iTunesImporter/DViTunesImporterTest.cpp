@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/MusicLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,24 @@ TEST_F(Fixture, SongsConvertTo44kSixteenBitWithAtMostTwoChannels)
         EXPECT_NEAR(static_cast<double>(recorder.blockFrames), duration * 44100, 2.0);
         EXPECT_GT(recorder.peak, 6000) << "the tone came through";
     }
+}
+
+TEST_F(Fixture, ASongOfTheMusicFolderImportsUnderItsPersistentId)
+{
+    const fs::path music = sandbox() / "MusicFolder";
+    fs::create_directories(music);
+    fs::rename(writeTone("song.wav", 44100, 2, 22050), music / "song.wav");
+    const media::MusicLibrary library(music.string());
+    ASSERT_EQ(library.songs().size(), 1u);
+    const DViTunesImporter::SongSource source = DViTunesImporter::songSourceOf(library.songs()[0]);
+    EXPECT_EQ(source.persistentId, std::to_string(library.songs()[0].persistentId));
+    Recorder recorder;
+    DViTunesImporter importer(cache);
+    importer.setDelegate(&recorder);
+    ASSERT_TRUE(importer.importFileBySongData(source));
+    ASSERT_TRUE(recorder.waitEnd());
+    EXPECT_EQ(recorder.endings, std::vector<std::string>{"finished " + source.persistentId});
+    EXPECT_TRUE(fs::exists(fs::path(cache) / (source.persistentId + ".wav")));
 }
 
 TEST_F(Fixture, RefusalsHappenBeforeAnyFileIsTouched)
