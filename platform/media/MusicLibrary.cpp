@@ -1,5 +1,7 @@
 #include "platform/media/MusicLibrary.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -67,6 +69,9 @@ std::string xdgUserDir(const std::string& key)
 
 std::string MusicLibrary::defaultFolder()
 {
+    if (const auto setting = foundation::UserDefaults::standard().stringForKey(kFolderDefaultsKey);
+        setting && !setting->empty() && setting->front() == '/')
+        return *setting;
     if (const char* dir = std::getenv("DRUMVALE_MUSIC_DIR"); dir != nullptr && dir[0] == '/') return dir;
     if (std::string xdg = xdgUserDir("XDG_MUSIC_DIR"); !xdg.empty() && xdg.front() == '/') return xdg;
     const char* home = std::getenv("HOME");

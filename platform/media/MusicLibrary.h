@@ -36,8 +36,10 @@ enum class MusicGrouping { Albums, Artists, Genres };
 class MusicLibrary
 {
 public:
-    // The music folder: an absolute path given in the environment variable DRUMVALE_MUSIC_DIR, else the
-    // desktop's music folder (XDG_MUSIC_DIR in user-dirs.dirs), else ~/Music.
+    // The setting naming the music folder (an absolute path).
+    static constexpr const char* kFolderDefaultsKey = "DVMusicLibraryFolder";
+    // The music folder: the kFolderDefaultsKey setting, else an absolute path in the environment variable
+    // DRUMVALE_MUSIC_DIR, else the desktop's music folder (XDG_MUSIC_DIR in user-dirs.dirs), else ~/Music.
     static std::string defaultFolder();
 
     // Indexes the folder at once (recursively; unreadable files are skipped).

@@ -1,5 +1,6 @@
 #include "platform/media/MusicLibrary.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "tests/support/EnvGuard.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,7 @@ TEST(MusicLibrary, DefaultFolderFollowsTheSettingThenTheDesktop)
     EXPECT_EQ(media::MusicLibrary::defaultFolder(), (home / "Musik").string());
     setenv("DRUMVALE_MUSIC_DIR", "/srv/music", 1);
     EXPECT_EQ(media::MusicLibrary::defaultFolder(), "/srv/music");
+    foundation::UserDefaults::standard().setString(media::MusicLibrary::kFolderDefaultsKey, "/data/songs");
+    EXPECT_EQ(media::MusicLibrary::defaultFolder(), "/data/songs");
+    foundation::UserDefaults::standard().removeObjectForKey(media::MusicLibrary::kFolderDefaultsKey);
 }
