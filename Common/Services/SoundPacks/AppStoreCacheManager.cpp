@@ -11,8 +11,7 @@
 
 AppStoreCacheManager::AppStoreCacheManager(StoreKitInterface* store, foundation::UserDefaults& defaults)
     : m_store(store), m_defaults(defaults)
-{
-}
+{}
 
 void AppStoreCacheManager::resetCacheInBackground()
 {
@@ -21,7 +20,8 @@ void AppStoreCacheManager::resetCacheInBackground()
     std::weak_ptr<char> alive = m_store->lifeToken();
     StoreKitInterface* store = m_store;
     foundation::dispatch::globalQueue().async([folder, alive, store] {
-        if (!foundation::removeItem(folder)) foundation::logMessage("Remove Cache failed: %s", folder.c_str());
+        if (!foundation::removeItem(folder))
+            foundation::logMessage("Remove Cache failed: %s", folder.c_str());
         foundation::createDirectories(folder);
         ConstStrings::setNoICloudBackupFlag(folder);
         foundation::dispatch::mainQueue().async([alive, store] {
@@ -50,9 +50,15 @@ void AppStoreCacheManager::updateCache()
     if (m_store != nullptr) m_store->getProductListAndStartRequest();
 }
 
-bool AppStoreCacheManager::doesCacheNeedReset() const { return m_defaults.boolForKey(kShouldDeleteKey); }
+bool AppStoreCacheManager::doesCacheNeedReset() const
+{
+    return m_defaults.boolForKey(kShouldDeleteKey);
+}
 
-void AppStoreCacheManager::setCacheNeedsReset(bool value) { m_defaults.setBool(kShouldDeleteKey, value); }
+void AppStoreCacheManager::setCacheNeedsReset(bool value)
+{
+    m_defaults.setBool(kShouldDeleteKey, value);
+}
 
 void AppStoreCacheManager::updateAppStoreCache()
 {

@@ -30,10 +30,12 @@ struct AppStorePurchase::Arrival
     std::string md5; // of the arrived archive; "" when unreadable
 };
 
-AppStorePurchase::AppStorePurchase(SoundPackFolders folders, Services services, AppStorePurchaseDelegate* delegate)
+AppStorePurchase::AppStorePurchase(SoundPackFolders folders, Services services,
+                                   AppStorePurchaseDelegate* delegate)
     : m_folders(std::move(folders)), m_services(std::move(services)), m_delegate(delegate)
 {
-    if (!m_services.freeDiskSpace) m_services.freeDiskSpace = [] { return FileManagerHelper::getFreeDiskSpaceInBytes(); };
+    if (!m_services.freeDiskSpace)
+        m_services.freeDiskSpace = [] { return FileManagerHelper::getFreeDiskSpaceInBytes(); };
     m_freeDiskSpace = m_services.freeDiskSpace();
     foundation::createDirectories(m_folders.downloadFolder);
     foundation::createDirectories(m_folders.transferFolder);
@@ -94,7 +96,8 @@ void AppStorePurchase::startDownloadLoop()
             head = m_downloadItems.front();
         }
         std::string address = head.downloadPath;
-        for (int i = 0; i < kMaxTrailingTrim && !address.empty() && isEscapedByUrlEncoding(address.back()); ++i)
+        for (int i = 0; i < kMaxTrailingTrim && !address.empty() && isEscapedByUrlEncoding(address.back());
+             ++i)
             address.pop_back();
         const auto url = net::requestUrlFromText(address);
         // The id names the stored archive: it must be a plain file name.
@@ -111,6 +114,7 @@ void AppStorePurchase::startDownloadLoop()
         m_wakeLockHeld = true;
         m_isDownloadRunning = true;
         m_transferActive = true;
+        m_stopRequested = false;
         m_downloadedData = 0.0f;
         m_downloadSize = 0.0f;
         m_freeDiskSpace = m_services.freeDiskSpace();
@@ -130,7 +134,8 @@ void AppStorePurchase::startDownloadLoop()
             std::int64_t lastReported = -1;
             net::TransferHooks hooks;
             hooks.onProgress = [&](std::int64_t written, std::int64_t expected) {
-                const std::int64_t step = expected > 0 ? std::max<std::int64_t>(1, expected / 500) : 256 * 1024;
+                const std::int64_t step =
+                    expected > 0 ? std::max<std::int64_t>(1, expected / 500) : 256 * 1024;
                 if (lastReported >= 0 && written - lastReported < step && written != expected) return;
                 lastReported = written;
                 foundation::dispatch::mainQueue().async([this, alive, generation, written, expected] {
@@ -140,7 +145,8 @@ void AppStorePurchase::startDownloadLoop()
             auto arrival = std::make_shared<Arrival>();
             arrival->generation = generation;
             arrival->result = net::performTransfer(request, hooks, cancelFlag.get());
-            if (arrival->result.outcome == net::TransferOutcome::Completed && arrival->result.response.isSuccess())
+            if (arrival->result.outcome == net::TransferOutcome::Completed &&
+                arrival->result.response.isSuccess())
                 arrival->md5 = foundation::md5HexOfFile(request.destinationPath).value_or("");
             else
                 std::remove(request.destinationPath.c_str());
@@ -185,6 +191,7 @@ void AppStorePurchase::stopDownloadItem(const std::string& message, bool wasCanc
     }
     head.markAsFailedWithError(message, wasCancelled);
     if (m_cancelCurrent) m_cancelCurrent->store(true);
+    m_stopRequested = true; // even a transfer that completed meanwhile now ends as cancelled
     m_isDownloadRunning = false;
     m_downloadedData = 0.0f;
     // The head stays queued: the cancelled transfer's completion drops it.
@@ -201,15 +208,21 @@ void AppStorePurchase::onTransferDone(const std::shared_ptr<Arrival>& arrival)
         head = m_downloadItems.front();
     }
     const std::string transferred = transferPathFor(head.productID);
-    if (r.outcome == net::TransferOutcome::Completed && r.response.isSuccess()) {
-        foundation::logMessage("DownloadSize: %.2f   Downloaded: %.2f  %s", static_cast<double>(m_downloadSize),
-                               static_cast<double>(r.bytesReceived), head.productID.c_str());
-        const bool accepted =
-            m_delegate == nullptr || m_delegate->appStorePurchaseNeedsVerifyTransaction(*this, head.productID, arrival->md5);
+    if (m_stopRequested) {
+        std::remove(transferred.c_str());
+        foundation::logMessage("Downloading Content Failed. Error: %s", net::kTransferCancelledText);
+        head.markAsFailedWithError(net::kTransferCancelledText, true);
+    } else if (r.outcome == net::TransferOutcome::Completed && r.response.isSuccess()) {
+        foundation::logMessage("DownloadSize: %.2f   Downloaded: %.2f  %s",
+                               static_cast<double>(m_downloadSize), static_cast<double>(r.bytesReceived),
+                               head.productID.c_str());
+        const bool accepted = m_delegate == nullptr || m_delegate->appStorePurchaseNeedsVerifyTransaction(
+                                                           *this, head.productID, arrival->md5);
         if (!accepted) {
             std::remove(transferred.c_str());
             m_isDownloadRunning = false;
-            if (m_delegate != nullptr) m_delegate->appStorePurchaseFailedDownload(*this, head.productID, false);
+            if (m_delegate != nullptr)
+                m_delegate->appStorePurchaseFailedDownload(*this, head.productID, false);
         } else {
             // Stored under the verified id, never under a name the server suggests.
             const std::string stored =
@@ -219,10 +232,12 @@ void AppStorePurchase::onTransferDone(const std::shared_ptr<Arrival>& arrival)
                 foundation::logMessage("Failed to move zip.");
                 std::remove(transferred.c_str());
                 m_isDownloadRunning = false;
-                if (m_delegate != nullptr) m_delegate->appStorePurchaseFailedDownload(*this, head.productID, false);
+                if (m_delegate != nullptr)
+                    m_delegate->appStorePurchaseFailedDownload(*this, head.productID, false);
             } else {
                 m_installer->setDownloadReadyWaitForImportStart(true);
-                if (m_delegate != nullptr) m_delegate->appStorePurchaseFinishedDownload(*this, head.productID);
+                if (m_delegate != nullptr)
+                    m_delegate->appStorePurchaseFinishedDownload(*this, head.productID);
                 m_isDownloadRunning = false;
                 m_installer->doInstall();
             }

@@ -27,7 +27,8 @@ public:
     virtual ~DVAppStorePurchaseDelegate() = default;
     // 0..1, or -1 while the expected size is unknown.
     virtual void updateProgress(double progress, const std::string& productID) = 0;
-    virtual void failedWithError(const std::string& message, const std::string& productID, bool wasCancelled) = 0;
+    virtual void failedWithError(const std::string& message, const std::string& productID,
+                                 bool wasCancelled) = 0;
 };
 
 // One queued download.
@@ -69,15 +70,16 @@ class AppStorePurchase : private ExpansionPackInstallerDelegate
 {
 public:
     static constexpr const char* kCouldNotStartText = "Could not start download";
-    static constexpr const char* kNoDiskSpaceText = "There is not enough disk space available to install the expansion";
+    static constexpr const char* kNoDiskSpaceText =
+        "There is not enough disk space available to install the expansion";
     static constexpr const char* kCancelledText = "Cancelled";
     static constexpr double kTimeoutSeconds = 60.0;
 
     struct Services
     {
-        ExpansionRegistrar* registrar = nullptr;                // not owned
-        std::function<std::uint64_t()> freeDiskSpace;          // default: the Documents volume
-        std::function<void()> projectListsChanged;              // rebuilds the project lists; may be empty
+        ExpansionRegistrar* registrar = nullptr;      // not owned
+        std::function<std::uint64_t()> freeDiskSpace; // default: the Documents volume
+        std::function<void()> projectListsChanged;    // rebuilds the project lists; may be empty
     };
 
     // Creates the installer and lets it install archives left from an earlier run. Main thread.
@@ -87,7 +89,8 @@ public:
     AppStorePurchase& operator=(const AppStorePurchase&) = delete;
 
     // Main thread, all.
-    void addDownload(const std::string& address, const std::string& productID, DVAppStorePurchaseDelegate* receiver);
+    void addDownload(const std::string& address, const std::string& productID,
+                     DVAppStorePurchaseDelegate* receiver);
     void cancelDownload(const std::string& productID);
     bool getIsItemDownloading(const std::string& productID) const;
     float getProgressOfCurrentDownload() const;
@@ -127,7 +130,9 @@ private:
     mutable std::mutex m_queueLock;
     std::deque<DVAppStorePurchaseItem> m_downloadItems; // front: the running or next transfer
     bool m_isDownloadRunning = false;
-    bool m_transferActive = false; // a transfer's thread has not reported its end yet (also after a stop)
+    bool m_transferActive = false;
+    bool m_stopRequested = false; // the running transfer was stopped (cancel, disk space) // a transfer's
+                                  // thread has not reported its end yet (also after a stop)
     bool m_closed = false;
     bool m_wakeLockHeld = false;
     float m_downloadedData = 0.0f;

@@ -26,7 +26,8 @@ CacheHelper::~CacheHelper()
     m_transferQueue.waitUntilIdle();
 }
 
-void CacheHelper::addDownload(const std::string& address, const std::string& destinationPath, bool highPriority)
+void CacheHelper::addDownload(const std::string& address, const std::string& destinationPath,
+                              bool highPriority)
 {
     enqueue(Entry{address, destinationPath, nullptr, false}, highPriority);
 }
@@ -83,7 +84,8 @@ std::string CacheHelper::storedETag(const std::string& address) const
 
 void CacheHelper::storeETag(const std::string& address, const std::string* etag)
 {
-    foundation::Dictionary tags = m_defaults.dictionaryForKey(kLastETagKey).value_or(foundation::Dictionary{});
+    foundation::Dictionary tags =
+        m_defaults.dictionaryForKey(kLastETagKey).value_or(foundation::Dictionary{});
     if (etag != nullptr && !etag->empty())
         tags.set(address, *etag);
     else
@@ -130,7 +132,8 @@ void CacheHelper::startLoop()
             auto finished = std::make_shared<Finished>();
             finished->generation = generation;
             finished->result = net::performTransfer(request, hooks, cancelFlag.get());
-            if (finished->result.outcome != net::TransferOutcome::Completed || !finished->result.response.isSuccess())
+            if (finished->result.outcome != net::TransferOutcome::Completed ||
+                !finished->result.response.isSuccess())
                 if (!request.destinationPath.empty()) std::remove(request.destinationPath.c_str());
             foundation::dispatch::mainQueue().async([this, alive, finished] {
                 if (alive.lock()) onFinished(finished);

@@ -73,9 +73,9 @@ private:
     struct Finished;
 
     void enqueue(Entry entry, bool highPriority);
-    void startLoop();                                // main thread
+    void startLoop();                                    // main thread
     void onFinished(const std::shared_ptr<Finished>& f); // main thread
-    void endTransfer(bool failed);                   // main thread, lock held
+    void endTransfer(bool failed);                       // main thread, lock held
     std::string storedETag(const std::string& address) const;
     void storeETag(const std::string& address, const std::string* etag);
 

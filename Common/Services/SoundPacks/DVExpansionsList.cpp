@@ -14,7 +14,9 @@ namespace {
 
 std::string trimmed(std::string_view s)
 {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
     while (!s.empty() && space(s.back())) s.remove_suffix(1);
     return std::string(s);
@@ -56,7 +58,8 @@ DVExpansionsList::DVExpansionsList(const foundation::Array& catalog, const DVSto
         if (catalog.size() < 2) throw std::runtime_error("the catalogue has fewer than two lists");
         for (const foundation::Value& entry : productListOf(catalog[0])) {
             if (entry.getDictionary() == nullptr) throw std::runtime_error("a product is not a dictionary");
-            if (auto item = makeItem(*entry.getDictionary(), itemState)) latestItems.push_back(std::move(item));
+            if (auto item = makeItem(*entry.getDictionary(), itemState))
+                latestItems.push_back(std::move(item));
         }
         std::vector<DVExpansionStoreItemPtr> full;
         for (const foundation::Value& entry : productListOf(catalog[1])) {
@@ -97,7 +100,8 @@ DVExpansionStoreItemPtr DVExpansionsList::makeItem(const foundation::Dictionary&
     const auto big = assetFileNameOfAddress(stringOf(entry, "LargeIconUrl"));
     const auto details = assetFileNameOfAddress(stringOf(entry, "DetailsUrl"));
     if ((!item->productID.empty() && !isSafeFileComponent(item->productID)) || !small || !big || !details) {
-        foundation::logMessage("Ignoring catalogue entry with an unusable id or file name: %s", productText.c_str());
+        foundation::logMessage("Ignoring catalogue entry with an unusable id or file name: %s",
+                               productText.c_str());
         return nullptr;
     }
 
@@ -122,7 +126,8 @@ DVExpansionStoreItemPtr DVExpansionsList::makeItem(const foundation::Dictionary&
     }
 
     const std::string cacheFolder = foundation::appendingPathComponent(m_appStoreCache, item->productID);
-    item->descriptionURL = foundation::fileUrlFromPath(foundation::appendingPathComponent(cacheFolder, *details));
+    item->descriptionURL =
+        foundation::fileUrlFromPath(foundation::appendingPathComponent(cacheFolder, *details));
     item->imagePathBig = foundation::appendingPathComponent(cacheFolder, *big);
     item->imagePathSmall = foundation::appendingPathComponent(cacheFolder, *small);
     for (const std::string& url : stringsOf(entry, "PrehearUrls")) {
@@ -132,15 +137,17 @@ DVExpansionStoreItemPtr DVExpansionsList::makeItem(const foundation::Dictionary&
     return item;
 }
 
-DVExpansionStoreItemPtr DVExpansionsList::getFirstItemMatching(const Predicate& predicate,
-                                                               const std::vector<DVExpansionStoreItemPtr>& list)
+DVExpansionStoreItemPtr
+DVExpansionsList::getFirstItemMatching(const Predicate& predicate,
+                                       const std::vector<DVExpansionStoreItemPtr>& list)
 {
     for (const auto& item : list)
         if (predicate(*item)) return item;
     return nullptr;
 }
 
-DVExpansionStoreItemPtr DVExpansionsList::findItemWithPredicate(const Predicate& predicate, bool bundlesOnly) const
+DVExpansionStoreItemPtr DVExpansionsList::findItemWithPredicate(const Predicate& predicate,
+                                                                bool bundlesOnly) const
 {
     if (auto item = getFirstItemMatching(predicate, latestItems)) return item;
     if (auto item = getFirstItemMatching(predicate, bundleItems)) return item;
@@ -151,7 +158,8 @@ DVExpansionStoreItemPtr DVExpansionsList::findItemWithPredicate(const Predicate&
 
 DVExpansionStoreItemPtr DVExpansionsList::findItemWithProductID(std::string_view productID) const
 {
-    return findItemWithPredicate([&](const DVExpansionStoreItem& i) { return i.productID == productID; }, false);
+    return findItemWithPredicate([&](const DVExpansionStoreItem& i) { return i.productID == productID; },
+                                 false);
 }
 
 DVExpansionStoreItemPtr DVExpansionsList::findItemWithTitle(std::string_view folderTitle) const
@@ -160,7 +168,8 @@ DVExpansionStoreItemPtr DVExpansionsList::findItemWithTitle(std::string_view fol
     const std::size_t cut = title.rfind(" Library");
     if (cut != std::string_view::npos) title = title.substr(0, cut);
     const std::string wanted = trimmed(title);
-    return findItemWithPredicate([&](const DVExpansionStoreItem& i) { return i.productTitle == wanted; }, false);
+    return findItemWithPredicate([&](const DVExpansionStoreItem& i) { return i.productTitle == wanted; },
+                                 false);
 }
 
 DVExpansionStoreItemPtr DVExpansionsList::findItemBeingDownloaded() const
@@ -170,7 +179,8 @@ DVExpansionStoreItemPtr DVExpansionsList::findItemBeingDownloaded() const
         false);
 }
 
-std::vector<DVExpansionStoreItemPtr> DVExpansionsList::getBundleParents(const DVExpansionStoreItemPtr& item) const
+std::vector<DVExpansionStoreItemPtr>
+DVExpansionsList::getBundleParents(const DVExpansionStoreItemPtr& item) const
 {
     std::vector<DVExpansionStoreItemPtr> parents;
     if (!item || !item->getIsBundleMember()) return parents;

@@ -28,7 +28,10 @@ public:
     {
         return findItemWithProductID(productID);
     }
-    bool hasExpansionWithID(std::string_view productID) const { return findItemWithProductID(productID) != nullptr; }
+    bool hasExpansionWithID(std::string_view productID) const
+    {
+        return findItemWithProductID(productID) != nullptr;
+    }
     // The pack whose title is the folder title cut at its last " Library" and trimmed.
     DVExpansionStoreItemPtr findItemWithTitle(std::string_view folderTitle) const;
     DVExpansionStoreItemPtr findItemBeingDownloaded() const;
@@ -46,7 +49,8 @@ public:
 
 private:
     // nullptr when the entry names an unsafe id or asset file name (it is left out).
-    DVExpansionStoreItemPtr makeItem(const foundation::Dictionary& entry, const DVStoreKitState& itemState) const;
+    DVExpansionStoreItemPtr makeItem(const foundation::Dictionary& entry,
+                                     const DVStoreKitState& itemState) const;
 
     std::string m_appStoreCache;
 };

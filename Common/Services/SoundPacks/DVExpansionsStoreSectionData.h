@@ -22,16 +22,15 @@ public:
                                  double headerHeightPoints)
         : sectionData(std::move(data)), sectionName(std::move(name)), cellHeight(cellHeightPoints),
           headerHeight(headerHeightPoints), headerOptions(std::move(options))
-    {
-    }
+    {}
 
     static std::shared_ptr<DVExpansionsStoreSectionData>
     sectionDataWithSectionData(std::vector<DVExpansionStoreItemPtr> data, std::string name,
                                std::shared_ptr<DVSectionHeaderOptions> options, double cellHeightPoints,
                                double headerHeightPoints)
     {
-        return std::make_shared<DVExpansionsStoreSectionData>(std::move(data), std::move(name), std::move(options),
-                                                              cellHeightPoints, headerHeightPoints);
+        return std::make_shared<DVExpansionsStoreSectionData>(
+            std::move(data), std::move(name), std::move(options), cellHeightPoints, headerHeightPoints);
     }
 
     std::vector<DVExpansionStoreItemPtr> sectionData;

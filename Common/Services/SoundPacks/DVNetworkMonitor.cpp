@@ -3,18 +3,20 @@
 #include "platform/foundation/NotificationCenter.h"
 
 DVNetworkMonitor::DVNetworkMonitor(StatusSource source, double pollSeconds)
-    : m_source(source ? std::move(source) : [] { return net::readNetworkStatus(); }), m_pollSeconds(pollSeconds),
-      m_status(m_source())
-{
-}
+    : m_source(source ? std::move(source) : [] { return net::readNetworkStatus(); }),
+      m_pollSeconds(pollSeconds), m_status(m_source())
+{}
 
-DVNetworkMonitor::~DVNetworkMonitor() { stopNotifier(); }
+DVNetworkMonitor::~DVNetworkMonitor()
+{
+    stopNotifier();
+}
 
 void DVNetworkMonitor::startNotifier()
 {
     if (m_timer != foundation::kInvalidTimerId) return;
-    m_timer = foundation::RunLoop::main().scheduleTimer(m_pollSeconds, true, [this] { poll(); },
-                                                        foundation::TimerMode::Common);
+    m_timer = foundation::RunLoop::main().scheduleTimer(
+        m_pollSeconds, true, [this] { poll(); }, foundation::TimerMode::Common);
 }
 
 void DVNetworkMonitor::stopNotifier()

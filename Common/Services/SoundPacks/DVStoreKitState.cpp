@@ -39,7 +39,8 @@ void DVStoreKitState::loadFromDisk()
     m_state.clear();
     foundation::Data bytes;
     if (!foundation::readFileBytes(m_path, bytes)) {
-        if (foundation::fileExists(m_path)) foundation::logMessage("Failure reading store kit state %s", m_path.c_str());
+        if (foundation::fileExists(m_path))
+            foundation::logMessage("Failure reading store kit state %s", m_path.c_str());
         return;
     }
     foundation::Value root;
@@ -55,7 +56,8 @@ void DVStoreKitState::saveToDisk()
 {
     foundation::Data bytes;
     std::string error;
-    if (!foundation::writePropertyList(foundation::Value(m_state), foundation::PlistFormat::Binary, bytes, &error)) {
+    if (!foundation::writePropertyList(foundation::Value(m_state), foundation::PlistFormat::Binary, bytes,
+                                       &error)) {
         foundation::logMessage("failure serializing store kit state %s", error.c_str());
         return;
     }
@@ -71,7 +73,10 @@ std::string DVStoreKitState::getKeyForInstalledItemWithID(const std::string& pro
     return productID + ".installed";
 }
 
-bool DVStoreKitState::boolForKey(const std::string& key) const { return m_state.get(key).boolOr(false); }
+bool DVStoreKitState::boolForKey(const std::string& key) const
+{
+    return m_state.get(key).boolOr(false);
+}
 
 void DVStoreKitState::setKey(const std::string& key, bool value)
 {
@@ -118,7 +123,10 @@ foundation::Array& DVStoreKitState::downloadQueue()
     return *v.getArray();
 }
 
-const foundation::Array* DVStoreKitState::downloadQueue() const { return m_state.getArray(kQueueKey); }
+const foundation::Array* DVStoreKitState::downloadQueue() const
+{
+    return m_state.getArray(kQueueKey);
+}
 
 foundation::Dictionary DVStoreKitState::createQueueEntry(const std::string& productID,
                                                          const std::optional<std::string>& bundleID)
@@ -138,22 +146,24 @@ bool DVStoreKitState::queueContainsProduct(const std::string& productID) const
     });
 }
 
-bool DVStoreKitState::predicateForBundle(const foundation::Value& entry, const std::optional<std::string>& bundleID,
+bool DVStoreKitState::predicateForBundle(const foundation::Value& entry,
+                                         const std::optional<std::string>& bundleID,
                                          std::optional<bool> completed)
 {
     const foundation::Dictionary* d = entry.getDictionary();
     if (d == nullptr) return false;
     const foundation::Value* bundle = d->find(kBundleKey);
-    const bool bundleMatches = bundleID ? (bundle != nullptr && bundle->getString() != nullptr &&
-                                           *bundle->getString() == *bundleID)
-                                        : bundle == nullptr;
+    const bool bundleMatches =
+        bundleID ? (bundle != nullptr && bundle->getString() != nullptr && *bundle->getString() == *bundleID)
+                 : bundle == nullptr;
     if (!bundleMatches) return false;
     if (completed) return entryDone(entry) == *completed;
     return true;
 }
 
-std::vector<std::string> DVStoreKitState::convertEntriesToProductIDs(const std::optional<std::string>& bundleID,
-                                                                     std::optional<bool> completed) const
+std::vector<std::string>
+DVStoreKitState::convertEntriesToProductIDs(const std::optional<std::string>& bundleID,
+                                            std::optional<bool> completed) const
 {
     std::vector<std::string> ids;
     const foundation::Array* queue = downloadQueue();
@@ -164,7 +174,8 @@ std::vector<std::string> DVStoreKitState::convertEntriesToProductIDs(const std::
     return ids;
 }
 
-bool DVStoreKitState::addToDownloadQueue(const std::string& productID, const std::optional<std::string>& bundleID)
+bool DVStoreKitState::addToDownloadQueue(const std::string& productID,
+                                         const std::optional<std::string>& bundleID)
 {
     if (queueContainsProduct(productID)) return false;
     downloadQueue().push_back(createQueueEntry(productID, bundleID));
@@ -198,11 +209,13 @@ void DVStoreKitState::markDownloadComplete(const std::string& productID)
 
 void DVStoreKitState::removeCompletedFromDownloadQueueForBundle(const std::optional<std::string>& bundleID)
 {
-    std::erase_if(downloadQueue(), [&](const foundation::Value& e) { return predicateForBundle(e, bundleID, true); });
+    std::erase_if(downloadQueue(),
+                  [&](const foundation::Value& e) { return predicateForBundle(e, bundleID, true); });
     saveToDisk();
 }
 
-std::vector<std::string> DVStoreKitState::getDownloadQueueForBundle(const std::optional<std::string>& bundleID) const
+std::vector<std::string>
+DVStoreKitState::getDownloadQueueForBundle(const std::optional<std::string>& bundleID) const
 {
     return convertEntriesToProductIDs(bundleID, false);
 }

@@ -50,15 +50,17 @@ ExpansionManager::ExpansionManager(Services services)
     : m_services(withDefaults(std::move(services))), m_defaults(*m_services.defaults)
 {
     m_itemState = std::make_unique<DVStoreKitState>(m_services.folders.libraryPath);
-    m_storeKit = std::make_unique<StoreKitInterface>(m_services.folders, m_defaults, m_services.catalogAddress);
+    m_storeKit =
+        std::make_unique<StoreKitInterface>(m_services.folders, m_defaults, m_services.catalogAddress);
     m_storeKit->setPurchaseDelegate(this);
-    m_expansionList =
-        std::make_shared<DVExpansionsList>(m_storeKit->serverList(), *m_itemState, m_services.folders.appStoreCache);
+    m_expansionList = std::make_shared<DVExpansionsList>(m_storeKit->serverList(), *m_itemState,
+                                                         m_services.folders.appStoreCache);
     tagBundleMembers(*m_expansionList);
     AppStorePurchase::Services downloaderServices{m_services.registrar, m_services.freeDiskSpace,
                                                   m_services.projectListsChanged};
     m_downloaderInstaller = std::make_unique<AppStorePurchase>(m_services.folders, downloaderServices, this);
-    m_networkMonitor = std::make_unique<DVNetworkMonitor>(m_services.networkStatus, m_services.networkPollSeconds);
+    m_networkMonitor =
+        std::make_unique<DVNetworkMonitor>(m_services.networkStatus, m_services.networkPollSeconds);
     m_networkMonitor->startNotifier();
     configureNetworkMonitor(m_networkMonitor->currentReachabilityStatus());
     auto& center = foundation::NotificationCenter::defaultCenter();
@@ -140,7 +142,8 @@ std::optional<std::string> ExpansionManager::getRootFolderForExpansion(const DVE
     return rootFolderForTitle(item.productTitle);
 }
 
-std::optional<std::string> ExpansionManager::getRootFolderForExpansion(const ExpansionCatalogEntry& entry) const
+std::optional<std::string>
+ExpansionManager::getRootFolderForExpansion(const ExpansionCatalogEntry& entry) const
 {
     return rootFolderForTitle(entry.productTitle);
 }
@@ -159,7 +162,8 @@ std::optional<ExpansionCatalogEntry> ExpansionManager::findItemWithProductID(std
     return ExpansionCatalogEntry{item->productID, item->productTitle};
 }
 
-void ExpansionManager::post(const char* name, const DVExpansionStoreItemPtr& item, foundation::Dictionary userInfo)
+void ExpansionManager::post(const char* name, const DVExpansionStoreItemPtr& item,
+                            foundation::Dictionary userInfo)
 {
     foundation::dispatch::mainQueue().async([name, item, userInfo = std::move(userInfo)] {
         foundation::NotificationCenter::defaultCenter().post(
@@ -188,7 +192,8 @@ void ExpansionManager::acquireExpansionPack(const std::string& productID)
 }
 
 void ExpansionManager::acquireExpansionPackInternal(const std::string& productID,
-                                                    const std::optional<std::string>& bundleID, bool restarting)
+                                                    const std::optional<std::string>& bundleID,
+                                                    bool restarting)
 {
     const auto item = find(productID);
     if (!item) {
@@ -233,7 +238,8 @@ void ExpansionManager::loadingStateChangedForProductID(const std::string& produc
     const auto item = find(productID);
     if (item) item->downloadProgress = 0.0;
     post(kDVExpansionLoadingStarted, item, {{"ProductID", productID}});
-    if (item && item->getIsBundleMember() && !item->isInstalled && item->loadingState() != DVExpansionLoadingStateIdle)
+    if (item && item->getIsBundleMember() && !item->isInstalled &&
+        item->loadingState() != DVExpansionLoadingStateIdle)
         for (const auto& bundle : bundlesOf(item)) updateBundleDownloadSize(bundle);
 }
 
@@ -243,7 +249,8 @@ void ExpansionManager::cancelAcquisition(const std::string& productID)
     if (!item || item->loadingState() == DVExpansionLoadingStateCancelled) return;
     item->setLoadingState(DVExpansionLoadingStateCancelled);
     if (item->getIsBundle()) {
-        for (const std::string& member : m_itemState->getDownloadQueueForBundle(productID)) cancelAcquisition(member);
+        for (const std::string& member : m_itemState->getDownloadQueueForBundle(productID))
+            cancelAcquisition(member);
     } else {
         m_itemState->removeFromDownloadQueue(productID);
         m_downloaderInstaller->cancelDownload(productID);
@@ -267,10 +274,12 @@ void ExpansionManager::updateProgress(double progress, const std::string& produc
     post(kDVExpansionLoadingProgressUpdated, item,
          {{"ProductID", productID}, {"Progress", static_cast<double>(static_cast<float>(progress))}});
     for (const auto& bundle : bundlesOf(item))
-        if (bundle->loadingState() == DVExpansionLoadingStateDownloading) updateBundleProgress(bundle, progress);
+        if (bundle->loadingState() == DVExpansionLoadingStateDownloading)
+            updateBundleProgress(bundle, progress);
 }
 
-void ExpansionManager::failedWithError(const std::string& message, const std::string& productID, bool wasCancelled)
+void ExpansionManager::failedWithError(const std::string& message, const std::string& productID,
+                                       bool wasCancelled)
 {
     if (wasCancelled) m_itemState->removeFromDownloadQueue(productID);
     const auto item = find(productID);
@@ -310,8 +319,9 @@ bool ExpansionManager::appStorePurchaseNeedsVerifyTransaction(AppStorePurchase&,
         return false;
     }
     if (item->md5Hash != md5) {
-        foundation::logMessage("MD5 Hash not correct!! \n\t Downloaded File MD5: %s \n\t XML  Stored   MD5:    %s",
-                               md5.c_str(), item->md5Hash.c_str());
+        foundation::logMessage(
+            "MD5 Hash not correct!! \n\t Downloaded File MD5: %s \n\t XML  Stored   MD5:    %s", md5.c_str(),
+            item->md5Hash.c_str());
         return false;
     }
     return true;
@@ -375,16 +385,23 @@ void ExpansionManager::appStorePurchaseUninstalled(AppStorePurchase&, const std:
         bundle->isDownloaded = false;
         bundle->isInstalled = false;
         updateBundleDownloadSize(bundle);
-        post(kDVExpansionInstallationStateChanged, bundle, {{"ProductID", bundle->productID}, {"Installed", false}});
+        post(kDVExpansionInstallationStateChanged, bundle,
+             {{"ProductID", bundle->productID}, {"Installed", false}});
     }
 }
 
 void ExpansionManager::configureNetworkMonitor(net::NetworkStatus status)
 {
     switch (status) {
-    case net::NetworkStatus::NotReachable: m_onlineStatus = DVOnlineStatusOffline; break;
-    case net::NetworkStatus::ReachableViaWiFi: m_onlineStatus = DVOnlineStatusWiFi; break;
-    case net::NetworkStatus::ReachableViaWWAN: m_onlineStatus = DVOnlineStatusCellular; break;
+    case net::NetworkStatus::NotReachable:
+        m_onlineStatus = DVOnlineStatusOffline;
+        break;
+    case net::NetworkStatus::ReachableViaWiFi:
+        m_onlineStatus = DVOnlineStatusWiFi;
+        break;
+    case net::NetworkStatus::ReachableViaWWAN:
+        m_onlineStatus = DVOnlineStatusCellular;
+        break;
     }
 }
 

@@ -54,14 +54,14 @@ public:
 
     struct Services
     {
-        SoundPackFolders folders;                         // default: SoundPackFolders::standard()
-        foundation::UserDefaults* defaults = nullptr;     // default: the standard defaults
-        std::string catalogAddress;                       // default: catalogURL()
-        ExpansionRegistrar* registrar = nullptr;          // the content database; not owned
-        DVNetworkMonitor::StatusSource networkStatus;     // default: the kernel's routes
+        SoundPackFolders folders;                     // default: SoundPackFolders::standard()
+        foundation::UserDefaults* defaults = nullptr; // default: the standard defaults
+        std::string catalogAddress;                   // default: catalogURL()
+        ExpansionRegistrar* registrar = nullptr;      // the content database; not owned
+        DVNetworkMonitor::StatusSource networkStatus; // default: the kernel's routes
         double networkPollSeconds = 2.0;
-        std::function<std::uint64_t()> freeDiskSpace;     // default: the Documents volume
-        std::function<void()> projectListsChanged;        // rebuilds the project lists; may be empty
+        std::function<std::uint64_t()> freeDiskSpace; // default: the Documents volume
+        std::function<void()> projectListsChanged;    // rebuilds the project lists; may be empty
     };
 
     // The services the shared manager is created with; set before its first use. Main thread.
@@ -100,7 +100,8 @@ public:
     // Bundles and the persistent queue.
     void tagBundleMembers(DVExpansionsList& list);
     void downloadBundleMembers(const DVExpansionStoreItemPtr& bundle);
-    void downloadBundle(const DVExpansionStoreItemPtr& bundle, const std::vector<std::string>& ids, bool restart);
+    void downloadBundle(const DVExpansionStoreItemPtr& bundle, const std::vector<std::string>& ids,
+                        bool restart);
     int downloadProductIDs(const std::vector<std::string>& ids, const std::optional<std::string>& bundleID,
                            bool restart);
     void downloadMissingProducts(const std::vector<std::string>& ids);
@@ -118,14 +119,17 @@ public:
     void rawDataUpdated() override;
     // DVAppStorePurchaseDelegate
     void updateProgress(double progress, const std::string& productID) override;
-    void failedWithError(const std::string& message, const std::string& productID, bool wasCancelled) override;
+    void failedWithError(const std::string& message, const std::string& productID,
+                         bool wasCancelled) override;
     // AppStorePurchaseDelegate
     void appStorePurchaseQueuedDownload(AppStorePurchase& p, const std::string& productID) override;
     bool appStorePurchaseNeedsVerifyTransaction(AppStorePurchase& p, const std::string& productID,
                                                 const std::string& md5) override;
     void appStorePurchaseFinishedDownload(AppStorePurchase& p, const std::string& productID) override;
-    void appStorePurchaseFailedDownload(AppStorePurchase& p, const std::string& productID, bool wasCancelled) override;
-    void appStorePurchaseInstalled(AppStorePurchase& p, const std::string& productID, std::uint64_t sizeOnDisk) override;
+    void appStorePurchaseFailedDownload(AppStorePurchase& p, const std::string& productID,
+                                        bool wasCancelled) override;
+    void appStorePurchaseInstalled(AppStorePurchase& p, const std::string& productID,
+                                   std::uint64_t sizeOnDisk) override;
     void appStorePurchaseUninstalled(AppStorePurchase& p, const std::string& productID) override;
     // ExpansionCatalogLookup
     std::optional<ExpansionCatalogEntry> findItemWithTitle(std::string_view folderTitle) const override;
@@ -133,8 +137,8 @@ public:
     std::optional<std::string> getRootFolderForExpansion(const ExpansionCatalogEntry& entry) const override;
 
 private:
-    void acquireExpansionPackInternal(const std::string& productID, const std::optional<std::string>& bundleID,
-                                      bool restarting);
+    void acquireExpansionPackInternal(const std::string& productID,
+                                      const std::optional<std::string>& bundleID, bool restarting);
     void configureNetworkMonitor(net::NetworkStatus status);
     std::optional<std::string> rootFolderForTitle(const std::string& title) const;
     DVExpansionStoreItemPtr find(const std::string& productID) const;

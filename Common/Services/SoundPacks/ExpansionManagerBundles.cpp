@@ -47,8 +47,8 @@ void ExpansionManager::downloadBundleMembers(const DVExpansionStoreItemPtr& bund
     downloadBundle(bundle, bundle->bundleMembers, false);
 }
 
-void ExpansionManager::downloadBundle(const DVExpansionStoreItemPtr& bundle, const std::vector<std::string>& ids,
-                                      bool restart)
+void ExpansionManager::downloadBundle(const DVExpansionStoreItemPtr& bundle,
+                                      const std::vector<std::string>& ids, bool restart)
 {
     if (!bundle) return;
     const int completed = restart ? m_itemState->getCompletedCountForBundle(bundle->productID) : 0;
@@ -65,8 +65,8 @@ void ExpansionManager::downloadBundle(const DVExpansionStoreItemPtr& bundle, con
     bundle->downloadProgress = static_cast<double>(completed) / static_cast<double>(requested + completed);
 }
 
-int ExpansionManager::downloadProductIDs(const std::vector<std::string>& ids, const std::optional<std::string>& bundleID,
-                                         bool restart)
+int ExpansionManager::downloadProductIDs(const std::vector<std::string>& ids,
+                                         const std::optional<std::string>& bundleID, bool restart)
 {
     int requested = 0;
     for (const std::string& id : ids) {
@@ -169,6 +169,7 @@ void ExpansionManager::restartQueuedDownloads()
     };
     for (const auto& bundle : list->bundleItems) restart(bundle);
     for (const auto& bundle : list->latestItems) restart(bundle);
-    const int requested = downloadProductIDs(m_itemState->getDownloadQueueForBundle(std::nullopt), std::nullopt, true);
+    const int requested =
+        downloadProductIDs(m_itemState->getDownloadQueueForBundle(std::nullopt), std::nullopt, true);
     if (requested == 0) m_itemState->removeCompletedFromDownloadQueueForBundle(std::nullopt);
 }

@@ -28,7 +28,8 @@ std::vector<fs::directory_entry> sortedEntries(const std::string& folder)
 {
     std::vector<fs::directory_entry> entries;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     return entries;
@@ -45,7 +46,8 @@ std::uint64_t allocatedSize(const std::string& folder)
     std::uint64_t total = 0;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat st{};
+        struct stat st
+        {};
         if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
             total += static_cast<std::uint64_t>(st.st_blocks) * 512u;
     }
@@ -76,8 +78,7 @@ bool ExpansionPackInstaller::isUsablePackFolderName(const std::string& name)
 
 ExpansionPackInstaller::ExpansionPackInstaller(SoundPackFolders folders, ExpansionRegistrar* registrar)
     : m_folders(std::move(folders)), m_registrar(registrar)
-{
-}
+{}
 
 ExpansionPackInstaller::~ExpansionPackInstaller()
 {
@@ -151,7 +152,8 @@ void ExpansionPackInstaller::importFile(const std::string& path)
 {
     const std::string fileName = foundation::lastPathComponent(path);
     const std::string productID = foundation::deletingPathExtension(fileName);
-    struct stat st{};
+    struct stat st
+    {};
     if (foundation::pathExtension(fileName) != "zip" || !isSafeFileComponent(productID) ||
         ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         foundation::logMessage("Removing %s from the download folder: not a pack archive", fileName.c_str());
@@ -187,7 +189,8 @@ std::string ExpansionPackInstaller::chooseSourceFolder() const
 {
     for (const auto& e : sortedEntries(m_folders.stagingFolder)) {
         const std::string name = e.path().filename().string();
-        if (!foundation::pathExtension(name).empty() || name.front() == '.' || name == kMacMetadataFolder) continue;
+        if (!foundation::pathExtension(name).empty() || name.front() == '.' || name == kMacMetadataFolder)
+            continue;
         if (!isRealDirectory(e)) continue;
         for (const char* content : kPackContentFolders)
             if (foundation::directoryExists((e.path() / content).string())) return m_folders.stagingFolder;
@@ -211,8 +214,8 @@ std::string ExpansionPackInstaller::swapIntoUserContent(const std::string& sourc
         const std::string target = foundation::appendingPathComponent(m_folders.userContentPath, name);
         std::string previous;
         if (foundation::fileExists(target)) {
-            previous = foundation::appendingPathComponent(m_folders.userContentPath,
-                                                          "." + name + ".replaced-" + foundation::makeUuidString());
+            previous = foundation::appendingPathComponent(
+                m_folders.userContentPath, "." + name + ".replaced-" + foundation::makeUuidString());
             if (std::rename(target.c_str(), previous.c_str()) != 0) {
                 foundation::logMessage("Cannot replace %s", target.c_str());
                 continue;

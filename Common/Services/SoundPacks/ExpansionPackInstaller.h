@@ -56,7 +56,7 @@ public:
     std::string currentImportingFileName() const;
 
 private:
-    void startImportLoop();                    // installer thread
+    void startImportLoop();                   // installer thread
     void importFile(const std::string& path); // installer thread
     // The folder whose entries are the pack's top level: a wrapper folder, or staging itself.
     std::string chooseSourceFolder() const;

@@ -2,7 +2,10 @@
 
 #include "platform/foundation/PathUtils.h"
 
-bool SKUtility::isProductIDFormat(std::string_view text) { return text.rfind(kStoreProductIdPrefix, 0) == 0; }
+bool SKUtility::isProductIDFormat(std::string_view text)
+{
+    return text.rfind(kStoreProductIdPrefix, 0) == 0;
+}
 
 std::string SKUtility::extractProductIdFromFreeExpansionKey(std::string_view text)
 {

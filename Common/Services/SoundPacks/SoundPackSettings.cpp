@@ -21,13 +21,17 @@ SoundPackFolders SoundPackFolders::standard()
 
 std::string contentServerURL()
 {
-    std::string url =
-        foundation::UserDefaults::standard().stringForKey(kContentServerURLKey).value_or(kDefaultContentServerURL);
+    std::string url = foundation::UserDefaults::standard()
+                          .stringForKey(kContentServerURLKey)
+                          .value_or(kDefaultContentServerURL);
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url;
 }
 
-std::string catalogURL() { return contentServerURL() + kCatalogPath; }
+std::string catalogURL()
+{
+    return contentServerURL() + kCatalogPath;
+}
 
 std::string storeArchiveURL(std::string_view productID)
 {
@@ -38,8 +42,8 @@ bool isSafeFileComponent(std::string_view text)
 {
     if (text.empty() || text == "." || text == "..") return false;
     for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -94,13 +95,17 @@ foundation::Array StoreKitInterface::serverList() const
     return m_arrayServerList;
 }
 
-void StoreKitInterface::getProductListAndStartRequest() { m_cacheHelper->addDownload(m_catalogAddress, this, true); }
+void StoreKitInterface::getProductListAndStartRequest()
+{
+    m_cacheHelper->addDownload(m_catalogAddress, this, true);
+}
 
 std::optional<foundation::Array> StoreKitInterface::loadProductListFromCache() const
 {
     foundation::Value value;
     if (!foundation::fileExists(cacheFilePath())) return std::nullopt;
-    if (!foundation::readPropertyListFile(cacheFilePath(), value) || value.getArray() == nullptr) return std::nullopt;
+    if (!foundation::readPropertyListFile(cacheFilePath(), value) || value.getArray() == nullptr)
+        return std::nullopt;
     return *value.getArray();
 }
 
@@ -124,7 +129,8 @@ void StoreKitInterface::cacheHelperFinishedWithCatalogData(CacheHelper&, const s
 {
     foundation::Value value;
     std::string error;
-    if (!foundation::readPropertyList(data.data(), data.size(), value, &error) || value.getArray() == nullptr) {
+    if (!foundation::readPropertyList(data.data(), data.size(), value, &error) ||
+        value.getArray() == nullptr) {
         if (error.empty()) error = "not an array";
         foundation::logMessage("Error getting NSArray from NSData: \n\t%s", error.c_str());
         return;
@@ -209,25 +215,29 @@ void StoreKitInterface::compareContentWithCacheAndUpdateCache()
     const std::string cacheFile = cacheFilePath();
     if (::unlink(cacheFile.c_str()) != 0) foundation::logMessage("StoreKit: Old cache file is not deleted!");
     foundation::createDirectories(m_folders.appStoreCache);
-    foundation::writePropertyListFile(cacheFile, foundation::Value(m_arrayServerList), foundation::PlistFormat::Xml);
-    m_numberNewProjects =
-        getNumberOfProducts(&m_arrayServerList) + m_numberNewProjects - getNumberOfProducts(old ? &*old : nullptr);
+    foundation::writePropertyListFile(cacheFile, foundation::Value(m_arrayServerList),
+                                      foundation::PlistFormat::Xml);
+    m_numberNewProjects = getNumberOfProducts(&m_arrayServerList) + m_numberNewProjects -
+                          getNumberOfProducts(old ? &*old : nullptr);
     m_defaults.setInteger(kNewContentNumberKey, m_numberNewProjects);
 
+    std::set<std::string> queued; // a pack in both lists needs its assets once
     for (const foundation::Value& list : m_arrayServerList) {
         const foundation::Array* products = productListOf(list);
         if (products == nullptr) continue;
         for (const foundation::Value& v : *products) {
             const foundation::Dictionary* entry = v.getDictionary();
             if (entry == nullptr || !entryIsUsable(*entry)) continue;
-            const std::string folder = foundation::appendingPathComponent(m_folders.appStoreCache, productIdOfEntry(*entry));
+            const std::string folder =
+                foundation::appendingPathComponent(m_folders.appStoreCache, productIdOfEntry(*entry));
             foundation::createDirectories(folder);
             for (const char* key : kAssetKeys) {
                 const std::string address = stringOf(*entry, key);
                 const std::string name = assetFileNameOfAddress(address).value_or("");
                 if (name.empty()) continue;
                 const std::string path = foundation::appendingPathComponent(folder, name);
-                if (::access(path.c_str(), R_OK) != 0) m_cacheHelper->addDownload(address, path, false);
+                if (::access(path.c_str(), R_OK) != 0 && queued.insert(path).second)
+                    m_cacheHelper->addDownload(address, path, false);
             }
         }
     }
@@ -239,7 +249,8 @@ std::vector<std::string> StoreKitInterface::getLegacyProductExclusionList()
     if (!m_legacyExclusions) {
         m_legacyExclusions.emplace();
         foundation::Value value;
-        const std::string path = foundation::appendingPathComponent(m_folders.resourcesPath, kLegacyProductsFileName);
+        const std::string path =
+            foundation::appendingPathComponent(m_folders.resourcesPath, kLegacyProductsFileName);
         if (foundation::readPropertyListFile(path, value))
             if (const foundation::Array* a = value.getArray())
                 for (const foundation::Value& v : *a)
@@ -292,12 +303,16 @@ std::optional<std::string> StoreKitInterface::getPathOfOnePreviewImage() const
     if (products == nullptr || products->empty()) return std::nullopt;
     const foundation::Dictionary* entry = products->front().getDictionary();
     if (entry == nullptr || !entryIsUsable(*entry)) return std::nullopt;
-    const std::string folder = foundation::appendingPathComponent(m_folders.appStoreCache, productIdOfEntry(*entry));
-    return foundation::appendingPathComponent(folder,
-                                              assetFileNameOfAddress(stringOf(*entry, "LargeIconUrl")).value_or(""));
+    const std::string folder =
+        foundation::appendingPathComponent(m_folders.appStoreCache, productIdOfEntry(*entry));
+    return foundation::appendingPathComponent(
+        folder, assetFileNameOfAddress(stringOf(*entry, "LargeIconUrl")).value_or(""));
 }
 
-void StoreKitInterface::stop() { m_cacheHelper->cancel(); }
+void StoreKitInterface::stop()
+{
+    m_cacheHelper->cancel();
+}
 
 bool StoreKitInterface::cacheHelperFinishedCatalogUnchanged(CacheHelper&)
 {
@@ -311,4 +326,7 @@ bool StoreKitInterface::cacheHelperFinishedCatalogUnchanged(CacheHelper&)
     return false;
 }
 
-void StoreKitInterface::cacheHelperFailedLoadingData(CacheHelper&) { getCachedProductListUpdateStoreKitDataDirect(); }
+void StoreKitInterface::cacheHelperFailedLoadingData(CacheHelper&)
+{
+    getCachedProductListUpdateStoreKitDataDirect();
+}

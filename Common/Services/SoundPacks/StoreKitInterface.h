@@ -40,7 +40,8 @@ public:
     static constexpr const char* kNewContentNumberKey = "appStoreNewContentNumber";
     static constexpr const char* kLegacyProductsFileName = "legacyproducts.plist";
 
-    StoreKitInterface(SoundPackFolders folders, foundation::UserDefaults& defaults, std::string catalogAddress);
+    StoreKitInterface(SoundPackFolders folders, foundation::UserDefaults& defaults,
+                      std::string catalogAddress);
     ~StoreKitInterface() override;
 
     void setPurchaseDelegate(StoreKitInterfaceDelegate* delegate) { m_purchaseDelegate = delegate; }
