@@ -19,6 +19,8 @@ void AppStoreCacheManager::resetCacheInBackground()
     const std::string folder = m_store->folders().appStoreCache;
     std::weak_ptr<char> alive = m_store->lifeToken();
     StoreKitInterface* store = m_store;
+    // The cached catalogue goes with the folder: the next request must not be a conditional one.
+    m_store->cacheHelper().forgetETag(m_store->catalogAddress());
     foundation::dispatch::globalQueue().async([folder, alive, store] {
         if (!foundation::removeItem(folder))
             foundation::logMessage("Remove Cache failed: %s", folder.c_str());

@@ -59,6 +59,9 @@ public:
     // Stops the transfer in progress and empties the queue. Any thread.
     void cancel();
 
+    // Forgets the ETag of the address, so its next fetch is unconditional. Any thread.
+    void forgetETag(const std::string& address) { storeETag(address, nullptr); }
+
     bool isRunning() const;
     std::size_t pendingCount() const;
 

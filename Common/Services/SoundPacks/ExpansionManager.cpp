@@ -1,5 +1,7 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Services/SoundPacks/CoreDataExpansionRegistrar.h"
 #include "Common/Services/SoundPacks/SKUtility.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
@@ -42,7 +44,17 @@ void ExpansionManager::setSharedServices(Services services)
 ExpansionManager& ExpansionManager::sharedManager()
 {
     std::lock_guard lock(sharedLock());
-    static ExpansionManager* instance = new ExpansionManager(sharedServices()); // lives for the whole process
+    static ExpansionManager* instance = [] {
+        // Without another registrar, installed packs go to the content database, which in turn asks this
+        // manager's catalogue about pack folders and ids.
+        static CoreDataExpansionRegistrar contentDatabase(CoreDataManager::sharedInstance());
+        Services services = sharedServices();
+        if (services.registrar == nullptr) services.registrar = &contentDatabase;
+        auto* manager = new ExpansionManager(std::move(services)); // lives for the whole process
+        CoreDataManager::sharedInstance().setExpansionCatalogLookup(
+            std::shared_ptr<const ExpansionCatalogLookup>(manager, [](const ExpansionCatalogLookup*) {}));
+        return manager;
+    }();
     return *instance;
 }
 

@@ -292,6 +292,8 @@ void StoreKitInterface::removeCache()
         foundation::logMessage("Remove Cache failed: %s", m_folders.appStoreCache.c_str());
     foundation::createDirectories(m_folders.appStoreCache);
     ConstStrings::setNoICloudBackupFlag(m_folders.appStoreCache);
+    // The cached catalogue is gone: an unchanged answer would leave the cache empty until the next start.
+    m_cacheHelper->forgetETag(m_catalogAddress);
     resetNumberOfNewContent();
 }
 

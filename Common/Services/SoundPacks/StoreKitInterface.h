@@ -68,6 +68,7 @@ public:
     CacheHelper& cacheHelper() { return *m_cacheHelper; }
     AppStoreCacheManager& cacheManager() { return *m_cacheManager; }
     const SoundPackFolders& folders() const { return m_folders; }
+    const std::string& catalogAddress() const { return m_catalogAddress; }
     std::string cacheFilePath() const;
     // Expires when this object is destroyed; lets work on other threads check before calling back.
     std::weak_ptr<char> lifeToken() const { return m_alive; }

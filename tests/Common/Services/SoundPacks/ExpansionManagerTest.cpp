@@ -1,8 +1,13 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CDKit.h"
+#include "Common/Core/CoreData/CDSample.h"
+#include "Common/Services/SoundPacks/AppStoreCacheManager.h"
 #include "SoundPackFixture.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Md5.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,33 @@ TEST_F(ExpansionManagerTest, CatalogueAdoptionCacheAssetsBadgeAndUnchangedETag)
     EXPECT_EQ(cacheAfter, cacheBefore);
 }
 
+TEST_F(ExpansionManagerTest, ForegroundCacheResetDeletesTheCacheAndFetchesAgain)
+{
+    server.setCatalog(catalogOf(server.baseAddress(), {}, {servePack(kDrums, "Drum Set")}));
+    Recorder recorder;
+    ExpansionManager& m = createManager();
+    startAndWaitForCatalog();
+    EXPECT_EQ(server.assetRequests(), 3);
+    EXPECT_EQ(m.newExpansionPacks(), 1);
+    const fs::path stray = fs::path(folders().appStoreCache) / "stray.bin";
+    ASSERT_TRUE(foundation::writeFileAtomically(stray.string(), std::string("old")));
+
+    AppStoreCacheManager& cache = m.storeKit().cacheManager();
+    cache.updateAppStoreCache(); // no reset asked: only a new request (unchanged, so nothing is fetched)
+    ASSERT_TRUE(runMainLoopUntil([&] { return !m.storeKit().cacheHelper().isRunning(); }));
+    EXPECT_TRUE(fs::exists(stray));
+    EXPECT_EQ(server.assetRequests(), 3);
+
+    cache.setCacheNeedsReset(true);
+    cache.updateAppStoreCache();
+    EXPECT_FALSE(cache.doesCacheNeedReset());
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return server.assetRequests() == 6 && !m.storeKit().cacheHelper().isRunning(); }));
+    EXPECT_FALSE(fs::exists(stray));
+    EXPECT_TRUE(fs::exists(m.storeKit().cacheFilePath()));
+    EXPECT_EQ(m.newExpansionPacks(), 1) << "the reset count grows by the packs of the fetched catalogue";
+}
+
 TEST_F(ExpansionManagerTest, GetPackDownloadsVerifiesInstallsRegistersAndUninstalls)
 {
     server.setCatalog(catalogOf(std::nullopt, {}, {servePack(kDrums, "Drum Set")}));
@@ -147,6 +179,14 @@ TEST_F(ExpansionManagerTest, GetPackDownloadsVerifiesInstallsRegistersAndUninsta
     EXPECT_EQ(m.itemState().getDownloadQueueSize(), 0);
     EXPECT_TRUE(fs::exists(user() / "Drum Set/Samples/Loops/s.wav"));
     EXPECT_EQ(registrar->rootPathOfExpansion(kDrums), "Drum Set") << "registered with the content database";
+    {
+        const auto context = CoreDataManager::sharedInstance().getManagedContext();
+        CDExpansion* library = CDExpansion::expansionByProductId(kDrums, *context);
+        ASSERT_NE(library, nullptr);
+        EXPECT_EQ(library->name(), "Drum Set");
+        EXPECT_EQ(library->cdkit().size(), 1u);
+        EXPECT_EQ(library->cdsample().size(), 1u);
+    }
     EXPECT_EQ(entriesIn(folders().downloadFolder) + entriesIn(folders().transferFolder) +
                   entriesIn(folders().stagingFolder),
               0u);
@@ -364,7 +404,7 @@ TEST_F(ExpansionManagerTest, GoingOfflineWarnsAboutTheRunningDownload)
     ExpansionManager& m = createManager();
     startAndWaitForCatalog();
     setNetwork(net::NetworkStatus::NotReachable);
-    EXPECT_TRUE(runMainLoopUntil([] { return true; }));
+    foundation::RunLoop::main().runFor(0.0);
     EXPECT_EQ(recorder.count(kDVExpansionLoadingFinishedWithError), 0u) << "nothing queued: nothing to say";
     setNetwork(net::NetworkStatus::ReachableViaWiFi);
 
