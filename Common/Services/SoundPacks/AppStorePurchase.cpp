@@ -41,6 +41,9 @@ AppStorePurchase::AppStorePurchase(SoundPackFolders folders, Services services,
     foundation::createDirectories(m_folders.transferFolder);
     m_installer = std::make_unique<ExpansionPackInstaller>(m_folders, m_services.registrar);
     m_installer->setDelegate(this);
+    // Archives left by an earlier run are installed before any new transfer starts: the start procedure
+    // waits until this pass has begun, and the pass's completion restarts it.
+    m_installer->setDownloadReadyWaitForImportStart(true);
     m_installer->doInstall();
 }
 

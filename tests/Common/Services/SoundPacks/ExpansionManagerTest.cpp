@@ -7,7 +7,9 @@
 #include "SoundPackFixture.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Md5.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,14 @@ TEST_F(ExpansionManagerTest, GetPackDownloadsVerifiesInstallsRegistersAndUninsta
     EXPECT_EQ(entriesIn(folders().downloadFolder) + entriesIn(folders().transferFolder) +
                   entriesIn(folders().stagingFolder),
               0u);
+
+    // A project's missing packs: installed or unknown ones are not requested again.
+    const int requestsBefore = server.archiveRequests(kDrums);
+    foundation::NotificationCenter::defaultCenter().post(kDVExpansionDownloadMissing, nullptr,
+                                                         foundation::Array{kDrums, "com.drumvale.unknown"});
+    foundation::RunLoop::main().runFor(0.0);
+    EXPECT_EQ(m.downloaderInstaller().queuedCount(), 0u);
+    EXPECT_EQ(server.archiveRequests(kDrums), requestsBefore);
 
     // Uninstalling deletes only the registered root; hostile folder names are refused.
     fs::create_directories(user() / "Other Folder");
@@ -416,6 +426,50 @@ TEST_F(ExpansionManagerTest, GoingOfflineWarnsAboutTheRunningDownload)
     EXPECT_EQ(*error.userInfo.getString("ErrorMessage"), "Network connection was lost.");
     EXPECT_EQ(error.userInfo.getBool("Cancelled"), false);
     server.releaseArchives();
+}
+
+TEST_F(ExpansionManagerTest, ArchivesLeftByAnEarlierRunInstallBeforeNewTransfers)
+{
+    server.setCatalog(
+        catalogOf(std::nullopt, {}, {servePack(kDrums, "Drum Set"), servePack(kBass, "Bass Set")}));
+    ASSERT_TRUE(foundation::writeFileAtomically(folders().downloadFolder + "/" + kBass + ".zip",
+                                                makeZip({{"Bass Set/Projects/p.dvlprj", "left over"}})));
+    Recorder recorder;
+    ExpansionManager& m = createManager();
+    m.acquireExpansionPack(kDrums); // the cached catalogue is empty: nothing to get yet
+    startAndWaitForCatalog();
+    m.acquireExpansionPack(kDrums);
+    ASSERT_TRUE(waitFor(recorder, kDVExpansionInstallationStateChanged, kDrums));
+    const auto installs = recorder.named(kDVExpansionInstallationStateChanged);
+    ASSERT_EQ(installs.size(), 2u);
+    EXPECT_EQ(installs[0].productID, kBass);
+    EXPECT_TRUE(m.itemState().hasInstalledProductWithID(kBass));
+    EXPECT_EQ(server.archiveRequests(kBass), 0);
+}
+
+TEST(StoreKitInterface, LegacyExclusionsAreUsedUpByTheirFirstMatch)
+{
+    SoundPackFolders f;
+    const fs::path root = fs::path(foundation::tmpPath()) / "legacy";
+    fs::remove_all(root);
+    f.libraryPath = f.resourcesPath = root.string();
+    f.appStoreCache = (root / "cache").string();
+    fs::create_directories(root);
+    ASSERT_TRUE(foundation::writePropertyListFile(
+        (root / "legacyproducts.plist").string(),
+        foundation::Value(
+            foundation::Array{"COM.DRUMVALE.EXPANSION.OLD.v1", "com.drumvale.expansion.old.v2"}),
+        foundation::PlistFormat::Xml));
+    foundation::UserDefaults defaults((root / "defaults.plist").string());
+    StoreKitInterface store(f, defaults, "http://127.0.0.1:1/none");
+    const auto entry = [](const char* id) { return packEntry(id, "T", "", 1); };
+    const foundation::Array catalog =
+        catalogOf(std::nullopt, {entry("com.drumvale.expansion.old")},
+                  {entry("com.drumvale.expansion.old"), entry("com.drumvale.expansion.new")});
+    // Both exclusions contain the id (case ignored) and are used up by its first listing; the second
+    // listing counts, as does the new pack.
+    EXPECT_EQ(store.getNumberOfProducts(&catalog), 2);
+    EXPECT_EQ(store.getNumberOfProducts(nullptr), 0);
 }
 
 } // namespace
