@@ -149,6 +149,13 @@ TEST(FileParser, UserScansListEveryEntryButDotEntries)
     EXPECT_TRUE(
         scanner().createUserDataForFolder("Kits", "/nonexistent-root", nullptr, &complete).at(0).empty());
     EXPECT_FALSE(complete);
+    // A folder that cannot be opened (here a link to itself, which even root cannot list).
+    const fs::path loop = fs::path(strings().userContentPath()) / "User Library" / "Instruments";
+    fs::create_directory_symlink(loop, loop);
+    complete = true;
+    EXPECT_TRUE(scanner().createUserDataForFolder("Instruments", nullptr, &complete).at(0).empty());
+    EXPECT_FALSE(complete);
+    fs::remove(loop);
     if (geteuid() != 0) { // root reads every folder
         const fs::path locked = fs::path(strings().userContentPath()) / "User Library" / "Kits" / "House";
         fs::permissions(locked, fs::perms::none);

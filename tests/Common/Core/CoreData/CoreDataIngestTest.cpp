@@ -16,6 +16,7 @@ const std::map<std::string, std::string> kKits{
     {"factorylibrarylegacy:Drumvale Library/Kits/Classic/Old.dvgrp", "genre Kits/Classic"},
     {"userlibrary:User Library/Kits/Mine.dvlgrp", "node Kits/Mine"},
     {"userlibrary:User Library/Kits/Folder/Inner.dvlgrp", "node Kits/Folder/Inner"},
+    {"userlibrary:User Library/Kits/Folder/odd.wav", "node Kits/Folder/odd"}, // a user folder's kind wins
     {"userlibrarylegacy:User Library/Kits/Legacy.dvgrp", "node Kits/Legacy"},
     {"com.drumvale.deephouse:Deep House Library/Kits/Deep Kit/D.dvlgrp", "genre Kits/Deep"},
 };
@@ -116,13 +117,23 @@ TEST_F(IngestTest, FirstGenerationFilesGoneAreRemovedOnlyWhenTheirFolderWasListe
     EXPECT_FALSE(
         foundation::UserDefaults::standard().boolForKey(CoreDataManager::kShouldResetAppGroupDatabase));
 
-    // Back in place with one file deleted: that row goes with its node, and the folder that held nothing
-    // else of the library loses the library's tag, while the folder above keeps it.
+    // Back in place, but one category folder cannot be listed: nothing of that batch is dropped.
     fs::rename(legacyRoot() / "Moved away", legacyLibrary);
-    fs::remove(legacyLibrary / "Samples" / "Loops" / "L1.wav");
+    fs::rename(legacyLibrary / "Samples", legacyRoot() / "Samples away");
+    fs::create_directory_symlink(legacyLibrary / "Samples", legacyLibrary / "Samples");
     foundation::UserDefaults::standard().setBool(CoreDataManager::kShouldResetAppGroupDatabase, true);
     manager().spawnAppGroupUpdateTask();
     ASSERT_TRUE(recorder.waitForComplete(3));
+    EXPECT_EQ(rows<CDSample>(), kSamples);
+    fs::remove(legacyLibrary / "Samples");
+    fs::rename(legacyRoot() / "Samples away", legacyLibrary / "Samples");
+
+    // One file deleted: that row goes with its node, and the folder that held nothing
+    // else of the library loses the library's tag, while the folder above keeps it.
+    fs::remove(legacyLibrary / "Samples" / "Loops" / "L1.wav");
+    foundation::UserDefaults::standard().setBool(CoreDataManager::kShouldResetAppGroupDatabase, true);
+    manager().spawnAppGroupUpdateTask();
+    ASSERT_TRUE(recorder.waitForComplete(4));
     auto want = kSamples;
     want.erase("userlibrarylegacy:User Library/Samples/Loops/L1.wav");
     EXPECT_EQ(rows<CDSample>(), want);

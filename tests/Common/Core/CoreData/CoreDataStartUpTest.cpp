@@ -201,5 +201,5 @@ TEST_F(IngestTest, ShutDownDuringARebuildStopsItCleanlyAndTheNextStartRebuilds)
     manager().startUp(storeURL);
     EXPECT_EQ(recorder.count(CoreDataManager::kInitStarted), 2u);
     ASSERT_TRUE(recorder.waitForComplete());
-    EXPECT_EQ(rows<CDKit>().size(), 7u);
+    EXPECT_EQ(rows<CDKit>().size(), 8u);
 }

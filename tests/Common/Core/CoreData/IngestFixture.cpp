@@ -62,10 +62,10 @@ void IngestTest::buildFixtureTree()
     for (const char* path :
          {"Drumvale Library/Kits/Classic/Old.dvgrp", "User Library/Kits/Mine.dvlgrp",
           "User Library/Kits/Folder/Inner.dvlgrp", "User Library/Kits/Folder/noext",
-          "User Library/Instruments/Lead.dvlsnd", "User Library/My Samples/Drums/Snare.wav",
-          "User Library/Samples/Old.wav", "User Library/Unsaved Recordings/Sample 1.wav",
-          "Deep House Library/Kits/Deep Kit/D.dvlgrp", "Deep House Library/Samples/Bass/Sub.wav",
-          "Unknown Pack/Instruments/Lead/L.dvlsnd", "stray.zip"})
+          "User Library/Kits/Folder/odd.wav", "User Library/Instruments/Lead.dvlsnd",
+          "User Library/My Samples/Drums/Snare.wav", "User Library/Samples/Old.wav",
+          "User Library/Unsaved Recordings/Sample 1.wav", "Deep House Library/Kits/Deep Kit/D.dvlgrp",
+          "Deep House Library/Samples/Bass/Sub.wav", "Unknown Pack/Instruments/Lead/L.dvlsnd", "stray.zip"})
         touch(userRoot() / path);
     for (const char* path : {"User Library/Kits/Legacy.dvgrp", "User Library/Samples/Loops/L1.wav",
                              "User Library/Samples/Keep.wav", "User Library/Unsaved Recordings/Rec.wav"})
