@@ -231,7 +231,9 @@ TEST_F(ExpansionManagerTest, GetPackDownloadsVerifiesInstallsRegistersAndUninsta
 TEST_F(ExpansionManagerTest, WrongChecksumDeletesTheArchiveAndTheQueueMovesOn)
 {
     const auto bad = servePack(kDrums, "Drum Set", "0123456789abcdef0123456789ABCDEF");
-    const auto good = servePack(kBass, "Bass Set");
+    auto good = servePack(kBass, "Bass Set");
+    good.set("ProductID",
+             *good.getString("ProductID") + " \r\n"); // trailing blanks are not part of the address
     server.setCatalog(catalogOf(std::nullopt, {}, {bad, good}));
     Recorder recorder;
     ExpansionManager& m = createManager();
