@@ -1,5 +1,7 @@
 #include "platform/net/CurlOptions.h"
 
+#include "platform/net/Curl.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -8,18 +10,8 @@ namespace net::detail {
 
 void applyCommonOptions(void* handle, char* errorBuffer)
 {
-    CURL* curl = static_cast<CURL*>(handle);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-#endif
+    // The URL is set by the caller, once it is known; the rest is shared with every other transfer.
+    applyCommonHttpOptions(handle, nullptr, errorBuffer);
 }
 
 std::size_t appendToBodySink(char* data, std::size_t size, std::size_t count, void* user)
