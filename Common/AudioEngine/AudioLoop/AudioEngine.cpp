@@ -15,6 +15,7 @@ constexpr float kGainScale = 2147482324.0f;       // K: the float gain 1.0 as a 
 constexpr std::int32_t kVelocityScale = 16909320; // velocity 127 lands just below 2^31
 constexpr std::int64_t kRampFactor = 3246384;     // 2^32 / 1,323: one control period of ramp
 constexpr std::int64_t kHalf = std::int64_t{1} << 31;
+constexpr float kMaxZoneSampleRate = 384000.0f; // above any rate a WAV header plausibly holds
 
 // round(x / 2^32) for a 64-bit product.
 inline std::int64_t round32(std::int64_t x) noexcept
@@ -106,6 +107,31 @@ AudioEngine::tSampleData AudioEngine::tSampleData::fromSampleData(const SampleDa
     z.noteMax = slot.getNoteMax();
     z.oneshot = slot.getOneshot();
     return z;
+}
+
+void AudioEngine::tSampleData::clampToValidRanges()
+{
+    // A zone must never make a voice read outside its buffer: the end is kept within the length and the
+    // start within the end. A loop that reaches past the end is left as it is (the voice stops at the end
+    // before it wraps); its length is only capped so its fixed-point form stays in range.
+    if (leftBuffer == nullptr || rightBuffer == nullptr) length = 0;
+    if (sampleEnd > length) sampleEnd = length;
+    if (sampleStart > sampleEnd) sampleStart = sampleEnd;
+    if (loopStart >= sampleEnd || !(loopLength > 0.0f))
+        loopLength = 0.0f;
+    else if (loopLength > static_cast<float>(sampleEnd))
+        loopLength = static_cast<float>(sampleEnd);
+    // The rate and the keys set the voice's step; out-of-range values would overflow it.
+    if (!(sampleRate > 0.0f) || sampleRate > kMaxZoneSampleRate) sampleRate = 44100.0f;
+    if (!(pitch >= 0.0f && pitch <= 127.0f)) pitch = 60.0f;
+    const auto key = [](std::uint16_t v) { return std::min<std::uint16_t>(v, 127); };
+    rootKey = key(rootKey);
+    noteMin = key(noteMin);
+    noteMax = key(noteMax);
+    velMin = key(velMin);
+    velMax = key(velMax);
+    if (noteMin > noteMax) noteMin = noteMax;
+    if (velMin > velMax) velMin = velMax;
 }
 
 AudioEngine& AudioEngine::get()
@@ -311,17 +337,7 @@ void AudioEngine::setChannelSample(int channel, const std::vector<tSampleData>* 
     set->zones.reset(new tSampleData[std::max<std::size_t>(n, 1)]);
     for (std::size_t i = 0; i < n; ++i) {
         tSampleData z = (*zones)[i];
-        // A zone must never make a voice read outside its buffer: the end is kept within the length and
-        // the start within the end. A loop that reaches past the end is left as it is (the voice stops
-        // at the end before it wraps); its length is only capped so its fixed-point form stays in range.
-        if (z.leftBuffer == nullptr || z.rightBuffer == nullptr) z.length = 0;
-        if (z.sampleEnd > z.length) z.sampleEnd = z.length;
-        if (z.sampleStart > z.sampleEnd) z.sampleStart = z.sampleEnd;
-        if (z.loopStart >= z.sampleEnd || !(z.loopLength > 0.0f))
-            z.loopLength = 0.0f;
-        else if (z.loopLength > static_cast<float>(z.sampleEnd))
-            z.loopLength = static_cast<float>(z.sampleEnd);
-        if (!(z.sampleRate > 0.0f)) z.sampleRate = 44100.0f;
+        z.clampToValidRanges();
         set->zones[i] = z;
     }
     EngineCommand c = makeCommand<EngineCommand>(kCmdSample, channel);
