@@ -174,9 +174,11 @@ void ArpPlayer::CreateChordNotes(MixMusicTime time)
     const int rootClass = m_noteMap.GetRootKey() % 12;
     for (const ArpNote& h : m_heldNotes) {
         if (type == DVChordTypeChromaticFirst || type == DVChordTypeScaleFirst) {
-            for (int offset : DVScaleChordDefinitions::s_aChordSemitones[0]) AddChordNote(h.m_nNote + offset, h);
+            for (int offset : DVScaleChordDefinitions::s_aChordSemitones[0])
+                AddChordNote(h.m_nNote + offset, h);
         } else if (type > DVChordTypeChromaticFirst && type <= DVChordTypeChromaticLast) {
-            const auto& shape = DVScaleChordDefinitions::s_aChordSemitones[static_cast<std::size_t>(type - 200)];
+            const auto& shape =
+                DVScaleChordDefinitions::s_aChordSemitones[static_cast<std::size_t>(type - 200)];
             for (int offset : shape) AddChordNote(h.m_nNote + offset, h);
         } else if (type > DVChordTypeScaleFirst && type <= DVChordTypeScaleLast) {
             const auto& row =

@@ -16,10 +16,10 @@ struct SeqMessage
 
 // SeqMessage kinds.
 namespace seqmsg {
-inline constexpr std::int32_t kNoteOn = 1;             // channel, note, velocity (channels below 72)
-inline constexpr std::int32_t kNoteOff = 2;            // channel, note
-inline constexpr std::int32_t kPreviewNoteOn = 3;      // metronome or preview channel: channel, note, velocity
-inline constexpr std::int32_t kPatternAtLimit = 4;     // a growing pattern reached 32 bars
+inline constexpr std::int32_t kNoteOn = 1;         // channel, note, velocity (channels below 72)
+inline constexpr std::int32_t kNoteOff = 2;        // channel, note
+inline constexpr std::int32_t kPreviewNoteOn = 3;  // metronome or preview channel: channel, note, velocity
+inline constexpr std::int32_t kPatternAtLimit = 4; // a growing pattern reached 32 bars
 inline constexpr std::int32_t kAudioRecordingDone = 5; // the last pending audio-track recording completed
 inline constexpr std::int32_t kPatternLengthChanged = 6;
 inline constexpr std::int32_t kTransport = 7; // flag: started (true) or stopped (false)
@@ -32,9 +32,9 @@ inline constexpr std::int32_t kCountInOver = 12;
 
 // What the sequencer plays through.
 enum SeqPlayMode : std::int32_t {
-    SeqPlayModeLoop = 0,          // loop the playing scene
-    SeqPlayModeSceneList = 1,     // at the end of the playing scene the on-deck scene follows
-    SeqPlayModeQueued = 2,        // like 1 until a scene the user queued starts
-    SeqPlayModeMixdownSong = 3,   // mixdown of the whole song
-    SeqPlayModeMixdownScene = 4,  // mixdown of the selected scene
+    SeqPlayModeLoop = 0,         // loop the playing scene
+    SeqPlayModeSceneList = 1,    // at the end of the playing scene the on-deck scene follows
+    SeqPlayModeQueued = 2,       // like 1 until a scene the user queued starts
+    SeqPlayModeMixdownSong = 3,  // mixdown of the whole song
+    SeqPlayModeMixdownScene = 4, // mixdown of the selected scene
 };

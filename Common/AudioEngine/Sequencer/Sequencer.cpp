@@ -16,7 +16,8 @@ using seqtime::floorTo;
 // The group a planned event belongs to for its group submitted-to: the metronome counts as group 3.
 std::size_t plannedGroupOf(std::int32_t channel)
 {
-    return static_cast<std::size_t>(std::clamp(channel / engine::kChannelsPerGroup, 0, engine::kGroupCount - 1));
+    return static_cast<std::size_t>(
+        std::clamp(channel / engine::kChannelsPerGroup, 0, engine::kGroupCount - 1));
 }
 
 } // namespace
@@ -147,7 +148,8 @@ void Sequencer::SendEvents(const std::vector<PatternEvent>& events)
     for (const PatternEvent& e : events) {
         if (!e.m_bValid || e.m_tStart < 0) continue;
         if (e.m_tStart < m_aGroupSubmittedTo[plannedGroupOf(e.m_nChannel)]) continue;
-        const MixMusicTime length = e.m_tLength != 0 ? e.m_tLength : engine::tickToMusicTime(e.m_nLengthTicks);
+        const MixMusicTime length =
+            e.m_tLength != 0 ? e.m_tLength : engine::tickToMusicTime(e.m_nLengthTicks);
         if (engine::isAudioTrackChannel(e.m_nChannel)) {
             const int group = engine::groupOfChannel(e.m_nChannel);
             std::uint32_t stream = 0;
@@ -220,10 +222,10 @@ void Sequencer::getEventsInRange(ProjectData& project, MixMusicTime from, MixMus
             QueryScene(project, playing, from, to, events);
             return;
         }
+        // Nothing plays and nothing is queued: nothing to end, start or wait for.
+        if (playing.m_nSceneID == -1 && following.m_nSceneID == -1) return;
         QueryScene(project, playing, from, boundary, events);
         if (playing == m_selectedScene || following.m_nSceneID != -1) {
-            // Nothing plays and nothing is queued: there is nothing to end or start.
-            if (playing.m_nSceneID == -1 && following.m_nSceneID == -1) return;
             m_audioControl.ReleaseAllNotes(-1, boundary);
             m_playingScene = SeqSelectedScene(following.m_nSceneID, boundary);
             QueryScene(project, m_playingScene, boundary, to, events);

@@ -30,7 +30,7 @@ class StreamEngine;
 class Sequencer
 {
 public:
-    static constexpr float kDefaultLookAhead = 0.4f; // seconds
+    static constexpr float kDefaultLookAhead = 0.4f;      // seconds
     static constexpr std::int64_t kCountInStart = -16384; // one bar before the music starts
     static constexpr std::int64_t kClickLength = 2048;    // half a beat
     static constexpr std::int32_t kClickVelocity = 80;
@@ -144,7 +144,10 @@ public:
 
     // Read-only views for the session and tests.
     MixMusicTime GetSubmittedTo() const { return m_tSubmittedTo; }
-    MixMusicTime GetGroupSubmittedTo(int group) const { return m_aGroupSubmittedTo[static_cast<std::size_t>(group)]; }
+    MixMusicTime GetGroupSubmittedTo(int group) const
+    {
+        return m_aGroupSubmittedTo[static_cast<std::size_t>(group)];
+    }
     SeqSelectedScene GetOnDeckScene() const { return m_onDeckScene; }
     SeqSelectedScene GetNextBarScene() const { return m_nextBarScene; }
     int GetPendingAudioRecordings() const { return m_nPendingAudioRecordings; }
@@ -161,12 +164,19 @@ private:
     void RecordNote(ProjectData& project, const AudioControlUIEvent& report);
     bool StartAudioTrackRecording(ProjectData& project, bool linkConnected);
     void ReleaseKeysChannel(int group, MixMusicTime time, bool releaseHeld);
-    int RepeatStart(MixMusicTime step, MixMusicTime now);
     AudioCntrlNoteOnParams LiveParams(MixMusicTime time, int channel, int note, int velocity) const;
-    MidiChannel* ChannelFor(int channel) const;
-    int LiveGroupMode(int group) const;
-    bool IsMetronomeOn() const;
     bool IsArpOn(int group) const;
+
+    // The live sound setup (SequencerSoundSetup.cpp). Channel 72 is the metronome and preview channel.
+    MidiChannel* ChannelFor(int channel) const;
+    static void SetChannelNoteOn(MidiChannel& channel, bool on, std::int32_t id, int note, int velocity);
+    int ChannelDefaultVelocity(int channel) const;
+    int ChannelRootNote(int channel) const;
+    int LiveGroupMode(int group) const;
+    int LiveCurrentGroup() const;
+    bool IsMetronomeOn() const;
+    void MetronomeStartRecord();
+    void MetronomeStopRecord();
 
     AudioControl& m_audioControl;
     AudioEngine& m_engine;

@@ -126,7 +126,8 @@ void Sequencer::catchUpArpPlayer(int group, MixMusicTime time, bool extend)
     const double gate = static_cast<double>(arp.GetGate());
     const auto until = static_cast<std::int64_t>(static_cast<double>(first.time.Get()) -
                                                  static_cast<double>(first.length.Get()) * (1.0 - gate));
-    m_audioControl.ExtendCurrentLiveNotes(sent ? first.channel : -1, sent ? MixMusicTime(until) : MixMusicTime(0));
+    m_audioControl.ExtendCurrentLiveNotes(sent ? first.channel : -1,
+                                          sent ? MixMusicTime(until) : MixMusicTime(0));
 }
 
 void Sequencer::KillLiveEvents(int group)
@@ -218,7 +219,8 @@ int Sequencer::GetScale(int group) const
 
 void Sequencer::SetChordType(int group, DVChordTypeEnum type)
 {
-    if (engine::isValidGroup(group)) m_aArpPlayers[static_cast<std::size_t>(group)].SetChordType(type, GetCurrMusicTime());
+    if (engine::isValidGroup(group))
+        m_aArpPlayers[static_cast<std::size_t>(group)].SetChordType(type, GetCurrMusicTime());
 }
 
 void Sequencer::SetArpMode(int group, DVArpModeEnum mode)

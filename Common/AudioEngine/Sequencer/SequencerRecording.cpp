@@ -49,7 +49,8 @@ void Sequencer::RecordNote(ProjectData& project, const AudioControlUIEvent& repo
 
     if (!m_bGrowingPattern) {
         const std::int64_t period = engine::barsToMusicTime(bars);
-        t = bars == 0 ? MixMusicTime(0) : MixMusicTime(seqtime::wrap(t - m_selectedScene.m_tStartTime, period));
+        t = bars == 0 ? MixMusicTime(0)
+                      : MixMusicTime(seqtime::wrap(t - m_selectedScene.m_tStartTime, period));
     }
     std::int32_t tick = ticksOf(t);
     if (bars >= 1) tick = static_cast<std::int32_t>(seqtime::wrap(tick, engine::barsToTicks(bars)));
@@ -68,7 +69,8 @@ void Sequencer::RecordNote(ProjectData& project, const AudioControlUIEvent& repo
             post(seqmsg::kPatternLengthChanged);
         }
         m_nPendingAudioRecordings = std::max(0, m_nPendingAudioRecordings - 1);
-        if (m_nPendingAudioRecordings == 0) post(seqmsg::kAudioRecordingDone, engine::groupOfChannel(report.channel));
+        if (m_nPendingAudioRecordings == 0)
+            post(seqmsg::kAudioRecordingDone, engine::groupOfChannel(report.channel));
     }
     m_bNewNotesRecorded = true;
     m_bRecordedNotesReport = true;
@@ -81,13 +83,14 @@ bool Sequencer::StartAudioTrackRecording(ProjectData& project, bool linkConnecte
     const auto channel = static_cast<unsigned>(engine::channelFor(group, engine::kAudioChannelIndex));
     std::uint32_t stream = 0, note = 0;
     if (!zones.AddZoneWithFilePath(FileHelper::getUniqueRecordingName(), 0, stream, note)) return false;
-    const MixMusicTime length =
-        m_bGrowingPattern ? MixMusicTime(0) : engine::barsToMusicTime(project.GetPatternLength(m_recordingPattern));
+    const MixMusicTime length = m_bGrowingPattern
+                                    ? MixMusicTime(0)
+                                    : engine::barsToMusicTime(project.GetPatternLength(m_recordingPattern));
     if (!project.IsGroupPatternEmpty(m_recordingPattern) && m_nTransportState != kStopped) {
         // Punch-in: one pattern length from now, split at the pattern's loop point into two files.
         m_bGrowingPattern = false;
         const MixMusicTime now = GetCurrMusicTime();
-        const MixMusicTime loopPoint = length > 0 ? seqtime::ceilTo(now, length) : now;
+        const MixMusicTime loopPoint = length > 0 ? MixMusicTime(seqtime::ceilTo(now, length)) : now;
         m_nTransportState = kRecordingPunchIn;
         m_audioControl.StartStreamRecording(stream, now, channel, note, loopPoint);
         m_nPendingAudioRecordings = 1;
@@ -110,7 +113,8 @@ bool Sequencer::startRecording(ProjectData& project, bool linkConnected)
 {
     if (m_nTransportState > kPlaying) return false;
     MetronomeStartRecord();
-    if (engine::isValidGroup(m_nSelectedGroup) && project.GetGroupMode(m_nSelectedGroup) == eGroupDataModeRecorder) {
+    if (engine::isValidGroup(m_nSelectedGroup) &&
+        project.GetGroupMode(m_nSelectedGroup) == eGroupDataModeRecorder) {
         // Without a file to record into there is no recording: the transport stays as it was.
         if (!StartAudioTrackRecording(project, linkConnected)) {
             MetronomeStopRecord();
@@ -198,7 +202,8 @@ void Sequencer::CreateStreamPunchIn(ProjectData& project, MixMusicTime start, Mi
             std::uint32_t stream = 0, newNote = 0;
             MixSamplePos offset = 0;
             const auto note = static_cast<std::uint32_t>(old.m_nNote);
-            const MixSamplePos into = MixMusicTime(b - s).ConvertToSamPos(project.GetBpm(), engine::kEngineSampleRate);
+            const MixSamplePos into =
+                MixMusicTime(b - s).ConvertToSamPos(project.GetBpm(), engine::kEngineSampleRate);
             if (zones.GetStreamIDAndOffsetForNoteNum(note, stream, offset) &&
                 zones.CreateNewPunchZoneWithOffset(note, offset + into, newNote)) {
                 PatternEvent tail(true);
@@ -223,7 +228,8 @@ void Sequencer::AddStepNote(ProjectData& project, const PatternEvent& event)
     const std::int64_t w = m_tSubmittedTo - sceneStart;
     const std::int64_t period = engine::barsToMusicTime(project.GetPatternLength(m_recordingPattern));
     std::int64_t wrapPoint = kReadAsNow;
-    if (period > 0 && seqtime::wrap(r, period) > seqtime::wrap(w, period)) wrapPoint = seqtime::wrap(w, period);
+    if (period > 0 && seqtime::wrap(r, period) > seqtime::wrap(w, period))
+        wrapPoint = seqtime::wrap(w, period);
     const std::int64_t s = event.m_tStart;
     if (!((r <= s && s < w) || s <= wrapPoint)) return;
     AudioCntrlNoteOnParams p;

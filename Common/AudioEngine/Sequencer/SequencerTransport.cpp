@@ -167,7 +167,8 @@ void Sequencer::refreshGroupPattern(ProjectData& project, int group, MixMusicTim
     const MixMusicTime p = period > 0 ? MixMusicTime(time % period) : MixMusicTime(0);
     GroupStreamPlayer& zones = m_aZonePlayers[static_cast<std::size_t>(group)];
     for (const PatternEvent& e : events) {
-        const MixMusicTime length = e.m_tLength != 0 ? e.m_tLength : engine::tickToMusicTime(e.m_nLengthTicks);
+        const MixMusicTime length =
+            e.m_tLength != 0 ? e.m_tLength : engine::tickToMusicTime(e.m_nLengthTicks);
         if (!(e.m_tStart <= p && p < e.m_tStart + length)) continue;
         std::uint32_t stream = 0;
         MixSamplePos offset = 0;
