@@ -32,6 +32,16 @@ using seqtime::wrap;
 
 } // namespace
 
+// A generated note is live input: it carries no event id (-1, like every live note), so the note-off
+// that ends a chord note of a released key finds it whether it went out with a planning pass or at once.
+PatternEvent ArpPlayer::LiveEvent()
+{
+    PatternEvent e;
+    e.m_bValid = true;
+    e.m_uId = kNoEventId;
+    return e;
+}
+
 double ArpPlayer::EventsPerBar() const
 {
     return static_cast<double>(m_tRate.Get()) / 4096.0;
@@ -338,7 +348,7 @@ bool ArpPlayer::GetEventsInRange(MixMusicTime from, MixMusicTime& to, std::vecto
     if (!m_bEnabled) {
         for (const ArpNote& c : m_chordNotes) {
             if (c.m_tTime < from || c.m_tTime >= to || !engine::isValidNote(c.m_nNote)) continue;
-            PatternEvent e(true);
+            PatternEvent e = LiveEvent();
             e.m_nChannel = m_nChannel;
             e.m_nNote = c.m_nNote;
             e.m_nVelocity = c.m_nVelocity;
@@ -366,7 +376,7 @@ bool ArpPlayer::GetEventsInRange(MixMusicTime from, MixMusicTime& to, std::vecto
     const std::size_t firstNew = events.size();
     const auto add = [&](std::int64_t i, std::int64_t note) {
         if (!engine::isValidNote(note)) return;
-        PatternEvent e(true);
+        PatternEvent e = LiveEvent();
         e.m_nChannel = m_nChannel;
         e.m_nNote = static_cast<std::int32_t>(note);
         e.m_nVelocity = m_nVelocity;

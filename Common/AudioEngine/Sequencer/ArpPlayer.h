@@ -30,6 +30,7 @@ class ArpPlayer
 {
 public:
     static constexpr float kDefaultGate = 0.95f;
+    static constexpr std::uint32_t kNoEventId = 0xFFFFFFFFu; // -1 as a command's note id
 
     ArpPlayer() = default;
 
@@ -91,6 +92,7 @@ private:
         MixMusicTime pressTime;
     };
 
+    static PatternEvent LiveEvent();
     int MapKey(int note) const;
     void CreateChordNotes(MixMusicTime time);
     void AddChordNote(int note, const ArpNote& from);

@@ -106,7 +106,8 @@ TEST(ArpPlayerSteps, WholeChordAlternatesOctaves)
     const auto got = steps(arp, 0, 4 * 4096);
     const std::vector<int> want = {60, 64, 72, 76, 60, 64, 72, 76};
     EXPECT_EQ(notesOf(got), want);
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].start, static_cast<std::int64_t>(i / 2) * 4096);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].start, static_cast<std::int64_t>(i / 2) * 4096);
 }
 
 TEST(ArpPlayerSteps, WindowBeforeTheOriginStaysInsideTheWindow)

@@ -69,11 +69,13 @@ TEST(SequencerPlayback, CountInClicksThenTheMetronome)
         EXPECT_GT(countIn[0].level, 2 * countIn[1].level);
         EXPECT_EQ(countIn[1].level, countIn[2].level);
         EXPECT_EQ(countIn[1].level, countIn[3].level);
-        std::vector<SeqMessage> want = {{3, 72, 72, 80, false}, {3, 72, 60, 80, false}, {3, 72, 60, 80, false},
-                                        {3, 72, 60, 80, false}};
+        std::vector<SeqMessage> want = {
+            {3, 72, 72, 80, false}, {3, 72, 60, 80, false}, {3, 72, 60, 80, false}, {3, 72, 60, 80, false}};
         if (metronome) want.push_back({3, 72, 72, 80, false});
         const auto reported = r.takeMessages(seqmsg::kPreviewNoteOn);
-        EXPECT_EQ(std::vector<SeqMessage>(reported.begin(), reported.begin() + static_cast<long>(want.size())), want);
+        EXPECT_EQ(
+            std::vector<SeqMessage>(reported.begin(), reported.begin() + static_cast<long>(want.size())),
+            want);
 
         const auto music = between(clicks, -2, 8192);
         if (metronome) {

@@ -33,6 +33,7 @@ struct Onset
     std::int64_t frame;
     MixMusicTime time; // music time of the frame the note starts on
     int level;         // left sample shortly after the start
+    int rise;          // how much louder than just before: the notes that started here
 };
 
 struct Rig
@@ -58,7 +59,8 @@ struct Rig
     {
         static int n = 0;
         const char* root = std::getenv("DRUMVALE_ROOT");
-        return std::string(root != nullptr ? root : "/tmp") + "/seq-defaults-" + std::to_string(++n) + ".plist";
+        return std::string(root != nullptr ? root : "/tmp") + "/seq-defaults-" + std::to_string(++n) +
+               ".plist";
     }
 
     static AudioEngine::tSampleData zone(std::vector<std::int16_t>& data, int noteMin, int noteMax)
@@ -82,7 +84,8 @@ struct Rig
         loud.assign(kLength, 3000);
         // Pads 0 to 3 and the keys channel of group 0 each have a level of their own; the other channels
         // share one.
-        for (int c : {0, 1, 2, 3, 16}) channelLevels[c].assign(kLength, static_cast<std::int16_t>(400 + 100 * c));
+        for (int c : {0, 1, 2, 3, 16})
+            channelLevels[c].assign(kLength, static_cast<std::int16_t>(400 + 100 * c));
         for (int c = 0; c < engine::kMetronomeChannel; ++c)
             zones[c].push_back(zone(channelLevels[c].empty() ? quiet : channelLevels[c], 0, 127));
         zones[engine::kMetronomeChannel].push_back(zone(quiet, 0, 71));
@@ -134,16 +137,20 @@ struct Rig
         for (int n = 0; n < 6000 && seq.GetCurrMusicTime() < time; ++n) step();
     }
 
-    // Every note start in the output since frame `from`: a frame that sounds after a silent one.
+    // Every note start in the output since frame `from`: a frame louder than the one before (the levels
+    // are constant, and a released note only fades).
     std::vector<Onset> onsets(std::int64_t from = 0) const
     {
+        constexpr int kRise = 30;
         std::vector<Onset> v;
         const MixBeatMap& map = control.GetBeatMap();
         for (std::size_t i = static_cast<std::size_t>(from); i + 64 < out.size(); ++i) {
-            if (out[i].left == 0 || (i > 0 && out[i - 1].left != 0)) continue;
+            if (out[i].left - (i > 0 ? out[i - 1].left : 0) <= kRise) continue;
             // The audio control starts a note one frame before the frame its time maps to.
             const auto frame = static_cast<std::int64_t>(i);
-            v.push_back({frame, map.ConvertPosToMusicTime(frame + 1), out[i + 64].left});
+            const int level = out[i + 64].left;
+            v.push_back(
+                {frame, map.ConvertPosToMusicTime(frame + 1), level, level - (i > 0 ? out[i - 1].left : 0)});
         }
         return v;
     }
