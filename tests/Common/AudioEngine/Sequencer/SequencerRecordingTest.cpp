@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -234,4 +235,52 @@ TEST(SequencerRecording, StepNotesSoundOnlyInsideThePlannedWindow)
     }
     EXPECT_EQ(at4096, 1);
     EXPECT_EQ(at12288, 0);
+}
+
+TEST(SequencerRecording, SplitPunchInOfAnAudioTrackCompletesOnce)
+{
+    Rig r;
+    const std::string root = FileHelper::getStreamAbsRootDirectory();
+    std::filesystem::create_directories(root + "/User Library/Audio Tracks");
+    ASSERT_EQ(r.streams.Initialize(200, root, false), 0);
+    r.project.SetGroupMode(0, eGroupDataModeRecorder);
+    std::uint32_t stream = 0, note = 0;
+    ASSERT_TRUE(
+        r.seq.GetZonePlayer(0).AddZoneWithFilePath("User Library/Audio Tracks/old.wav", 0, stream, note));
+    PatternEvent region(true);
+    region.m_nChannel = 17;
+    region.m_nNote = static_cast<std::int32_t>(note);
+    region.m_tLength = 16384;
+    region.m_nLengthTicks = 3840;
+    r.project.AddEventToPattern(kPattern, 0, region);
+    r.project.SetPatternLength(kPattern, 1);
+    const std::vector<tStereo16bit> input(kFramesPerTick);
+    r.renderer.setInput(input.data());
+
+    r.seq.startPlaying(r.project, false, false);
+    r.runUntil(4000);
+    // Punch-in while playing: one pattern length from now, split at the loop point into two recordings.
+    const MixMusicTime start = r.seq.GetCurrMusicTime();
+    ASSERT_TRUE(r.seq.startRecording(r.project, false));
+    EXPECT_EQ(r.seq.m_nTransportState, Sequencer::kRecordingPunchIn);
+    EXPECT_EQ(r.seq.GetPendingAudioRecordings(), 2);
+    r.runUntil(16384 + 500);
+    EXPECT_EQ(r.seq.GetPendingAudioRecordings(), 1);
+    EXPECT_EQ(r.count(seqmsg::kAudioRecordingDone), 0);
+    r.runUntil(start + 16384 + 500);
+    EXPECT_EQ(r.seq.GetPendingAudioRecordings(), 0);
+    EXPECT_EQ(r.takeMessages(seqmsg::kAudioRecordingDone), (std::vector<SeqMessage>{{5, 0, 0, 0, false}}));
+    // The two takes cover one whole pattern length, so nothing of the old region is left. The second
+    // take (from the loop point) ends a render cycle late and cuts the first take's start: what is left
+    // of the first take plays its file from that point.
+    std::vector<PatternEvent> events;
+    r.project.GetPatternEvents(kPattern, events);
+    ASSERT_EQ(events.size(), 2u);
+    std::sort(events.begin(), events.end(),
+              [](const PatternEvent& x, const PatternEvent& y) { return x.m_tStart < y.m_tStart; });
+    for (const PatternEvent& e : events) EXPECT_NE(e.m_nNote, static_cast<std::int32_t>(note));
+    EXPECT_EQ(events[0].m_tStart, 0);
+    EXPECT_GE(events[0].m_tLength, start);
+    EXPECT_EQ(events[1].m_tStart, events[0].m_tLength);
+    EXPECT_EQ(events[1].m_tStart + events[1].m_tLength, 16384);
 }
