@@ -36,6 +36,25 @@ std::vector<PatternEvent> recorded(const Rig& r, int channel = 0)
     return v;
 }
 
+// Group 0 as an audio track whose one-bar pattern 0 holds one region over the whole bar, recorded
+// earlier into a file of its own; gives the region's stream and note.
+void oneRegionTrack(Rig& r, MixSamplePos offset, std::uint32_t& stream, std::uint32_t& note)
+{
+    const std::string root = FileHelper::getStreamAbsRootDirectory();
+    std::filesystem::create_directories(root + "/User Library/Audio Tracks");
+    ASSERT_EQ(r.streams.Initialize(200, root, false), 0);
+    r.project.SetGroupMode(0, eGroupDataModeRecorder);
+    ASSERT_TRUE(r.seq.GetZonePlayer(0).AddZoneWithFilePath("User Library/Audio Tracks/take.wav", offset,
+                                                           stream, note));
+    PatternEvent region(true);
+    region.m_nChannel = 17;
+    region.m_nNote = static_cast<std::int32_t>(note);
+    region.m_tLength = 16384;
+    region.m_nLengthTicks = 3840;
+    r.project.AddEventToPattern(kPattern, 0, region);
+    r.project.SetPatternLength(kPattern, 1);
+}
+
 } // namespace
 
 TEST(SequencerRecording, QuantisedUnswungAndCountInNotes)
@@ -171,20 +190,9 @@ TEST(SequencerRecording, ErasedNotesLeaveThePatternAndAreReportedAtTheLoop)
 TEST(SequencerRecording, AudioPunchInSplitsTheRegionUnderIt)
 {
     Rig r;
-    const std::string root = FileHelper::getStreamAbsRootDirectory();
-    std::filesystem::create_directories(root + "/User Library/Audio Tracks");
-    ASSERT_EQ(r.streams.Initialize(200, root, false), 0);
-    r.project.SetGroupMode(0, eGroupDataModeRecorder);
-    GroupStreamPlayer& zones = r.seq.GetZonePlayer(0);
     std::uint32_t stream = 0, note = 0;
-    ASSERT_TRUE(zones.AddZoneWithFilePath("User Library/Audio Tracks/take.wav", 1000, stream, note));
-    PatternEvent region(true);
-    region.m_nChannel = 17;
-    region.m_nNote = static_cast<std::int32_t>(note);
-    region.m_tLength = 16384;
-    region.m_nLengthTicks = 3840;
-    r.project.AddEventToPattern(kPattern, 0, region);
-    r.project.SetPatternLength(kPattern, 1);
+    oneRegionTrack(r, 1000, stream, note);
+    GroupStreamPlayer& zones = r.seq.GetZonePlayer(0);
     std::vector<PatternEvent> events;
 
     // A new recording over [4,096, 8,192) of the one-bar pattern (here in its second pass).
@@ -240,20 +248,8 @@ TEST(SequencerRecording, StepNotesSoundOnlyInsideThePlannedWindow)
 TEST(SequencerRecording, SplitPunchInOfAnAudioTrackCompletesOnce)
 {
     Rig r;
-    const std::string root = FileHelper::getStreamAbsRootDirectory();
-    std::filesystem::create_directories(root + "/User Library/Audio Tracks");
-    ASSERT_EQ(r.streams.Initialize(200, root, false), 0);
-    r.project.SetGroupMode(0, eGroupDataModeRecorder);
     std::uint32_t stream = 0, note = 0;
-    ASSERT_TRUE(
-        r.seq.GetZonePlayer(0).AddZoneWithFilePath("User Library/Audio Tracks/old.wav", 0, stream, note));
-    PatternEvent region(true);
-    region.m_nChannel = 17;
-    region.m_nNote = static_cast<std::int32_t>(note);
-    region.m_tLength = 16384;
-    region.m_nLengthTicks = 3840;
-    r.project.AddEventToPattern(kPattern, 0, region);
-    r.project.SetPatternLength(kPattern, 1);
+    oneRegionTrack(r, 0, stream, note);
     const std::vector<tStereo16bit> input(kFramesPerTick);
     r.renderer.setInput(input.data());
 
