@@ -20,19 +20,27 @@ MidiChannel::MidiChannel(AudioEngine* engine, SampleDataPool* pool) : m_pEngine(
 MidiChannel::~MidiChannel()
 {
     // Gives the uses of the samples back; no notification and no edit mark at exit.
-    if (m_iLoadState == kLoaded) {
-        std::vector<SampleData*> released;
-        for (int i = 0; i < m_iZoneCount; ++i) {
-            SampleData* s = getZone(i)->getSampleData();
-            if (s != nullptr && s->deleteSample(0)) {
-                if (bound())
-                    released.push_back(s);
-                else
-                    s->deleteSample(0);
-            }
-        }
-        if (!released.empty()) engine().stopChannelSound(m_iChannelNumber, released);
+    if (m_iLoadState == kLoaded) releaseSamples(false);
+}
+
+// Drops this channel's use of each zone's slot. A slot whose last use that was gets its final release
+// from the engine once no voice of the channel plays it; an unbound channel was never played by a voice,
+// so the final release follows at once. With `forgetSlots` the zones stop pointing at their slots, which
+// may then go to other channels.
+void MidiChannel::releaseSamples(bool forgetSlots)
+{
+    std::vector<SampleData*> released;
+    for (int i = 0; i < m_iZoneCount; ++i) {
+        ZoneInfo* zone = getZone(i);
+        SampleData* s = zone->getSampleData();
+        if (forgetSlots) zone->setSampleData(nullptr);
+        if (s == nullptr || !s->deleteSample(0)) continue;
+        if (bound())
+            released.push_back(s);
+        else
+            s->deleteSample(0);
     }
+    if (!released.empty()) engine().stopChannelSound(m_iChannelNumber, released);
 }
 
 void MidiChannel::bind(AudioEngine* engine, SampleDataPool* pool)
@@ -77,19 +85,7 @@ void MidiChannel::setDefaultValues(bool post)
 
 void MidiChannel::clearChannel(bool post)
 {
-    if (m_iLoadState == kLoaded) {
-        std::vector<SampleData*> released;
-        for (int i = 0; i < m_iZoneCount; ++i) {
-            SampleData* s = getZone(i)->getSampleData();
-            if (s == nullptr || !s->deleteSample(0)) continue;
-            // An unbound channel was never played by a voice: the final release may follow at once.
-            if (bound())
-                released.push_back(s);
-            else
-                s->deleteSample(0);
-        }
-        if (!released.empty()) engine().stopChannelSound(m_iChannelNumber, released);
-    }
+    if (m_iLoadState == kLoaded) releaseSamples(true);
     // A held channel gave its uses back when it was held and its zones no longer point at slots.
     clearZones();
     m_vAUSampleData.clear();
@@ -338,19 +334,8 @@ void MidiChannel::setHold(bool hold)
         if (m_iLoadState != kLoaded) return;
         m_iLoadState = kHeld;
         m_vAUSampleDataHold = m_vAUSampleData;
-        std::vector<SampleData*> released;
-        for (int i = 0; i < m_iZoneCount; ++i) {
-            ZoneInfo* zone = getZone(i);
-            SampleData* s = zone->getSampleData();
-            // The slot may go to another channel once released: the zone must not keep pointing at it.
-            zone->setSampleData(nullptr);
-            if (s == nullptr || !s->deleteSample(0)) continue;
-            if (bound())
-                released.push_back(s);
-            else
-                s->deleteSample(0);
-        }
-        if (!released.empty()) engine().stopChannelSound(m_iChannelNumber, released);
+        // The slots may go to other channels once released: the held zones must not keep pointing at them.
+        releaseSamples(true);
         m_vAUSampleData.clear();
         return;
     }

@@ -147,6 +147,7 @@ private:
     SampleDataPool& pool() const;
     bool bound() const { return m_iChannelNumber != -1; }
     void releaseHold();
+    void releaseSamples(bool forgetSlots);
     void clearZones();
 
     AudioEngine* m_pEngine;

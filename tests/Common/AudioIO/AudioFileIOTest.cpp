@@ -25,16 +25,20 @@ Bytes wav(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, const 
     return riff(Bytes().append(fmtChunk(format, channels, rate, bits)).append(chunk("data", data)));
 }
 
+void be32(Bytes& b, std::uint32_t v)
+{
+    for (int i = 3; i >= 0; --i) b.v.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void be16(Bytes& b, std::uint16_t v)
+{
+    b.v.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.v.push_back(static_cast<std::uint8_t>(v));
+}
+
 // A big-endian AIFF file of 16-bit samples at 44,100 Hz, read through the platform decoder.
 Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
 {
-    auto be32 = [](Bytes& b, std::uint32_t v) {
-        for (int i = 3; i >= 0; --i) b.v.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto be16 = [](Bytes& b, std::uint16_t v) {
-        b.v.push_back(static_cast<std::uint8_t>(v >> 8));
-        b.v.push_back(static_cast<std::uint8_t>(v));
-    };
     Bytes comm;
     be16(comm, channels);
     be32(comm, static_cast<std::uint32_t>(samples.size() / channels));
@@ -62,13 +66,6 @@ Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
 // An odd-sized chunk before "data" checks that chunk sizes are read big-endian too.
 Bytes rifx(std::uint16_t channels, const std::vector<std::int16_t>& samples)
 {
-    auto be32 = [](Bytes& b, std::uint32_t v) {
-        for (int i = 3; i >= 0; --i) b.v.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto be16 = [](Bytes& b, std::uint16_t v) {
-        b.v.push_back(static_cast<std::uint8_t>(v >> 8));
-        b.v.push_back(static_cast<std::uint8_t>(v));
-    };
     Bytes body;
     body.tag("WAVE").tag("fmt ");
     be32(body, 16);
