@@ -294,3 +294,79 @@ TEST(SequencerPlayback, StopEndsEveryVoiceAndReportsTheTransport)
               (std::vector<SeqMessage>{{7, 0, 0, 0, true}, {7, 0, 0, 0, false}}));
     EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
 }
+
+TEST(SequencerMixdown, SongMixdownPlaysTheScenesInTurnAndReportsItsEnd)
+{
+    TwoScenes s(1);
+    Rig& r = s.r;
+    const std::string path = std::string(std::getenv("DRUMVALE_ROOT")) + "/mixdown.wav";
+    r.seq.BeginExporting(r.project, path, false);
+    EXPECT_EQ(r.seq.m_ePlayMode, SeqPlayModeMixdownSong);
+    EXPECT_EQ(r.seq.m_playingScene, SeqSelectedScene(s.a, 0));
+    EXPECT_EQ(r.seq.GetOnDeckScene().m_nSceneID, s.b);
+    r.step(); // the render thread hands the engine over
+    ASSERT_TRUE(r.control.IsMixdownHandedOver());
+    std::string requested;
+    MixSamplePos total = 0;
+    r.control.GetExportRequest(requested, total);
+    EXPECT_EQ(requested, path);
+    EXPECT_EQ(total, 2 * 88200); // two one-bar scenes at 120 BPM
+
+    // The mixdown thread pulls blocks as far as the sequencer has planned; the sequencer keeps planning on
+    // its ticks.
+    r.out.clear();
+    std::vector<short> block(2 * engine::kMixdownBlockFrames);
+    while (static_cast<MixSamplePos>(r.out.size()) < total) {
+        if (!r.control.IsReadyForPull(engine::kMixdownBlockFrames)) {
+            r.loop.runFor(0.01);
+            continue;
+        }
+        r.control.PullRenderSamples(block.data(), engine::kMixdownBlockFrames);
+        for (int i = 0; i < engine::kMixdownBlockFrames; ++i)
+            r.out.push_back(
+                {block[static_cast<std::size_t>(2 * i)], block[static_cast<std::size_t>(2 * i + 1)]});
+    }
+    // Scene A's pad at the start, scene B's pad one bar later.
+    const auto starts = r.onsets();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_LE(starts[0].frame, 1);
+    EXPECT_LE(std::llabs(starts[1].frame - 88200), 6);
+    EXPECT_NE(starts[0].level, starts[1].level);
+    EXPECT_EQ(r.seq.m_playingScene.m_nSceneID, -1); // the song is over
+
+    r.control.MixdownFinished();
+    r.step();
+    r.step();
+    EXPECT_EQ(r.count(seqmsg::kMixdownFinished), 1);
+    EXPECT_EQ(r.seq.m_ePlayMode, SeqPlayModeLoop);
+}
+
+TEST(SequencerScenes, SelectingASceneKeepsThePhase)
+{
+    TwoScenes s(1);
+    Rig& r = s.r;
+    r.seq.startPlaying(r.project, false, false);
+    r.runUntil(16384 + 5000);
+    const MixMusicTime now = r.seq.GetCurrMusicTime();
+    struct Case
+    {
+        int bars;
+        MixMusicTime start;
+    };
+    // Bars 1 continues at the same place in the bar; 2 in a two-bar cycle from the old start; 0 restarts.
+    for (auto c : std::to_array<Case>({{1, 16384}, {2, 0}, {0, now}})) {
+        SCOPED_TRACE(c.bars);
+        r.seq.m_selectedScene = SeqSelectedScene(s.a, 0);
+        r.seq.setSelectedScene(s.b, c.bars);
+        EXPECT_EQ(r.seq.m_selectedScene, SeqSelectedScene(s.b, c.start));
+        EXPECT_EQ(r.seq.m_playingScene, r.seq.m_selectedScene);
+        MixMusicTime position = -1;
+        EXPECT_TRUE(r.seq.GetScenePlaybackPos(position, s.b));
+        EXPECT_EQ(position, now - c.start);
+        EXPECT_FALSE(r.seq.GetScenePlaybackPos(position, s.a));
+    }
+    // A start left far behind moves on by whole scene lengths.
+    r.seq.m_playingScene.m_tStartTime = -3 * 16384;
+    r.seq.recalculateSceneStartTime(r.project);
+    EXPECT_EQ(r.seq.m_playingScene.m_tStartTime, 16384);
+}
