@@ -154,8 +154,11 @@ void Sequencer::SendEvents(const std::vector<PatternEvent>& events)
             const int group = engine::groupOfChannel(e.m_nChannel);
             std::uint32_t stream = 0;
             MixSamplePos offset = 0;
-            m_aZonePlayers[static_cast<std::size_t>(group)].GetStreamIDAndOffsetForNoteNum(
-                static_cast<std::uint32_t>(e.m_nNote), stream, offset);
+            // A region without a playable zone (its file is missing) stays silent: stream 0 would be some
+            // other recording.
+            if (!m_aZonePlayers[static_cast<std::size_t>(group)].GetStreamIDAndOffsetForNoteNum(
+                    static_cast<std::uint32_t>(e.m_nNote), stream, offset))
+                continue;
             m_audioControl.StartStreamPlayback(stream, static_cast<unsigned>(group), e.m_tStart,
                                                e.m_tStart + length, offset);
             continue;

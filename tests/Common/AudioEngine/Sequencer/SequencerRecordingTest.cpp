@@ -280,3 +280,29 @@ TEST(SequencerRecording, SplitPunchInOfAnAudioTrackCompletesOnce)
     EXPECT_EQ(events[1].m_tStart, events[0].m_tLength);
     EXPECT_EQ(events[1].m_tStart + events[1].m_tLength, 16384);
 }
+
+TEST(SequencerRecording, RegionsWithoutAPlayableZoneStaySilent)
+{
+    Rig r(true);
+    std::uint32_t stream = 0, note = 0;
+    oneRegionTrack(r, 0, stream, note);
+    // The region now covers the first half bar; a region of a note without a zone covers the second.
+    r.project.ClearPattern(kPattern);
+    for (auto [start, regionNote] : {std::pair<int, std::uint32_t>{0, note}, {8192, note + 7}}) {
+        PatternEvent region(true);
+        region.m_nChannel = 17;
+        region.m_nNote = static_cast<std::int32_t>(regionNote);
+        region.m_tStart = start;
+        region.m_tLength = 8192;
+        region.m_nLengthTicks = 1920;
+        r.project.AddEventToPattern(kPattern, static_cast<int>(engine::musicTimeToTick(start)), region);
+    }
+    r.project.SetPatternLength(kPattern, 1);
+    r.seq.startPlaying(r.project, false, false);
+    r.runUntil(4096);
+    EXPECT_TRUE(r.seq.IsGroupStreaming(0));
+    r.runUntil(8192 + 4096);
+    EXPECT_FALSE(r.seq.IsGroupStreaming(0));
+    r.runUntil(16384 + 4096);
+    EXPECT_TRUE(r.seq.IsGroupStreaming(0));
+}

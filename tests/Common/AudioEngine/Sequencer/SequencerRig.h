@@ -41,11 +41,11 @@ struct Rig
     std::shared_ptr<foundation::ManualClock> clock = std::make_shared<foundation::ManualClock>(0.0);
     foundation::RunLoop loop{clock};
     AudioEngine engine{64};
-    AudioControl control{engine};
+    StreamEngine streams;
+    AudioControl control;
     OfflineRenderer renderer{control};
     foundation::UserDefaults defaults{defaultsPath()};
     ProjectInfo info{&engine, &defaults};
-    StreamEngine streams;
     Sequencer seq{control, engine, info, streams};
     ProjectData project;
     std::vector<tStereo16bit> out;
@@ -76,7 +76,8 @@ struct Rig
         return z;
     }
 
-    Rig()
+    // With recordedAudio, the audio control plays and records through the rig's stream engine.
+    explicit Rig(bool recordedAudio = false) : control(engine, recordedAudio ? &streams : nullptr)
     {
         constexpr std::size_t kLength = 200000;
         out.reserve(44100 * 12);
