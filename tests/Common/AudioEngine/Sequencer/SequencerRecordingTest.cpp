@@ -306,3 +306,31 @@ TEST(SequencerRecording, RegionsWithoutAPlayableZoneStaySilent)
     r.runUntil(16384 + 4096);
     EXPECT_TRUE(r.seq.IsGroupStreaming(0));
 }
+
+TEST(SequencerRecording, CleanUpKeepsOnlyTheZonesNotesUse)
+{
+    Rig r;
+    std::uint32_t stream = 0, note = 0;
+    oneRegionTrack(r, 0, stream, note);
+    std::uint32_t unusedStream = 0, unusedNote = 0;
+    ASSERT_TRUE(r.seq.GetZonePlayer(0).AddZoneWithFilePath("User Library/Audio Tracks/unused.wav", 0,
+                                                           unusedStream, unusedNote));
+    std::uint32_t otherStream = 0, otherNote = 0;
+    ASSERT_TRUE(r.seq.GetZonePlayer(1).AddZoneWithFilePath("User Library/Audio Tracks/other.wav", 0,
+                                                           otherStream, otherNote));
+    r.seq.CleanUpAudioFiles(r.project);
+    // Group 0 keeps the zone its region uses; group 1 (a pads group) keeps none.
+    std::vector<GroupStreamZone> zones;
+    r.seq.GetZonePlayer(0).GetZones(zones);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].m_uNote, note);
+    zones.clear();
+    r.seq.GetZonePlayer(1).GetZones(zones);
+    EXPECT_TRUE(zones.empty());
+
+    // The song takes the zones with it.
+    r.seq.CopyZonesToProject(r.project);
+    r.project.GetGroupZones(0, zones);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0].m_filePath, "User Library/Audio Tracks/take.wav");
+}
