@@ -55,14 +55,27 @@ void DVBaseBrowserViewModel::pushResults(const DVNodePtr& level, bool notify)
 
 void DVBaseBrowserViewModel::popResults(bool notify)
 {
+    DVNodePtr top;
     {
         std::lock_guard lock(m_lock);
         if (!m_resultsStack.empty()) {
             m_resultsStack.pop_back();
             m_resultsDirty.pop_back();
         }
+        if (!m_resultsStack.empty()) top = m_resultsStack.back();
     }
-    if (notify) onBrowserNavigatedBack(results());
+    if (!notify) return;
+    if (top) {
+        onBrowserNavigatedBack(top);
+        return;
+    }
+    // The pop emptied the stack: the first levels are rebuilt by the notice's own read of the stack, on
+    // the main thread as every first query is, never on the thread that popped.
+    std::shared_ptr<DVBaseBrowserViewModel> self = shared_from_this();
+    dispatch::mainQueue().async([self] {
+        DVNodePtr level = self->results();
+        if (DVBrowserViewModelDelegate* d = self->delegate()) d->onBrowserNavigatedBack(level);
+    });
 }
 
 void DVBaseBrowserViewModel::clearResults()

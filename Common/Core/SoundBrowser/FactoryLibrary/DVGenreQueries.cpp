@@ -28,6 +28,15 @@ Queries::Queries(std::string table) : m_table(std::move(table)), m_entity(entity
     m_genres = "SELECT g.id, g.name FROM cdgenre g WHERE EXISTS (SELECT 1 FROM " + t +
                " a JOIN cdexpansion e ON e.id = a.cdexpansion WHERE a.cdgenre = g.id AND e.user_created = 0 "
                "AND e.installed = 1) ORDER BY g.name COLLATE DVFOLD, g.id";
+    // The root genres above every genre with an installed factory item (UNION ends a damaged cycle).
+    m_rootGenres =
+        "WITH RECURSIVE up(id, sup) AS (SELECT g.id, g.supergenre FROM cdgenre g WHERE EXISTS (SELECT 1 "
+        "FROM " +
+        t +
+        " a JOIN cdexpansion e ON e.id = a.cdexpansion WHERE a.cdgenre = g.id AND e.user_created = 0 AND "
+        "e.installed = 1) UNION SELECT p.id, p.supergenre FROM up JOIN cdgenre p ON p.id = up.sup) "
+        "SELECT DISTINCT g.id, g.name FROM up JOIN cdgenre g ON g.id = up.id WHERE up.sup IS NULL "
+        "ORDER BY g.name COLLATE DVFOLD, g.id";
     m_subGenres =
         "SELECT s.id, s.name FROM cdgenre s WHERE s.supergenre = ?1 AND (EXISTS (SELECT 1 FROM cdgenre c "
         "WHERE c.supergenre = s.id) OR EXISTS (SELECT 1 FROM " +
@@ -48,9 +57,11 @@ Queries::Queries(std::string table) : m_table(std::move(table)), m_entity(entity
     m_pack = itemSelect(t) + "WHERE e.product_id = ?1 ORDER BY a.name COLLATE DVFOLD, a.id";
     m_favorites =
         itemSelect(t) + "WHERE e.installed = 1 AND a.is_favorite = 1 ORDER BY a.name COLLATE DVFOLD, a.id";
+    // Only 0, 1 or "more" matters to the callers: the count stops at two.
     m_favoriteCount =
-        "SELECT COUNT(*) FROM " + t +
-        " a JOIN cdexpansion e ON e.id = a.cdexpansion WHERE e.installed = 1 AND a.is_favorite = 1";
+        "SELECT COUNT(*) FROM (SELECT 1 FROM " + t +
+        " a JOIN cdexpansion e ON e.id = a.cdexpansion WHERE a.is_favorite = 1 AND e.installed = 1 "
+        "LIMIT 2)";
 }
 
 std::vector<ItemRow> Queries::items(data::Context& context, const std::string& sql, const std::string* text,
@@ -87,6 +98,11 @@ std::vector<NamedRow> Queries::named(data::Context& context, const std::string& 
 std::vector<NamedRow> Queries::genresWithItems(data::Context& context) const
 {
     return named(context, m_genres, context.store().entityIndex(CDGenre::kEntityName), nullptr);
+}
+
+std::vector<NamedRow> Queries::rootGenresWithItems(data::Context& context) const
+{
+    return named(context, m_rootGenres, context.store().entityIndex(CDGenre::kEntityName), nullptr);
 }
 
 std::vector<NamedRow> Queries::subGenres(data::Context& context, const data::ObjectId& genre) const

@@ -35,6 +35,8 @@ public:
 
     // Genres with at least one installed factory item, by name.
     std::vector<NamedRow> genresWithItems(data::Context& context) const;
+    // The root genres of those, by name.
+    std::vector<NamedRow> rootGenresWithItems(data::Context& context) const;
     // Sub-genres of a genre that have sub-genres of their own or an installed item, by name.
     std::vector<NamedRow> subGenres(data::Context& context, const data::ObjectId& genre) const;
     // Installed factory items of a genre: libraries of higher rank first, then by library and item name.
@@ -48,6 +50,7 @@ public:
     std::vector<ItemRow> itemsOfPack(data::Context& context, const std::string& productID) const;
     // Favourite items of installed libraries, by name.
     std::vector<ItemRow> favorites(data::Context& context) const;
+    // The number of favourites, counted up to 2.
     std::int64_t favoriteCount(data::Context& context) const;
 
 private:
@@ -58,7 +61,7 @@ private:
 
     std::string m_table;
     std::string m_entity; // entity name of the table
-    std::string m_genres, m_subGenres, m_itemsOfGenre, m_all, m_packs, m_anyPack, m_pack, m_favorites,
+    std::string m_genres, m_rootGenres, m_subGenres, m_itemsOfGenre, m_all, m_packs, m_anyPack, m_pack, m_favorites,
         m_favoriteCount;
 };
 

@@ -4,10 +4,6 @@
 #include "Common/Core/CoreData/CDAsset.h"
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDGenre.h"
-#include "platform/data/Collation.h"
-
-#include <algorithm>
-#include <set>
 
 namespace {
 
@@ -76,23 +72,10 @@ DVNodePtr DVGenreViewModel::createTopMostStackInContext(data::Context& context)
 
 DVNodePtr DVGenreViewModel::createTopGenreLevelWithTitle(const std::string& title, data::Context& context)
 {
-    std::set<std::int64_t> seen;
-    std::vector<CDGenre*> roots;
-    for (const genrequeries::NamedRow& g : queries().genresWithItems(context)) {
-        CDGenre* genre = context.existingObjectWithID<CDGenre>(g.id);
-        for (int depth = 0; genre != nullptr && genre->supergenre() != nullptr && depth < 64; ++depth)
-            genre = genre->supergenre();
-        if (genre != nullptr && seen.insert(genre->objectID().row).second) roots.push_back(genre);
-    }
-    std::vector<std::pair<std::string, data::ObjectId>> named;
-    for (CDGenre* g : roots) named.emplace_back(g->name(), g->objectID());
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        const int c = data::foldedCompare(a.first, b.first);
-        return c != 0 ? c < 0 : a.second.row < b.second.row;
-    });
     DVNodePtr level = DVPlainTableCellData::createWithTitle(title);
     level->setIsFolder(true);
-    for (const auto& [name, id] : named) level->addCategoryNode(folderRow(name, id));
+    for (const genrequeries::NamedRow& g : queries().rootGenresWithItems(context))
+        level->addCategoryNode(folderRow(g.name, g.id));
     return level;
 }
 

@@ -8,6 +8,7 @@
 #include "Common/Core/CoreData/CoreDataAssert.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/SoundBrowser/AssetLoader/DVAssetLoader.h"
+#include "platform/data/Collation.h"
 
 #include <algorithm>
 
@@ -74,7 +75,7 @@ void DVUserPathNodeViewModel::fetchTopLevelExpansions(data::Context& context)
     std::vector<CDExpansion*> libraries = root->cdexpansionfilter();
     std::sort(libraries.begin(), libraries.end(), [](CDExpansion* a, CDExpansion* b) {
         if (a->sort_rank() != b->sort_rank()) return a->sort_rank() > b->sort_rank();
-        if (a->name() != b->name()) return a->name() < b->name();
+        if (const int byName = data::foldedCompare(a->name(), b->name()); byName != 0) return byName < 0;
         return a->objectID().row < b->objectID().row;
     });
     for (CDExpansion* library : libraries)

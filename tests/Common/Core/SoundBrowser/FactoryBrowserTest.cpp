@@ -264,4 +264,59 @@ TEST_F(FactoryBrowser, RefreshReusesOrRebuilds)
     EXPECT_EQ(model->results()->selectedRow(), 0);
 }
 
+// What the screen hears after a load: a cancelled kit load reports the failure and keeps the old path; an
+// instrument load is remembered per group and previewed; a failed sample load is still previewed.
+TEST_F(FactoryBrowser, LoadOutcomesReachTheScreen)
+{
+    addAsset<CDKit>("Deep", factory, "House");
+    addAsset<CDKit>("Stadium", factory, "Rock");
+    const auto lead = addAsset<CDInstrument>("Lead", factory, "Synth");
+    const auto snare = addAsset<CDSample>("Snare", factory, "Drums");
+    for (const data::ObjectId& id : {lead, snare}) {
+        auto* row = context->existingObjectWithID<CDAsset>(id);
+        writeWav(*row->cdexpansion()->absoluteRootPath() + "/" + row->rel_path());
+    }
+    // Kit Deep puts a sound on a pad, so the group is no longer empty once it is loaded.
+    session->kitSamples["Deep"] = {context->existingObjectWithID<CDAsset>(snare)->rel_path()};
+
+    auto kits = kitsModel(0);
+    tap(*kits, "House");
+    tap(*kits, "Deep");
+    waitForLog("selected Deep");
+    const std::optional<DVStackPath> before = DVFactoryBrowserState::kits().selectionPathForGroup(0);
+    session->changedLevel = 1;
+    dialogs.answer = DVUnsavedWorkAnswer::Cancel;
+    kits->popResults(false);
+    tap(*kits, "Rock");
+    tap(*kits, "Stadium");
+    waitForLog("failed");
+    EXPECT_FALSE(kits->isLoading());
+    EXPECT_EQ(DVFactoryBrowserState::kits().selectionPathForGroup(0)->size(), before->size());
+    EXPECT_EQ(std::get<data::ObjectId>(DVFactoryBrowserState::kits().selectionPathForGroup(0)->back()),
+              std::get<data::ObjectId>(before->back()));
+
+    screen.log.clear();
+    auto instruments = browsers.dataForCategory(DVBrowserItemCategoryInstrument, DVBrowserItemTypeFactory,
+                                                project->getGroup(1));
+    instruments->setDelegate(&screen);
+    EXPECT_EQ(titles(instruments->results()), (Titles{"All Instruments", "Synth"}));
+    tap(*instruments, "Synth");
+    tap(*instruments, "Lead");
+    waitForLog("preview");
+    EXPECT_EQ(screen.log, (Titles{"forward Synth", "selected Lead", "preview"}));
+    EXPECT_TRUE(DVFactoryBrowserState::instruments().selectionPathForGroup(1).has_value());
+    EXPECT_EQ(project->getGroup(1)->getMidiChannel(-1)->getInstrumentURI(), uriOf(lead));
+
+    screen.log.clear();
+    session->failLoads = true;
+    auto samples =
+        browsers.dataForCategory(DVBrowserItemCategorySample, DVBrowserItemTypeFactory, project->getGroup(1));
+    samples->setDelegate(&screen);
+    tap(*samples, "Drums");
+    tap(*samples, "Snare");
+    waitForLog("preview");
+    EXPECT_EQ(screen.log, (Titles{"forward Drums", "preview"}));
+    EXPECT_FALSE(DVFactoryBrowserState::samples().selectionPathForChannel(18).has_value());
+}
+
 } // namespace browsertest

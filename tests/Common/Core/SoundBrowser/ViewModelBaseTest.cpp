@@ -1,6 +1,7 @@
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
 #include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/Core/SoundBrowser/FactoryLibrary/DVFactoryViewModels.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,14 @@ class ScriptedModel : public DVCoreDataBaseViewModel
 {
 public:
     int initialQueries = 0;
+    bool initialOnMain = false;
     std::atomic<bool> release{true};
 
 protected:
     void performInitialQuery() override
     {
         ++initialQueries;
+        initialOnMain = foundation::isMainThread();
         pushResults(DVPlainTableCellData::createWithTitle("First " + std::to_string(initialQueries)), false);
     }
     DVNodePtr refreshDirtyData(const DVNodePtr& level, std::size_t) override
@@ -93,6 +96,15 @@ TEST_F(BrowserTest, StackOperationsAndDirtyLevels)
     model->popResults();
     drain();
     EXPECT_EQ(screen.log, (std::vector<std::string>{"back First 2"}));
+    EXPECT_TRUE(model->initialOnMain);
+
+    // Popped on a background thread, the emptied stack is still rebuilt on the main thread.
+    screen.log.clear();
+    std::thread([&] { model->popResults(); }).join();
+    EXPECT_EQ(model->stackCount(), 0u);
+    drain();
+    EXPECT_EQ(screen.log, (std::vector<std::string>{"back First 3"}));
+    EXPECT_TRUE(model->initialOnMain);
 
     model->pushResults(DVPlainTableCellData::createWithTitle("Second"), false);
     model->markResultsDirty(2); // equal to the stack length: nothing
