@@ -61,8 +61,8 @@ private:
 
     std::string m_table;
     std::string m_entity; // entity name of the table
-    std::string m_genres, m_rootGenres, m_subGenres, m_itemsOfGenre, m_all, m_packs, m_anyPack, m_pack, m_favorites,
-        m_favoriteCount;
+    std::string m_genres, m_rootGenres, m_subGenres, m_itemsOfGenre, m_all, m_packs, m_anyPack, m_pack,
+        m_favorites, m_favoriteCount;
 };
 
 } // namespace genrequeries

@@ -19,7 +19,8 @@ namespace browsertest {
 
 namespace {
 
-// The first generation's container exists for the whole program, set before ConstStrings is made.
+// The first generation's container and the bundle live in the sandbox for the whole program, set before
+// ConstStrings is made.
 class BrowserRoots : public testing::Environment
 {
 public:
@@ -29,6 +30,8 @@ public:
         const std::string root = std::getenv("DRUMVALE_ROOT");
         fs::create_directories(root + "/AppGroup");
         foundation::setAppGroupPathOverride(root + "/AppGroup");
+        foundation::setResourcesPathOverride(root +
+                                             "/Bundle"); // factory files the tests write stay in the sandbox
         ConstStrings::sharedString();
     }
 };
