@@ -145,7 +145,7 @@ void Window::sendTouch(int finger, TouchPhase phase, Point windowPoint, double f
         if (hit && !hit->isMultipleTouchEnabled())
             for (const auto& other : m_event.touches())
                 if (other->view() == hit) hit = nullptr;
-        touch->attach(this, hit ? hit->shared_from_this() : nullptr);
+        touch->attach(this, hit ? hit->weak_from_this().lock() : nullptr);
         touch->apply({phase, windowPoint, timestamp, force});
         m_fingers[finger] = touch;
         m_event.touches().push_back(touch);
