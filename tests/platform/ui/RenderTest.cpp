@@ -132,6 +132,14 @@ TEST(Renderer, LayerStyleAndBlurView)
     EXPECT_TRUE(uiprobe::near(img->colorAt({505, 200}), Color::white()));
     EXPECT_TRUE(uiprobe::near(img->colorAt({509, 200}), Color::black()));
 
+    // Faded to half, the blur lies half over the sharp stripes.
+    blur->setAlpha(0.5);
+    const auto half = host.render();
+    EXPECT_GT(half->colorAt({409, 200}).red, 0.6) << "white stripe, half covered";
+    EXPECT_LT(half->colorAt({405, 200}).red, 0.45) << "black stripe, half covered";
+    EXPECT_GT(half->colorAt({405, 200}).red, 0.1);
+    blur->setAlpha(1);
+
     // A change under the blur view repaints all of it.
     for (int i = 10; i < 16; ++i) stripes->subviews()[i]->setBackgroundColor(Color::from255(0, 0, 255));
     host.frame();

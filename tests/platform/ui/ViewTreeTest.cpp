@@ -212,3 +212,59 @@ TEST(ViewLayout, AutoresizingFollowsTheSuperviewsSize)
         EXPECT_EQ(v->frame(), c.want) << c.mask;
     }
 }
+
+namespace {
+
+struct TouchLoggingController : ViewController
+{
+    void touchesBegan(const TouchSet& t, const Event&) override
+    {
+        log.push_back("controller began " + std::to_string(t.size()));
+    }
+    void touchesEnded(const TouchSet&, const Event&) override { log.push_back("controller ended"); }
+    std::vector<std::string> log;
+};
+
+struct TouchLoggingView : View
+{
+    using View::View;
+    void touchesBegan(const TouchSet& t, const Event& e) override
+    {
+        log.push_back("parent began at " + std::to_string(int(t.front()->locationIn(this).x)));
+        View::touchesBegan(t, e); // on to the controller
+    }
+    std::vector<std::string> log;
+};
+
+} // namespace
+
+TEST(ResponderChain, TouchesTravelFromTheHitViewToItsControllerAndSuperview)
+{
+    test::HeadlessHost host;
+    auto outer = make<TouchLoggingController>();
+    auto inner = make<TouchLoggingController>();
+    auto parent = make<TouchLoggingView>(Rect{100, 100, 300, 300});
+    outer->view().addSubview(parent);
+    parent->addSubview(inner->viewRef());
+    inner->view().setFrame({50, 50, 100, 100});
+    auto leaf = make<View>(Rect{10, 10, 20, 20}); // a plain view passes its touches on
+    inner->view().addSubview(leaf);
+    host.setRoot(outer);
+
+    // On the leaf: leaf -> inner's root view -> inner controller (which keeps them).
+    const int f = host.touchDown({165, 165});
+    host.up(f);
+    EXPECT_EQ(inner->log, (std::vector<std::string>{"controller began 1", "controller ended"}));
+    EXPECT_TRUE(parent->log.empty());
+    // On the parent: it logs, then its superview (outer's root view) hands them to the outer controller.
+    const int g = host.touchDown({120, 380});
+    host.up(g);
+    EXPECT_EQ(parent->log, (std::vector<std::string>{"parent began at 20"}));
+    EXPECT_EQ(outer->log, (std::vector<std::string>{"controller began 1", "controller ended"}));
+    // A second finger on a view without multiple touch is not delivered to it.
+    const int a = host.touchDown({165, 165});
+    const int b = host.touchDown({168, 168});
+    host.up(b);
+    host.up(a);
+    EXPECT_EQ(inner->log.size(), 4u);
+}
