@@ -114,7 +114,7 @@ bool ImporterDV2::importZone(const KV::DVIO2::Zone& z, MidiChannel& m)
     if (within(z.samrate, 1000, 384000)) slot->setSampleRate(static_cast<float>(z.samrate));
     const std::int64_t end = z.end > 0 && z.end <= length ? z.end : length;
     const std::int64_t start = z.start >= 0 && z.start < end ? z.start : 0;
-    const std::int64_t loopStart = std::clamp<std::int64_t>(z.loopstart, start, end);
+    const std::int64_t loopStart = std::clamp<std::int64_t>(z.loopstart, 0, end);
     const std::int64_t loopLength =
         std::clamp<std::int64_t>(std::int64_t{z.loopend} - z.loopstart, 0, end - loopStart);
     slot->setSampleStart(static_cast<std::uint32_t>(start));
