@@ -1,5 +1,5 @@
-#include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/FileHelper.h"
 #include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,11 @@ TEST(ProjectIOPaths, ValidV2PathGivesTheProjectExtension)
         const char* in;
         const char* out;
     };
-    for (const Case& c : std::to_array<Case>({{"Song.dvprj", "Song.dvlprj"},
-                                              {"Song.dvlprj", "Song.dvlprj"},
-                                              {"User Library/Projects/My.Song.dVprj", "User Library/Projects/My.Song.dvlprj"},
-                                              {"Song", "Song.dvlprj"}})) {
+    for (const Case& c :
+         std::to_array<Case>({{"Song.dvprj", "Song.dvlprj"},
+                              {"Song.dvlprj", "Song.dvlprj"},
+                              {"User Library/Projects/My.Song.dVprj", "User Library/Projects/My.Song.dvlprj"},
+                              {"Song", "Song.dvlprj"}})) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(ProjectIO::validV2Path(c.in), c.out);
     }
@@ -134,8 +135,10 @@ TEST_F(ProjectIOTest, LoadingPicksTheReaderAndTheLoopMode)
         bool loop;
     };
     for (const Case& c : std::to_array<Case>({
-             {"Drumvale 2 Library/Projects/Demo.dvlprj", "LoadProjectV2 Drumvale 2 Library/Projects/Demo.dvlprj report", false},
-             {"User Library/Projects/Mine.dvlprj", "LoadProjectV2 User Library/Projects/Mine.dvlprj report", true},
+             {"Drumvale 2 Library/Projects/Demo.dvlprj",
+              "LoadProjectV2 Drumvale 2 Library/Projects/Demo.dvlprj report", false},
+             {"User Library/Projects/Mine.dvlprj", "LoadProjectV2 User Library/Projects/Mine.dvlprj report",
+              true},
              {"User Library/Projects/Old.dvprj", "LoadProjectV1 User Library/Projects/Old.dvprj", true},
              {"User Library/Projects/Old.dVprj", "LoadProjectV1 User Library/Projects/Old.dVprj", true},
          })) {
@@ -165,7 +168,8 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
     CDSample* kick = librarySample("Kick", tone(1000));
     MidiChannel& pad = *project->getGroup(0)->getMidiChannel(0);
     ASSERT_TRUE(load(pad, kick));
-    EXPECT_EQ(ProjectIO::getChannelSizeInBytes(pad), fs::file_size(userPath("User Library/Samples/Kick.wav")));
+    EXPECT_EQ(ProjectIO::getChannelSizeInBytes(pad),
+              fs::file_size(userPath("User Library/Samples/Kick.wav")));
     EXPECT_EQ(ProjectHelper::projectSizeWithAudioInMB(true, true), 0.0);
     EXPECT_FALSE(ProjectIO::hasMigratedUserData());
 }
