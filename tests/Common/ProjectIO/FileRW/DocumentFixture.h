@@ -9,6 +9,7 @@
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "tests/Common/AudioEngine/ChannelClasses/LiveSetupFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <array>
 #include <fstream>
@@ -91,13 +92,7 @@ protected:
         LiveSetupTest::TearDown();
     }
 
-    static std::string slurp(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string slurp(const std::string& path) { return dvtest::slurp(path); }
     static void writeText(const std::string& path, const std::string& text)
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
