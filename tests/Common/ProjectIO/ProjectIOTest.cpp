@@ -30,13 +30,16 @@ TEST(ProjectIOPaths, ValidV2PathGivesTheProjectExtension)
 TEST_F(ProjectIOTest, ExtensionCorrectionRenamesXmlProjectsOnce)
 {
     const std::string folder = ConstStrings::sharedString().userProjectPath();
+    fs::remove_all(folder);
     writeText(folder + "/Song.dvprj", "<?xml version=\"1.0\" ?><document />");
     writeText(folder + "/Song.dvlprj", "<?xml version=\"1.0\" ?><document />");
     writeText(folder + "/Song 1.dvlprj", "<?xml version=\"1.0\" ?><document />");
     writeText(folder + "/Sub/Other.dVprj", "<?xml version=\"1.0\" ?><document />");
     writeText(folder + "/Old.dvprj", "22 serialization::archive 5");
     writeText(folder + "/Tiny.dvprj", "<?");
-    foundation::UserDefaults own((fs::path(std::getenv("DRUMVALE_ROOT")) / "ext-defaults.plist").string());
+    const fs::path defaultsFile = fs::path(std::getenv("DRUMVALE_ROOT")) / "ext-defaults.plist";
+    fs::remove(defaultsFile);
+    foundation::UserDefaults own(defaultsFile.string());
 
     auto names = ProjectIO::correctDVAL2ProjectExtensions(&own);
     ASSERT_TRUE(names);
