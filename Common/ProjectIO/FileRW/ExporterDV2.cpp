@@ -69,6 +69,8 @@ bool ExporterDV2::exportProjectToFile(const std::string& path, eExportOptionDV2 
     }
     KV::DVIO2::Project project;
     exportProject(project);
+    std::error_code ec; // a missing folder would fail the save; it is made as the kit writer makes its own
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
     const bool saved = writeDocument(target, project);
     if (!saved) {
         std::fprintf(stderr, "Failed to save project at path: %s\n", target.c_str());
