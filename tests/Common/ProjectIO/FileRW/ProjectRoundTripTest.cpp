@@ -1,4 +1,6 @@
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
+#include "io/src/dataClasses/Project.h"
+#include "io/src/utils/XmlArchive.h"
 #include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
@@ -286,4 +288,70 @@ TEST_F(ProjectRoundTrip, AFailedSaveKeepsTheOldFileAndTheProjectName)
     EXPECT_TRUE(project->getProjectPath().empty());
     EXPECT_TRUE(ExporterDV2(&documents.song, &documents.runtime, project)
                     .exportProjectToFile(userPath(kSongPath), eExportOptionDV2Autosave));
+}
+
+TEST(ExporterConversions, VolumesPrintAsTheFormatFixes)
+{
+    struct Case
+    {
+        float volume;
+        const char* text;
+    };
+    for (const Case& c : std::to_array<Case>({{1.0f, "1"}, {0.8f, "0.913814"}, {0.0f, "6.47149e-09"}})) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(XmlArchive::formatFloat(ExporterDV2::documentVolume(c.volume)), c.text);
+    }
+}
+
+// The desktop export names groups by their mode; pad colours equal to the group colour follow it (-1);
+// keys notes are written on channel 0; channel settings map to their document codes.
+TEST_F(ProjectRoundTrip, DesktopExportAndChannelCodes)
+{
+    ProjectData& song = documents.song;
+    song.SetGroupMode(1, eGroupDataModeKeys);
+    song.SetGroupMode(2, eGroupDataModeRecorder);
+    song.SetGroupColor(0, 3);
+    song.SetPadColor(0, 1, 3);
+    song.SetPadColor(0, 2, 7);
+    song.SetGroupPatternExists(SelectedPattern(1, 0), true);
+    song.AddEventToPattern(SelectedPattern(1, 0), 0, note(18 + 16, 60, 100, 240));
+    CDSample* kick = librarySample("Kick", tone(1000));
+    struct Case
+    {
+        bool mono, legato;
+        int voicesetting;
+    };
+    const auto cases =
+        std::to_array<Case>({{true, false, 0}, {false, true, 0}, {true, true, 1}, {false, false, 2}});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        MidiChannel& pad = *project->getGroup(3)->getMidiChannel(static_cast<int>(i));
+        ASSERT_TRUE(load(pad, kick));
+        pad.setMono(cases[i].mono);
+        pad.setLegato(cases[i].legato);
+    }
+    const std::string path = userPath("export/Desk.dvlprj");
+    ASSERT_TRUE(
+        ExporterDV2(&song, &documents.runtime, project).exportProjectToFile(path, eExportOptionDV2Desktop));
+    EXPECT_TRUE(project->getProjectPath().empty()) << "an export leaves the project texts";
+
+    XmlArchive archive;
+    ASSERT_TRUE(archive.OpenReadFile(path));
+    KV::DVIO2::Project doc;
+    doc.Serialize(archive, 0);
+    ASSERT_EQ(doc.group.size(), 4u);
+    EXPECT_EQ(doc.group[0].name, L"Pads");
+    EXPECT_EQ(doc.group[1].name, L"Keys");
+    EXPECT_EQ(doc.group[2].name, L"Recorder");
+    EXPECT_EQ(doc.group[1].inputmode, 1);
+    EXPECT_EQ(doc.group[0].padchan[1].colorindex, -1);
+    EXPECT_EQ(doc.group[0].padchan[2].colorindex, 7);
+    EXPECT_EQ(doc.group[1].pattern.at(0).event.at(0).channel, 0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.group[3].padchan[i].voicesetting, cases[i].voicesetting);
+        EXPECT_EQ(doc.group[3].padchan[i].octavestate, 8);
+        EXPECT_EQ(doc.group[3].padchan[i].state, 1);
+    }
+    EXPECT_EQ(doc.group[3].audiochan.state, 2);
+    EXPECT_EQ(doc.efx.at(0).curfx, 0);
 }
