@@ -51,7 +51,7 @@ template <class T> void loadVector(PortableTextInputArchive& archive, std::vecto
     vector = std::move(fresh);
 }
 
-template <class... Fields> void load(PortableTextInputArchive& archive, Fields&... fields)
+template <class... Fields> void readFields(PortableTextInputArchive& archive, Fields&... fields)
 {
     (archive >> ... >> fields);
 }
@@ -65,28 +65,28 @@ template <std::size_t N> void loadFloats(PortableTextInputArchive& archive, floa
 
 template <> void Event::serialize(PortableTextInputArchive& archive, unsigned version)
 {
-    load(archive, ticks, channel, note, vel, duration);
-    if (version >= 1) load(archive, firstPattern, lastPattern);
+    readFields(archive, ticks, channel, note, vel, duration);
+    if (version >= 1) readFields(archive, firstPattern, lastPattern);
 }
 
 template <> void Pattern::serialize(PortableTextInputArchive& archive, unsigned)
 {
-    load(archive, ticklength, bars, label, unusedFloat, unusedCount);
+    readFields(archive, ticklength, bars, label, unusedFloat, unusedCount);
     loadVector(archive, event);
 }
 
 template <> void Zone::serialize(PortableTextInputArchive& archive, unsigned)
 {
-    load(archive, name, filename, samrate, frames, start, end, loopstart, loopend, attack, decay, rootkey,
-         highkey, lowkey, highvel, lowvel, pan, tune, vol);
+    readFields(archive, name, filename, samrate, frames, start, end, loopstart, loopend, attack, decay,
+               rootkey, highkey, lowkey, highvel, lowvel, pan, tune, vol);
 }
 
 template <> void Channel::serialize(PortableTextInputArchive& archive, unsigned version)
 {
-    load(archive, octavestate, name);
-    if (version >= 2) load(archive, path);
-    load(archive, mute, mutefx1, mutefx2, note, velocity, volume, pan, pitch, oneshot, chokegroup, glide,
-         voicesetting, arp, unused1, unused2);
+    readFields(archive, octavestate, name);
+    if (version >= 2) readFields(archive, path);
+    readFields(archive, mute, mutefx1, mutefx2, note, velocity, volume, pan, pitch, oneshot, chokegroup,
+               glide, voicesetting, arp, unused1, unused2);
     loadVector(archive, browserow);
     if (version >= 1) loadVector(archive, samhist);
     loadVector(archive, zone);
@@ -94,31 +94,31 @@ template <> void Channel::serialize(PortableTextInputArchive& archive, unsigned 
 
 template <> void Group::serialize(PortableTextInputArchive& archive, unsigned version)
 {
-    load(archive, contenttype, inputmode, name, mute, mutefx1, mutefx2, volume, pan, unused1);
+    readFields(archive, contenttype, inputmode, name, mute, mutefx1, mutefx2, volume, pan, unused1);
     loadVector(archive, pattern);
-    load(archive, curchannel);
+    readFields(archive, curchannel);
     loadVector(archive, padchan);
-    load(archive, keychan, audiochan);
+    readFields(archive, keychan, audiochan);
     if (version < 1) return;
-    load(archive, pathname, eventList);
+    readFields(archive, pathname, eventList);
     loadVector(archive, eventDV);
-    load(archive, currentPattern, unused2);
+    readFields(archive, currentPattern, unused2);
     loadVector(archive, patternInfo);
 }
 
 template <> void Effects::tEffect::serialize(PortableTextInputArchive& archive, unsigned)
 {
-    load(archive, mix, x, y);
+    readFields(archive, mix, x, y);
 }
 
 template <> void Effects::serialize(PortableTextInputArchive& archive, unsigned)
 {
-    load(archive, curfx);
+    readFields(archive, curfx);
     loadVector(archive, efx);
     loadFloats(archive, delay);
     loadFloats(archive, chorus);
     loadFloats(archive, flanger);
-    load(archive, flangerInvert, flangerFeedback);
+    readFields(archive, flangerInvert, flangerFeedback);
     loadFloats(archive, lofi);
     loadFloats(archive, lowpass);
     loadFloats(archive, bandpass);
@@ -127,8 +127,8 @@ template <> void Effects::serialize(PortableTextInputArchive& archive, unsigned)
 
 template <> void Project::serialize(PortableTextInputArchive& archive, unsigned)
 {
-    load(archive, conttype, phoneid, projname, filename, artist, genre, bpm, swing, threshold, tssec, tsmin,
-         curscene, curgroup);
+    readFields(archive, conttype, phoneid, projname, filename, artist, genre, bpm, swing, threshold, tssec,
+               tsmin, curscene, curgroup);
     loadVector(archive, group);
     loadVector(archive, efx);
 }
