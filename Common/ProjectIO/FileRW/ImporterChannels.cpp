@@ -122,7 +122,7 @@ bool Importer::importKitFromCDObject(const CDKit* kit, int)
         const int g = m_info.getCurrentGroup();
         GroupInfo& setup = *m_info.getGroup(g);
         setup.setKit(kit);
-        setup.setOriginal(true);
+        setup.setOriginal(eGroupDataModePads, true); // a kit is the group's pads, whatever mode it is in
         m_iCurrentComputingGroup = g;
         for (int i = 0; i < GroupInfo::kPadCount; ++i)
             loaded = importMidi(record.getPadChannel(i), *setup.getMidiChannel(i)) || loaded;
