@@ -8,6 +8,7 @@
 #include "Common/Core/CoreData/CDInstrument.h"
 #include "Common/Core/CoreData/CDKit.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
+#include "platform/foundation/Sandbox.h"
 #include "tests/Common/AudioEngine/ChannelClasses/LiveSetupFixture.h"
 #include "tests/io/src/dataClasses/DVIOArchiveWriter.h"
 
@@ -16,6 +17,20 @@
 using namespace KV::DVIO;
 
 namespace {
+
+// The bundle and the first-generation container live in the sandbox, set before ConstStrings is made.
+class ContentRoots : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const std::string root = std::getenv("DRUMVALE_ROOT");
+        foundation::setAppGroupPathOverride(root + "/AppGroup");
+        foundation::setResourcesPathOverride(root + "/Bundle");
+        ConstStrings::sharedString();
+    }
+};
+[[maybe_unused]] testing::Environment* const kRoots = testing::AddGlobalTestEnvironment(new ContentRoots);
 
 struct DocumentSession : IDocumentSession
 {
@@ -73,10 +88,13 @@ protected:
         librarySample("snare", tone(400));
     }
 
-    // A file below the user content root holding the record as first-generation archives store it.
-    template <class Record> static std::string write(const std::string& rel, const Record& r)
+    // A file below a content root (the user's by default) holding the record as first-generation
+    // archives store it.
+    template <class Record>
+    static std::string write(const std::string& rel, const Record& r,
+                             const std::string& root = ConstStrings::sharedString().userContentPath())
     {
-        const std::string path = ConstStrings::sharedString().userContentPath() + "/" + rel;
+        const std::string path = root + "/" + rel;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << dviotest::archiveOf(r);
         return path;
@@ -207,6 +225,36 @@ TEST_F(ImporterTest, ProjectLandsInTheSongAndTheLiveSetup)
     EXPECT_EQ(stream[0].m_nLengthTicks, 15360);
     EXPECT_EQ(stream[0].m_nVelocity, 100);
     EXPECT_EQ(data.GetPatternLength(SelectedPattern(3, 0)), 4);
+}
+
+TEST_F(ImporterTest, ProjectsAreFoundInTheBundleTheUserLibraryAndTheFirstGenerationContainer)
+{
+    const ConstStrings& strings = ConstStrings::sharedString();
+    Project bundled, user, firstGeneration;
+    bundled.bpm = 101.0f, user.bpm = 102.0f, firstGeneration.bpm = 103.0f;
+    write("Projects/Both.dvprj", bundled, strings.factoryContentPath());
+    write("Projects/Both.dvprj", user);
+    write("Projects/User.dvprj", user);
+    write("Projects/Old.dvprj", firstGeneration, *strings.appGroupUserContentPath());
+    struct Case
+    {
+        const char* path;
+        bool found;
+        float bpm;
+    };
+    for (const Case& c : std::to_array<Case>({{"Projects/Both.dvprj", true, 101.0f},
+                                              {"Projects/User.dvprj", true, 102.0f},
+                                              {"Projects/Old.dvprj", true, 103.0f},
+                                              {"Projects/None.dvprj", false, 0.0f},
+                                              {"../Projects/User.dvprj", false, 0.0f}})) {
+        SCOPED_TRACE(c.path);
+        ProjectData data;
+        data.SetBpm(0.0f);
+        ProjectRunTimeData runtime;
+        Importer importer(&data, &runtime, project, &documents);
+        EXPECT_EQ(importer.importProjectFromFile(c.path), c.found);
+        EXPECT_FLOAT_EQ(data.GetBpm(), c.bpm);
+    }
 }
 
 TEST_F(ImporterTest, SwingIsAPercentageAboveOne)
