@@ -9,6 +9,7 @@
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <chrono>
@@ -24,17 +25,10 @@ IProjectIOSession* g_session = nullptr;
 
 constexpr float kBlankGroupVolume = 0.5137126f; // the gain at slider position 0.75
 
-std::string extensionOf(const std::string& path)
-{
-    const std::string name = documentpaths::lastComponent(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-}
-
 bool isFirstGenerationProject(const std::string& path)
 {
     const ConstStrings& s = ConstStrings::sharedString();
-    const std::string ext = extensionOf(path);
+    const std::string ext = foundation::pathExtension(path);
     return ext == s.ProjectPathExt() || ext == s.projectPathExt();
 }
 
@@ -191,7 +185,7 @@ bool ProjectIO::loadProject(const std::string& path)
 std::string ProjectIO::validV2Path(const std::string& path)
 {
     const std::string& ext = ConstStrings::sharedString().projectPathExtV2();
-    const std::string current = extensionOf(path);
+    const std::string current = foundation::pathExtension(path);
     if (current == ext) return path;
     const std::string base = current.empty() ? path : path.substr(0, path.size() - current.size() - 1);
     return base + "." + ext;
@@ -316,7 +310,7 @@ ProjectIO::correctDVAL2ProjectExtensions(foundation::UserDefaults* defaults)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(s.userProjectPath(), ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string ext = extensionOf(it->path().string());
+        const std::string ext = foundation::pathExtension(it->path().string());
         if ((ext == s.ProjectPathExt() || ext == s.projectPathExt()) && it->is_regular_file(ec) &&
             isValidV2File(it->path().string()))
             candidates.push_back(it->path());

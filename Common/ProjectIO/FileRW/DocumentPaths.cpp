@@ -1,5 +1,7 @@
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 
+#include "platform/foundation/PathUtils.h"
+
 namespace documentpaths {
 
 bool isSafeRelativePath(std::string_view path)
@@ -20,17 +22,12 @@ bool isSafeRelativePath(std::string_view path)
 
 std::string lastComponent(std::string_view path)
 {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return foundation::lastPathComponent(path);
 }
 
 std::string stem(std::string_view path)
 {
-    std::string name = lastComponent(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
+    return foundation::deletingPathExtension(foundation::lastPathComponent(path));
 }
 
 } // namespace documentpaths

@@ -99,15 +99,19 @@ bool ImporterDV2::readGroupDocument(const std::string& absolutePath, KV::DVIO2::
     return true;
 }
 
+bool ImporterDV2::resolveAndReadProject(const std::string& path, KV::DVIO2::Project& project)
+{
+    const auto resolved = resolveRelativePath(path, nullptr);
+    if (!resolved) return false;
+    if (readProject(*resolved, project)) return true;
+    foundation::logMessage("Can not serialize from file: %s", path.c_str());
+    return false;
+}
+
 bool ImporterDV2::importProjectFromFile(const std::string& p)
 {
-    const auto resolved = resolveRelativePath(p, nullptr);
-    if (!resolved) return false;
     KV::DVIO2::Project project;
-    if (!readProject(*resolved, project)) {
-        foundation::logMessage("Can not serialize from file: %s", p.c_str());
-        return false;
-    }
+    if (!resolveAndReadProject(p, project)) return false;
     const bool applied = importProject(project);
     const std::string& workingCopy = ConstStrings::sharedString().tmpProjectFileName();
     const bool isWorkingCopy = documentpaths::lastComponent(p) == documentpaths::lastComponent(workingCopy);

@@ -71,6 +71,8 @@ public:
     // Reads a project document; false (and logged) when it cannot be parsed or holds no project.
     static bool readProject(const std::string& absolutePath, KV::DVIO2::Project& project);
     static bool readGroupDocument(const std::string& absolutePath, KV::DVIO2::Group& group);
+    // Resolves a project path and reads it; false (logged) when it cannot be resolved or read.
+    static bool resolveAndReadProject(const std::string& path, KV::DVIO2::Project& project);
 
     void setInstrumentMustBePoly(bool poly) { m_bInstrumentMustBePoly = poly; }
     bool instrumentMustBePoly() const { return m_bInstrumentMustBePoly; }

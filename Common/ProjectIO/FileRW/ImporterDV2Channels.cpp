@@ -20,6 +20,7 @@
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
 
 #include <cstdio>
 
@@ -31,23 +32,6 @@ namespace {
 std::string utf8(const std::wstring& text)
 {
     return StringHelper::convertWStringToUtf8(text);
-}
-
-std::vector<std::string> pathComponents(const std::string& path)
-{
-    std::vector<std::string> parts;
-    std::size_t begin = 0;
-    if (!path.empty() && path.front() == '/') {
-        parts.emplace_back("/");
-        begin = 1;
-    }
-    while (begin < path.size()) {
-        std::size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
-        if (end > begin) parts.push_back(path.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return parts;
 }
 
 // The zone's key or velocity range within 0..127 with min <= max; a range that makes no sense is the
@@ -74,7 +58,7 @@ void ImporterDV2::recordMissingSample(const std::string& r)
             }
         }
     }
-    const std::vector<std::string> parts = pathComponents(r);
+    const std::vector<std::string> parts = foundation::pathComponents(r);
     if (parts.size() > 2) m_recorder.recordMissingExpansionTitle(parts[0] == "/" ? parts[1] : parts[0]);
 }
 
@@ -114,7 +98,7 @@ bool ImporterDV2::importZone(const KV::DVIO2::Zone& z, MidiChannel& m)
     if (within(z.samrate, 1000, 384000)) slot->setSampleRate(static_cast<float>(z.samrate));
     const std::int64_t end = z.end > 0 && z.end <= length ? z.end : length;
     const std::int64_t start = z.start >= 0 && z.start < end ? z.start : 0;
-    const std::int64_t loopStart = std::clamp<std::int64_t>(z.loopstart, start, end);
+    const std::int64_t loopStart = std::clamp<std::int64_t>(z.loopstart, 0, end);
     const std::int64_t loopLength =
         std::clamp<std::int64_t>(std::int64_t{z.loopend} - z.loopstart, 0, end - loopStart);
     slot->setSampleStart(static_cast<std::uint32_t>(start));
@@ -237,13 +221,8 @@ bool ImporterDV2::parseGroupInfoFromFile(const std::string& path)
 
 bool ImporterDV2::importMissingProjectSoundDataFromFile(const std::string& path)
 {
-    const auto resolved = resolveRelativePath(path, nullptr);
-    if (!resolved) return false;
     KV::DVIO2::Project project;
-    if (!readProject(*resolved, project)) {
-        foundation::logMessage("Can not serialize from file: %s", path.c_str());
-        return false;
-    }
+    if (!resolveAndReadProject(path, project)) return false;
     const int groups = std::min<int>(static_cast<int>(project.group.size()), ProjectInfo::kGroupCount);
     for (int g = 0; g < groups; ++g) {
         m_iCurrentComputingGroup = g;

@@ -15,6 +15,14 @@ template <class T> T entryOrFirst(const std::vector<T>& v, int index)
     return index >= 0 && i < v.size() ? v[i] : v.front();
 }
 
+// Copies entry index out; false when the index is out of range.
+template <class T> bool copyEntry(const std::vector<T>& v, int index, T& out)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= v.size()) return false;
+    out = v[static_cast<std::size_t>(index)];
+    return true;
+}
+
 } // namespace
 
 void KeyboardSettings::Serialize(XmlArchive& ar, int)
@@ -63,9 +71,7 @@ bool Pattern::setEvent(int index, const Event& e)
 
 bool Pattern::getEvent(int index, Event& out) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= event.size()) return false;
-    out = event[static_cast<std::size_t>(index)];
-    return true;
+    return copyEntry(event, index, out);
 }
 
 void Pattern::Serialize(XmlArchive& ar, int version)
@@ -97,9 +103,7 @@ void Scene::Serialize(XmlArchive& ar, int version)
 
 bool SceneBank::getScene(int index, Scene& out) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= scene.size()) return false;
-    out = scene[static_cast<std::size_t>(index)];
-    return true;
+    return copyEntry(scene, index, out);
 }
 
 void SceneBank::Serialize(XmlArchive& ar, int version)
@@ -131,9 +135,7 @@ int Group::setPatternInfo(const Pattern& p)
 
 bool Group::getPatternInfo(int index, Pattern& out) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= pattern.size()) return false;
-    out = pattern[static_cast<std::size_t>(index)];
-    return true;
+    return copyEntry(pattern, index, out);
 }
 
 void Group::Serialize(XmlArchive& ar, int version)

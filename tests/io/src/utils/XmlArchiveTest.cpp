@@ -1,5 +1,7 @@
 #include "io/src/utils/XmlArchive.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,18 +16,8 @@
 
 namespace {
 
-std::string sandboxFile(const std::string& name)
-{
-    return (std::filesystem::path(std::getenv("DRUMVALE_ROOT")) / name).string();
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using dvtest::sandboxFile;
+using dvtest::slurp;
 
 // One record holding every kind of attribute, written as <r .../> under "document".
 struct Sample
