@@ -43,14 +43,6 @@ int patternBars(long long bars)
     return bars > 0 && bars <= ImporterDV2::kMaxPatternBars ? static_cast<int>(bars) : -1;
 }
 
-// The bar count of the group's first stored pattern: the length of its recorded audio.
-int firstPatternBars(const KV::DVIO::Group& group)
-{
-    KV::DVIO::Pattern first;
-    if (!group.getPattern(0, first)) return 0;
-    return within(first.bars, 0, ImporterDV2::kMaxPatternBars) ? first.bars : 0;
-}
-
 } // namespace
 
 Importer::Importer(ProjectData* projectData, ProjectRunTimeData* runtimeData, ProjectInfo* info,
@@ -93,15 +85,19 @@ bool Importer::readProject(const std::string& file, KV::DVIO::Project& project)
     return KV::DVIO::serializeFromFile(project, file.c_str(), error);
 }
 
-bool Importer::importProjectFromFile(const std::string& path)
+bool Importer::findAndReadProject(const std::string& path, KV::DVIO::Project& project)
 {
     const auto file = findProjectFile(path);
     if (!file) return false;
+    if (readProject(*file, project)) return true;
+    foundation::logMessage("Can not serialize from file: %s", path.c_str());
+    return false;
+}
+
+bool Importer::importProjectFromFile(const std::string& path)
+{
     KV::DVIO::Project project;
-    if (!readProject(*file, project)) {
-        foundation::logMessage("Can not serialize from file: %s", path.c_str());
-        return false;
-    }
+    if (!findAndReadProject(path, project)) return false;
     const bool applied = importProject(project);
     m_info.setProjectPath(path);
     m_info.setProjectName(documentpaths::stem(path));
@@ -128,12 +124,8 @@ bool Importer::importProject(const KV::DVIO::Project& project)
     m_info.setArtistText(utf8(project.artist));
 
     // A tempo the clock cannot run at keeps the song model's default.
-    m_projectData->SetBpm(std::isfinite(project.bpm) && project.bpm >= 1.0f && project.bpm <= 1000.0f
-                              ? project.bpm
-                              : ProjectData().GetBpm());
-    const float swing =
-        project.swing > 1.0f ? static_cast<float>(static_cast<double>(project.swing) * 0.01) : project.swing;
-    m_runtimeData->m_fSwing = clampFinite(swing, 0.0f, 1.0f, 0.0f);
+    m_projectData->SetBpm(tempo(project.bpm, ProjectData().GetBpm()));
+    m_runtimeData->m_fSwing = swing(project.swing);
     m_runtimeData->m_bQuantizeRecording = project.curscene == 0;
     m_info.setSamplingThreshold(clampFinite(project.threshold, 0.0f, 1.0f, 0.8f));
 
@@ -263,6 +255,13 @@ bool Importer::importPattern(const KV::DVIO::Group& group, PatternData& data, in
         data.SetLength(patternBars(pattern.ticklength / engine::kTicksPerBar));
     }
     return true;
+}
+
+int Importer::firstPatternBars(const KV::DVIO::Group& group)
+{
+    KV::DVIO::Pattern first;
+    if (!group.getPattern(0, first)) return 0;
+    return within(first.bars, 0, ImporterDV2::kMaxPatternBars) ? first.bars : 0;
 }
 
 bool Importer::importStream(const KV::DVIO::Channel& channel, int bars, int g)

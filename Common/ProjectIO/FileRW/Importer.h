@@ -90,6 +90,11 @@ public:
 
 private:
     bool readProject(const std::string& file, KV::DVIO::Project& project);
+    // Finds and reads a project below the content roots; logs what went wrong.
+    bool findAndReadProject(const std::string& path, KV::DVIO::Project& project);
+    // The bar count of the group's first stored pattern, the length of its recorded audio; 0 when it
+    // has none the song model can hold.
+    static int firstPatternBars(const KV::DVIO::Group& group);
 
     ProjectData* m_projectData = nullptr;
     ProjectRunTimeData* m_runtimeData = nullptr;

@@ -81,21 +81,15 @@ bool Importer::parseGroupInfoFromFile(const std::string& path)
         const KV::DVIO::Group& group = project.getGroup(g);
         if (group.inputmode != eGroupDataModeRecorder) continue;
         m_projectData->SetGroupMode(g, eGroupDataModeRecorder);
-        KV::DVIO::Pattern first;
-        importStream(group.audiochan, group.getPattern(0, first) ? std::max(first.bars, 0) : 0, g);
+        importStream(group.audiochan, firstPatternBars(group), g);
     }
     return true;
 }
 
 bool Importer::importMissingProjectSoundDataFromFile(const std::string& path)
 {
-    const auto file = findProjectFile(path);
-    if (!file) return false;
     KV::DVIO::Project project;
-    if (!readProject(*file, project)) {
-        foundation::logMessage("Can not serialize from file: %s", path.c_str());
-        return false;
-    }
+    if (!findAndReadProject(path, project)) return false;
     const int groups = std::min<int>(static_cast<int>(project.group.size()), ProjectInfo::kGroupCount);
     for (int g = 0; g < groups; ++g) {
         m_iCurrentComputingGroup = g;

@@ -8,9 +8,9 @@
 #include "Common/Core/CoreData/CDInstrument.h"
 #include "Common/Core/CoreData/CDKit.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
-#include "platform/foundation/Sandbox.h"
 #include "tests/Common/AudioEngine/ChannelClasses/LiveSetupFixture.h"
 #include "tests/io/src/dataClasses/DVIOArchiveWriter.h"
+#include "tests/support/ContentRootsEnvironment.h"
 
 #include <fstream>
 
@@ -18,19 +18,8 @@ using namespace KV::DVIO;
 
 namespace {
 
-// The bundle and the first-generation container live in the sandbox, set before ConstStrings is made.
-class ContentRoots : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const std::string root = std::getenv("DRUMVALE_ROOT");
-        foundation::setAppGroupPathOverride(root + "/AppGroup");
-        foundation::setResourcesPathOverride(root + "/Bundle");
-        ConstStrings::sharedString();
-    }
-};
-[[maybe_unused]] testing::Environment* const kRoots = testing::AddGlobalTestEnvironment(new ContentRoots);
+[[maybe_unused]] testing::Environment* const kRoots =
+    testing::AddGlobalTestEnvironment(new dvtest::ContentRootsEnvironment);
 
 struct DocumentSession : IDocumentSession
 {
