@@ -391,3 +391,31 @@ TEST_F(ImporterTest, EmptyChannelsFillOnceTheirSampleIsThere)
     EXPECT_EQ(zones.size(), 1u);
     EXPECT_TRUE(events(deleting, 2).empty());
 }
+
+TEST_F(ImporterTest, PacksMissingFromAProjectAreRecordedOnce)
+{
+    ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
+        auto* pack = c.insertNewObject<CDExpansion>();
+        pack->setName("Drum Pack");
+        pack->setProduct_id("com.drumvale.drumpack");
+        pack->setRel_path("Drum Pack Library");
+        pack->setInstalled(false);
+        auto* sample = c.insertNewObject<CDSample>();
+        sample->setRel_path("Drum Pack Library/Samples/kick.wav");
+        sample->setName("kick");
+        sample->setCdexpansion(pack);
+    }));
+    Project p = song();
+    for (int pad : {1, 2, 3})
+        p.group[0].padchan[static_cast<std::size_t>(pad)] =
+            sampleChannel(L"Drum Pack Library/Samples/kick.wav", 8, 2, 0.5f);
+    write("Projects/Pack.dvprj", p);
+    ProjectData data;
+    ProjectRunTimeData runtime;
+    Importer importer(&data, &runtime, project, &documents);
+    importer.setContext(context.get());
+    ASSERT_TRUE(importer.importProjectFromFile("Projects/Pack.dvprj"));
+    EXPECT_EQ(project->getGroup(0)->getMidiChannel(1)->getLoadState(), MidiChannel::kEmpty);
+    EXPECT_EQ(project->getGroup(0)->getMidiChannel(0)->getLoadState(), MidiChannel::kLoaded);
+    EXPECT_EQ(runtime.GetMissingExpansionPacks(), std::vector<std::string>{"com.drumvale.drumpack"});
+}
