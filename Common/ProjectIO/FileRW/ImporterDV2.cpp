@@ -130,12 +130,8 @@ bool ImporterDV2::importProject(const KV::DVIO2::Project& project)
     m_info.setArtistText(utf8(project.artist));
 
     // A tempo the clock cannot run at keeps the song model's default.
-    m_projectData->SetBpm(std::isfinite(project.bpm) && project.bpm >= 1.0f && project.bpm <= 1000.0f
-                              ? project.bpm
-                              : ProjectData().GetBpm());
-    const float swing =
-        project.swing > 1.0f ? static_cast<float>(static_cast<double>(project.swing) * 0.01) : project.swing;
-    m_runtimeData->m_fSwing = clampFinite(swing, 0.0f, 1.0f, 0.0f);
+    m_projectData->SetBpm(tempo(project.bpm, ProjectData().GetBpm()));
+    m_runtimeData->m_fSwing = swing(project.swing);
     m_runtimeData->m_bQuantizeRecording = project.curscene == 0;
     m_info.setSamplingThreshold(clampFinite(project.threshold, 0.0f, 1.0f, 0.8f));
 
