@@ -122,8 +122,9 @@ TEST_F(GroupStreamPlayerTest, LoadingChecksEveryPathAndDisablesOnlyBadZones)
     makeRecording(userRoot(), kTracks + "/one.wav");
     makeRecording(userRoot(), kTracks + "/two.wav");
     makeRecording(fs::path(userRoot()).parent_path().string(), "outside.wav");
-    fs::create_symlink(fs::path(userRoot()).parent_path() / "outside.wav",
-                       fs::path(userRoot()) / kTracks / "link.wav");
+    const fs::path link = fs::path(userRoot()) / kTracks / "link.wav";
+    fs::remove(link);
+    fs::create_symlink(fs::path(userRoot()).parent_path() / "outside.wav", link);
 
     const std::vector<GroupStreamZone> zones = {
         zone(0, kTracks + "/one.wav", 10),
