@@ -42,12 +42,12 @@ void countLock() noexcept
     if (t_realtimeDepth > 0) g_locks.fetch_add(1, std::memory_order_relaxed);
 }
 
-// The next definition of a symbol after ours: the C library's, or a sanitizer's interceptor in front of
-// it. Condition-variable calls exist in two versions; the current one is asked for by name.
-template <typename Fn> Fn nextSymbol(const char* name, const char* version = nullptr)
+// The next definition of a symbol after ours: a sanitizer's interceptor, or else the C library's. An
+// unversioned lookup gives the library's current version (condition variables have two); asking for a
+// version by name would skip the interceptor, which must see the mutex released during a wait.
+template <typename Fn> Fn nextSymbol(const char* name)
 {
-    void* sym = version != nullptr ? dlvsym(RTLD_NEXT, name, version) : nullptr;
-    if (sym == nullptr) sym = dlsym(RTLD_NEXT, name);
+    void* sym = dlsym(RTLD_NEXT, name);
     if (sym == nullptr) std::abort();
     return reinterpret_cast<Fn>(sym);
 }
@@ -225,37 +225,37 @@ int posix_memalign(void** out, std::size_t align, std::size_t size)
 #endif
 
 // Every call that can block on another thread. Each forwards to the next definition.
-#define DV_GUARD_FORWARD(ret, name, version, params, args)                                                   \
+#define DV_GUARD_FORWARD(ret, name, params, args)                                                            \
     extern "C" ret name params                                                                               \
     {                                                                                                        \
         countLock();                                                                                         \
-        static const auto next = nextSymbol<ret(*) params>(#name, version);                                  \
+        static const auto next = nextSymbol<ret(*) params>(#name);                                           \
         return next args;                                                                                    \
     }
 
-DV_GUARD_FORWARD(int, pthread_mutex_lock, nullptr, (pthread_mutex_t * m), (m))
-DV_GUARD_FORWARD(int, pthread_mutex_trylock, nullptr, (pthread_mutex_t * m), (m))
-DV_GUARD_FORWARD(int, pthread_mutex_timedlock, nullptr, (pthread_mutex_t * m, const timespec* t), (m, t))
-DV_GUARD_FORWARD(int, pthread_mutex_clocklock, nullptr, (pthread_mutex_t * m, clockid_t c, const timespec* t),
+DV_GUARD_FORWARD(int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
+DV_GUARD_FORWARD(int, pthread_mutex_trylock, (pthread_mutex_t * m), (m))
+DV_GUARD_FORWARD(int, pthread_mutex_timedlock, (pthread_mutex_t * m, const timespec* t), (m, t))
+DV_GUARD_FORWARD(int, pthread_mutex_clocklock, (pthread_mutex_t * m, clockid_t c, const timespec* t),
                  (m, c, t))
-DV_GUARD_FORWARD(int, pthread_rwlock_rdlock, nullptr, (pthread_rwlock_t * l), (l))
-DV_GUARD_FORWARD(int, pthread_rwlock_wrlock, nullptr, (pthread_rwlock_t * l), (l))
-DV_GUARD_FORWARD(int, pthread_rwlock_tryrdlock, nullptr, (pthread_rwlock_t * l), (l))
-DV_GUARD_FORWARD(int, pthread_rwlock_trywrlock, nullptr, (pthread_rwlock_t * l), (l))
-DV_GUARD_FORWARD(int, pthread_rwlock_timedrdlock, nullptr, (pthread_rwlock_t * l, const timespec* t), (l, t))
-DV_GUARD_FORWARD(int, pthread_rwlock_timedwrlock, nullptr, (pthread_rwlock_t * l, const timespec* t), (l, t))
-DV_GUARD_FORWARD(int, pthread_rwlock_clockrdlock, nullptr,
-                 (pthread_rwlock_t * l, clockid_t c, const timespec* t), (l, c, t))
-DV_GUARD_FORWARD(int, pthread_rwlock_clockwrlock, nullptr,
-                 (pthread_rwlock_t * l, clockid_t c, const timespec* t), (l, c, t))
-DV_GUARD_FORWARD(int, pthread_spin_lock, nullptr, (pthread_spinlock_t * l), (l))
-DV_GUARD_FORWARD(int, pthread_spin_trylock, nullptr, (pthread_spinlock_t * l), (l))
-DV_GUARD_FORWARD(int, sem_wait, nullptr, (sem_t * s), (s))
-DV_GUARD_FORWARD(int, sem_trywait, nullptr, (sem_t * s), (s))
-DV_GUARD_FORWARD(int, sem_timedwait, nullptr, (sem_t * s, const timespec* t), (s, t))
-DV_GUARD_FORWARD(int, sem_clockwait, nullptr, (sem_t * s, clockid_t c, const timespec* t), (s, c, t))
-DV_GUARD_FORWARD(int, pthread_cond_wait, "GLIBC_2.3.2", (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
-DV_GUARD_FORWARD(int, pthread_cond_timedwait, "GLIBC_2.3.2",
-                 (pthread_cond_t * c, pthread_mutex_t* m, const timespec* t), (c, m, t))
-DV_GUARD_FORWARD(int, pthread_cond_clockwait, nullptr,
+DV_GUARD_FORWARD(int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
+DV_GUARD_FORWARD(int, pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l))
+DV_GUARD_FORWARD(int, pthread_rwlock_tryrdlock, (pthread_rwlock_t * l), (l))
+DV_GUARD_FORWARD(int, pthread_rwlock_trywrlock, (pthread_rwlock_t * l), (l))
+DV_GUARD_FORWARD(int, pthread_rwlock_timedrdlock, (pthread_rwlock_t * l, const timespec* t), (l, t))
+DV_GUARD_FORWARD(int, pthread_rwlock_timedwrlock, (pthread_rwlock_t * l, const timespec* t), (l, t))
+DV_GUARD_FORWARD(int, pthread_rwlock_clockrdlock, (pthread_rwlock_t * l, clockid_t c, const timespec* t),
+                 (l, c, t))
+DV_GUARD_FORWARD(int, pthread_rwlock_clockwrlock, (pthread_rwlock_t * l, clockid_t c, const timespec* t),
+                 (l, c, t))
+DV_GUARD_FORWARD(int, pthread_spin_lock, (pthread_spinlock_t * l), (l))
+DV_GUARD_FORWARD(int, pthread_spin_trylock, (pthread_spinlock_t * l), (l))
+DV_GUARD_FORWARD(int, sem_wait, (sem_t * s), (s))
+DV_GUARD_FORWARD(int, sem_trywait, (sem_t * s), (s))
+DV_GUARD_FORWARD(int, sem_timedwait, (sem_t * s, const timespec* t), (s, t))
+DV_GUARD_FORWARD(int, sem_clockwait, (sem_t * s, clockid_t c, const timespec* t), (s, c, t))
+DV_GUARD_FORWARD(int, pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
+DV_GUARD_FORWARD(int, pthread_cond_timedwait, (pthread_cond_t * c, pthread_mutex_t* m, const timespec* t),
+                 (c, m, t))
+DV_GUARD_FORWARD(int, pthread_cond_clockwait,
                  (pthread_cond_t * c, pthread_mutex_t* m, clockid_t k, const timespec* t), (c, m, k, t))
