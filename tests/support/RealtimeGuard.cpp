@@ -173,6 +173,30 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
     std::free(p);
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer runs no allocator hook for aligned allocations: those are counted in front of it.
+extern "C" {
+void* aligned_alloc(std::size_t align, std::size_t size)
+{
+    countAllocation();
+    static const auto next = nextSymbol<void* (*)(std::size_t, std::size_t)>("aligned_alloc");
+    return next(align, size);
+}
+void* memalign(std::size_t align, std::size_t size)
+{
+    countAllocation();
+    static const auto next = nextSymbol<void* (*)(std::size_t, std::size_t)>("memalign");
+    return next(align, size);
+}
+int posix_memalign(void** out, std::size_t align, std::size_t size)
+{
+    countAllocation();
+    static const auto next = nextSymbol<int (*)(void**, std::size_t, std::size_t)>("posix_memalign");
+    return next(out, align, size);
+}
+}
+#endif
+
 #ifndef DV_GUARD_SANITIZER_HOOKS
 // The C library's allocator under its internal names; every malloc-family call of the process comes here.
 extern "C" {
@@ -194,7 +218,9 @@ void* calloc(std::size_t n, std::size_t size)
 }
 void* realloc(void* p, std::size_t size)
 {
+    // Counted as a new block and the old one freed, whether or not the block moves.
     countAllocation();
+    countFree(p);
     return __libc_realloc(p, size);
 }
 void free(void* p)

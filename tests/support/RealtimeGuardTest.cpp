@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,7 @@ TEST(RealtimeGuard, SeesEveryAllocatorAndEveryBlockingCall)
 {
     // The objects live outside the scope; only the calls under test run inside it.
     std::mutex mutex;
-    std::timed_mutex timed;
+    pthread_mutex_t timed = PTHREAD_MUTEX_INITIALIZER;
     std::shared_mutex shared;
     std::condition_variable cv;
     pthread_spinlock_t spin;
@@ -78,7 +79,12 @@ TEST(RealtimeGuard, SeesEveryAllocatorAndEveryBlockingCall)
         {"calloc/free", [] { freeOpaque(std::calloc(4, 8)); }, {1, 1, 0}},
         {"realloc", [&] { kept = std::realloc(kept, 4096); }, {1, 1, 0}},
         {"aligned_alloc", [] { freeOpaque(std::aligned_alloc(64, 128)); }, {1, 1, 0}},
-        {"new/delete", [] { delete new int(3); }, {1, 1, 0}},
+        {"new/delete",
+         [] {
+             int* volatile p = new int(3);
+             delete p;
+         },
+         {1, 1, 0}},
         {"shared_mutex exclusive", [&] { std::lock_guard lock(shared); }, {0, 0, 1}},
         {"shared_mutex shared", [&] { std::shared_lock lock(shared); }, {0, 0, 1}},
         {"mutex try_lock",
@@ -86,9 +92,11 @@ TEST(RealtimeGuard, SeesEveryAllocatorAndEveryBlockingCall)
              if (mutex.try_lock()) mutex.unlock();
          },
          {0, 0, 1}},
-        {"timed try_lock_for",
+        {"timed lock",
          [&] {
-             if (timed.try_lock_for(std::chrono::microseconds(1))) timed.unlock();
+             timespec until{};
+             clock_gettime(CLOCK_REALTIME, &until);
+             if (pthread_mutex_timedlock(&timed, &until) == 0) pthread_mutex_unlock(&timed);
          },
          {0, 0, 1}},
         {"spin lock",
