@@ -2,6 +2,7 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Consts/DVAudioSettings.h"
+#include "app/UrlHandling.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -10,14 +11,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME]\n"
+    "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [URL]\n"
+    "       drumvale --register-url-handler\n"
     "  --device NAME   machine name of the device to stand in for (default %s),\n"
-    "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n";
+    "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n"
+    "  URL             an address opened with Drumvale (the SoundCloud login's redirect): handed to\n"
+    "                  the Drumvale running with the same data folder\n"
+    "  --register-url-handler  makes this program the desktop's handler of its URL schemes\n";
 
 void printUsage(FILE* to)
 {
@@ -25,12 +31,23 @@ void printUsage(FILE* to)
 }
 
 // Applies the program's own flags; false (after a message) for anything it does not know.
-bool applyProgramArguments(int argc, char** argv, bool& helpOut)
+struct ProgramArguments
+{
+    bool help = false;
+    bool registerUrlHandler = false;
+    std::string url;
+};
+
+bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
 {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            helpOut = true;
+            out.help = true;
+        } else if (std::strcmp(arg, "--register-url-handler") == 0) {
+            out.registerUrlHandler = true;
+        } else if (out.url.empty() && app::isUrlArgument(arg)) {
+            out.url = arg;
         } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
             UIDevicePlatform::setMachineName(argv[++i]);
         } else if (std::strncmp(arg, "--device=", 9) == 0 && arg[9] != '\0') {
@@ -100,16 +117,19 @@ int main(int argc, char** argv)
         printUsage(stderr);
         return 2;
     }
-    bool help = false;
-    if (!applyProgramArguments(argc, argv, help)) {
+    ProgramArguments args;
+    if (!applyProgramArguments(argc, argv, args)) {
         printUsage(stderr);
         return 2;
     }
-    if (help) {
+    if (args.help) {
         printUsage(stdout);
         return 0;
     }
+    if (args.registerUrlHandler) return app::registerUrlHandler(argv[0]);
     if (!foundation::createSandboxFolders() || !createContentFolders()) return 1;
+    if (!args.url.empty()) return app::openUrlFromCommandLine(args.url);
+    const std::unique_ptr<net::UrlHandoffListener> urlListener = app::startUrlListener();
     printWhereDataLives();
     return 0;
 }

@@ -25,3 +25,15 @@ function(dv_add_bench name)
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
     set_property(GLOBAL APPEND PROPERTY DV_BENCHMARKS ${name})
 endfunction()
+
+# dv_link_httplib(<target>): the loopback test server (cpp-httplib). Debian builds it as a shared library
+# whose OpenSSL/zlib/Brotli switches change its classes, so its pkg-config flags are used when present; a
+# plain header-only copy needs just the include folder.
+function(dv_link_httplib target)
+    pkg_check_modules(CPP_HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+    if(CPP_HTTPLIB_FOUND)
+        target_link_libraries(${target} PRIVATE PkgConfig::CPP_HTTPLIB)
+    else()
+        target_include_directories(${target} PRIVATE ${HTTPLIB_INCLUDE_DIR})
+    endif()
+endfunction()

@@ -45,10 +45,13 @@ public:
 
         m_file.reset(std::fopen(path.c_str(), "rb"));
         if (!m_file) return false;
-        const bool pcm = fmt.format == 1 || fmt.format == 0xFFFE;
+        m_pcm = fmt.format == 1 || fmt.format == 0xFFFE;
+        m_bigEndian = parser.m_bigEndian;
         m_format.mSampleRate = fmt.sampleRate;
         m_format.mChannelsPerFrame = fmt.channels;
-        m_format.mBitsPerChannel = pcm ? fmt.bitsPerSample : 0;
+        // The file's own sample size names the refusal of a float or 32-bit file; only a 16-bit sample
+        // that is not integer PCM is reported as 0, so it can never pass for readable 16-bit audio.
+        m_format.mBitsPerChannel = (m_pcm || fmt.bitsPerSample != 16) ? fmt.bitsPerSample : 0;
         m_format.mBytesPerFrame = fmt.bytesPerFrame;
         m_dataOffset = parser.m_dataOffset;
         m_bytes = parser.dataBytesPresent();
@@ -58,7 +61,7 @@ public:
 
     std::int64_t readPackets(std::uint64_t start, std::uint32_t count, std::int16_t* out) override
     {
-        if (m_format.mBitsPerChannel != 16 || start > m_frames) return -1;
+        if (!m_pcm || m_format.mBitsPerChannel != 16 || start > m_frames) return -1;
         const std::uint64_t n = std::min<std::uint64_t>(count, m_frames - start);
         if (fseeko(m_file.get(), static_cast<off_t>(m_dataOffset + start * m_format.mBytesPerFrame),
                    SEEK_SET) != 0)
@@ -66,6 +69,13 @@ public:
         const std::size_t got =
             std::fread(out, m_format.mBytesPerFrame, static_cast<std::size_t>(n), m_file.get());
         if (got == 0 && n != 0 && std::ferror(m_file.get())) return -1;
+        if (m_bigEndian) {
+            const std::size_t samples = got * (m_format.mBytesPerFrame / 2);
+            for (std::size_t i = 0; i < samples; ++i) {
+                const auto u = static_cast<std::uint16_t>(out[i]);
+                out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
+            }
+        }
         return static_cast<std::int64_t>(got);
     }
     AudioFileFormat format() const override { return m_format; }
@@ -78,6 +88,8 @@ private:
     std::uint64_t m_dataOffset = 0;
     std::uint64_t m_bytes = 0;
     std::uint64_t m_frames = 0;
+    bool m_pcm = false;
+    bool m_bigEndian = false;
 };
 
 // Any other container, decoded by the platform layer.
@@ -106,11 +118,14 @@ private:
     audio::AudioFileReader m_reader;
 };
 
+// RIFF and its big-endian form RIFX go through our own reader; the decoder would take RIFX samples for
+// little-endian ones.
 bool startsWithRiff(const std::string& path)
 {
     File f(std::fopen(path.c_str(), "rb"));
     char tag[4];
-    return f && std::fread(tag, 1, 4, f.get()) == 4 && std::memcmp(tag, "RIFF", 4) == 0;
+    return f && std::fread(tag, 1, 4, f.get()) == 4 &&
+           (std::memcmp(tag, "RIFF", 4) == 0 || std::memcmp(tag, "RIFX", 4) == 0);
 }
 
 // Gives back a slot whose load failed after its buffers were allocated: drop the loader's use, release,

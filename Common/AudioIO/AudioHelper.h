@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class GroupInfo;
+class MidiChannel;
+
 // The canonical 44-byte header of a 16-bit PCM WAV file, in file order. The fields hold host values;
 // toBytes() lays them out little-endian as they appear on disk.
 struct tWaveHeader
@@ -45,4 +48,9 @@ public:
     // 24 x - 12 semitones.
     static float convertSliderToPitch(float x) noexcept;
     static float convertPitchToSlider(float p) noexcept;
+
+    // The gain of a file preview of a channel's sound: group volume x channel volume x velocity / 127,
+    // at least 0.1, with a 3 dB boost. Either argument may be null. Defined with the live sound setup
+    // (library engine_channel), which owns both classes. Main thread.
+    static float getAvPlayerPreviewVolumeForChannel(const MidiChannel* channel, const GroupInfo* group);
 };

@@ -13,15 +13,16 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::uint32_t get32(const std::uint8_t* p)
+std::uint32_t le32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint16_t get16(const std::uint8_t* p)
+std::uint32_t be32(const std::uint8_t* p)
 {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    return static_cast<std::uint32_t>(p[3]) | static_cast<std::uint32_t>(p[2]) << 8 |
+           static_cast<std::uint32_t>(p[1]) << 16 | static_cast<std::uint32_t>(p[0]) << 24;
 }
 
 constexpr std::uint16_t kFormatPcm = 1;
@@ -40,8 +41,18 @@ bool WaveParser::parseChunks(const std::string& path)
     if (fileSize < 0 || fseeko(f, 0, SEEK_SET) != 0) return false;
     m_fileSize = static_cast<std::uint32_t>(std::min<std::int64_t>(fileSize, 0xFFFFFFFF));
 
-    if (std::fread(m_riffHeader, 1, 12, f) != 12 || std::memcmp(m_riffHeader, "RIFF", 4) != 0) return false;
+    if (std::fread(m_riffHeader, 1, 12, f) != 12) return false;
+    // "RIFX" is the same layout with every number big-endian.
+    if (std::memcmp(m_riffHeader, "RIFX", 4) == 0)
+        m_bigEndian = true;
+    else if (std::memcmp(m_riffHeader, "RIFF", 4) != 0)
+        return false;
     m_hasRiffHeader = true;
+    const bool bigEndian = m_bigEndian;
+    const auto get32 = [bigEndian](const std::uint8_t* p) { return bigEndian ? be32(p) : le32(p); };
+    const auto get16 = [bigEndian](const std::uint8_t* p) {
+        return static_cast<std::uint16_t>(bigEndian ? (p[0] << 8 | p[1]) : (p[0] | p[1] << 8));
+    };
 
     // The walk is bounded both by the RIFF size and by the bytes really in the file.
     std::int64_t remaining = static_cast<std::int64_t>(get32(m_riffHeader + 4)) - 8;
@@ -117,8 +128,9 @@ bool WaveParser::parseChunks(const std::string& path)
 bool WaveParser::isImportable() const
 {
     const bool pcm = m_fmt.format == kFormatPcm || m_fmt.format == kFormatExtensible;
-    // A "data" chunk before its "fmt " chunk has nothing to be judged by.
-    return !m_dataBeforeFmt && m_hasRiffHeader && m_hasFmtChunk && m_hasDataChunk && pcm &&
+    // A "data" chunk before its "fmt " chunk has nothing to be judged by. Big-endian files are read by
+    // the sample reader but not taken into the library as they are: the disk streams read little-endian.
+    return !m_dataBeforeFmt && !m_bigEndian && m_hasRiffHeader && m_hasFmtChunk && m_hasDataChunk && pcm &&
            m_fmt.bitsPerSample == 16 && m_fmt.sampleRate == 44100 && m_fmt.channels >= 1 &&
            m_fmt.channels <= 2 && m_fmt.bytesPerFrame == m_fmt.channels * 2;
 }

@@ -52,8 +52,8 @@ public:
 
     // Any thread (one object per thread). True when the file is an importable WAV file.
     bool openWavFile(const std::string& path);
-    // The chunk walk alone: true when the file starts with a RIFF header and every chunk could be
-    // visited; fills the fields without judging the format.
+    // The chunk walk alone: true when the file starts with a RIFF (or big-endian RIFX) header and every chunk
+    // could be visited; fills the fields without judging the format.
     bool parseChunks(const std::string& path);
     // The audio bytes of the "data" chunk really present in the file (the chunk size may claim more).
     std::uint64_t dataBytesPresent() const { return m_dataBytesPresent; }
@@ -65,7 +65,8 @@ public:
     std::int32_t m_dataOffset = 0;
     std::uint32_t m_fileSize = 0;
     std::uint32_t m_frameCount = 0;
-    bool m_hasRiffHeader = false;
+    bool m_hasRiffHeader = false; // "RIFF" or "RIFX"
+    bool m_bigEndian = false;     // "RIFX": numbers and samples big-endian
     bool m_hasFmtChunk = false;
     bool m_hasSmplChunk = false;
     bool m_hasInstChunk = false;

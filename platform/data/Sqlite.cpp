@@ -137,10 +137,6 @@ std::unique_ptr<Connection> Connection::open(const std::filesystem::path& file, 
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    // Keep the "-wal" companion when the last connection closes: the start-up check treats a store whose
-    // companions are missing as damaged and rebuilds it.
-    int persistWal = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persistWal);
     sqlite3_busy_timeout(db, busyTimeoutMs);
     std::unique_ptr<Connection> connection(new Connection(db));
     // Foreign keys carry the nullify/cascade rules of the schema; NORMAL sync is durable enough in WAL mode

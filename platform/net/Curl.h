@@ -8,6 +8,11 @@ namespace net {
 // Calls curl_global_init once per process (thread-safe); true when it succeeded. any thread
 bool ensureCurlGlobalInit();
 
+// Sets what every request of ours shares: the URL (unless null), the error buffer (CURL_ERROR_SIZE bytes), no
+// signals (timeouts off the main thread need that), at most 5 redirects, and http/https only, redirects
+// included. curl is the handle's CURL*. any thread
+void applyCommonHttpOptions(void* curl, const char* url, char* errorBuffer);
+
 // One easy handle; freed with curl_easy_cleanup. Use from one thread at a time.
 class CurlHandle
 {

@@ -84,30 +84,6 @@ struct AudioEngine::SampleList
     std::unique_ptr<SampleData*[]> samples;
 };
 
-AudioEngine::tSampleData AudioEngine::tSampleData::fromSampleData(const SampleData& slot,
-                                                                  std::uint32_t frames)
-{
-    tSampleData z;
-    if (slot.getState() != 0) {
-        z.leftBuffer = slot.getLeftBuffer();
-        z.rightBuffer = slot.getRightBuffer();
-    }
-    z.sampleRate = slot.getSampleRate();
-    z.length = frames;
-    z.sampleStart = slot.getSampleStart();
-    z.sampleEnd = slot.getSampleEnd();
-    z.loopStart = slot.getLoopStart();
-    z.loopLength = slot.getLoopLength();
-    z.pitch = slot.getPitch();
-    z.velMin = slot.getVelMin();
-    z.velMax = slot.getVelMax();
-    z.rootKey = slot.getRootKey();
-    z.noteMin = slot.getNoteMin();
-    z.noteMax = slot.getNoteMax();
-    z.oneshot = slot.getOneshot();
-    return z;
-}
-
 AudioEngine& AudioEngine::get()
 {
     static AudioEngine* engine =
@@ -311,17 +287,7 @@ void AudioEngine::setChannelSample(int channel, const std::vector<tSampleData>* 
     set->zones.reset(new tSampleData[std::max<std::size_t>(n, 1)]);
     for (std::size_t i = 0; i < n; ++i) {
         tSampleData z = (*zones)[i];
-        // A zone must never make a voice read outside its buffer: the end is kept within the length and
-        // the start within the end. A loop that reaches past the end is left as it is (the voice stops
-        // at the end before it wraps); its length is only capped so its fixed-point form stays in range.
-        if (z.leftBuffer == nullptr || z.rightBuffer == nullptr) z.length = 0;
-        if (z.sampleEnd > z.length) z.sampleEnd = z.length;
-        if (z.sampleStart > z.sampleEnd) z.sampleStart = z.sampleEnd;
-        if (z.loopStart >= z.sampleEnd || !(z.loopLength > 0.0f))
-            z.loopLength = 0.0f;
-        else if (z.loopLength > static_cast<float>(z.sampleEnd))
-            z.loopLength = static_cast<float>(z.sampleEnd);
-        if (!(z.sampleRate > 0.0f)) z.sampleRate = 44100.0f;
+        z.clampToValidRanges();
         set->zones[i] = z;
     }
     EngineCommand c = makeCommand<EngineCommand>(kCmdSample, channel);

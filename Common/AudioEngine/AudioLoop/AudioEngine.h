@@ -87,6 +87,10 @@ public:
 
         // Copies the buffers and settings of a slot; `frames` is the playable length.
         static tSampleData fromSampleData(const SampleData& slot, std::uint32_t frames);
+        // Brings every value into the range the voices can play, whatever its source (files, documents,
+        // the interface): reads stay inside the buffer, the loop inside the zone, keys and velocities
+        // within 0..127 with min <= max, rate and pitch finite and positive. Main thread.
+        void clampToValidRanges();
     };
 
     enum eGroupState : std::int32_t { kGroupNormal = 0, kGroupStreaming = 1, kGroupMuted = 2 };

@@ -25,7 +25,8 @@ std::filesystem::path CoreDataManager::defaultStoreURL()
 
 bool CoreDataManager::setupCoreDataStackWithStoreURL(const std::filesystem::path& url)
 {
-    shutDown();
+    stopPass();
+    closeStore();
     std::string error;
     auto opened = data::Store::open(url, CoreDataModel::model(), &error);
     if (!opened) {
@@ -37,7 +38,7 @@ bool CoreDataManager::setupCoreDataStackWithStoreURL(const std::filesystem::path
     return true;
 }
 
-void CoreDataManager::shutDown()
+void CoreDataManager::closeStore()
 {
     std::shared_ptr<data::Store> closing;
     std::map<std::thread::id, std::shared_ptr<data::Context>> contexts;
@@ -47,7 +48,6 @@ void CoreDataManager::shutDown()
         contexts = std::move(m_threadContexts);
         m_store.reset();
         m_threadContexts.clear();
-        m_isStarted = false;
     }
     // Released outside the lock: closing rolls back whatever the per-thread contexts left unsaved.
     contexts.clear();

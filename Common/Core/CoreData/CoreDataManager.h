@@ -4,8 +4,16 @@
 //
 // Rows cross threads only as object ids or URIs. The main context serves the main thread; other threads
 // work in private contexts (getManagedContext gives a new one per call).
+//
+// Start-up opens the store and, when it has to be rebuilt from the content folders (or the first
+// generation's user library re-indexed), runs that pass on a background thread of its own: isReady answers
+// false meanwhile, and "DVCoreDataInitStarted", "DVCoreDataInitProgress" ("progress": 0..1, strictly
+// increasing) and "DVCoreDataInitComplete" follow the pass on the main thread. Observers of
+// "DVLegacyBrowserDataUpdated", posted on the ingest thread, must not wait for the main thread: shutDown
+// waits for a running pass to stop.
 
 #include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/ExpansionCatalogLookup.h"
 #include "platform/data/Context.h"
 #include "platform/data/Store.h"
 
@@ -24,6 +32,7 @@
 class CDGenre;
 class CDInstrument;
 class CDKit;
+class CDProject;
 class CDSample;
 class CDUserPathNode;
 
@@ -36,17 +45,65 @@ public:
     CoreDataManager(const CoreDataManager&) = delete;
     CoreDataManager& operator=(const CoreDataManager&) = delete;
 
-    // ---- The store (opening decisions and rebuilds come with start-up) ----
+    // ---- Notification names and user-defaults keys ----
+
+    static constexpr const char* kInitStarted = "DVCoreDataInitStarted";
+    static constexpr const char* kInitProgress = "DVCoreDataInitProgress";
+    static constexpr const char* kInitComplete = "DVCoreDataInitComplete";
+    static constexpr const char* kLegacyBrowserDataUpdated = "DVLegacyBrowserDataUpdated";
+    static constexpr const char* kReloadSoundBrowser = "DVReloadSoundBrowser";
+    static constexpr const char* kShouldResetBrowserDatabase = "ShouldResetBrowserDatabase";
+    static constexpr const char* kDatabaseSucceeded = "dval212DatabaseSucceeded";
+    static constexpr const char* kShouldResetAppGroupDatabase = "ShouldResetAppGroupDatabase";
+
+    // ---- Start-up, rebuild and shut-down (CoreDataManagerStartUp.cpp) ----
+
+    // Opens the store at the default location and starts whatever work it needs: a full rebuild, a
+    // re-index of the first generation's user library, or the light pass. Once until shutDown. main thread
+    void startUp();
+    // The same on a store file of the caller's choosing.
+    void startUp(const std::filesystem::path& storeURL);
+    // False while a rebuild or a re-index runs. any thread
+    bool isReady() const { return !m_waitingToReinitializeDatabase.load(); }
+    // shutDown has asked the running pass to stop and waits for it. any thread
+    bool isStopping() const { return m_cancelPass.load(); }
+    // Starts the re-index of the first generation's user library when "ShouldResetAppGroupDatabase" asks
+    // for it and no pass runs (the application became active). main thread
+    void spawnAppGroupUpdateTask();
+    // Stops a running pass (it ends after the file it is indexing), then closes the store; startUp may run
+    // again. Contexts still held elsewhere keep the store open until they go. main thread
+    void shutDown();
+
+    // The default store URL and whether the store must be rebuilt (see decideRebuildForStoreURL).
+    std::filesystem::path getDefaultStorePath(bool* outRebuild) const;
+    // The rebuild decision for a store file: on "ShouldResetBrowserDatabase" the store, its "-wal" and "-shm"
+    // companions and its rebuild marker are deleted and the answer is yes; otherwise yes unless
+    // "dval212DatabaseSucceeded" is set and both the store file and its marker exist. The companions are not
+    // asked for: SQLite removes them on a clean close. any thread
+    static bool decideRebuildForStoreURL(const std::filesystem::path& url);
+    // The marker written next to the store when a full rebuild completes.
+    static std::filesystem::path rebuildMarkerPath(const std::filesystem::path& url);
+
+    // The expected number of entries of a pass, from the scanner's counts. any thread
+    std::uint64_t calculateIngestTotalWithLibrary(bool library, bool appGroup);
+    // Counts one indexed file; only the pass thread counts (the installer's ingest does not move the
+    // progress). ingest thread
+    void incrementIngestProgress();
+    std::uint64_t currentIngestCount() const { return m_currentIngestCount.load(); }
+
+    // The sound-pack catalogue the ingest consults; without one every pack is known by its folder name.
+    // main thread, before startUp
+    void setExpansionCatalogLookup(std::shared_ptr<const ExpansionCatalogLookup> lookup);
+
+    // ---- The store ----
 
     // The store file at the default location (Library/Application Support).
     static std::filesystem::path defaultStoreURL();
-    // Opens (creating when missing) the store at url, replacing any open one; false when it cannot be
-    // opened. main thread
+    // Opens (creating when missing) the store at url, replacing any open one (a running pass is stopped
+    // first); false when it cannot be opened. main thread
     bool setupCoreDataStackWithStoreURL(const std::filesystem::path& url);
     // The same at the default location. main thread
     bool setupCoreDataStack() { return setupCoreDataStackWithStoreURL(defaultStoreURL()); }
-    // Closes the store; contexts still held elsewhere keep it open until they go. main thread
-    void shutDown();
     // The open store, or nullptr. any thread
     std::shared_ptr<data::Store> store() const;
 
@@ -113,6 +170,61 @@ public:
     // The row is a sample of a user_created library that is not an unsaved recording. any thread
     bool isUserSampleAndSavedForURL(std::string_view url);
 
+    // ---- Libraries (CoreDataManagerIngest.cpp) ----
+
+    // Registers (or refreshes) the library with that product id, installed, with install_date now, in one
+    // save that the call waits for; true when the row is new. any thread
+    bool addExpansion(std::string_view name, std::string_view relPath, std::string_view productID,
+                      std::uint32_t source, bool isUser, std::int32_t sortRank, bool isSystem);
+    // The four built-in libraries.
+    void setupExpansions();
+    // One pack row per pack folder name, named after its catalogue entry when the catalogue knows it.
+    void setupExpansions(const std::vector<std::string>& names);
+    // Registers and indexes a pack the installer has put in place; a re-installation also drops the rows
+    // of files the new version no longer has. Posts "DVReloadSoundBrowser". installer thread
+    void addExpansion(std::string_view productID, std::string_view rootPath);
+    // Marks a pack not installed (its rows stay), then posts "DVReloadSoundBrowser". any thread
+    void removeExpansion(std::string_view productID);
+    // Deletes the pack's rows whose file is no longer a readable file. any thread
+    void pruneExpansion(std::string_view productID);
+    // Marks packs whose folder is gone as not installed, in a save that the call does not wait for.
+    void checkExpansionsExist();
+    // The pack's root folder under the user content root: the catalogue's answer, else the name itself.
+    std::string getRootFolderForExpansionName(std::string_view name) const;
+
+    // ---- Ingest passes (the pass thread, or the installer's for one pack) ----
+
+    void createDefaultUserLibraryNodes();
+    // Creates the root folder unless one with that name exists; true when created.
+    bool insertUserRootNodeIfNotExists(std::string_view name, data::Context& context);
+    void updateFactoryForCoreData();
+    void updateUserForCoreData();
+    void reloadUserKits();
+    void reloadUserInstruments();
+    void reloadUserSamples();
+    // Indexes the first generation's user library and clears "ShouldResetAppGroupDatabase". Rows of files
+    // gone from it are deleted only when its folders could be listed completely.
+    void reloadUserLegacyData();
+    // Registers and indexes every pack folder of the scanner's list.
+    void updateExpansionsForCoreData();
+    void updateExpansionForName(std::string_view name);
+
+    // ---- Batches: listings of one kind under one enumeration path, in one waiting save ----
+    //
+    // The inner lists are indexed together, so the first generation's clean-up sees the whole batch.
+    // listingComplete false keeps that clean-up from deleting anything.
+    void addKitsForCoreData(const std::vector<std::vector<std::string>>& lists,
+                            std::string_view rootDirectory, bool listingComplete = true);
+    void addInstrumentsForCoreData(const std::vector<std::vector<std::string>>& lists,
+                                   std::string_view rootDirectory, bool listingComplete = true);
+    void addSamplesForCoreData(const std::vector<std::vector<std::string>>& lists,
+                               std::string_view rootDirectory, bool listingComplete = true);
+    // Project rows (no pass indexes projects; nothing counted, no folder node, genre or notification).
+    void addProjectsForCoreData(const std::vector<std::vector<std::string>>& lists,
+                                std::string_view rootDirectory);
+    void addProjectsForCoreData(const std::vector<std::string>& relPaths, CDExpansion* expansion,
+                                data::Context& context);
+
     // ---- Ingest of one list of relative paths into a library ----
 
     // Adds a row (and, for user libraries, its folder chain and file node; otherwise its genre) for each
@@ -129,28 +241,50 @@ public:
     // no component is left.
     CDGenre* getGenreFromPathComponents(const std::vector<std::string>& components, data::Context& context);
     CDGenre* getGenre(std::string_view name, CDGenre* parent, data::Context& context);
-    // Counts one indexed file of the running pass.
-    void incrementIngestProgress();
-    std::uint64_t currentIngestCount() const { return m_currentIngestCount.load(); }
 
 private:
     CoreDataManager() = default;
+    enum class PassKind { Full, AppGroup };
+    // Starts a pass unless one runs; true when started. main thread
+    bool spawnPass(PassKind kind);
+    void runPass(PassKind kind);
+    void startUpPrivate(bool full);
+    void sendInitCompletedNotification();
+    // Asks a running pass to stop and waits for its thread; releases what the pass held. main thread
+    void stopPass();
+    // Releases one wake lock taken for a pass; false when none is held.
+    bool releasePassWakeLock();
+    void closeStore();
+    std::shared_ptr<const ExpansionCatalogLookup> catalog() const;
+    // A running pass was asked to stop and this is its thread.
+    bool passCancelled() const;
+    template <typename Asset>
+    void addAssetBatch(const std::vector<std::vector<std::string>>& lists, std::string_view rootDirectory,
+                       bool listingComplete);
+    template <typename Asset> void pruneAssets(CDExpansion* expansion, data::Context& context);
     // Hands a finished thread's context (and its connection) back when the thread ends.
     struct ThreadExit;
     void releaseThreadContext(std::thread::id thread);
     CDUserPathNode* userRootNamed(const std::string& name, data::Context& context);
     template <typename Asset>
     void addAssetsForCoreData(const std::vector<std::string>& relPaths, CDExpansion* expansion,
-                              data::Context& context);
+                              data::Context& context, bool pruneLegacy = true);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<data::Store> m_store;
     std::map<std::thread::id, std::shared_ptr<data::Context>> m_threadContexts;
 
-    // Start-up and rebuild state, driven by the start-up pass.
-    bool m_isStarted = false;
+    std::shared_ptr<const ExpansionCatalogLookup> m_catalog; // guarded by m_mutex
+
+    // Start-up and rebuild state. The pass guard is m_waitingToReinitializeDatabase, taken by a
+    // compare-exchange, so two passes never run at once.
+    bool m_isStarted = false; // main thread
     std::atomic<bool> m_waitingToReinitializeDatabase{false};
+    std::atomic<bool> m_cancelPass{false};
+    std::thread m_passThread;            // main thread
+    std::atomic<int> m_passWakeLocks{0}; // wake locks taken for passes and not yet released
     std::atomic<std::uint64_t> m_currentIngestCount{0};
     std::atomic<std::uint64_t> m_ingestTotal{0};
-    float m_prevIngestProgress = 0.0f;
+    float m_prevIngestProgress = 0.0f; // pass thread
+    static thread_local bool s_onPassThread;
 };

@@ -19,7 +19,6 @@
 namespace {
 constexpr const char* kUserLibraryProductId = "userlibrary";
 constexpr const char* kUserLibraryLegacyProductId = "userlibrarylegacy";
-constexpr const char* kLegacyBrowserDataUpdated = "DVLegacyBrowserDataUpdated";
 
 // Per-entity statements of the list ingest, built once.
 struct AssetSql
@@ -254,11 +253,6 @@ void CoreDataManager::deleteUserPathNode(CDUserPathNode* node)
 
 // ---- Ingest
 
-void CoreDataManager::incrementIngestProgress()
-{
-    ++m_currentIngestCount;
-}
-
 void CoreDataManager::addKitsForCoreData(const std::vector<std::string>& relPaths, CDExpansion* expansion,
                                          data::Context& context)
 {
@@ -279,7 +273,7 @@ void CoreDataManager::addSamplesForCoreData(const std::vector<std::string>& relP
 
 template <typename Asset>
 void CoreDataManager::addAssetsForCoreData(const std::vector<std::string>& relPaths, CDExpansion* expansion,
-                                           data::Context& context)
+                                           data::Context& context, bool pruneLegacy)
 {
     if (expansion == nullptr) {
         CD_ASSERT(false, "must have FK to expansion");
@@ -287,7 +281,7 @@ void CoreDataManager::addAssetsForCoreData(const std::vector<std::string>& relPa
     }
     const AssetSql& sql = assetSql<Asset>();
     const std::int64_t library = expansion->objectID().row;
-    const bool legacy = expansion->product_id() == kUserLibraryLegacyProductId;
+    const bool legacy = pruneLegacy && expansion->product_id() == kUserLibraryLegacyProductId;
     const bool userCreated = expansion->user_created();
 
     std::vector<Asset*> candidates;
@@ -297,6 +291,7 @@ void CoreDataManager::addAssetsForCoreData(const std::vector<std::string>& relPa
     bool changed = false;
     CDUserPathNodeSearcher searcher(context);
     for (const std::string& relPath : relPaths) {
+        if (passCancelled()) return; // nothing deleted: the stopped pass has not seen every file
         if (foundation::pathExtension(relPath).empty()) continue;
         std::vector<std::string> components = foundation::pathComponents(relPath);
         // A relative path always starts with its library's folder; a bare file name (a caller's mistake)
@@ -387,3 +382,12 @@ CDGenre* CoreDataManager::getGenre(std::string_view name, CDGenre* parent, data:
     }
     return genre;
 }
+
+// The batches of the ingest passes (CoreDataManagerIngest.cpp) run the list ingest with their own clean-up
+// decision.
+template void CoreDataManager::addAssetsForCoreData<CDKit>(const std::vector<std::string>&, CDExpansion*,
+                                                           data::Context&, bool);
+template void CoreDataManager::addAssetsForCoreData<CDInstrument>(const std::vector<std::string>&,
+                                                                  CDExpansion*, data::Context&, bool);
+template void CoreDataManager::addAssetsForCoreData<CDSample>(const std::vector<std::string>&, CDExpansion*,
+                                                              data::Context&, bool);

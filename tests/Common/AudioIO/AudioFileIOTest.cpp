@@ -25,16 +25,20 @@ Bytes wav(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, const 
     return riff(Bytes().append(fmtChunk(format, channels, rate, bits)).append(chunk("data", data)));
 }
 
+void be32(Bytes& b, std::uint32_t v)
+{
+    for (int i = 3; i >= 0; --i) b.v.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void be16(Bytes& b, std::uint16_t v)
+{
+    b.v.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.v.push_back(static_cast<std::uint8_t>(v));
+}
+
 // A big-endian AIFF file of 16-bit samples at 44,100 Hz, read through the platform decoder.
 Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
 {
-    auto be32 = [](Bytes& b, std::uint32_t v) {
-        for (int i = 3; i >= 0; --i) b.v.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    auto be16 = [](Bytes& b, std::uint16_t v) {
-        b.v.push_back(static_cast<std::uint8_t>(v >> 8));
-        b.v.push_back(static_cast<std::uint8_t>(v));
-    };
     Bytes comm;
     be16(comm, channels);
     be32(comm, static_cast<std::uint32_t>(samples.size() / channels));
@@ -58,6 +62,31 @@ Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
     return file.append(body);
 }
 
+// The big-endian form of a 16-bit WAV file ("RIFX"): every number and sample is stored high byte first.
+// An odd-sized chunk before "data" checks that chunk sizes are read big-endian too.
+Bytes rifx(std::uint16_t channels, const std::vector<std::int16_t>& samples)
+{
+    Bytes body;
+    body.tag("WAVE").tag("fmt ");
+    be32(body, 16);
+    be16(body, 1);
+    be16(body, channels);
+    be32(body, 44100);
+    be32(body, 44100u * 2u * channels);
+    be16(body, static_cast<std::uint16_t>(2 * channels));
+    be16(body, 16);
+    body.tag("junk");
+    be32(body, 3);
+    body.raw(4, 0x7f);
+    body.tag("data");
+    be32(body, static_cast<std::uint32_t>(samples.size() * 2));
+    for (std::int16_t s : samples) be16(body, static_cast<std::uint16_t>(s));
+    Bytes file;
+    file.tag("RIFX");
+    be32(file, static_cast<std::uint32_t>(body.v.size()));
+    return file.append(body);
+}
+
 } // namespace
 
 TEST(AudioFileIO, RefusesWithItsMessages)
@@ -75,7 +104,8 @@ TEST(AudioFileIO, RefusesWithItsMessages)
         {"24-bit", wav(2, 44100, 24, audio24), "Can not load Sample (bit depth incorrect:24)"},
         {"48 kHz", wav(2, 48000, 16, audio), "Sample has incorrect SampleRate (fs=48000.00)"},
         {"4 channels", wav(4, 44100, 16, audio), "Sample has incorrect Bit depth (bit=16): %s"},
-        {"float", wav(2, 44100, 32, audio, 3), "Can not load Sample (bit depth incorrect:0)"},
+        {"float", wav(2, 44100, 32, audio, 3), "Can not load Sample (bit depth incorrect:32)"},
+        {"16-bit, not PCM", wav(2, 44100, 16, audio, 2), "Can not load Sample (bit depth incorrect:0)"},
         {"no data", riff(fmtChunk(1, 2, 44100, 16)), "Error read AudioFile: Can't open file."},
         {"data before fmt", riff(Bytes().append(chunk("data", audio)).append(fmtChunk(1, 2, 44100, 16))),
          "Error read AudioFile: Can't open file."},
@@ -129,6 +159,8 @@ TEST(AudioFileIO, ReadsStereoAndMonoIntoSlots)
          {5, 7},
          {6, 8}},
         {"aiff through the decoder", aiff(2, {100, -100, 200, -200}), 2, {100, 200}, {-100, -200}},
+        {"big-endian RIFX", rifx(2, {0x1234, -2, 300, -30000}), 2, {0x1234, 300}, {-2, -30000}},
+        {"big-endian RIFX mono", rifx(1, {1, 256, -256}), 1, {1, 256, -256}, {1, 256, -256}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -311,7 +311,7 @@ TEST(WaveParser, AcceptsOnlyImportableFiles)
          false},
         {"no data chunk", riff(Bytes().append(fmtChunk(1, 2, 44100, 16))), false},
         {"empty riff", riff(Bytes()), false},
-        {"not riff", Bytes().tag("RIFX").u32(4).tag("WAVE"), false},
+        {"big-endian RIFX (not taken in as it is)", Bytes().tag("RIFX").u32(4).tag("WAVE"), false},
         {"short file", Bytes().tag("RIF"), false},
         {"lying chunk size",
          riff(Bytes().append(fmtChunk(1, 2, 44100, 16)).append(chunk("data", audio, 0xFFFFFFF0))), true},

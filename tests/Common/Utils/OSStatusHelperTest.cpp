@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Log.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,13 +18,7 @@ std::int32_t fourCC(const char* s)
 
 std::vector<std::string> logged(const std::function<void()>& f)
 {
-    std::vector<std::string> lines;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
-    f();
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
-    return lines;
+    return dvtest::capturedLog(f);
 }
 } // namespace
 

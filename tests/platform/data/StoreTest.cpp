@@ -149,9 +149,10 @@ TEST_F(StoreTest, ReopenedFileKeepsItsIdentityAndRows)
         ASSERT_TRUE(store->saveWithBlockAndWait(
             [&](data::Context& c) { uri = c.insertNewObject<Item>()->uriRepresentation(); }));
     }
-    // The companions stay after a clean close, as the start-up check of the store expects.
-    for (const char* suffix : {"", "-wal", "-shm"})
-        EXPECT_TRUE(std::filesystem::exists(tempStorePath("reopen").string() + suffix)) << suffix;
+    // A clean close moves everything into the main file and removes the companions.
+    EXPECT_TRUE(std::filesystem::exists(tempStorePath("reopen")));
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(tempStorePath("reopen").string() + suffix)) << suffix;
     auto store = data::Store::open(tempStorePath("reopen"), itemModel());
     ASSERT_TRUE(store);
     EXPECT_EQ(store->uuid(), uuid);

@@ -1,12 +1,12 @@
 #include "platform/net/Http.h"
 #include "platform/net/Curl.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -20,35 +20,32 @@ class LoopbackServer
 public:
     LoopbackServer()
     {
-        m_server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        auto& routes = m_server.server();
+        routes.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("Welcome to DRUMVALE", "text/plain");
         });
-        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("Drumvale not here", "text/plain");
         });
-        m_server.Get("/moved",
-                     [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
-        m_server.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/moved",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+        routes.Get("/large", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(100000, 'z'), "text/plain");
         });
         // Holds the answer until the test releases it (or a safety bound passes), so a short client
         // timeout is certain to expire first without the test sleeping.
-        m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        routes.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(m_mutex);
             m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_release; });
             res.set_content("late", "text/plain");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // The socket already listens (connections queue); wait only so stop() cannot race the start.
-        while (!m_server.is_running()) std::this_thread::yield();
+        m_server.start();
     }
     ~LoopbackServer()
     {
         release();
         m_server.stop();
-        m_thread.join();
     }
     void release()
     {
@@ -58,18 +55,13 @@ public:
         }
         m_cv.notify_all();
     }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path) const { return m_server.url(path); }
 
 private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_release = false;
+    dvtest::LoopbackHttpServer m_server;
 };
 
 // A port on which nothing listens: bound once to get a free number, then closed.

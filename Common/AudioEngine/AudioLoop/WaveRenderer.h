@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Common/AudioEngine/AudioLoop/IWaveRendererCallback.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+class AudioControl;
+
+// Renders a mixdown into a 16-bit stereo WAV file on a thread of its own: pulls 256-frame blocks from an
+// IWaveRendererCallback (the audio control core, which renders them with the voice engine while the render
+// callback stays silent), fades the first and last 88 frames and writes whole blocks.
+//
+// Threads: BeginRendering, Cancel, Reset and the queries run on the main thread (the queries on any
+// thread); the worker is the mixdown thread and the only caller of the callback while it runs.
+class WaveRenderer
+{
+public:
+    static constexpr int kBlockFrames = 256;
+    static constexpr int kFadeFrames = 88;
+    static constexpr int kFadeShapeSine = 1; // quarter sine in, quarter cosine out; the only shape used
+
+    enum eRenderError : std::int32_t { kRenderOK = 0, kRenderOpenFailed = 1, kRenderWriteFailed = 2 };
+
+    WaveRenderer() = default;
+    ~WaveRenderer();
+    WaveRenderer(const WaveRenderer&) = delete;
+    WaveRenderer& operator=(const WaveRenderer&) = delete;
+
+    // Starts the worker unless a rendering runs (then nothing changes and the result is 0). Clears a
+    // cancel left over from an earlier rendering. 0 when started, otherwise an errno value.
+    int BeginRendering(IWaveRendererCallback* callback, const std::string& path, const std::int64_t& frames);
+    bool IsRendering() const { return m_bRendering.load(std::memory_order_acquire); }
+    bool IsComplete() const { return m_bComplete.load(std::memory_order_acquire); }
+    // The worker stops before its next block (or while it waits for the callback).
+    void Cancel() { m_bCancel.store(true, std::memory_order_release); }
+    void Reset();
+
+    // Why a complete rendering failed: the file could not be created or written. kRenderOK otherwise.
+    eRenderError GetError() const { return m_eError.load(std::memory_order_acquire); }
+    bool WasCancelled() const { return m_bWasCancelled.load(std::memory_order_acquire); }
+    // Complete, not cancelled, and every block written: the file holds the whole mixdown.
+    bool Succeeded() const { return IsComplete() && !WasCancelled() && GetError() == kRenderOK; }
+    // Runs on the mixdown thread once the rendering is complete (the session hands the engine back there:
+    // AudioControl::MixdownFinished). Set before BeginRendering.
+    void SetCompletionHandler(std::function<void()> handler) { m_onComplete = std::move(handler); }
+
+    // The fades of one block of frames starting at `offset` in a rendering of `total` frames. Any thread
+    static void ApplyRampGainIn(short* buffer, std::int64_t offset, int frames);
+    static void ApplyRampGainOut(short* buffer, std::int64_t offset, int frames, std::int64_t total);
+
+private:
+    void WorkerThread();
+
+    IWaveRendererCallback* m_pCallback = nullptr;
+    std::string m_path;
+    std::int64_t m_iTotalFrames = 0;
+    std::atomic<bool> m_bRendering{false};
+    std::atomic<bool> m_bComplete{false};
+    float m_fFadeInGain = 0.0f;
+    float m_fFadeOutGain = 1.0f;
+    std::int32_t m_iFadeShape = kFadeShapeSine;
+    std::atomic<bool> m_bCancel{false};
+    std::atomic<bool> m_bWasCancelled{false};
+    std::atomic<eRenderError> m_eError{kRenderOK};
+    std::function<void()> m_onComplete;
+    std::thread m_thread;
+};
+
+// Starts the mixdown once the render thread has handed the engine over (AudioControl::BeginExporting was
+// acknowledged): the renderer pulls from the control and hands the engine back when it is complete. True
+// when it started a rendering. The caller resets the renderer when the control reports the completion
+// event, and cancels through WaveRenderer::Cancel. Main thread
+bool StartMixdownWhenHandedOver(AudioControl& control, WaveRenderer& renderer);

@@ -1,0 +1,256 @@
+#include "Common/ProjectIO/FileParser.h"
+
+#include "Common/Consts/ConstStrings.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isDotEntry(std::string_view name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+bool isReadableFolder(const fs::path& path)
+{
+    std::error_code ec;
+    fs::directory_iterator probe(path, ec);
+    return !ec;
+}
+
+// Walks folder depth first, a folder before its contents, without following links to folders. visit gets
+// each entry's path below folder ("a/b.wav") and its own name. Returns false when a folder at or below
+// folder exists but cannot be read; a missing folder is an empty, complete walk.
+bool walk(const fs::path& folder, const std::string& prefix,
+          const std::function<void(const std::string& relative, std::string_view name)>& visit)
+{
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    bool complete = true;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string relative = prefix.empty() ? name : prefix + "/" + name;
+        visit(relative, name);
+        std::error_code statError;
+        if (it->symlink_status(statError).type() == fs::file_type::directory)
+            complete = walk(it->path(), relative, visit) && complete;
+    }
+    if (ec) complete = false; // the listing broke off part way
+    return complete;
+}
+
+std::string joined(std::string_view a, std::string_view b)
+{
+    return foundation::appendingPathComponent(a, b);
+}
+
+} // namespace
+
+FileParser& FileParser::instance()
+{
+    static FileParser* shared = new FileParser(); // lives for the whole process
+    return *shared;
+}
+
+FileParser* FileParser::init()
+{
+    foundation::logString("this is a singleton");
+    return nullptr;
+}
+
+void FileParser::releaseInstance()
+{
+    FileParser& shared = instance();
+    std::lock_guard lock(shared.m_namesMutex);
+    shared.m_arrayExPackNames.clear();
+}
+
+FileParser::FileParser() : constStrings_(&ConstStrings::sharedString()) {}
+
+// ---- Pack names
+
+void FileParser::reloadData()
+{
+    DataCondition* condition = m_dataCondition.load();
+    std::unique_lock<std::mutex> guard;
+    if (condition != nullptr) guard = std::unique_lock(condition->mutex);
+    m_isDataRefreshing = true;
+    std::vector<std::string> names = getExpansionPackNames();
+    {
+        std::lock_guard lock(m_namesMutex);
+        m_arrayExPackNames = std::move(names);
+    }
+    m_isDataRefreshing = false;
+    if (condition != nullptr) condition->condition.notify_all();
+}
+
+void FileParser::updateData()
+{
+    foundation::dispatch::globalQueue(foundation::dispatch::Priority::Background).async([this] {
+        reloadData();
+    });
+}
+
+std::vector<std::string> FileParser::getExpansionPackNames() const
+{
+    // Only the top level can hold a name, so the walk does not descend.
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(constStrings_->userContentPath(), ec);
+    if (ec) return names;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name == constStrings_->userLibraryFolderName() || name == ".DS_Store" ||
+            name == constStrings_->factoryLibraryFolderName() ||
+            name == constStrings_->factoryLibrary2FolderName())
+            continue;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::vector<std::string> FileParser::expansionPackNames() const
+{
+    std::lock_guard lock(m_namesMutex);
+    return m_arrayExPackNames;
+}
+
+void FileParser::setDataCondition(DataCondition* condition)
+{
+    m_dataCondition = condition;
+}
+
+FileParser::DataCondition* FileParser::dataCondition() const
+{
+    return m_dataCondition.load();
+}
+
+// ---- Scans
+
+bool FileParser::hasContentExtension(std::string_view name) const
+{
+    std::string ext = foundation::pathExtension(name);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const ConstStrings& s = *constStrings_;
+    return ext == s.soundPathExt() || ext == s.soundPathExtV2() || ext == s.kitPathExt() ||
+           ext == s.kitPathExtV2() || ext == s.wavPathExt() || ext == s.aacPathExt();
+}
+
+std::vector<std::vector<std::string>> FileParser::createUserDataForFolder(std::string_view folder,
+                                                                          std::string_view rootPath,
+                                                                          std::string* enumPath,
+                                                                          bool* complete) const
+{
+    const std::string library = joined(rootPath, constStrings_->userLibraryFolderName());
+    const std::string walked = joined(library, folder);
+    if (enumPath != nullptr) *enumPath = walked;
+
+    std::vector<std::string> paths;
+    const std::string prefix = joined(constStrings_->userLibraryFolderName(), folder);
+    const bool walkedAll = walk(walked, prefix, [&](const std::string& relative, std::string_view name) {
+        if (!isDotEntry(name)) paths.push_back(relative);
+    });
+    if (complete != nullptr) *complete = walkedAll && isReadableFolder(library);
+
+    std::vector<std::vector<std::string>> result;
+    result.push_back(std::move(paths));
+    return result;
+}
+
+std::vector<std::vector<std::string>>
+FileParser::createUserDataForFolder(std::string_view folder, std::string* enumPath, bool* complete) const
+{
+    return createUserDataForFolder(folder, constStrings_->userContentPath(), enumPath, complete);
+}
+
+std::vector<std::vector<std::string>> FileParser::createLegacyUserDataForFolder(std::string_view folder,
+                                                                                std::string* enumPath,
+                                                                                bool* complete) const
+{
+    const auto& root = constStrings_->appGroupUserContentPath();
+    if (!root) {
+        if (enumPath != nullptr) enumPath->clear();
+        if (complete != nullptr) *complete = false;
+        return {std::vector<std::string>{}};
+    }
+    return createUserDataForFolder(folder, *root, enumPath, complete);
+}
+
+std::vector<std::string> FileParser::createFactoryDataForFolder(std::string_view folder,
+                                                                std::string_view factoryLibraryFolder,
+                                                                std::string* enumPath) const
+{
+    const std::string prefix = joined(factoryLibraryFolder, folder);
+    std::vector<std::string> paths;
+    const auto keep = [&](const std::string& relative, std::string_view name) {
+        if (!isDotEntry(name) && hasContentExtension(name)) paths.push_back(relative);
+    };
+    walk(joined(constStrings_->userContentPath(), prefix), prefix, keep);
+    const std::string bundleFolder = joined(constStrings_->factoryContentPath(), prefix);
+    walk(bundleFolder, prefix, keep);
+    if (enumPath != nullptr) *enumPath = bundleFolder;
+    return paths;
+}
+
+std::vector<std::string> FileParser::createExPackDataForFolder(std::string_view folder,
+                                                               std::string_view exPackName,
+                                                               std::optional<std::string>& enumPath) const
+{
+    const std::string root = enumPath ? *enumPath : std::string(exPackName);
+    const std::string prefix = joined(root, folder);
+    const std::string walked = joined(constStrings_->userContentPath(), prefix);
+    std::vector<std::string> paths;
+    walk(walked, prefix, [&](const std::string& relative, std::string_view name) {
+        if (!name.empty() && !isDotEntry(name) && hasContentExtension(name)) paths.push_back(relative);
+    });
+    enumPath = walked;
+    return paths;
+}
+
+// ---- Counts
+
+std::uint64_t FileParser::countFileTypes(const std::vector<std::string>& folders,
+                                         const std::vector<std::string>& factoryLibraries) const
+{
+    std::uint64_t count = 0;
+    for (const std::string& library : factoryLibraries)
+        for (const std::string& folder : folders) count += createFactoryDataForFolder(folder, library).size();
+    return count;
+}
+
+std::uint64_t FileParser::countUserFileTypes(const std::vector<std::string>& folders) const
+{
+    std::uint64_t count = 0;
+    for (const std::string& folder : folders)
+        for (const auto& list : createUserDataForFolder(folder)) count += list.size();
+    return count;
+}
+
+std::uint64_t FileParser::countLegacyTypes(const std::vector<std::string>& folders) const
+{
+    std::uint64_t count = 0;
+    for (const std::string& folder : folders)
+        for (const auto& list : createLegacyUserDataForFolder(folder)) count += list.size();
+    return count;
+}
+
+std::uint64_t FileParser::countExpansionFileTypes(const std::vector<std::string>& folders,
+                                                  std::string_view expansionName,
+                                                  const std::optional<std::string>& root) const
+{
+    std::uint64_t count = 0;
+    for (const std::string& folder : folders) {
+        std::optional<std::string> enumPath = root;
+        count += createExPackDataForFolder(folder, expansionName, enumPath).size();
+    }
+    return count;
+}

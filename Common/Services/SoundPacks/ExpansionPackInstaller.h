@@ -1,0 +1,80 @@
+#pragma once
+// Turns verified pack archives in the download folder into installed content: each archive is unpacked
+// into an emptied staging folder, the pack's root folder is swapped into the user content folder (a
+// re-install replaces the old tree instead of merging into it), the pack is registered with the content
+// database and its size on disk reported. Passes run one at a time on the installer's own thread; an
+// archive that cannot be installed is deleted and reported, so it never blocks the queue.
+#include "Common/Services/SoundPacks/SoundPackSettings.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ExpansionRegistrar;
+
+// Installer thread.
+class ExpansionPackInstallerDelegate
+{
+public:
+    virtual ~ExpansionPackInstallerDelegate() = default;
+    virtual void productInstalled(const std::string& productID, std::uint64_t sizeOnDisk) = 0;
+    // The archive could not be unpacked or held no pack; it has been deleted.
+    virtual void productInstallFailed(const std::string& productID) = 0;
+    // A pass found the download folder empty.
+    virtual void installerCompleted() = 0;
+};
+
+class ExpansionPackInstaller
+{
+public:
+    // Folders that may never be replaced or deleted as a pack's root.
+    static bool isReservedFolderName(const std::string& name);
+    // A name that can be a pack's root below the user content folder: one component, not hidden, not
+    // reserved.
+    static bool isUsablePackFolderName(const std::string& name);
+
+    ExpansionPackInstaller(SoundPackFolders folders, ExpansionRegistrar* registrar);
+    // Waits for a running pass. Main thread.
+    ~ExpansionPackInstaller();
+    ExpansionPackInstaller(const ExpansionPackInstaller&) = delete;
+    ExpansionPackInstaller& operator=(const ExpansionPackInstaller&) = delete;
+
+    void setDelegate(ExpansionPackInstallerDelegate* delegate) { m_delegate.store(delegate); } // main thread
+    // Starts a pass on the installer's thread and returns at once. Any thread.
+    void doInstall();
+    // Blocks until no pass is queued or running (tests, shutdown). Not on the installer's thread.
+    void waitUntilIdle() { m_thread.waitUntilIdle(); }
+
+    bool isImportRunning() const { return m_isImportRunning.load(); }
+    bool downloadReadyWaitForImportStart() const { return m_downloadReadyWaitForImportStart.load(); }
+    void setDownloadReadyWaitForImportStart(bool value) { m_downloadReadyWaitForImportStart.store(value); }
+    int currentImportCount() const { return m_currentImportCount.load(); }
+    std::vector<std::string> currentImportingIDs() const;
+    std::string currentImportingFileName() const;
+
+private:
+    void startImportLoop();                   // installer thread
+    void importFile(const std::string& path); // installer thread
+    // The folder whose entries are the pack's top level: a wrapper folder, or staging itself.
+    std::string chooseSourceFolder() const;
+    // Moves the source's top-level folders into the user content folder; the pack's root name, or "".
+    std::string swapIntoUserContent(const std::string& source);
+    void setCurrentFileName(std::string name);
+    void addImportingID(const std::string& id);
+    void removeImportingID(const std::string& id);
+    void fail(const std::string& productID, const std::string& archive, const char* why);
+
+    SoundPackFolders m_folders;
+    ExpansionRegistrar* m_registrar;
+    std::atomic<ExpansionPackInstallerDelegate*> m_delegate{nullptr};
+    std::atomic<bool> m_isImportRunning{false};
+    std::atomic<bool> m_downloadReadyWaitForImportStart{false};
+    std::atomic<int> m_currentImportCount{0};
+    mutable std::mutex m_infoLock;
+    std::vector<std::string> m_currentImportingIDs;
+    std::string m_currentImportingFileName;
+    foundation::dispatch::SerialQueue m_thread{"ExpansionPackInstaller"}; // last: destroyed (joined) first
+};

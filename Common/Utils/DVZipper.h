@@ -1,0 +1,31 @@
+#pragma once
+// The zip wrapper: unpacking an archive into a folder (overwriting what is there) and writing an archive
+// file by file. Unpacking refuses archives with entries that could land outside the folder or that are
+// links (see platform/zip/ZipReader.h). One object per thread; any thread.
+#include "platform/zip/ZipReader.h"
+#include "platform/zip/ZipWriter.h"
+
+#include <string>
+
+class DVZipper
+{
+public:
+    bool unzipOpenFile(const std::string& zipPath) { return m_reader.open(zipPath); }
+    // False when the archive is unsafe, damaged, or cannot be written out; lastError() says why.
+    bool unzipFileTo(const std::string& folder, bool overwrite);
+    void unzipCloseFile() { m_reader.close(); }
+
+    bool createZipFile(const std::string& zipPath) { return m_writer.create(zipPath); }
+    bool addFileToZip(const std::string& filePath, const std::string& entryName)
+    {
+        return m_writer.addFile(entryName, filePath);
+    }
+    bool closeZipFile() { return m_writer.close(); }
+
+    const std::string& lastError() const { return m_lastError; }
+
+private:
+    zip::ZipReader m_reader;
+    zip::ZipWriter m_writer;
+    std::string m_lastError;
+};

@@ -1,0 +1,137 @@
+#include "platform/audio/NullAudioDevice.h"
+
+#include <chrono>
+
+namespace audio {
+
+DeviceDescription NullDeviceOptions::defaultDescription()
+{
+    DeviceDescription d;
+    d.name = "Null device";
+    d.route.inputs = {{PortKind::BuiltInMic, "Null input"}};
+    d.route.outputs = {{PortKind::BuiltInSpeaker, "Null output"}};
+    d.hasInput = true;
+    return d;
+}
+
+NullAudioDevice::NullAudioDevice(NullDeviceOptions options)
+    : m_options(std::move(options)), m_uHostTime(m_options.startHostTime)
+{}
+
+NullAudioDevice::~NullAudioDevice()
+{
+    close();
+}
+
+DeviceDescription NullAudioDevice::probe()
+{
+    if (m_bGone.load()) return DeviceDescription{m_options.description.name, {}, false};
+    return m_options.description;
+}
+
+Status NullAudioDevice::open(const DeviceConfig& config, DeviceCallback& callback)
+{
+    if (m_bOpen.load()) return kErrParam;
+    if (m_bGone.load()) return kErrNoDevice;
+    if (m_options.openStatus != kNoErr) return m_options.openStatus;
+    if (config.sampleRate <= 0.0 || config.periodFrames == 0) return kErrParam;
+    m_running = m_options.description;
+    m_running.hasInput = config.input && m_options.description.hasInput;
+    m_running.sampleRate = config.sampleRate;
+    m_running.periodFrames =
+        m_options.forcedPeriodFrames != 0 ? m_options.forcedPeriodFrames : config.periodFrames;
+    m_silence.assign(static_cast<std::size_t>(m_running.periodFrames) * kChannels, 0);
+    m_discard.assign(m_silence.size(), 0);
+    m_pCallback = &callback;
+    m_bOpen.store(true);
+    return kNoErr;
+}
+
+Status NullAudioDevice::start()
+{
+    if (!m_bOpen.load()) return kErrUninitialized;
+    if (m_bRunning.load()) return kNoErr;
+    m_bRunning.store(true);
+    if (m_options.mode == NullDeviceOptions::Mode::Clocked) {
+        m_bStopThread.store(false);
+        m_thread = std::thread([this] { clockThread(); });
+    }
+    return kNoErr;
+}
+
+Status NullAudioDevice::stop()
+{
+    m_bRunning.store(false);
+    m_bStopThread.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    return kNoErr;
+}
+
+void NullAudioDevice::close()
+{
+    stop();
+    m_bOpen.store(false);
+    m_pCallback = nullptr;
+}
+
+bool NullAudioDevice::step(const std::int16_t* input, std::int16_t* output) noexcept
+{
+    if (!m_bRunning.load(std::memory_order_acquire) || m_options.mode != NullDeviceOptions::Mode::Stepped)
+        return false;
+    const std::uint64_t host = m_uHostTime;
+    runPeriod(input, output, host);
+    const double ticks =
+        static_cast<double>(m_running.periodFrames) / m_running.sampleRate * hosttime::ticksPerSecond() +
+        m_dHostRemainder;
+    const auto whole = static_cast<std::uint64_t>(ticks);
+    m_dHostRemainder = ticks - static_cast<double>(whole);
+    m_uHostTime += whole;
+    return true;
+}
+
+void NullAudioDevice::runPeriod(const std::int16_t* input, std::int16_t* output,
+                                std::uint64_t hostTime) noexcept
+{
+    AudioTimeStamp ts;
+    ts.mHostTime = hostTime;
+    ts.mSampleTime = static_cast<double>(m_uFramesRun.load(std::memory_order_relaxed));
+    const std::int16_t* in = m_running.hasInput ? (input != nullptr ? input : m_silence.data()) : nullptr;
+    m_pCallback->devicePeriod(ts, in, output != nullptr ? output : m_discard.data(), m_running.periodFrames);
+    m_uFramesRun.fetch_add(m_running.periodFrames, std::memory_order_relaxed);
+    m_uPeriodsRun.fetch_add(1, std::memory_order_release);
+}
+
+void NullAudioDevice::clockThread()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(m_running.periodFrames) / m_running.sampleRate));
+    auto deadline = Clock::now();
+    while (!m_bStopThread.load(std::memory_order_acquire)) {
+        runPeriod(nullptr, nullptr, hosttime::now());
+        deadline += period;
+        const auto now = Clock::now();
+        if (deadline < now - 8 * period) deadline = now; // after a long stall, do not race to catch up
+        std::this_thread::sleep_until(deadline);
+    }
+}
+
+void NullAudioDevice::simulateLoss()
+{
+    m_bGone.store(true);
+    const bool wasRunning = m_bRunning.load();
+    stop();
+    if (wasRunning && m_pCallback != nullptr) m_pCallback->deviceLost();
+}
+
+void NullAudioDevice::simulateReturn()
+{
+    m_bGone.store(false);
+}
+
+void NullAudioDevice::setDescription(const DeviceDescription& description)
+{
+    m_options.description = description;
+}
+
+} // namespace audio

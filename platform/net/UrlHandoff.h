@@ -1,0 +1,64 @@
+#pragma once
+// Opening a URL in the program that is already running: the desktop starts a second copy of the program
+// with the URL as its argument (its desktop entry claims the URL's scheme); that copy hands the URL to the
+// running one over a Unix-domain socket and exits. Only processes of the same user are heard. Plain
+// POSIX; the listener runs a thread of its own.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace net {
+
+// The socket of the instance that uses sandboxRoot: "drumvale-<hash of the root>.sock" in
+// $XDG_RUNTIME_DIR when it is set, else in fallbackFolder (a folder only this user can write).
+std::string urlHandoffSocketPath(std::string_view sandboxRoot, std::string_view fallbackFolder);
+
+// The longest URL handed over; longer ones are refused on both sides.
+inline constexpr std::size_t kMaxHandoffUrlBytes = 16 * 1024;
+
+// Hands url to the instance listening at socketPath; true when it took it. False when none runs.
+// Waits at most timeoutSeconds for the answer. any thread
+bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds = 5.0);
+
+// Listens for handed-over URLs while it lives.
+class UrlHandoffListener
+{
+public:
+    using Handler = std::function<void(std::string url)>; // listener thread
+
+    // Takes the socket over when no live instance holds it (a stale file of a crashed run is replaced).
+    UrlHandoffListener(std::string socketPath, Handler handler);
+    ~UrlHandoffListener(); // stops the thread and removes the socket file
+    UrlHandoffListener(const UrlHandoffListener&) = delete;
+    UrlHandoffListener& operator=(const UrlHandoffListener&) = delete;
+
+    // False when another instance already listens, or the socket could not be made.
+    bool listening() const { return m_listenFd >= 0; }
+    const std::string& socketPath() const { return m_path; }
+
+private:
+    void serve();
+    void serveOne(int fd);
+
+    std::string m_path;
+    Handler m_handler;
+    int m_listenFd = -1;
+    int m_wakeFds[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+// A desktop entry that runs executablePath with the opened URL ("%u") and claims each scheme as
+// "x-scheme-handler/<scheme>". The Exec value is quoted and escaped as desktop entries require.
+std::string urlSchemeDesktopEntry(std::string_view name, std::string_view executablePath,
+                                  const std::vector<std::string>& schemes);
+
+// Writes that entry as <applicationsFolder>/<fileName> and makes it the default handler of each scheme
+// in <configFolder>/mimeapps.list (other lines of that file are kept). True when both files are written.
+bool installUrlSchemeHandler(const std::string& applicationsFolder, const std::string& configFolder,
+                             const std::string& fileName, std::string_view executablePath,
+                             const std::vector<std::string>& schemes);
+
+} // namespace net

@@ -1,0 +1,113 @@
+#include "platform/zip/ZipWriter.h"
+
+#include <minizip/zip.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace zip {
+
+namespace {
+constexpr unsigned kHostUnix = 3;
+constexpr unsigned kVersionMadeBy = (kHostUnix << 8) | 20;
+} // namespace
+
+struct ZipWriter::Impl
+{
+    zipFile file = nullptr;
+    bool entryOpen = false;
+};
+
+ZipWriter::ZipWriter() : m_impl(std::make_unique<Impl>()) {}
+
+ZipWriter::~ZipWriter()
+{
+    close();
+}
+
+bool ZipWriter::create(const std::string& path)
+{
+    close();
+    m_impl->file = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    return m_impl->file != nullptr;
+}
+
+bool ZipWriter::beginEntry(std::string_view name, int level, std::uint32_t externalAttributes)
+{
+    if (m_impl->file == nullptr || m_impl->entryOpen) return false;
+    const std::string entryName(name);
+    zip_fileinfo info{};
+    info.external_fa = externalAttributes;
+    const int method = level == 0 ? 0 : Z_DEFLATED;
+    const int rc = zipOpenNewFileInZip4_64(m_impl->file, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
+                                           nullptr, method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                           Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0, 1);
+    m_impl->entryOpen = rc == ZIP_OK;
+    return m_impl->entryOpen;
+}
+
+bool ZipWriter::writeEntry(const void* bytes, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    while (size > 0) {
+        const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+        if (zipWriteInFileInZip(m_impl->file, p, piece) != ZIP_OK) return false;
+        p += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+bool ZipWriter::endEntry()
+{
+    m_impl->entryOpen = false;
+    return zipCloseFileInZip(m_impl->file) == ZIP_OK;
+}
+
+bool ZipWriter::addData(std::string_view name, const void* bytes, std::size_t size, int level)
+{
+    if (!beginEntry(name, level, (S_IFREG | 0644u) << 16)) return false;
+    const bool ok = writeEntry(bytes, size);
+    return endEntry() && ok;
+}
+
+bool ZipWriter::addFile(std::string_view name, const std::string& path, int level)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
+    bool ok = addGenerated(
+        name,
+        [&](unsigned char* buffer, std::size_t capacity) { return std::fread(buffer, 1, capacity, in); },
+        level);
+    ok = ok && std::ferror(in) == 0;
+    std::fclose(in);
+    return ok;
+}
+
+bool ZipWriter::addDirectory(std::string_view name)
+{
+    std::string folder(name);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (!beginEntry(folder, 0, ((S_IFDIR | 0755u) << 16) | 0x10)) return false;
+    return endEntry();
+}
+
+bool ZipWriter::addSymlink(std::string_view name, std::string_view target)
+{
+    if (!beginEntry(name, 0, (S_IFLNK | 0777u) << 16)) return false;
+    const bool ok = writeEntry(target.data(), target.size());
+    return endEntry() && ok;
+}
+
+bool ZipWriter::close()
+{
+    if (m_impl->file == nullptr) return false;
+    bool ok = true;
+    if (m_impl->entryOpen) ok = endEntry();
+    ok = zipClose(m_impl->file, nullptr) == ZIP_OK && ok;
+    m_impl->file = nullptr;
+    return ok;
+}
+
+} // namespace zip

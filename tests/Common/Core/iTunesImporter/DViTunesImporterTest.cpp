@@ -1,0 +1,308 @@
+#include "Common/Core/iTunesImporter/DViTunesImporter.h"
+#include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/media/MusicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path sandbox()
+{
+    return std::getenv("DRUMVALE_ROOT");
+}
+
+void put16(std::string& s, std::uint16_t v)
+{
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, std::uint32_t v)
+{
+    put16(s, static_cast<std::uint16_t>(v & 0xffff));
+    put16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A 16-bit PCM WAV file of a 440 Hz tone; announcedFrames lets the header claim more than is written.
+std::string writeTone(const std::string& name, int rate, int channels, int frames, int announcedFrames = -1)
+{
+    if (announcedFrames < 0) announcedFrames = frames;
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(announcedFrames * channels * 2);
+    std::string s = "RIFF";
+    put32(s, 36 + dataBytes);
+    s += "WAVEfmt ";
+    put32(s, 16);
+    put16(s, 1);
+    put16(s, static_cast<std::uint16_t>(channels));
+    put32(s, static_cast<std::uint32_t>(rate));
+    put32(s, static_cast<std::uint32_t>(rate * channels * 2));
+    put16(s, static_cast<std::uint16_t>(channels * 2));
+    put16(s, 16);
+    s += "data";
+    put32(s, dataBytes);
+    for (int i = 0; i < frames; ++i) {
+        const auto v =
+            static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2 * M_PI * 440.0 * i / rate)));
+        for (int c = 0; c < channels; ++c) put16(s, static_cast<std::uint16_t>(v));
+    }
+    const fs::path path = sandbox() / name;
+    std::ofstream(path, std::ios::binary) << s;
+    return path.string();
+}
+
+// Reads a WAV header's channel count, rate and data size.
+struct WavHeader
+{
+    int channels = 0, rate = 0, bits = 0;
+    std::uint32_t dataBytes = 0;
+};
+WavHeader readHeader(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string h(44, '\0');
+    in.read(h.data(), 44);
+    const auto u16 = [&](int at) {
+        return static_cast<int>(static_cast<unsigned char>(h[at]) | static_cast<unsigned char>(h[at + 1])
+                                                                        << 8);
+    };
+    const auto u32 = [&](int at) {
+        return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+    };
+    return {u16(22), static_cast<int>(u32(24)), u16(34), u32(40)};
+}
+
+// Records what the importer tells its delegate.
+class Recorder : public DViTunesImporterDelegate
+{
+public:
+    void importerDidFinishImportSong(DViTunesImporter*, const std::string& songId) override
+    {
+        end("finished " + songId);
+    }
+    void importerDidAbort(DViTunesImporter*) override { end("aborted"); }
+    void importerDidFailImportWithError(DViTunesImporter*, const std::string& error) override
+    {
+        end("failed: " + error);
+    }
+    void importerWillLoadAudio(DViTunesImporter*, std::int64_t frames, float frequency) override
+    {
+        announced = frames;
+        rate = frequency;
+    }
+    void importerDidLoadSampleBuffer(DViTunesImporter*, std::int64_t bytes, int channels,
+                                     const std::int16_t* data) override
+    {
+        std::lock_guard lock(mutex);
+        blockFrames += bytes / (2 * channels);
+        blockChannels.insert(channels);
+        for (std::int64_t i = 0; i < bytes / 2; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(data[i])));
+        ++blocks;
+        if (onBlock) onBlock();
+    }
+    void end(std::string what)
+    {
+        EXPECT_TRUE(foundation::isMainThread());
+        std::lock_guard lock(mutex);
+        endings.push_back(std::move(what));
+    }
+    bool waitEnd()
+    {
+        return foundation::RunLoop::main().runUntil(
+            [this] {
+                std::lock_guard lock(mutex);
+                return !endings.empty();
+            },
+            60.0);
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> endings;
+    std::int64_t announced = -1;
+    float rate = 0;
+    std::int64_t blockFrames = 0;
+    std::set<int> blockChannels;
+    int peak = 0;
+    int blocks = 0;
+    std::function<void()> onBlock;
+};
+
+struct Fixture : ::testing::Test
+{
+    Fixture()
+    {
+        foundation::RunLoop::main();
+        fs::remove_all(cache);
+        foundation::setLogToStderr(false);
+    }
+    ~Fixture() override { foundation::setLogToStderr(true); }
+    std::string cache = (sandbox() / "iTunesCache").string();
+};
+
+} // namespace
+
+TEST_F(Fixture, SongsConvertTo44kSixteenBitWithAtMostTwoChannels)
+{
+    struct Case
+    {
+        int rate, channels, frames, wantChannels;
+    };
+    for (const Case& c : std::vector<Case>{
+             {48000, 1, 72000, 1}, {48000, 6, 48000, 2}, {44100, 2, 44100, 2}, {22050, 2, 30000, 2}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz x" + std::to_string(c.channels));
+        const std::string source = writeTone("tone.wav", c.rate, c.channels, c.frames);
+        const double duration = static_cast<double>(c.frames) / c.rate;
+        Recorder recorder;
+        DViTunesImporter importer(cache);
+        importer.setDelegate(&recorder);
+        ASSERT_TRUE(importer.importFileBySongData({"1234567890123", duration, source}));
+        ASSERT_TRUE(recorder.waitEnd());
+        EXPECT_EQ(recorder.endings, std::vector<std::string>{"finished 1234567890123"});
+        EXPECT_EQ(recorder.announced, static_cast<std::int64_t>(duration * 44100));
+        EXPECT_EQ(recorder.rate, 44100.0f);
+
+        const WavHeader h = readHeader(importer.wavPathForSongId("1234567890123"));
+        EXPECT_EQ(h.channels, c.wantChannels);
+        EXPECT_EQ(h.rate, 44100);
+        EXPECT_EQ(h.bits, 16);
+        EXPECT_EQ(recorder.blockChannels, std::set<int>{c.wantChannels});
+        EXPECT_EQ(static_cast<std::int64_t>(h.dataBytes), recorder.blockFrames * 2 * c.wantChannels)
+            << "the file holds exactly the blocks the delegate saw";
+        EXPECT_NEAR(static_cast<double>(recorder.blockFrames), duration * 44100, 2.0);
+        EXPECT_GT(recorder.peak, 6000) << "the tone came through";
+    }
+}
+
+TEST_F(Fixture, ASongOfTheMusicFolderImportsUnderItsPersistentId)
+{
+    const fs::path music = sandbox() / "MusicFolder";
+    fs::create_directories(music);
+    fs::rename(writeTone("song.wav", 44100, 2, 22050), music / "song.wav");
+    const media::MusicLibrary library(music.string());
+    ASSERT_EQ(library.songs().size(), 1u);
+    const DViTunesImporter::SongSource source = DViTunesImporter::songSourceOf(library.songs()[0]);
+    EXPECT_EQ(source.persistentId, std::to_string(library.songs()[0].persistentId));
+    Recorder recorder;
+    DViTunesImporter importer(cache);
+    importer.setDelegate(&recorder);
+    ASSERT_TRUE(importer.importFileBySongData(source));
+    ASSERT_TRUE(recorder.waitEnd());
+    EXPECT_EQ(recorder.endings, std::vector<std::string>{"finished " + source.persistentId});
+    EXPECT_TRUE(fs::exists(fs::path(cache) / (source.persistentId + ".wav")));
+}
+
+TEST_F(Fixture, RefusalsHappenBeforeAnyFileIsTouched)
+{
+    const std::string source = writeTone("short.wav", 44100, 2, 4410);
+    fs::create_directories(cache);
+    const fs::path earlier = fs::path(cache) / "77.wav";
+    std::ofstream(earlier) << "earlier import";
+    struct Case
+    {
+        DViTunesImporter::SongSource song;
+        std::string want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"77", 14400.5, source}, std::string("failed: ") + DViTunesImporter::kErrorTooLong},
+             {{"77", 1.0, std::nullopt}, std::string("failed: ") + DViTunesImporter::kErrorNotLocal},
+         }) {
+        SCOPED_TRACE(c.want);
+        Recorder recorder;
+        DViTunesImporter importer(cache);
+        importer.setDelegate(&recorder);
+        EXPECT_FALSE(importer.importFileBySongData(c.song));
+        EXPECT_EQ(recorder.endings, std::vector<std::string>{c.want});
+        EXPECT_TRUE(fs::exists(earlier));
+    }
+    // Exactly four hours is allowed (the file itself is short).
+    Recorder recorder;
+    DViTunesImporter importer(cache);
+    importer.setDelegate(&recorder);
+    EXPECT_TRUE(importer.importFileBySongData({"78", 14400.0, source}));
+    ASSERT_TRUE(recorder.waitEnd());
+    EXPECT_EQ(recorder.announced, 14400ll * 44100);
+}
+
+TEST_F(Fixture, UnreadableAndTruncatedSongsFailAndLeaveNoFile)
+{
+    const fs::path garbage = sandbox() / "garbage.m4a";
+    std::ofstream(garbage) << "this is not audio at all";
+    const std::string truncated = writeTone("cut.wav", 48000, 2, 48000, 480000); // says 10 s, holds 1 s
+    struct Case
+    {
+        std::string path;
+        bool starts;
+        std::string wantPrefix;
+    };
+    for (const Case& c :
+         std::vector<Case>{{garbage.string(), false, std::string("failed: ") + DViTunesImporter::kErrorInit},
+                           {truncated, true, "failed: "}}) {
+        SCOPED_TRACE(c.path);
+        Recorder recorder;
+        DViTunesImporter importer(cache);
+        importer.setDelegate(&recorder);
+        EXPECT_EQ(importer.importFileBySongData({"5", 10.0, c.path}), c.starts);
+        ASSERT_TRUE(recorder.waitEnd());
+        ASSERT_EQ(recorder.endings.size(), 1u);
+        EXPECT_EQ(recorder.endings[0].rfind(c.wantPrefix, 0), 0u) << recorder.endings[0];
+        EXPECT_FALSE(fs::exists(importer.wavPathForSongId("5")));
+    }
+}
+
+TEST_F(Fixture, AMediaServicesResetAbortsTheRunningImport)
+{
+    const std::string source = writeTone("long.wav", 48000, 2, 48000 * 20);
+    Recorder recorder;
+    DViTunesImporter importer(cache);
+    importer.setDelegate(&recorder);
+    std::atomic<bool> posted{false};
+    recorder.onBlock = [&] {
+        if (!posted.exchange(true))
+            foundation::NotificationCenter::defaultCenter().post(
+                DViTunesImporter::kMediaServicesWereResetNotification);
+    };
+    ASSERT_TRUE(importer.importFileBySongData({"9", 20.0, source}));
+    ASSERT_TRUE(recorder.waitEnd());
+    EXPECT_EQ(recorder.endings, std::vector<std::string>{"aborted"});
+    EXPECT_LT(recorder.blockFrames, 44100 * 20) << "it stopped early";
+}
+
+TEST_F(Fixture, ShrinkingDeletesSongsWithTheirWaveformsUntilEnoughIsFree)
+{
+    fs::create_directories(cache);
+    for (const char* name : {"1.wav", "1.wcd", "2.wav", "2.wcd", "3.wav", "notes.txt"})
+        std::ofstream(fs::path(cache) / name) << "x";
+    const auto wavCount = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(cache)) n += e.path().extension() == ".wav";
+        return n;
+    };
+    // Pretend every cached song takes 100 bytes of a 1,000-byte disk.
+    const auto freeSpace = [&] { return static_cast<std::uint64_t>(1000 - 100 * wavCount()); };
+    DVITunesCacheManager::shrinkCache(700, cache, freeSpace);
+    EXPECT_EQ(wavCount(), 3) << "enough free: nothing deleted";
+    DVITunesCacheManager::shrinkCache(850, cache, freeSpace);
+    EXPECT_EQ(wavCount(), 1);
+    int wcd = 0;
+    for (const auto& e : fs::directory_iterator(cache)) wcd += e.path().extension() == ".wcd";
+    EXPECT_EQ(wcd, wavCount() == 1 && fs::exists(fs::path(cache) / "3.wav") ? 0 : 1)
+        << "each song went with its waveform";
+    DVITunesCacheManager::shrinkCache(5000, cache, freeSpace);
+    EXPECT_EQ(wavCount(), 0) << "stops when no song is left";
+    EXPECT_TRUE(fs::exists(fs::path(cache) / "notes.txt"));
+    DVITunesCacheManager::clearCache(cache); // empty: returns at once
+    EXPECT_FALSE(DVITunesCacheManager::deleteFirstCacheFile(cache));
+}

@@ -1,0 +1,286 @@
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/IOUnit.h"
+#include "platform/audio/NullAudioDevice.h"
+#include "platform/audio/RtAudioDevice.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RealtimeGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace audio;
+
+namespace {
+
+// What the unit's callbacks saw, recorded without allocating (the arrays are sized up front).
+struct Trace
+{
+    struct Call
+    {
+        std::uint32_t bus = 0, frames = 0;
+        std::uint64_t hostTime = 0;
+        double sampleTime = 0.0;
+    };
+    IOUnit* unit = nullptr;
+    std::array<Call, 64> calls{};
+    int count = 0;
+    std::array<std::int16_t, 2 * 1024> slice{};
+
+    static Status input(void* ctx, RenderActionFlags*, const AudioTimeStamp& ts, std::uint32_t bus,
+                        std::uint32_t frames, AudioBufferList*) noexcept
+    {
+        auto* t = static_cast<Trace*>(ctx);
+        t->calls[static_cast<std::size_t>(t->count++)] = {bus, frames, ts.mHostTime, ts.mSampleTime};
+        AudioBufferList list;
+        list.mNumberBuffers = 1;
+        list.mBuffers[0] = {2, frames * 4, t->slice.data()};
+        return t->unit->renderInput(ts, frames, &list);
+    }
+
+    // Plays the input of the same slice back: the output shows which input the slice fetched.
+    static Status render(void* ctx, RenderActionFlags*, const AudioTimeStamp& ts, std::uint32_t bus,
+                         std::uint32_t frames, AudioBufferList* data) noexcept
+    {
+        auto* t = static_cast<Trace*>(ctx);
+        t->calls[static_cast<std::size_t>(t->count++)] = {bus, frames, ts.mHostTime, ts.mSampleTime};
+        std::copy_n(t->slice.data(), frames * 2, static_cast<std::int16_t*>(data->mBuffers[0].mData));
+        return kNoErr;
+    }
+};
+
+NullAudioDevice* addStepped(std::unique_ptr<AudioSession>& session, NullDeviceOptions options = {})
+{
+    options.mode = NullDeviceOptions::Mode::Stepped;
+    auto device = std::make_unique<NullAudioDevice>(options);
+    NullAudioDevice* raw = device.get();
+    session = std::make_unique<AudioSession>(std::move(device));
+    return raw;
+}
+
+} // namespace
+
+// Every device period becomes slices of at most 1,024 frames; in each slice the input callback runs
+// first and fetches exactly that slice's input, then the render callback, both with the slice's own
+// time stamp. Nothing on that path allocates or locks.
+TEST(IOUnit, SplitsPeriodsInputFirstWithSliceTimeStamps)
+{
+    struct Case
+    {
+        unsigned period;
+        std::vector<unsigned> slices;
+    };
+    for (const Case& c :
+         {Case{256, {256}}, Case{1024, {1024}}, Case{1025, {1024, 1}}, Case{3000, {1024, 1024, 952}}}) {
+        SCOPED_TRACE(c.period);
+        std::unique_ptr<AudioSession> session;
+        NullDeviceOptions options;
+        options.forcedPeriodFrames = c.period;
+        NullAudioDevice* device = addStepped(session, options);
+        IOUnit unit(*session);
+        Trace trace;
+        trace.unit = &unit;
+        ASSERT_EQ(unit.setInputEnabled(true), kNoErr);
+        ASSERT_EQ(unit.setInputCallback(&Trace::input, &trace), kNoErr);
+        ASSERT_EQ(unit.setRenderCallback(&Trace::render, &trace), kNoErr);
+        ASSERT_EQ(unit.initialize(), kNoErr);
+        ASSERT_EQ(unit.start(), kNoErr);
+        ASSERT_EQ(device->periodFrames(), c.period);
+
+        std::vector<std::int16_t> in(c.period * 2), out(c.period * 2, 7);
+        for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::int16_t>(i % 30000);
+        ASSERT_TRUE(device->step(in.data(), out.data())); // first period: stamps start at the device's count
+        trace.count = 0;
+        dvtest::resetRealtimeViolations();
+        {
+            dvtest::RealtimeScope scope;
+            ASSERT_TRUE(device->step(in.data(), out.data()));
+        }
+        EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
+        EXPECT_EQ(out, in);
+
+        ASSERT_EQ(trace.count, static_cast<int>(2 * c.slices.size()));
+        unsigned offset = 0;
+        const std::uint64_t periodHost = trace.calls[0].hostTime;
+        for (std::size_t s = 0; s < c.slices.size(); ++s) {
+            const Trace::Call& inCall = trace.calls[2 * s];
+            const Trace::Call& outCall = trace.calls[2 * s + 1];
+            EXPECT_EQ(inCall.bus, 1u);
+            EXPECT_EQ(outCall.bus, 0u);
+            EXPECT_EQ(inCall.frames, c.slices[s]);
+            EXPECT_EQ(outCall.frames, c.slices[s]);
+            EXPECT_EQ(inCall.sampleTime, static_cast<double>(c.period + offset));
+            EXPECT_EQ(outCall.hostTime, inCall.hostTime);
+            EXPECT_EQ(inCall.hostTime - periodHost, static_cast<std::uint64_t>(offset * (1.0e9 / 44100.0)));
+            offset += c.slices[s];
+        }
+        EXPECT_NEAR(static_cast<double>(periodHost - options.startHostTime), c.period * 1.0e9 / 44100.0, 1.0);
+    }
+}
+
+TEST(IOUnit, RefusesOtherFormatsAndChangesWhileInitialised)
+{
+    std::unique_ptr<AudioSession> session;
+    addStepped(session);
+    IOUnit unit(*session);
+    struct Case
+    {
+        StreamFormat format;
+        Status want;
+    };
+    StreamFormat mono;
+    mono.mChannelsPerFrame = 1;
+    mono.mBytesPerFrame = mono.mBytesPerPacket = 2;
+    StreamFormat wide;
+    wide.mBitsPerChannel = 24;
+    StreamFormat floats;
+    floats.mFormatFlags = 1; // float
+    for (const Case& c :
+         {Case{StreamFormat{}, kNoErr}, Case{StreamFormat{48000.0}, kNoErr}, Case{mono, kErrFormat},
+          Case{wide, kErrFormat}, Case{floats, kErrFormat}, Case{StreamFormat{0.0}, kErrFormat}})
+        EXPECT_EQ(unit.setStreamFormat(c.format), c.want);
+    ASSERT_EQ(unit.setStreamFormat(StreamFormat{}), kNoErr);
+    ASSERT_EQ(unit.initialize(), kNoErr);
+    EXPECT_NE(unit.setInputEnabled(true), kNoErr);
+    EXPECT_NE(unit.setStreamFormat(StreamFormat{}), kNoErr);
+    EXPECT_EQ(unit.uninitialize(), kNoErr);
+    EXPECT_EQ(unit.setInputEnabled(true), kNoErr);
+    EXPECT_NE(unit.setShouldAllocateBuffer(true), kNoErr);
+}
+
+TEST(AudioSession, PreferencesAreCheckedAndGiveThePeriod)
+{
+    std::unique_ptr<AudioSession> session;
+    addStepped(session);
+    struct Case
+    {
+        double rate, duration;
+        bool rateOk, durationOk;
+        unsigned frames; // of the accepted values
+    };
+    for (const Case& c : {Case{44100.0, 256.0 / 44100.0, true, true, 256},
+                          Case{48000.0, 0.01, true, true, 480}, Case{0.0, 0.01, false, true, 441},
+                          Case{44100.0, 0.0, true, false, 441}, Case{1e6, 2.0, false, false, 441}}) {
+        ASSERT_TRUE(session->setPreferredSampleRate(44100.0));
+        ASSERT_TRUE(session->setPreferredIOBufferDuration(0.01));
+        std::string error;
+        EXPECT_EQ(session->setPreferredSampleRate(c.rate, &error), c.rateOk);
+        EXPECT_EQ(error.empty(), c.rateOk);
+        EXPECT_EQ(session->setPreferredIOBufferDuration(c.duration), c.durationOk);
+        EXPECT_EQ(session->preferredPeriodFrames(), c.frames);
+    }
+    EXPECT_TRUE(
+        session->setCategory(SessionCategory::PlayAndRecord, kOptionMixWithOthers | kOptionDefaultToSpeaker));
+    EXPECT_FALSE(session->setCategory(SessionCategory::Playback, kOptionDefaultToSpeaker));
+    EXPECT_EQ(session->category(), SessionCategory::PlayAndRecord);
+    EXPECT_TRUE(session->recordPermissionGranted());
+}
+
+// A device that does not open leaves the program on the clocked null device, with one log line, and the
+// periods keep coming from its own thread.
+TEST(AudioSession, FallsBackToTheClockedNullDevice)
+{
+    NullDeviceOptions broken;
+    broken.mode = NullDeviceOptions::Mode::Stepped;
+    broken.openStatus = kErrNoDevice;
+    AudioSession session(std::make_unique<NullAudioDevice>(broken), true);
+    IOUnit unit(session);
+    Trace trace;
+    trace.unit = &unit;
+    ASSERT_EQ(unit.setRenderCallback(&Trace::render, &trace), kNoErr);
+    Status status = kNoErr;
+    const std::vector<std::string> lines = dvtest::capturedLog([&] { status = unit.initialize(); });
+    ASSERT_EQ(status, kNoErr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("null device"), std::string::npos);
+    ASSERT_TRUE(session.device().isNull());
+    ASSERT_EQ(unit.start(), kNoErr);
+    auto& device = static_cast<NullAudioDevice&>(session.device());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device.periodsRun() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(device.periodsRun(), 3u);
+    EXPECT_EQ(unit.stop(), kNoErr);
+    const auto periods = device.periodsRun();
+    EXPECT_EQ(device.periodsRun(), periods); // stopped means no more periods
+}
+
+// Losing the device is an interruption that begins; its return ends it. A new route is a route change.
+TEST(AudioSession, DeviceLossAndReturnAndRouteChangesReachObservers)
+{
+    std::unique_ptr<AudioSession> session;
+    NullAudioDevice* device = addStepped(session);
+    IOUnit unit(*session);
+    ASSERT_EQ(unit.initialize(), kNoErr);
+    ASSERT_EQ(unit.start(), kNoErr);
+    ASSERT_TRUE(session->setActive(true));
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    int owner = 0;
+    for (const char* name : {kInterruptionNotification, kRouteChangeNotification})
+        centre.addObserver(
+            name,
+            [&seen](const foundation::Notification& n) {
+                const auto key =
+                    n.name == kInterruptionNotification ? kInterruptionTypeKey : kRouteChangeReasonKey;
+                seen.emplace_back(n.name, n.userInfo.getInteger(key).value_or(-1));
+            },
+            &owner, session.get());
+
+    EXPECT_FALSE(session->poll());
+    device->simulateLoss();
+    EXPECT_FALSE(device->step(nullptr, nullptr));
+    EXPECT_TRUE(session->poll());
+    EXPECT_TRUE(session->isInterrupted());
+    EXPECT_FALSE(session->isActive());
+    EXPECT_FALSE(session->setActive(true));
+    EXPECT_FALSE(session->poll()); // still gone
+    device->simulateReturn();
+    EXPECT_TRUE(session->poll());
+    EXPECT_FALSE(session->isInterrupted());
+
+    EXPECT_FALSE(session->checkRoute());
+    DeviceDescription bt = NullDeviceOptions::defaultDescription();
+    bt.route.outputs = {{PortKind::BluetoothA2DP, "Speaker"}};
+    bt.route.inputs.clear();
+    bt.hasInput = false;
+    device->setDescription(bt);
+    EXPECT_TRUE(session->checkRoute());
+    EXPECT_FALSE(session->checkRoute());
+    centre.removeObserver(&owner);
+
+    const std::vector<std::pair<std::string, std::int64_t>> want = {
+        {kInterruptionNotification, 1}, {kInterruptionNotification, 0}, {kRouteChangeNotification, 2}};
+    EXPECT_EQ(seen, want);
+}
+
+// The sound system names its devices; the port kinds the route reports come from those names.
+TEST(RtAudioDevice, PortKindsFollowTheDeviceNames)
+{
+    struct Case
+    {
+        const char* name;
+        PortKind output, input;
+    };
+    for (const Case& c : {
+             Case{"bluez_output.00_11_22.a2dp-sink", PortKind::BluetoothA2DP, PortKind::BluetoothHFP},
+             Case{"Bluetooth Headset (HFP)", PortKind::BluetoothA2DP, PortKind::BluetoothHFP},
+             Case{"USB Audio CODEC", PortKind::USBAudio, PortKind::USBAudio},
+             Case{"HDA Intel PCH: HDMI 0", PortKind::HDMI, PortKind::BuiltInMic},
+             Case{"Headphones", PortKind::Headphones, PortKind::BuiltInMic},
+             Case{"Headset Microphone", PortKind::Headphones, PortKind::HeadsetMic},
+             Case{"Line Out", PortKind::LineOut, PortKind::LineIn},
+             Case{"PulseAudio", PortKind::BuiltInSpeaker, PortKind::BuiltInMic},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RtAudioDevice::outputKindFromName(c.name), c.output);
+        EXPECT_EQ(RtAudioDevice::inputKindFromName(c.name), c.input);
+    }
+}

@@ -1,0 +1,136 @@
+#include "platform/media/MusicLibrary.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/EnvGuard.h"
+
+#include <gtest/gtest.h>
+#include <taglib/tag.h>
+#include <taglib/wavfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One second of 44.1 kHz mono silence as a WAV file, with ID3 tags when a title is given.
+void writeSong(const fs::path& path, const char* title = nullptr, const char* artist = "",
+               const char* album = "", const char* genre = "", unsigned track = 0)
+{
+    fs::create_directories(path.parent_path());
+    {
+        std::ofstream out(path, std::ios::binary);
+        const auto put = [&](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
+        };
+        const std::uint32_t data = 44100 * 2;
+        out << "RIFF";
+        put(36 + data, 4);
+        out << "WAVEfmt ";
+        put(16, 4);
+        put(1, 2);
+        put(1, 2);
+        put(44100, 4);
+        put(88200, 4);
+        put(2, 2);
+        put(16, 2);
+        out << "data";
+        put(data, 4);
+        out << std::string(data, '\0');
+    }
+    if (title == nullptr) return;
+    TagLib::RIFF::WAV::File file(path.c_str());
+    TagLib::Tag* tag = file.ID3v2Tag();
+    tag->setTitle(TagLib::String(title, TagLib::String::UTF8));
+    tag->setArtist(TagLib::String(artist, TagLib::String::UTF8));
+    tag->setAlbum(TagLib::String(album, TagLib::String::UTF8));
+    tag->setGenre(TagLib::String(genre, TagLib::String::UTF8));
+    tag->setTrack(track);
+    ASSERT_TRUE(file.save());
+}
+
+std::vector<std::string> titles(const std::vector<media::MusicItem>& items)
+{
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.title);
+    return out;
+}
+
+} // namespace
+
+TEST(MusicLibrary, IndexesTaggedSongsAndGroupsThem)
+{
+    const fs::path root = fs::path(std::getenv("DRUMVALE_ROOT")) / "Music";
+    fs::remove_all(root);
+    writeSong(root / "a.wav", "Zebra", "Band", "Alpha", "Rock", 2);
+    writeSong(root / "b.wav", "apple", "band", "Alpha", "Rock", 1);
+    writeSong(root / "sub" / "c.wav"); // no tags at all
+    writeSong(root / "Other" / "d.wav", "Mid", "Solo", "Beta", "", 1);
+    std::ofstream(root / "notes.txt") << "not a song";
+    std::ofstream(root / "broken.mp3") << "not audio either";
+    std::ofstream(root / "Mix.m3u") << "#EXTM3U\nb.wav\r\nsub/c.wav\nmissing.wav\n"
+                                    << (root / "a.wav").string() << "\n";
+
+    const media::MusicLibrary library(root.string());
+    EXPECT_EQ(titles(library.songs()), (std::vector<std::string>{"apple", "c", "Mid", "Zebra"}));
+    for (const media::MusicItem& song : library.songs()) {
+        SCOPED_TRACE(song.title);
+        EXPECT_NEAR(song.duration, 1.0, 0.01);
+        EXPECT_GT(song.persistentId, 0u);
+    }
+    const media::MusicItem& untagged = library.songs()[1];
+    EXPECT_EQ(untagged.artist, "") << "no artist stays empty (the row shows Unknown Artist)";
+
+    struct Case
+    {
+        media::MusicGrouping grouping;
+        std::vector<std::string> names;
+        std::vector<std::vector<std::string>> songs;
+    };
+    for (const Case& c : std::vector<Case>{
+             {media::MusicGrouping::Albums, {"", "Alpha", "Beta"}, {{"c"}, {"apple", "Zebra"}, {"Mid"}}},
+             {media::MusicGrouping::Artists, {"", "band", "Solo"}, {{"c"}, {"apple", "Zebra"}, {"Mid"}}},
+             {media::MusicGrouping::Genres, {"", "Rock"}, {{"c", "Mid"}, {"apple", "Zebra"}}},
+         }) {
+        const auto groups = library.collections(c.grouping);
+        ASSERT_EQ(groups.size(), c.names.size());
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            SCOPED_TRACE(c.names[i]);
+            EXPECT_EQ(groups[i].name, c.names[i]);
+            EXPECT_EQ(titles(groups[i].items), c.songs[i]);
+        }
+    }
+    const auto lists = library.playlists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].name, "Mix");
+    EXPECT_EQ(titles(lists[0].items), (std::vector<std::string>{"apple", "c", "Zebra"}));
+
+    // Ids survive a new scan and tell songs apart.
+    const media::MusicLibrary again(root.string());
+    EXPECT_EQ(again.songs(), library.songs());
+    EXPECT_NE(library.songs()[0].persistentId, library.songs()[1].persistentId);
+
+    EXPECT_TRUE(media::MusicLibrary((root / "nowhere").string()).songs().empty());
+}
+
+TEST(MusicLibrary, DefaultFolderFollowsTheSettingThenTheDesktop)
+{
+    const fs::path home = fs::path(std::getenv("DRUMVALE_ROOT")) / "home";
+    fs::remove_all(home);
+    fs::create_directories(home / ".config");
+    dvtest::EnvGuard homeGuard("HOME", home.string());
+    dvtest::EnvGuard config("XDG_CONFIG_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    dvtest::EnvGuard music("DRUMVALE_MUSIC_DIR");
+    unsetenv("DRUMVALE_MUSIC_DIR");
+    EXPECT_EQ(media::MusicLibrary::defaultFolder(), (home / "Music").string());
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "# dirs\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+    EXPECT_EQ(media::MusicLibrary::defaultFolder(), (home / "Musik").string());
+    setenv("DRUMVALE_MUSIC_DIR", "/srv/music", 1);
+    EXPECT_EQ(media::MusicLibrary::defaultFolder(), "/srv/music");
+    foundation::UserDefaults::standard().setString(media::MusicLibrary::kFolderDefaultsKey, "/data/songs");
+    EXPECT_EQ(media::MusicLibrary::defaultFolder(), "/data/songs");
+    foundation::UserDefaults::standard().removeObjectForKey(media::MusicLibrary::kFolderDefaultsKey);
+}

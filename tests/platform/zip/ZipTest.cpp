@@ -1,0 +1,197 @@
+#include "platform/zip/ZipReader.h"
+#include "platform/zip/ZipWriter.h"
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder of the test's own below the sandbox root.
+fs::path freshFolder(const std::string& name)
+{
+    const fs::path p = fs::path(foundation::tmpPath()) / ("zip-" + name);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+std::string readText(const fs::path& p)
+{
+    std::string out;
+    foundation::readFileText(p.string(), out);
+    return out;
+}
+
+std::size_t countEntries(const fs::path& p)
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] auto& e : fs::recursive_directory_iterator(p)) ++n;
+    return n;
+}
+
+TEST(ZipArchive, RoundTripKeepsFoldersFilesAndBytes)
+{
+    const fs::path dir = freshFolder("roundtrip");
+    const std::string archive = (dir / "pack.zip").string();
+    std::string big(300000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) & 0xff);
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(archive));
+        ASSERT_TRUE(w.addDirectory("Pack/Kits"));
+        ASSERT_TRUE(w.addText("Pack/Projects/one.dvlprj", "<document/>"));
+        ASSERT_TRUE(w.addData("Pack/Samples/noise.wav", big.data(), big.size(), 0));
+        ASSERT_TRUE(w.addText("./Pack//Samples/./deflated.txt", std::string(5000, 'x'), 9));
+        ASSERT_TRUE(w.close());
+    }
+    zip::ZipReader r;
+    ASSERT_TRUE(r.open(archive));
+    const auto entries = r.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_TRUE(entries[0].isDirectory);
+    EXPECT_EQ(entries[2].uncompressedSize, big.size());
+
+    const fs::path out = dir / "out";
+    std::string why;
+    ASSERT_EQ(r.extractAll(out.string(), {}, &why), zip::ZipError::None) << why;
+    EXPECT_TRUE(fs::is_directory(out / "Pack/Kits"));
+    EXPECT_EQ(readText(out / "Pack/Projects/one.dvlprj"), "<document/>");
+    EXPECT_EQ(readText(out / "Pack/Samples/noise.wav"), big);
+    EXPECT_EQ(readText(out / "Pack/Samples/deflated.txt"), std::string(5000, 'x'));
+
+    // Unpacking again overwrites in place.
+    foundation::writeFileAtomically((out / "Pack/Projects/one.dvlprj").string(), std::string("changed"));
+    ASSERT_EQ(r.extractAll(out.string()), zip::ZipError::None);
+    EXPECT_EQ(readText(out / "Pack/Projects/one.dvlprj"), "<document/>");
+}
+
+TEST(ZipArchive, HostileArchivesAreRefusedWithNothingWritten)
+{
+    struct Case
+    {
+        const char* label;
+        const char* name;
+        bool symlink;
+    };
+    const auto cases = std::to_array<Case>({
+        {"parent", "../escaped.txt", false},
+        {"nested parent", "Pack/../../escaped.txt", false},
+        {"absolute", "/tmp/escaped.txt", false},
+        {"backslash parent", "..\\escaped.txt", false},
+        {"drive letter", "C:/escaped.txt", false},
+        {"link", "Pack/link", true},
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path dir = freshFolder("hostile");
+        const std::string archive = (dir / "bad.zip").string();
+        {
+            zip::ZipWriter w;
+            ASSERT_TRUE(w.create(archive));
+            ASSERT_TRUE(w.addText("Pack/Projects/fine.dvlprj", "ok"));
+            if (c.symlink)
+                ASSERT_TRUE(w.addSymlink(c.name, "/etc"));
+            else
+                ASSERT_TRUE(w.addText(c.name, "evil"));
+            ASSERT_TRUE(w.close());
+        }
+        const fs::path staging = dir / "staging" / "inner";
+        zip::ZipReader r;
+        ASSERT_TRUE(r.open(archive));
+        EXPECT_EQ(r.extractAll(staging.string()), zip::ZipError::UnsafeEntry);
+        EXPECT_FALSE(fs::exists(staging / "Pack")) << "nothing may be written";
+        EXPECT_FALSE(fs::exists(dir / "staging" / "escaped.txt"));
+        EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+    }
+}
+
+TEST(ZipArchive, ALinkAlreadyInTheTargetDoesNotRedirectWrites)
+{
+    const fs::path dir = freshFolder("prelink");
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    const fs::path target = dir / "target";
+    fs::create_directories(target);
+    fs::create_directory_symlink(outside, target / "Pack");
+    const std::string archive = (dir / "a.zip").string();
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(archive));
+        ASSERT_TRUE(w.addText("Pack/file.txt", "data"));
+        ASSERT_TRUE(w.close());
+    }
+    zip::ZipReader r;
+    ASSERT_TRUE(r.open(archive));
+    EXPECT_EQ(r.extractAll(target.string()), zip::ZipError::WriteFailed);
+    EXPECT_EQ(countEntries(outside), 0u);
+}
+
+TEST(ZipArchive, DamagedOrLimitedArchivesFailCleanly)
+{
+    const fs::path dir = freshFolder("damaged");
+    const std::string archive = (dir / "a.zip").string();
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(archive));
+        ASSERT_TRUE(w.addText("a.txt", std::string(100000, 'a'), 0));
+        ASSERT_TRUE(w.close());
+    }
+    {
+        zip::ZipReader r;
+        ASSERT_TRUE(r.open(archive));
+        zip::ExtractOptions limited;
+        limited.maxTotalBytes = 99999;
+        EXPECT_EQ(r.extractAll((dir / "limited").string(), limited), zip::ZipError::TooLarge);
+        EXPECT_FALSE(fs::exists(dir / "limited" / "a.txt"));
+    }
+    // Flip bytes in the stored data: the CRC check must catch it.
+    std::string bytes = readText(archive);
+    bytes[200] = static_cast<char>(bytes[200] ^ 0x55);
+    ASSERT_TRUE(foundation::writeFileAtomically(archive, bytes));
+    {
+        zip::ZipReader r;
+        ASSERT_TRUE(r.open(archive));
+        EXPECT_EQ(r.extractAll((dir / "crc").string()), zip::ZipError::Corrupt);
+    }
+    // Not an archive at all.
+    ASSERT_TRUE(foundation::writeFileAtomically(archive, std::string("not a zip")));
+    zip::ZipReader r;
+    EXPECT_FALSE(r.open(archive));
+    EXPECT_EQ(r.extractAll((dir / "none").string()), zip::ZipError::CannotOpen);
+}
+
+TEST(ZipArchive, SafeRelativeEntryPaths)
+{
+    struct Case
+    {
+        std::string_view in;
+        std::optional<std::string> want;
+    };
+    const auto cases = std::to_array<Case>({
+        {"a/b.txt", "a/b.txt"},
+        {"./a//b/./c", "a/b/c"},
+        {"a\\b", "a/b"},
+        {"dir/", "dir"},
+        {"..", std::nullopt},
+        {"a/../b", std::nullopt},
+        {"/abs", std::nullopt},
+        {"\\abs", std::nullopt},
+        {"D:x", std::nullopt},
+        {std::string_view("a\0b", 3), std::nullopt},
+        {"", std::nullopt},
+        {"./", std::nullopt},
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.in));
+        EXPECT_EQ(zip::safeRelativeEntryPath(c.in), c.want);
+    }
+}
+
+} // namespace

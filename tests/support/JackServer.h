@@ -1,0 +1,96 @@
+#pragma once
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace dvtest {
+
+// A private JACK server for one test: `jackd -n <unique name> -d dummy -r 44100 -p 256`, which needs no
+// sound hardware. The constructor waits until a client can join it; running() is false (with a reason)
+// when jackd cannot start at all. The destructor stops it. Include only from tests linking JACK.
+class JackServer
+{
+public:
+    JackServer()
+    {
+        static std::atomic<int> counter{0};
+        m_name = "dvtest-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        const char* argv[] = {"jackd", "-n",    m_name.c_str(), "-d",  "dummy",
+                              "-r",    "44100", "-p",           "256", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int rc =
+            posix_spawnp(&m_pid, "jackd", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            m_pid = -1;
+            m_error = "jackd could not be run (is jackd2 installed?)";
+            return;
+        }
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                m_error = "jackd exited at start-up";
+                return;
+            }
+            jack_status_t js{};
+            jack_client_t* c = jack_client_open(
+                "dvtest-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &js,
+                m_name.c_str());
+            if (c != nullptr) {
+                jack_client_close(c);
+                m_running = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_error = "jackd did not accept clients within 15 s";
+    }
+
+    ~JackServer()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) != m_pid; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    bool running() const { return m_running; }
+    // jackd is missing or exits at once: the tests that need it skip.
+    bool couldNotStart() const { return !m_running && m_pid == -1; }
+    const std::string& name() const { return m_name; }
+    const std::string& error() const { return m_error; }
+
+private:
+    std::string m_name;
+    std::string m_error;
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+} // namespace dvtest
