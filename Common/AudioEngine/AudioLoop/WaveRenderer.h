@@ -45,8 +45,7 @@ public:
     // Complete, not cancelled, and every block written: the file holds the whole mixdown.
     bool Succeeded() const { return IsComplete() && !WasCancelled() && GetError() == kRenderOK; }
     // Runs on the mixdown thread when the rendering has ended, just before IsComplete() turns true (the
-    // session hands the engine back there:
-    // AudioControl::MixdownFinished). Set before BeginRendering.
+    // session hands the engine back there: AudioControl::MixdownFinished). Set before BeginRendering.
     void SetCompletionHandler(std::function<void()> handler) { m_onComplete = std::move(handler); }
 
     // The fades of one block of frames starting at `offset` in a rendering of `total` frames. Any thread
