@@ -26,9 +26,13 @@ struct StreamEngine::WaveSlot
 };
 
 // One block of audio. The render thread reads only buffers marked loaded and writes only buffers marked
-// pending; the engine thread clears the flags before it changes anything else.
+// pending; the engine thread clears the flags before it changes anything else. A render-thread read is
+// announced in `readers` before the flags are checked, and the engine reuses a buffer only after it has
+// cleared `loaded` and then seen no reader (all sequentially consistent), so a block is never refilled
+// under a copy that is still running.
 struct StreamEngine::Buffer
 {
+    std::atomic<std::uint32_t> readers{0};
     std::atomic<bool> loaded{false};
     std::atomic<bool> pending{false};
     std::atomic<bool> hasData{false};
@@ -272,6 +276,25 @@ int StreamEngine::findLoadedBuffer(std::uint32_t wave, std::uint32_t block) cons
     return -1;
 }
 
+int StreamEngine::beginRead(std::uint32_t wave, std::uint32_t block) noexcept
+{
+    const int index = findLoadedBuffer(wave, block);
+    if (index < 0) return -1;
+    Buffer& b = m_buffers[index];
+    b.readers.fetch_add(1, std::memory_order_seq_cst);
+    // Checked again after announcing the read: the engine may have taken the buffer since the search.
+    if (b.loaded.load(std::memory_order_seq_cst) && b.wave.load(std::memory_order_relaxed) == wave &&
+        b.block.load(std::memory_order_relaxed) == block)
+        return index;
+    b.readers.fetch_sub(1, std::memory_order_release);
+    return -1;
+}
+
+void StreamEngine::endRead(int index) noexcept
+{
+    m_buffers[index].readers.fetch_sub(1, std::memory_order_release);
+}
+
 int StreamEngine::findPendingBuffer(std::uint32_t wave, std::uint32_t block) const noexcept
 {
     for (unsigned i = 0; i < m_bufferCount; ++i) {
@@ -296,13 +319,14 @@ bool StreamEngine::PullSamples(unsigned wave, long long position, int count, flo
             ClearSamples(right, n);
         } else {
             const long long block = position / kBlockFrames;
-            const int index = findLoadedBuffer(wave, static_cast<std::uint32_t>(block));
+            const int index = beginRead(wave, static_cast<std::uint32_t>(block));
             const long long blockStart = block * kBlockFrames;
             const long long held =
                 index < 0 ? 0
                           : std::min<long long>(m_buffers[index].frames.load(std::memory_order_relaxed),
                                                 kBlockFrames);
             if (index < 0 || blockStart + held <= position) {
+                if (index >= 0) endRead(index);
                 ClearSamples(left, count);
                 ClearSamples(right, count);
                 return false;
@@ -311,6 +335,7 @@ bool StreamEngine::PullSamples(unsigned wave, long long position, int count, flo
             const Buffer& b = m_buffers[index];
             CopySamples(b.a.get() + (position - blockStart), n, left);
             CopySamples(b.b.get() + (position - blockStart), n, right);
+            endRead(index);
         }
         position += n;
         left += n;
@@ -641,6 +666,31 @@ void StreamEngine::LoadUnityBlock(std::uint32_t wave, std::uint32_t block)
 
 int StreamEngine::ReallocBuffer()
 {
+    // A buffer the render thread is copying from cannot be taken; such buffers are passed over (a copy
+    // lasts microseconds, so a few retries always find another).
+    constexpr int kMaxBusy = 8;
+    std::array<int, kMaxBusy> busy{};
+    int busyCount = 0;
+    for (;;) {
+        const int best = pickReusableBuffer(busy.data(), busyCount);
+        if (best < 0) return -1; // never take a buffer that holds captured audio
+        Buffer& b = m_buffers[best];
+        const bool wasLoaded = b.loaded.load(std::memory_order_relaxed);
+        b.loaded.store(false, std::memory_order_seq_cst);
+        if (b.readers.load(std::memory_order_seq_cst) == 0) {
+            b.clear();
+            b.stamp = m_stampCounter++;
+            return best;
+        }
+        // A read started before the flag was cleared: leave the block as it was for that read.
+        if (wasLoaded) b.loaded.store(true, std::memory_order_release);
+        if (busyCount == kMaxBusy) return -1;
+        busy[static_cast<std::size_t>(busyCount++)] = best;
+    }
+}
+
+int StreamEngine::pickReusableBuffer(const int* skip, int skipCount) const
+{
     // Unused buffers first: a closed wave's buffers keep their stamps, which may be newer than those of
     // blocks another wave has primed and is about to play. Among equals, the smallest stamp.
     int best = -1;
@@ -648,6 +698,7 @@ int StreamEngine::ReallocBuffer()
     for (unsigned i = 0; i < m_bufferCount; ++i) {
         const Buffer& b = m_buffers[i];
         if (b.pending.load(std::memory_order_relaxed)) continue;
+        if (std::find(skip, skip + skipCount, static_cast<int>(i)) != skip + skipCount) continue;
         const bool unused = !b.loaded.load(std::memory_order_relaxed);
         if (best < 0 || (unused && !bestUnused) ||
             (unused == bestUnused && b.stamp < m_buffers[best].stamp)) {
@@ -655,10 +706,6 @@ int StreamEngine::ReallocBuffer()
             bestUnused = unused;
         }
     }
-    if (best < 0) return -1; // never take a buffer that holds captured audio
-    Buffer& b = m_buffers[best];
-    b.clear();
-    b.stamp = m_stampCounter++;
     return best;
 }
 

@@ -174,6 +174,9 @@ private:
     bool onMainThread() const;
     int findLoadedBuffer(std::uint32_t wave, std::uint32_t block) const noexcept;
     int findPendingBuffer(std::uint32_t wave, std::uint32_t block) const noexcept;
+    // Render thread: the loaded buffer of the block, held against reuse until endRead; -1 when none.
+    int beginRead(std::uint32_t wave, std::uint32_t block) noexcept;
+    void endRead(int index) noexcept;
     void notify(std::int32_t kind, std::uint32_t wave);
 
     // Engine thread.
@@ -195,6 +198,7 @@ private:
     bool RefreshBlock(std::uint32_t wave, std::uint32_t block);
     int FindMatchingBuffer(std::uint32_t wave, std::uint32_t block) const;
     int ReallocBuffer();
+    int pickReusableBuffer(const int* skip, int skipCount) const;
     bool AllocNextSaveBuffer(std::uint32_t wave);
     void SaveBlock(std::uint32_t wave, std::uint32_t block);
     void SavePendingBlocks(std::uint32_t wave);

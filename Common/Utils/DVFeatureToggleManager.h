@@ -40,6 +40,7 @@ public:
     std::optional<foundation::Array> togglesTurnedOn() const;
 
 private:
+    friend struct DVFeatureToggleManagerTestAccess; // tests create fresh managers to watch the first read
     DVFeatureToggleManager();
 
     mutable std::mutex m_mutex;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -38,6 +40,8 @@ template <typename Container> bool readWhole(const std::string& path, Container&
     return ok;
 }
 
+constexpr const char* kTemporarySuffix = ".tmp-";
+
 void setError(std::string* errorOut, const std::string& what, int err)
 {
     if (errorOut) *errorOut = what + ": " + std::strerror(err);
@@ -62,36 +66,77 @@ bool readFileText(const std::string& path, std::string& out)
     return readWhole(path, out);
 }
 
-bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, std::string* errorOut)
+namespace {
+// Writes every byte and syncs; 0 or the errno of the failure.
+int writeAllAndSync(int fd, const void* bytes, std::size_t size)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        setError(errorOut, "cannot create " + tmp, errno);
-        return false;
-    }
     const auto* p = static_cast<const char*>(bytes);
     std::size_t left = size;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            setError(errorOut, "cannot write " + tmp, err);
-            return false;
+            return errno;
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+std::string temporaryName(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    return path + kTemporarySuffix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+// The data goes into an unnamed file first, so a process killed while writing leaves nothing behind; only
+// the moment between naming it and the rename can leave a temporary (removeStaleTemporaryFiles).
+// Returns 1 on success, 0 on a failure (errorOut set), -1 when the file system has no unnamed files.
+int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::size_t size,
+                            std::string* errorOut)
+{
+    int fd = ::open(parentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
         const int err = errno;
+        if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return -1;
+        setError(errorOut, "cannot create a file beside " + path, err);
+        return 0;
+    }
+    if (const int err = writeAllAndSync(fd, bytes, size); err != 0) {
+        ::close(fd);
+        setError(errorOut, "cannot write a temporary file for " + path, err);
+        return 0;
+    }
+    const std::string tmp = temporaryName(path);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        ::close(fd);
+        return -1; // no /proc: write again through a named temporary
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        setError(errorOut, "cannot replace " + path, err);
+        return 0;
+    }
+    return 1;
+}
+
+bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size_t size,
+                           std::string* errorOut)
+{
+    const std::string tmp = temporaryName(path);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        setError(errorOut, "cannot create " + tmp, errno);
+        return false;
+    }
+    if (const int err = writeAllAndSync(fd, bytes, size); err != 0) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        setError(errorOut, "cannot sync " + tmp, err);
+        setError(errorOut, "cannot write " + tmp, err);
         return false;
     }
     if (::close(fd) != 0) {
@@ -106,6 +151,20 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
         setError(errorOut, "cannot replace " + path, err);
         return false;
     }
+    return true;
+}
+
+bool processIsGone(long pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+} // namespace
+
+bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, std::string* errorOut)
+{
+    const int unnamed = writeThroughUnnamedFile(path, bytes, size, errorOut);
+    if (unnamed == 0) return false;
+    if (unnamed < 0 && !writeThroughNamedFile(path, bytes, size, errorOut)) return false;
     // Make the rename itself durable; a failure here does not undo the (already visible) write.
     int dfd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -113,6 +172,28 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
         ::close(dfd);
     }
     return true;
+}
+
+int removeStaleTemporaryFiles(const std::string& path)
+{
+    const std::string folder = parentFolder(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporarySuffix;
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // "<name>.tmp-<pid>-<n>": only a writer that no longer runs can have left it.
+        long pid = 0;
+        const char* digits = name.c_str() + prefix.size();
+        const auto [stop, rc] = std::from_chars(digits, name.c_str() + name.size(), pid);
+        if (rc != std::errc() || stop == digits || *stop != '-' || !processIsGone(pid)) continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut)

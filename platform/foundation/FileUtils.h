@@ -12,12 +12,16 @@ namespace foundation {
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>& out);
 bool readFileText(const std::string& path, std::string& out);
 
-// Writes bytes to "<path>.tmp-<unique>" in the same folder, fsyncs it, renames it over path and fsyncs
-// the folder. On any failure the temporary is removed, the previous file stays as it was, and false
-// is returned (errorOut, when given, says why).
+// Writes bytes to an unnamed file in the same folder (or "<path>.tmp-<pid>-<n>" where the file system has
+// none), fsyncs it, names it "<path>.tmp-<pid>-<n>", renames that over path and fsyncs the folder. On any
+// failure the temporary is removed, the previous file stays as it was, and false is returned (errorOut,
+// when given, says why). A process killed meanwhile leaves at most a named temporary.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size,
                          std::string* errorOut = nullptr);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut = nullptr);
+// Removes the temporaries of path that writers which no longer run left behind; a loader calls it
+// before reading. Returns how many were removed.
+int removeStaleTemporaryFiles(const std::string& path);
 
 bool fileExists(const std::string& path);      // anything at the path
 bool directoryExists(const std::string& path); // a folder (or link to one) at the path

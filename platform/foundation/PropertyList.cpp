@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/FileUtils.h"
 
 #include <plist/plist.h>
@@ -7,25 +8,40 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 
 namespace foundation {
 
 namespace {
-// Deeper nesting than any real settings file; stops hostile input from exhausting the stack.
-constexpr int kMaxDepth = 256;
+void setError(std::string* errorOut, std::string text)
+{
+    if (errorOut) *errorOut = std::move(text);
+}
+
+constexpr int kMaxDepth = detail::kMaxPlistDepth;
+// Far beyond any settings or project list; a larger file is refused before it is read into memory.
+constexpr std::size_t kMaxPropertyListBytes = std::size_t{64} << 20;
+
+bool stringWritable(const std::string& s, const char* what, std::string* errorOut)
+{
+    if (s.find('\0') != std::string::npos) {
+        setError(errorOut, std::string("a property list ") + what + " cannot hold a NUL character");
+        return false;
+    }
+    if (!detail::isValidUtf8(s)) {
+        setError(errorOut, std::string("a property list ") + what + " must be valid UTF-8");
+        return false;
+    }
+    return true;
+}
 
 struct PlistDeleter
 {
     void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
-
-void setError(std::string* errorOut, std::string text)
-{
-    if (errorOut) *errorOut = std::move(text);
-}
 
 bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
 {
@@ -63,7 +79,12 @@ bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
     case PLIST_KEY: {
         uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
-        out = Value(s ? std::string(s, static_cast<std::size_t>(len)) : std::string());
+        std::string text = s ? std::string(s, static_cast<std::size_t>(len)) : std::string();
+        if (!detail::isValidUtf8(text)) {
+            setError(errorOut, "property list string is not valid UTF-8");
+            return false;
+        }
+        out = Value(std::move(text));
         return true;
     }
     case PLIST_DATA: {
@@ -115,8 +136,11 @@ bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
                 break;
             }
             Value v;
-            if (key == nullptr || !fromPlist(item, v, depth + 1, errorOut)) {
-                if (key == nullptr) setError(errorOut, "property list dictionary is damaged");
+            if (key == nullptr || !detail::isValidUtf8(key) || !fromPlist(item, v, depth + 1, errorOut)) {
+                if (key == nullptr)
+                    setError(errorOut, "property list dictionary is damaged");
+                else if (!detail::isValidUtf8(key))
+                    setError(errorOut, "property list key is not valid UTF-8");
                 std::free(key);
                 ok = false;
                 break;
@@ -152,10 +176,7 @@ plist_t toPlist(const Value& v, int depth, std::string* errorOut)
     case Value::Type::Double:
         return plist_new_real(*v.getDouble());
     case Value::Type::String:
-        if (v.getString()->find('\0') != std::string::npos) {
-            setError(errorOut, "a property list string cannot hold a NUL character");
-            return nullptr;
-        }
+        if (!stringWritable(*v.getString(), "string", errorOut)) return nullptr;
         return plist_new_string(v.getString()->c_str());
     case Value::Type::Bytes: {
         const Data& d = *v.getData();
@@ -189,10 +210,7 @@ plist_t toPlist(const Value& v, int depth, std::string* errorOut)
     case Value::Type::Dictionary: {
         PlistPtr dict(plist_new_dict());
         for (const auto& [key, item] : *v.getDictionary()) {
-            if (key.find('\0') != std::string::npos) {
-                setError(errorOut, "a property list key cannot hold a NUL character");
-                return nullptr;
-            }
+            if (!stringWritable(key, "key", errorOut)) return nullptr;
             plist_t p = toPlist(item, depth + 1, errorOut);
             if (p == nullptr) return nullptr;
             plist_dict_set_item(static_cast<plist_t>(dict.get()), key.c_str(), p);
@@ -202,49 +220,36 @@ plist_t toPlist(const Value& v, int depth, std::string* errorOut)
     }
     return nullptr;
 }
-std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t n)
+// The library's XML reader recurses once per element, so nesting is measured here first, without
+// recursion: every element that is opened and not closed at once counts, comments and declarations do
+// not. A few levels are allowed above the container limit for <plist> and the leaf elements.
+bool xmlNestingWithinLimit(const char* p, std::size_t size)
 {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-// libplist aborts the process (an assert) on a dictionary key holding a NUL character, so binary input
-// is screened first: any string object with a NUL inside is refused. Only string objects that lie
-// fully inside the buffer are checked; every other kind of damage is left to libplist to reject.
-bool binaryHasNulInString(const std::uint8_t* p, std::size_t size)
-{
-    constexpr std::size_t kHeader = 8, kTrailer = 32;
-    if (size < kHeader + kTrailer) return false;
-    const std::uint8_t* trailer = p + size - kTrailer;
-    const std::size_t offsetSize = trailer[6];
-    const std::uint64_t objectCount = readBigEndian(trailer + 8, 8);
-    const std::uint64_t tableOffset = readBigEndian(trailer + 24, 8);
-    if (offsetSize == 0 || offsetSize > 8 || tableOffset >= size) return false;
-    if (objectCount > (size - tableOffset) / offsetSize) return false;
-    for (std::uint64_t i = 0; i < objectCount; ++i) {
-        const std::uint64_t off = readBigEndian(p + tableOffset + i * offsetSize, offsetSize);
-        if (off < kHeader || off >= size) continue;
-        const std::uint8_t marker = p[off];
-        const int kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6) continue; // ASCII or UTF-16 string
-        std::uint64_t length = marker & 0x0F;
-        std::uint64_t start = off + 1;
-        if (length == 0x0F) {
-            if (start >= size || (p[start] & 0xF0) != 0x10) continue;
-            const std::size_t intSize = std::size_t{1} << (p[start] & 0x0F);
-            if (intSize > 8 || start + 1 + intSize > size) continue;
-            length = readBigEndian(p + start + 1, intSize);
-            start += 1 + intSize;
+    constexpr int kLimit = detail::kMaxPlistDepth + 4;
+    int depth = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (p[i] != '<' || i + 1 >= size) continue;
+        const char next = p[i + 1];
+        if (next == '/') {
+            --depth;
+            continue;
         }
-        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
-        if (length > (size - start) / unit) continue;
-        for (std::uint64_t k = 0; k < length; ++k) {
-            const std::uint8_t* c = p + start + k * unit;
-            if (c[0] == 0 && (unit == 1 || c[1] == 0)) return true;
+        if (next == '!' || next == '?') {
+            const bool comment = size - i >= 4 && std::memcmp(p + i, "<!--", 4) == 0;
+            const char* close = comment ? "-->" : ">";
+            const std::string_view rest(p + i, size - i);
+            const std::size_t at = rest.find(close, comment ? 4 : 2);
+            if (at == std::string_view::npos) return true; // unterminated: the library refuses it
+            i += at;
+            continue;
         }
+        std::size_t k = i + 1;
+        while (k < size && p[k] != '>') ++k;
+        if (k < size && p[k - 1] == '/') continue; // <array/>
+        if (++depth > kLimit) return false;
+        i = k;
     }
-    return false;
+    return true;
 }
 } // namespace
 
@@ -255,34 +260,40 @@ bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::stri
         setError(errorOut, "empty property list");
         return false;
     }
-    if (size > std::numeric_limits<uint32_t>::max()) {
+    if (size > kMaxPropertyListBytes) {
         setError(errorOut, "property list too large");
         return false;
     }
-    const auto* chars = static_cast<const char*>(bytes);
-    const auto len = static_cast<uint32_t>(size);
-    const bool binary = plist_is_binary(chars, len) != 0;
-    plist_t raw = nullptr;
-    if (binary) {
-        if (binaryHasNulInString(static_cast<const std::uint8_t*>(bytes), size)) {
-            setError(errorOut, "property list string holds a NUL character");
+    const auto* raw8 = static_cast<const std::uint8_t*>(bytes);
+    if (detail::looksLikeBinaryPlist(raw8, size)) {
+        Value parsed;
+        std::string error;
+        if (!detail::readBinaryPlist(raw8, size, parsed, error)) {
+            setError(errorOut, error);
             return false;
         }
-        plist_from_bin(chars, len, &raw);
-    } else {
-        // The XML reader wants text; make sure it ends with a NUL it may look at.
-        std::string text(chars, size);
-        plist_from_xml(text.c_str(), len, &raw);
+        out = std::move(parsed);
+        if (formatOut) *formatOut = PlistFormat::Binary;
+        return true;
     }
+    const auto* chars = static_cast<const char*>(bytes);
+    if (!xmlNestingWithinLimit(chars, size)) {
+        setError(errorOut, "property list nested too deeply");
+        return false;
+    }
+    // The XML reader wants text; make sure it ends with a NUL it may look at.
+    const std::string text(chars, size);
+    plist_t raw = nullptr;
+    plist_from_xml(text.c_str(), static_cast<uint32_t>(size), &raw);
     PlistPtr root(raw);
     if (!root) {
-        setError(errorOut, binary ? "not a valid binary property list" : "not a valid XML property list");
+        setError(errorOut, "not a valid XML property list");
         return false;
     }
     Value parsed;
     if (!fromPlist(raw, parsed, 0, errorOut)) return false;
     out = std::move(parsed);
-    if (formatOut) *formatOut = binary ? PlistFormat::Binary : PlistFormat::Xml;
+    if (formatOut) *formatOut = PlistFormat::Xml;
     return true;
 }
 
@@ -293,6 +304,12 @@ bool readPropertyList(const Data& bytes, Value& out, std::string* errorOut, Plis
 
 bool readPropertyListFile(const std::string& path, Value& out, std::string* errorOut, PlistFormat* formatOut)
 {
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (!ec && fileSize > kMaxPropertyListBytes) {
+        setError(errorOut, path + " is too large for a property list");
+        return false;
+    }
     Data bytes;
     if (!readFileBytes(path, bytes)) {
         setError(errorOut, "cannot read " + path);

@@ -74,7 +74,12 @@ std::optional<UrlParts> parseUrl(std::string_view url)
         if (!hostPort.empty() && hostPort.front() == '[') {
             const std::size_t close = hostPort.find(']');
             if (close == std::string_view::npos) return std::nullopt;
-            parts.host = std::string(hostPort.substr(1, close - 1));
+            // An IP literal: hex digits, ":", "." and the characters of future address forms only.
+            const std::string_view literal = hostPort.substr(1, close - 1);
+            if (literal.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "-._~!$&'()*+,;=:%") != std::string_view::npos)
+                return std::nullopt;
+            parts.host = std::string(literal);
             std::string_view after = hostPort.substr(close + 1);
             if (!after.empty()) {
                 if (after.front() != ':') return std::nullopt;
@@ -88,7 +93,8 @@ std::optional<UrlParts> parseUrl(std::string_view url)
                 hostPort = hostPort.substr(0, c);
                 hasPort = true;
             }
-            if (hostPort.find_first_of("[]") != std::string_view::npos) return std::nullopt;
+            // A ":" left in a name would be taken for an IP literal when the URL is joined again.
+            if (hostPort.find_first_of("[]:") != std::string_view::npos) return std::nullopt;
             parts.host = std::string(hostPort);
         }
         // "host:" with an empty port means the default port.

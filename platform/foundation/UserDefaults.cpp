@@ -8,21 +8,6 @@
 
 namespace foundation {
 
-namespace {
-// Property lists hold no null; a value carrying one anywhere could never be written.
-bool containsNull(const Value& v)
-{
-    if (v.isNull()) return true;
-    if (const Array* a = v.getArray())
-        for (const Value& item : *a)
-            if (containsNull(item)) return true;
-    if (const Dictionary* d = v.getDictionary())
-        for (const auto& entry : *d)
-            if (containsNull(entry.second)) return true;
-    return false;
-}
-} // namespace
-
 UserDefaults& UserDefaults::standard()
 {
     static UserDefaults* instance = new UserDefaults(
@@ -38,6 +23,7 @@ UserDefaults::UserDefaults(std::string filePath) : m_path(std::move(filePath))
 bool UserDefaults::reload()
 {
     std::lock_guard lock(m_mutex);
+    removeStaleTemporaryFiles(m_path);
     if (!fileExists(m_path)) {
         m_values.clear();
         m_dirty = false;
@@ -130,9 +116,13 @@ void UserDefaults::setLocked(std::string_view key, Value v)
     if (v.isNull()) {
         if (!m_values.erase(key)) return;
     } else {
-        if (containsNull(v)) {
-            logMessage("Settings value for %.*s holds a null and is not stored", static_cast<int>(key.size()),
-                       key.data());
+        // A value the file cannot hold would make this and every later save fail: refuse it here.
+        Data encoded;
+        std::string error;
+        if (!writePropertyList(Value(Dictionary{{std::string(key), v}}), PlistFormat::Binary, encoded,
+                               &error)) {
+            logMessage("Settings value for %.*s is not stored: %s", static_cast<int>(key.size()), key.data(),
+                       error.c_str());
             return;
         }
         const Value* old = m_values.find(key);

@@ -45,7 +45,9 @@ public:
     // Stored values only (not the registered defaults).
     Dictionary dictionaryRepresentation() const;
 
-    // Writes: stores and persists at once. Setting a null Value removes the key.
+    // Writes: stores and persists at once. Setting a null Value removes the key. A value the file cannot
+    // hold (a null inside, text or a key that is not UTF-8 or holds a NUL, a date outside the file's range)
+    // is refused and logged; the key keeps its previous value.
     void setBool(std::string_view key, bool v);
     void setInteger(std::string_view key, std::int64_t v);
     void setDouble(std::string_view key, double v);

@@ -109,9 +109,11 @@ void WaveRenderer::WorkerThread()
             m_eError.store(kRenderWriteFailed);
     }
     m_pCallback = nullptr;
+    // The engine is handed back before completion shows: whoever sees IsComplete() may count on the next
+    // render cycle taking it back.
+    if (m_onComplete) m_onComplete();
     m_bRendering.store(false, std::memory_order_release);
     m_bComplete.store(true, std::memory_order_release);
-    if (m_onComplete) m_onComplete();
 }
 
 bool StartMixdownWhenHandedOver(AudioControl& control, WaveRenderer& renderer)

@@ -44,8 +44,8 @@ public:
     bool WasCancelled() const { return m_bWasCancelled.load(std::memory_order_acquire); }
     // Complete, not cancelled, and every block written: the file holds the whole mixdown.
     bool Succeeded() const { return IsComplete() && !WasCancelled() && GetError() == kRenderOK; }
-    // Runs on the mixdown thread once the rendering is complete (the session hands the engine back there:
-    // AudioControl::MixdownFinished). Set before BeginRendering.
+    // Runs on the mixdown thread when the rendering has ended, just before IsComplete() turns true (the
+    // session hands the engine back there: AudioControl::MixdownFinished). Set before BeginRendering.
     void SetCompletionHandler(std::function<void()> handler) { m_onComplete = std::move(handler); }
 
     // The fades of one block of frames starting at `offset` in a rendering of `total` frames. Any thread

@@ -41,6 +41,15 @@ bool isUnder(const fs::path& path, const fs::path& root)
     return pi != p.end();
 }
 
+// Two spellings of one path ("a/take.wav", "a/./take.wav"), or a link and its target, name one file: the
+// device and inode decide, not the text.
+bool sameFileOnDisk(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
 // The first root under which the relative path names a readable file that really lies inside that root
 // (a symbolic link may not lead out of it).
 std::string resolveZoneFile(const std::string& relative)
@@ -225,7 +234,8 @@ void GroupStreamPlayer::DeleteUnmarkedZones()
         for (const GroupStreamZone& other : m_zones) {
             if (!other.m_bMarked) continue;
             sameStream = sameStream || other.m_uStreamID == z.m_uStreamID;
-            sameFile = sameFile || other.m_filePath == z.m_filePath;
+            sameFile = sameFile || other.m_filePath == z.m_filePath ||
+                       sameFileOnDisk(m_streamFiles[z.m_uStreamID], resolveZoneFile(other.m_filePath));
         }
         if (sameStream) continue; // a region still plays from this stream
         // A file that a kept region reads through another stream stays on disk.

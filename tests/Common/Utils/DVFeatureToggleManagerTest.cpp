@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -64,12 +65,22 @@ protected:
 
 } // namespace
 
+// The shared manager is created once per process; a fresh one shows what creation does on every run.
+struct DVFeatureToggleManagerTestAccess
+{
+    static std::unique_ptr<DVFeatureToggleManager> create()
+    {
+        return std::unique_ptr<DVFeatureToggleManager>(new DVFeatureToggleManager());
+    }
+};
+
 TEST(FeatureTogglesCreation, CreationReadsTheFile)
 {
     foundation::Value root(Array{entry("Reverb", true)});
     writeToggles(root);
-    EXPECT_TRUE(DVFeatureToggleManager::instance().getFeatureState("Reverb"));
-    EXPECT_EQ(DVFeatureToggleManager::instance().togglesTurnedOn(), *root.getArray());
+    const auto manager = DVFeatureToggleManagerTestAccess::create();
+    EXPECT_TRUE(manager->getFeatureState("Reverb"));
+    EXPECT_EQ(manager->togglesTurnedOn(), *root.getArray());
     foundation::removeItem(togglesPath());
 }
 

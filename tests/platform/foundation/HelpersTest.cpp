@@ -132,7 +132,9 @@ TEST(Url, SplitsIntoParts)
     EXPECT_EQ(user->password, "pw");
 
     for (const char* bad : {"http://host:99999/", "http://host:12a/", "1http://x", "http://exa mple.com",
-                            "http://[::1/", "ht tp://x"}) {
+                            "http://[::1/", "ht tp://x",
+                            // Hosts that would join back into another URL: brackets or ":" inside a name.
+                            "//@[[.g]:?/.", "//:\xD5:", "http://a:1:2/"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(parseUrl(bad), std::nullopt);
     }

@@ -132,7 +132,7 @@ TEST(PropertyList, BadInputIsAnErrorAndLeavesOutputAlone)
 
 TEST(PropertyList, NulInsideABinaryKeyOrStringIsRefusedNotFatal)
 {
-    // The reader library aborts on such keys; the screen in front of it must catch them.
+    // A NUL cannot be written, so one found in a file is damage: refused, never cut short or fatal.
     for (const Value& v : {Value(Dictionary{{"aXb", 1}}), Value(Array{"aXb"})}) {
         Data bin;
         ASSERT_TRUE(writePropertyList(v, PlistFormat::Binary, bin));

@@ -64,6 +64,7 @@ TEST(UrlOpener, RunsTheOpenerWithTheUrlAsItsOnlyArgument)
     const std::string base = appendingPathComponent(tmpPath(), "opener");
     const std::string script = base + "/opener.sh";
     const std::string log = base + "/opened.txt";
+    removeItem(log);
     writeFile(script,
               "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"" + log + "\"\n[ \"$1\" != fail:// ]\n");
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 using namespace foundation;
@@ -141,13 +142,41 @@ TEST_F(UserDefaultsTest, ReloadSeesAnotherWriterAndKeepsValuesOnFailure)
     EXPECT_EQ(b.integerForKey("n"), 1);
 }
 
-TEST_F(UserDefaultsTest, NullInsideAValueIsRefused)
+TEST_F(UserDefaultsTest, UnwritableValuesAreRefusedAndLaterSavesStillWork)
 {
-    UserDefaults d(m_path);
-    d.setArray("a", Array{1, Value()});
-    EXPECT_FALSE(d.contains("a"));
-    d.setInteger("ok", 1);
-    EXPECT_EQ(UserDefaults(m_path).integerForKey("ok"), 1);
+    struct Case
+    {
+        const char* what;
+        std::string key;
+        Value value;
+    };
+    const Case cases[] = {
+        {"null inside", "a", Value(Array{1, Value()})},
+        {"Latin-1 text", "s", Value("\xE9t\xE9")},
+        {"NUL in text", "s", Value(std::string("a\0b", 3))},
+        {"NUL in key", std::string("k\0ey", 4), Value(1)},
+        {"key not UTF-8", "\xFFkey", Value(1)},
+        {"NUL in nested key", "d", Value(Dictionary{{std::string("x\0", 2), 1}})},
+        {"date past 2069", "when", Value(Date{2.2e9})},
+        {"date not finite", "when", Value(Date{std::numeric_limits<double>::infinity()})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeItem(m_path);
+        UserDefaults d(m_path);
+        d.setString("s", "before");
+        d.setObject(c.key, c.value);
+        EXPECT_EQ(d.stringForKey("s"), "before"); // a refused value keeps the key's previous one
+        if (c.key != "s") {
+            EXPECT_FALSE(d.contains(c.key));
+        }
+        d.setInteger("later", 2);
+        EXPECT_TRUE(d.synchronize());
+        UserDefaults fresh(m_path); // what the next start sees
+        EXPECT_EQ(fresh.integerForKey("later"), 2);
+        EXPECT_EQ(fresh.stringForKey("s"), "before");
+        EXPECT_EQ(fresh.dictionaryRepresentation().size(), 2u);
+    }
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing)

@@ -30,21 +30,25 @@ TEST(ABLLink, LocalTimelineFollowsProposalsAndResets)
 TEST(ABLLink, EnabledFlagAndCallback)
 {
     ABLLinkRef link = ABLLinkNew(100.0, 4.0);
-    static int calls = 0;
-    static bool last = false;
+    struct Seen
+    {
+        int calls = 0;
+        bool last = false;
+    } seen;
     ABLLinkSetIsEnabledCallback(
         link,
-        [](bool on, void*) {
-            ++calls;
-            last = on;
+        [](bool on, void* context) {
+            auto* s = static_cast<Seen*>(context);
+            ++s->calls;
+            s->last = on;
         },
-        nullptr);
+        &seen);
     ABLLinkSetEnabled(link, true);
     EXPECT_TRUE(ABLLinkIsEnabled(link));
     EXPECT_FALSE(ABLLinkIsConnected(link)); // inactive: no peers
     ABLLinkSetEnabled(link, false);
-    EXPECT_EQ(calls, 2);
-    EXPECT_FALSE(last);
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_FALSE(seen.last);
     ABLLinkDelete(link);
     // Null sessions are harmless: the engine runs without one in tests and mixdowns.
     EXPECT_DOUBLE_EQ(ABLLinkResetBeatTime(nullptr, 3.0, 0), 3.0);

@@ -122,8 +122,9 @@ TEST_F(GroupStreamPlayerTest, LoadingChecksEveryPathAndDisablesOnlyBadZones)
     makeRecording(userRoot(), kTracks + "/one.wav");
     makeRecording(userRoot(), kTracks + "/two.wav");
     makeRecording(fs::path(userRoot()).parent_path().string(), "outside.wav");
-    fs::create_symlink(fs::path(userRoot()).parent_path() / "outside.wav",
-                       fs::path(userRoot()) / kTracks / "link.wav");
+    const fs::path link = fs::path(userRoot()) / kTracks / "link.wav";
+    fs::remove(link);
+    fs::create_symlink(fs::path(userRoot()).parent_path() / "outside.wav", link);
 
     const std::vector<GroupStreamZone> zones = {
         zone(0, kTracks + "/one.wav", 10),
@@ -205,6 +206,36 @@ TEST_F(GroupStreamPlayerTest, CleanUpAfterLoadKeepsFilesOfKeptRegions)
     MixSamplePos offset;
     EXPECT_FALSE(player->GetStreamIDAndOffsetForNoteNum(0, stream, offset));
     EXPECT_TRUE(player->GetStreamIDAndOffsetForNoteNum(1, stream, offset));
+}
+
+TEST_F(GroupStreamPlayerTest, CleanUpKnowsOneFileUnderAnyOfItsNames)
+{
+    // The removed region names the file one way, the kept region another: the file must stay.
+    const fs::path tracks = fs::path(userRoot()) / kTracks;
+    struct Case
+    {
+        const char* kept;
+    };
+    for (const Case c :
+         {Case{"User Library/Audio Tracks/./take.wav"}, Case{"User Library//Audio Tracks/take.wav"},
+          Case{"./User Library/./Audio Tracks/take.wav"}, Case{"User Library/Audio Tracks/take-link.wav"}}) {
+        SCOPED_TRACE(c.kept);
+        makeRecording(userRoot(), kTracks + "/take.wav");
+        fs::remove(tracks / "take-link.wav");
+        fs::create_symlink("take.wav", tracks / "take-link.wav");
+        player->SetZones({zone(0, kTracks + "/take.wav"), zone(1, c.kept, 40)});
+        engine->RunPendingWork();
+        player->SetAllZonesUnmarked();
+        player->MarkZoneWithNoteNumber(1);
+        player->DeleteUnmarkedZones();
+        engine->RunPendingWork();
+        EXPECT_TRUE(fs::exists(tracks / "take.wav"));
+        std::uint32_t stream = 0;
+        MixSamplePos offset;
+        EXPECT_TRUE(player->GetStreamIDAndOffsetForNoteNum(1, stream, offset));
+        player->ReleaseAllZones();
+        engine->RunPendingWork();
+    }
 }
 
 TEST_F(GroupStreamPlayerTest, ReleasedStreamsAreNeverClosedTwice)

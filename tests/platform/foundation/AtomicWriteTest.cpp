@@ -1,0 +1,94 @@
+// Atomic file replacement when the writer dies half-way, and the clean-up of what older writers left.
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/PathUtils.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace foundation;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The id of a process that has ended (and been reaped), as a writer killed earlier would have had.
+pid_t endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+std::string freshFolder(const char* name)
+{
+    const std::string folder = appendingPathComponent(tmpPath(), name);
+    removeItem(folder);
+    EXPECT_TRUE(createDirectories(folder));
+    return folder;
+}
+
+} // namespace
+
+TEST(AtomicWrite, AWriterKilledHalfWayLeavesOnlyTheOldFile)
+{
+    const std::string folder = freshFolder("killed-writer");
+    const std::string path = folder + "/settings.plist";
+    ASSERT_TRUE(writeFileAtomically(path, std::string_view("old")));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past 4 KiB the kernel kills the writer (SIGXFSZ's default action), as a crash would mid-write.
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(1 << 20, 'x');
+        writeFileAtomically(path, big);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"settings.plist"});
+    std::string text;
+    ASSERT_TRUE(readFileText(path, text));
+    EXPECT_EQ(text, "old");
+}
+
+TEST(AtomicWrite, LoadingSettingsRemovesTemporariesOfEndedWriters)
+{
+    ASSERT_TRUE(createSandboxFolders());
+    const std::string folder = freshFolder("stale-temporaries");
+    const std::string path = folder + "/prefs.plist";
+    const std::string ended = std::to_string(endedProcessId());
+    const std::string running = std::to_string(::getpid());
+    for (const std::string& name : {"prefs.plist.tmp-" + ended + "-0", "prefs.plist.tmp-" + ended + "-17",
+                                    "prefs.plist.tmp-" + running + "-3", "other.plist.tmp-" + ended + "-0",
+                                    std::string("prefs.plist.tmp-x-1")})
+        ASSERT_TRUE(writeFileAtomically(folder + "/" + name, std::string_view("partial")));
+
+    UserDefaults defaults(path);
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{"other.plist.tmp-" + ended + "-0",
+                                        "prefs.plist.tmp-" + running + "-3", "prefs.plist.tmp-x-1"}));
+}
