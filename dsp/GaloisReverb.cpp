@@ -188,6 +188,10 @@ GaloisReverb::GaloisReverb(bool reduced)
     circulantMatrix(kGenerator, kLines, circulant);
     for (int col = 0; col < kLines; ++col)
         std::copy_n(circulant + col * kLines, kLines, m_matrix + col * kWidth);
+    m_firstValue = kA;
+    m_secondValue = kB;
+    for (int k = 0, n = 0; k < kLines; ++k)
+        if (kGenerator[k] == kA) m_firstValueAt[static_cast<std::size_t>(n++)] = k;
 
     const auto& sizes = reduced ? kReducedAllpassSizes : kFullAllpassSizes;
     for (int i = 0; i < kDiffusers; ++i) {

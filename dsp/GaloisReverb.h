@@ -198,6 +198,7 @@ private:
     void setVarsToFinalSmoothingVals() noexcept;
     void processInternal(const float* inL, const float* inR, float* outL, float* outR,
                          unsigned frames) noexcept;
+    void feedbackProduct() noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 
     bool m_suspended = true;
@@ -211,6 +212,11 @@ private:
     alignas(16) float m_tapLeftB[kWidth];
     alignas(16) float m_tapRightB[kWidth];
     alignas(16) float m_matrix[kWidth * kWidth]; // column-major feedback matrix
+    // The same matrix as its generator's two values: the positions of the first value, and both values.
+    static constexpr int kFirstValueCount = 15;
+    std::array<int, kFirstValueCount> m_firstValueAt{};
+    float m_firstValue = 0.0f;
+    float m_secondValue = 0.0f;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
     alignas(16) float m_lineOut[kWidth]; // damped outputs of the previous frame

@@ -1,7 +1,5 @@
 #include "dsp/GaloisReverb.h"
 
-#include <Eigen/Core>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,11 +12,6 @@
 namespace KV::DSP {
 
 namespace {
-
-using MatrixMap =
-    Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidth, GaloisReverb::kWidth>, Eigen::Aligned16>;
-using ConstVectorMap = Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
-using VectorMap = Eigen::Map<Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
 
 constexpr float kHalfPi = static_cast<float>(std::numbers::pi / 2.0);
 
@@ -95,12 +88,54 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
     }
 }
 
+// The feedback matrix is a circulant of two values a and b: row i is b times the sum of all line outputs
+// plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
+// Over a doubled copy of the outputs each shifted sum is a contiguous run, so the product is 15 vector
+// additions instead of a full 32 x 32 multiply-add.
+void GaloisReverb::feedbackProduct() noexcept
+{
+    alignas(16) float doubled[2 * kWidth];
+    std::copy_n(m_lineOut, kLines, doubled);
+    std::copy_n(m_lineOut, kLines, doubled + kLines);
+    doubled[2 * kWidth - 2] = 0.0f;
+    doubled[2 * kWidth - 1] = 0.0f;
+    const float difference = m_firstValue - m_secondValue;
+#if defined(__SSE__)
+    constexpr int kVectors = kWidth / 4;
+    __m128 sums[kVectors];
+    __m128 total = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+        sums[v] = _mm_setzero_ps();
+        total = _mm_add_ps(total, _mm_load_ps(m_lineOut + 4 * v)); // the padding lane holds 0
+    }
+    for (const int shift : m_firstValueAt) {
+        const float* run = doubled + shift;
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) sums[v] = _mm_add_ps(sums[v], _mm_loadu_ps(run + 4 * v));
+    }
+    total = _mm_add_ps(total, _mm_movehl_ps(total, total));
+    total = _mm_add_ss(total, _mm_shuffle_ps(total, total, 1));
+    const __m128 common = _mm_set1_ps(m_secondValue * _mm_cvtss_f32(total));
+    const __m128 scale = _mm_set1_ps(difference);
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v)
+        _mm_store_ps(m_feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
+#else
+    float total = 0.0f;
+    for (int k = 0; k < kLines; ++k) total += m_lineOut[k];
+    float sums[kWidth] = {};
+    for (const int shift : m_firstValueAt)
+        for (int i = 0; i < kWidth; ++i) sums[i] += doubled[shift + i];
+    const float common = m_secondValue * total;
+    for (int i = 0; i < kWidth; ++i) m_feedback[i] = common + difference * sums[i];
+#endif
+    m_feedback[kWidth - 1] = 0.0f; // the padding lane
+}
+
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
                                    unsigned frames) noexcept
 {
-    const MatrixMap matrix(m_matrix);
-    const ConstVectorMap lineOut(m_lineOut);
-    VectorMap feedback(m_feedback);
     const int diffusersPerSide = m_reduced ? 2 : 4;
     const int inject = 50 - m_targetLength[0];
 
@@ -154,7 +189,7 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         m_predelay[0].advance();
         m_predelay[1].advance();
 
-        feedback.noalias() = matrix * lineOut;
+        feedbackProduct();
 
         for (int k = 0; k < kWidth; ++k)
             m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
