@@ -133,6 +133,46 @@ void GaloisReverb::feedbackProduct() noexcept
     m_feedback[kWidth - 1] = 0.0f; // the padding lane
 }
 
+// Interpolates the gathered reads, damps them (the damped outputs feed back next frame) and sums the
+// output taps; returns the left tap sum and stores the right one.
+float GaloisReverb::dampAndTap(float& wetRight) noexcept
+{
+#if defined(__SSE__)
+    __m128 left = _mm_setzero_ps();
+    __m128 right = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 nearer = _mm_load_ps(m_nearer + k);
+        const __m128 read = _mm_add_ps(
+            nearer, _mm_mul_ps(_mm_load_ps(m_part + k), _mm_sub_ps(_mm_load_ps(m_further + k), nearer)));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(m_dampGain + k), read),
+                                    _mm_mul_ps(_mm_load_ps(m_dampCoef + k), _mm_load_ps(m_dampState + k)));
+        _mm_store_ps(m_dampState + k, y);
+        _mm_store_ps(m_lineOut + k, y);
+        left = _mm_add_ps(left, _mm_mul_ps(_mm_load_ps(m_tapLeft + k), y));
+        right = _mm_add_ps(right, _mm_mul_ps(_mm_load_ps(m_tapRight + k), y));
+    }
+    // Both sums at once: lanes 0-1 hold left halves, lanes 2-3 right halves.
+    const __m128 halves = _mm_add_ps(_mm_movelh_ps(left, right), _mm_movehl_ps(right, left));
+    const __m128 pairs = _mm_add_ps(halves, _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    wetRight = _mm_cvtss_f32(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_cvtss_f32(pairs);
+#else
+    float wetL = 0.0f;
+    float wetR = 0.0f;
+    for (int k = 0; k < kWidth; ++k) {
+        const float read = m_nearer[k] + m_part[k] * (m_further[k] - m_nearer[k]);
+        const float y = m_dampGain[k] * read + m_dampCoef[k] * m_dampState[k];
+        m_dampState[k] = y;
+        m_lineOut[k] = y;
+        wetL += m_tapLeft[k] * y;
+        wetR += m_tapRight[k] * y;
+    }
+    wetRight = wetR;
+    return wetL;
+#endif
+}
+
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
                                    unsigned frames) noexcept
 {
@@ -174,10 +214,7 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
         m_lfo.step();
         const float depth = m_scalars.current(SlotModulation);
-        const float modOdd = depth * m_lfo.cosine();
-        const float modEven = depth * m_lfo.sine();
-        for (int j = 1; j < kLines; ++j)
-            m_readLength[static_cast<std::size_t>(j)] = m_lengths.current(j) + ((j & 1) ? modOdd : modEven);
+        const float modulation[2] = {depth * m_lfo.sine(), depth * m_lfo.cosine()};
 
         const float xl = inL[i];
         const float xr = inR[i];
@@ -194,24 +231,23 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         for (int k = 0; k < kWidth; ++k)
             m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
 
-        // The input enters each line 450 samples short of its read length (49 samples for line 0).
+        // The input enters each line 450 samples short of its read length (49 samples for line 0). The
+        // reads gather their two neighbours here; the interpolation runs over all lines at once below.
         for (int k = 0; k < kLines; ++k) {
-            DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+            const auto at = static_cast<std::size_t>(k);
+            if (k > 0) m_readLength[at] = m_lengths.current(k) + modulation[k & 1];
+            DelayLine& line = m_lines[at];
             line.write(m_feedback[k]);
             line.at(inject) += m_lineIn[k];
-            m_lineOut[k] = line.readInterpolated(m_readLength[static_cast<std::size_t>(k)] - 1.0f);
+            const float delay = m_readLength[at] - 1.0f;
+            const int whole = static_cast<int>(delay);
+            line.readPair(whole, m_nearer[k], m_further[k]);
+            m_part[k] = delay - static_cast<float>(whole);
             line.advance();
         }
 
-        float wetL = 0.0f;
         float wetR = 0.0f;
-        for (int k = 0; k < kWidth; ++k) {
-            const float y = m_dampGain[k] * m_lineOut[k] + m_dampCoef[k] * m_dampState[k];
-            m_dampState[k] = y;
-            m_lineOut[k] = y;
-            wetL += m_tapLeft[k] * y;
-            wetR += m_tapRight[k] * y;
-        }
+        float wetL = dampAndTap(wetR);
 
         for (int d = 0; d < diffusersPerSide; ++d) {
             wetL = m_diffusers[static_cast<std::size_t>(2 * d)].process(wetL);
