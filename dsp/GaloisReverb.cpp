@@ -213,8 +213,7 @@ GaloisReverb::GaloisReverb(bool reduced)
 
     setTargetLengths(kMappedDefaults[ParamSize]);
     for (int k = 0; k < kLines; ++k)
-        m_readLength[static_cast<std::size_t>(k)] =
-            static_cast<float>(m_targetLength[static_cast<std::size_t>(k)]);
+        m_readLength[k] = static_cast<float>(m_targetLength[static_cast<std::size_t>(k)]);
 
     setDamperCoeffs();
     const float decayTime = kMappedDefaults[ParamDecay];

@@ -167,7 +167,7 @@ public:
     bool isReduced() const noexcept { return m_reduced; }
     bool isSuspended() const noexcept { return m_suspended; }
     int targetLength(int line) const noexcept { return m_targetLength[static_cast<std::size_t>(line)]; }
-    float readLength(int line) const noexcept { return m_readLength[static_cast<std::size_t>(line)]; }
+    float readLength(int line) const noexcept { return m_readLength[line]; }
     int orderValue(int line) const noexcept { return m_order[static_cast<std::size_t>(line)]; }
     int lineBufferSize(int line) const noexcept { return m_lines[static_cast<std::size_t>(line)].size(); }
     float mappedParameter(unsigned id) const noexcept { return id < kParameters ? m_mapped[id] : 0.0f; }
@@ -206,6 +206,7 @@ private:
                          unsigned frames) noexcept;
     void feedbackProduct() noexcept;
     float dampAndTap(float& wetRight) noexcept;
+    void readPositions(float modEven, float modOdd) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 
     bool m_suspended = true;
@@ -234,6 +235,7 @@ private:
     alignas(16) float m_nearer[kWidth];
     alignas(16) float m_further[kWidth];
     alignas(16) float m_part[kWidth];
+    alignas(16) int m_whole[kWidth];
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;
@@ -247,7 +249,7 @@ private:
     OnePoleFilter m_highCut[2];
 
     std::array<int, kLines> m_targetLength{};
-    std::array<float, kLines> m_readLength{};
+    alignas(16) float m_readLength[kWidth] = {};
     std::array<int, kLines> m_offsetB{};
     std::array<int, 6> m_swaps{};
     int m_swapCount = 0;

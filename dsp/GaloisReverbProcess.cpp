@@ -5,7 +5,9 @@
 #include <cstring>
 #include <numbers>
 
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -133,6 +135,41 @@ void GaloisReverb::feedbackProduct() noexcept
     m_feedback[kWidth - 1] = 0.0f; // the padding lane
 }
 
+// Modulated read lengths of lines 1 to 30 (line 0 keeps its own), split into the whole delay and the
+// fraction each line's interpolated read uses.
+void GaloisReverb::readPositions(float modEven, float modOdd) noexcept
+{
+    const float fixedLength = m_readLength[0];
+    const float* lengths = m_lengths.currentValues();
+#if defined(__SSE2__)
+    const __m128 modulation = _mm_setr_ps(modEven, modOdd, modEven, modOdd);
+    const __m128 one = _mm_set1_ps(1.0f);
+#pragma GCC unroll 8
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 length = _mm_add_ps(_mm_load_ps(lengths + k), modulation);
+        _mm_store_ps(m_readLength + k, length);
+        const __m128 delay = _mm_sub_ps(length, one);
+        const __m128i whole = _mm_cvttps_epi32(delay);
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_whole + k), whole);
+        _mm_store_ps(m_part + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
+    }
+#else
+    for (int k = 0; k < kWidth; ++k) {
+        m_readLength[k] = lengths[k] + ((k & 1) ? modOdd : modEven);
+        const float delay = m_readLength[k] - 1.0f;
+        m_whole[k] = static_cast<int>(delay);
+        m_part[k] = delay - static_cast<float>(m_whole[k]);
+    }
+#endif
+    m_readLength[0] = fixedLength;
+    m_readLength[kWidth - 1] = 0.0f;
+    const float delay = fixedLength - 1.0f;
+    m_whole[0] = static_cast<int>(delay);
+    m_part[0] = delay - static_cast<float>(m_whole[0]);
+    m_whole[kWidth - 1] = 0;
+    m_part[kWidth - 1] = 0.0f;
+}
+
 // Interpolates the gathered reads, damps them (the damped outputs feed back next frame) and sums the
 // output taps; returns the left tap sum and stores the right one.
 float GaloisReverb::dampAndTap(float& wetRight) noexcept
@@ -233,16 +270,12 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
 
         // The input enters each line 450 samples short of its read length (49 samples for line 0). The
         // reads gather their two neighbours here; the interpolation runs over all lines at once below.
+        readPositions(modulation[0], modulation[1]);
         for (int k = 0; k < kLines; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            if (k > 0) m_readLength[at] = m_lengths.current(k) + modulation[k & 1];
-            DelayLine& line = m_lines[at];
+            DelayLine& line = m_lines[static_cast<std::size_t>(k)];
             line.write(m_feedback[k]);
             line.at(inject) += m_lineIn[k];
-            const float delay = m_readLength[at] - 1.0f;
-            const int whole = static_cast<int>(delay);
-            line.readPair(whole, m_nearer[k], m_further[k]);
-            m_part[k] = delay - static_cast<float>(whole);
+            line.readPair(m_whole[k], m_nearer[k], m_further[k]);
             line.advance();
         }
 

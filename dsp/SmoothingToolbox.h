@@ -71,6 +71,8 @@ public:
     }
 
     float current(int i) const noexcept { return m_current[i]; }
+    // All current values, kPadded of them on a 16-byte boundary (the padding holds 0).
+    const float* currentValues() const noexcept { return m_current; }
     float target(int i) const noexcept { return m_target[i]; }
     float end(int i) const noexcept { return m_end[i]; }
     // The distance of the running ramp; 0 when the value does not move.
