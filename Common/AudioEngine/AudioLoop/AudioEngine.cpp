@@ -1076,15 +1076,23 @@ void AudioEngine::renderVoice(Voice& v, int start, int end, int group, bool mute
                                              static_cast<std::uint32_t>(i + 1));
     };
     if (!muted && n > 0) {
-        for (int k = 0; k < 6; ++k) {
-            std::int32_t* bus = m_bus[static_cast<std::size_t>(k)].data() + start;
-            const std::int32_t* frames = (k & 1) ? frameR : frameL;
-            if (v.delta[k] == 0) {
-                const std::int64_t g = v.gain[k];
-                if (g == 0) continue; // adds round32(0) = 0
-                for (int i = 0; i < n; ++i) busAdd(bus[i], round32(g * frames[i]));
+        // Buses in left/right pairs, so one pass over the frames serves both sides of a send.
+        for (int k = 0; k < 6; k += 2) {
+            std::int32_t* busL = m_bus[static_cast<std::size_t>(k)].data() + start;
+            std::int32_t* busR = m_bus[static_cast<std::size_t>(k + 1)].data() + start;
+            if (v.delta[k] == 0 && v.delta[k + 1] == 0) {
+                const std::int64_t gl = v.gain[k];
+                const std::int64_t gr = v.gain[k + 1];
+                if (gl == 0 && gr == 0) continue; // adds round32(0) = 0
+                for (int i = 0; i < n; ++i) {
+                    busAdd(busL[i], round32(gl * frameL[i]));
+                    busAdd(busR[i], round32(gr * frameR[i]));
+                }
             } else {
-                for (int i = 0; i < n; ++i) busAdd(bus[i], round32(std::int64_t{gainAt(k, i)} * frames[i]));
+                for (int i = 0; i < n; ++i) {
+                    busAdd(busL[i], round32(std::int64_t{gainAt(k, i)} * frameL[i]));
+                    busAdd(busR[i], round32(std::int64_t{gainAt(k + 1, i)} * frameR[i]));
+                }
             }
         }
         if (group >= 0) {
