@@ -116,24 +116,6 @@ template <int N> void GaloisReverb::AllPassNested<N>::clear() noexcept
     m_z = {};
 }
 
-template <int N> float GaloisReverb::AllPassNested<N>::process(float x) noexcept
-{
-    for (int row = 0; row < N; ++row) {
-        float d = m_bv[static_cast<std::size_t>(row)] * x;
-        for (int col = 0; col < N; ++col)
-            d += m_p[static_cast<std::size_t>(col * N + row)] * m_z[static_cast<std::size_t>(col)];
-        m_d[static_cast<std::size_t>(row)] = d;
-    }
-    const float y = m_c0 * m_z[0] + m_dw * x;
-    for (int k = 0; k < N; ++k) {
-        DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-        line.write(m_d[static_cast<std::size_t>(k)]);
-        m_z[static_cast<std::size_t>(k)] = line.at(1 - m_sizes[static_cast<std::size_t>(k)]);
-        line.advance();
-    }
-    return y;
-}
-
 template class GaloisReverb::AllPassNested<3>;
 
 // ---- GaloisReverb ----
@@ -158,8 +140,9 @@ void GaloisReverb::circulantMatrix(const float* v, int n, float* out) noexcept
 GaloisReverb::GaloisReverb(bool reduced)
 {
     m_suspended = true;
-    for (float* v : {m_inLeft, m_inRight, m_tapLeft, m_tapRight, m_tapLeftA, m_tapRightA, m_tapLeftB,
-                     m_tapRightB, m_lineIn, m_feedback, m_lineOut, m_dampState, m_dampGain, m_dampCoef})
+    for (float* v :
+         {m_inLeft, m_inRight, m_tapLeft, m_tapRight, m_tapLeftA, m_tapRightA, m_tapLeftB, m_tapRightB,
+          m_lineIn, m_feedback, m_lineOut, m_dampState, m_dampGain, m_dampCoef, m_nearer, m_further, m_part})
         std::fill_n(v, kWidth, 0.0f);
     std::fill_n(m_matrix, kWidth * kWidth, 0.0f);
 
@@ -188,6 +171,10 @@ GaloisReverb::GaloisReverb(bool reduced)
     circulantMatrix(kGenerator, kLines, circulant);
     for (int col = 0; col < kLines; ++col)
         std::copy_n(circulant + col * kLines, kLines, m_matrix + col * kWidth);
+    m_firstValue = kA;
+    m_secondValue = kB;
+    for (int k = 0, n = 0; k < kLines; ++k)
+        if (kGenerator[k] == kA) m_firstValueAt[static_cast<std::size_t>(n++)] = k;
 
     const auto& sizes = reduced ? kReducedAllpassSizes : kFullAllpassSizes;
     for (int i = 0; i < kDiffusers; ++i) {
@@ -226,8 +213,7 @@ GaloisReverb::GaloisReverb(bool reduced)
 
     setTargetLengths(kMappedDefaults[ParamSize]);
     for (int k = 0; k < kLines; ++k)
-        m_readLength[static_cast<std::size_t>(k)] =
-            static_cast<float>(m_targetLength[static_cast<std::size_t>(k)]);
+        m_readLength[k] = static_cast<float>(m_targetLength[static_cast<std::size_t>(k)]);
 
     setDamperCoeffs();
     const float decayTime = kMappedDefaults[ParamDecay];

@@ -73,6 +73,12 @@ public:
             const float b = m_buffer[static_cast<std::size_t>((m_write - k - 1) & m_mask)];
             return a + (delay - static_cast<float>(k)) * (b - a);
         }
+        // The two samples readInterpolated(delay) blends, for the whole part of delay.
+        void readPair(int whole, float& nearer, float& further) const noexcept
+        {
+            nearer = m_buffer[static_cast<std::size_t>((m_write - whole) & m_mask)];
+            further = m_buffer[static_cast<std::size_t>((m_write - whole - 1) & m_mask)];
+        }
         void write(float x) noexcept { m_buffer[static_cast<std::size_t>(m_write)] = x; }
         float& at(int offset) noexcept
         {
@@ -161,7 +167,7 @@ public:
     bool isReduced() const noexcept { return m_reduced; }
     bool isSuspended() const noexcept { return m_suspended; }
     int targetLength(int line) const noexcept { return m_targetLength[static_cast<std::size_t>(line)]; }
-    float readLength(int line) const noexcept { return m_readLength[static_cast<std::size_t>(line)]; }
+    float readLength(int line) const noexcept { return m_readLength[line]; }
     int orderValue(int line) const noexcept { return m_order[static_cast<std::size_t>(line)]; }
     int lineBufferSize(int line) const noexcept { return m_lines[static_cast<std::size_t>(line)].size(); }
     float mappedParameter(unsigned id) const noexcept { return id < kParameters ? m_mapped[id] : 0.0f; }
@@ -198,6 +204,9 @@ private:
     void setVarsToFinalSmoothingVals() noexcept;
     void processInternal(const float* inL, const float* inR, float* outL, float* outR,
                          unsigned frames) noexcept;
+    void feedbackProduct() noexcept;
+    float dampAndTap(float& wetRight) noexcept;
+    void readPositions(float modEven, float modOdd) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 
     bool m_suspended = true;
@@ -211,12 +220,22 @@ private:
     alignas(16) float m_tapLeftB[kWidth];
     alignas(16) float m_tapRightB[kWidth];
     alignas(16) float m_matrix[kWidth * kWidth]; // column-major feedback matrix
+    // The same matrix as its generator's two values: the positions of the first value, and both values.
+    static constexpr int kFirstValueCount = 15;
+    std::array<int, kFirstValueCount> m_firstValueAt{};
+    float m_firstValue = 0.0f;
+    float m_secondValue = 0.0f;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
     alignas(16) float m_lineOut[kWidth]; // damped outputs of the previous frame
     alignas(16) float m_dampState[kWidth];
     alignas(16) float m_dampGain[kWidth];
     alignas(16) float m_dampCoef[kWidth];
+    // This frame's line reads before interpolation: the two neighbours and the fraction between them.
+    alignas(16) float m_nearer[kWidth];
+    alignas(16) float m_further[kWidth];
+    alignas(16) float m_part[kWidth];
+    alignas(16) int m_whole[kWidth];
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;
@@ -230,7 +249,7 @@ private:
     OnePoleFilter m_highCut[2];
 
     std::array<int, kLines> m_targetLength{};
-    std::array<float, kLines> m_readLength{};
+    alignas(16) float m_readLength[kWidth] = {};
     std::array<int, kLines> m_offsetB{};
     std::array<int, 6> m_swaps{};
     int m_swapCount = 0;
@@ -261,5 +280,24 @@ private:
     unsigned m_staged = 0;         // frames held over from the previous call
     unsigned m_chunkFrames = 0;    // host frames converted per pass
 };
+
+// Per sample on the render thread; defined here so the reverb's frame loop inlines it.
+template <int N> inline float GaloisReverb::AllPassNested<N>::process(float x) noexcept
+{
+    for (int row = 0; row < N; ++row) {
+        float d = m_bv[static_cast<std::size_t>(row)] * x;
+        for (int col = 0; col < N; ++col)
+            d += m_p[static_cast<std::size_t>(col * N + row)] * m_z[static_cast<std::size_t>(col)];
+        m_d[static_cast<std::size_t>(row)] = d;
+    }
+    const float y = m_c0 * m_z[0] + m_dw * x;
+    for (int k = 0; k < N; ++k) {
+        DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        line.write(m_d[static_cast<std::size_t>(k)]);
+        m_z[static_cast<std::size_t>(k)] = line.at(1 - m_sizes[static_cast<std::size_t>(k)]);
+        line.advance();
+    }
+    return y;
+}
 
 } // namespace KV::DSP

@@ -1,24 +1,19 @@
 #include "dsp/GaloisReverb.h"
 
-#include <Eigen/Core>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
 namespace KV::DSP {
 
 namespace {
-
-using MatrixMap =
-    Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidth, GaloisReverb::kWidth>, Eigen::Aligned16>;
-using ConstVectorMap = Eigen::Map<const Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
-using VectorMap = Eigen::Map<Eigen::Matrix<float, GaloisReverb::kWidth, 1>, Eigen::Aligned16>;
 
 constexpr float kHalfPi = static_cast<float>(std::numbers::pi / 2.0);
 
@@ -95,12 +90,129 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
     }
 }
 
+// The feedback matrix is a circulant of two values a and b: row i is b times the sum of all line outputs
+// plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
+// Over a doubled copy of the outputs each shifted sum is a contiguous run, so the product is 15 vector
+// additions instead of a full 32 x 32 multiply-add.
+void GaloisReverb::feedbackProduct() noexcept
+{
+    alignas(16) float doubled[2 * kWidth];
+    std::copy_n(m_lineOut, kLines, doubled);
+    std::copy_n(m_lineOut, kLines, doubled + kLines);
+    doubled[2 * kWidth - 2] = 0.0f;
+    doubled[2 * kWidth - 1] = 0.0f;
+    const float difference = m_firstValue - m_secondValue;
+#if defined(__SSE__)
+    constexpr int kVectors = kWidth / 4;
+    __m128 sums[kVectors];
+    __m128 total = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v) {
+        sums[v] = _mm_setzero_ps();
+        total = _mm_add_ps(total, _mm_load_ps(m_lineOut + 4 * v)); // the padding lane holds 0
+    }
+    for (const int shift : m_firstValueAt) {
+        const float* run = doubled + shift;
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) sums[v] = _mm_add_ps(sums[v], _mm_loadu_ps(run + 4 * v));
+    }
+    total = _mm_add_ps(total, _mm_movehl_ps(total, total));
+    total = _mm_add_ss(total, _mm_shuffle_ps(total, total, 1));
+    const __m128 common = _mm_set1_ps(m_secondValue * _mm_cvtss_f32(total));
+    const __m128 scale = _mm_set1_ps(difference);
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v)
+        _mm_store_ps(m_feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
+#else
+    float total = 0.0f;
+    for (int k = 0; k < kLines; ++k) total += m_lineOut[k];
+    float sums[kWidth] = {};
+    for (const int shift : m_firstValueAt)
+        for (int i = 0; i < kWidth; ++i) sums[i] += doubled[shift + i];
+    const float common = m_secondValue * total;
+    for (int i = 0; i < kWidth; ++i) m_feedback[i] = common + difference * sums[i];
+#endif
+    m_feedback[kWidth - 1] = 0.0f; // the padding lane
+}
+
+// Modulated read lengths of lines 1 to 30 (line 0 keeps its own), split into the whole delay and the
+// fraction each line's interpolated read uses.
+void GaloisReverb::readPositions(float modEven, float modOdd) noexcept
+{
+    const float fixedLength = m_readLength[0];
+    const float* lengths = m_lengths.currentValues();
+#if defined(__SSE2__)
+    const __m128 modulation = _mm_setr_ps(modEven, modOdd, modEven, modOdd);
+    const __m128 one = _mm_set1_ps(1.0f);
+#pragma GCC unroll 8
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 length = _mm_add_ps(_mm_load_ps(lengths + k), modulation);
+        _mm_store_ps(m_readLength + k, length);
+        const __m128 delay = _mm_sub_ps(length, one);
+        const __m128i whole = _mm_cvttps_epi32(delay);
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_whole + k), whole);
+        _mm_store_ps(m_part + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
+    }
+#else
+    for (int k = 0; k < kWidth; ++k) {
+        m_readLength[k] = lengths[k] + ((k & 1) ? modOdd : modEven);
+        const float delay = m_readLength[k] - 1.0f;
+        m_whole[k] = static_cast<int>(delay);
+        m_part[k] = delay - static_cast<float>(m_whole[k]);
+    }
+#endif
+    m_readLength[0] = fixedLength;
+    m_readLength[kWidth - 1] = 0.0f;
+    const float delay = fixedLength - 1.0f;
+    m_whole[0] = static_cast<int>(delay);
+    m_part[0] = delay - static_cast<float>(m_whole[0]);
+    m_whole[kWidth - 1] = 0;
+    m_part[kWidth - 1] = 0.0f;
+}
+
+// Interpolates the gathered reads, damps them (the damped outputs feed back next frame) and sums the
+// output taps; returns the left tap sum and stores the right one.
+float GaloisReverb::dampAndTap(float& wetRight) noexcept
+{
+#if defined(__SSE__)
+    __m128 left = _mm_setzero_ps();
+    __m128 right = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 nearer = _mm_load_ps(m_nearer + k);
+        const __m128 read = _mm_add_ps(
+            nearer, _mm_mul_ps(_mm_load_ps(m_part + k), _mm_sub_ps(_mm_load_ps(m_further + k), nearer)));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(m_dampGain + k), read),
+                                    _mm_mul_ps(_mm_load_ps(m_dampCoef + k), _mm_load_ps(m_dampState + k)));
+        _mm_store_ps(m_dampState + k, y);
+        _mm_store_ps(m_lineOut + k, y);
+        left = _mm_add_ps(left, _mm_mul_ps(_mm_load_ps(m_tapLeft + k), y));
+        right = _mm_add_ps(right, _mm_mul_ps(_mm_load_ps(m_tapRight + k), y));
+    }
+    // Both sums at once: lanes 0-1 hold left halves, lanes 2-3 right halves.
+    const __m128 halves = _mm_add_ps(_mm_movelh_ps(left, right), _mm_movehl_ps(right, left));
+    const __m128 pairs = _mm_add_ps(halves, _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    wetRight = _mm_cvtss_f32(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 2, 2, 2)));
+    return _mm_cvtss_f32(pairs);
+#else
+    float wetL = 0.0f;
+    float wetR = 0.0f;
+    for (int k = 0; k < kWidth; ++k) {
+        const float read = m_nearer[k] + m_part[k] * (m_further[k] - m_nearer[k]);
+        const float y = m_dampGain[k] * read + m_dampCoef[k] * m_dampState[k];
+        m_dampState[k] = y;
+        m_lineOut[k] = y;
+        wetL += m_tapLeft[k] * y;
+        wetR += m_tapRight[k] * y;
+    }
+    wetRight = wetR;
+    return wetL;
+#endif
+}
+
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
                                    unsigned frames) noexcept
 {
-    const MatrixMap matrix(m_matrix);
-    const ConstVectorMap lineOut(m_lineOut);
-    VectorMap feedback(m_feedback);
     const int diffusersPerSide = m_reduced ? 2 : 4;
     const int inject = 50 - m_targetLength[0];
 
@@ -139,10 +251,7 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
         m_lfo.step();
         const float depth = m_scalars.current(SlotModulation);
-        const float modOdd = depth * m_lfo.cosine();
-        const float modEven = depth * m_lfo.sine();
-        for (int j = 1; j < kLines; ++j)
-            m_readLength[static_cast<std::size_t>(j)] = m_lengths.current(j) + ((j & 1) ? modOdd : modEven);
+        const float modulation[2] = {depth * m_lfo.sine(), depth * m_lfo.cosine()};
 
         const float xl = inL[i];
         const float xr = inR[i];
@@ -154,29 +263,24 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         m_predelay[0].advance();
         m_predelay[1].advance();
 
-        feedback.noalias() = matrix * lineOut;
+        feedbackProduct();
 
         for (int k = 0; k < kWidth; ++k)
             m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
 
-        // The input enters each line 450 samples short of its read length (49 samples for line 0).
+        // The input enters each line 450 samples short of its read length (49 samples for line 0). The
+        // reads gather their two neighbours here; the interpolation runs over all lines at once below.
+        readPositions(modulation[0], modulation[1]);
         for (int k = 0; k < kLines; ++k) {
             DelayLine& line = m_lines[static_cast<std::size_t>(k)];
             line.write(m_feedback[k]);
             line.at(inject) += m_lineIn[k];
-            m_lineOut[k] = line.readInterpolated(m_readLength[static_cast<std::size_t>(k)] - 1.0f);
+            line.readPair(m_whole[k], m_nearer[k], m_further[k]);
             line.advance();
         }
 
-        float wetL = 0.0f;
         float wetR = 0.0f;
-        for (int k = 0; k < kWidth; ++k) {
-            const float y = m_dampGain[k] * m_lineOut[k] + m_dampCoef[k] * m_dampState[k];
-            m_dampState[k] = y;
-            m_lineOut[k] = y;
-            wetL += m_tapLeft[k] * y;
-            wetR += m_tapRight[k] * y;
-        }
+        float wetL = dampAndTap(wetR);
 
         for (int d = 0; d < diffusersPerSide; ++d) {
             wetL = m_diffusers[static_cast<std::size_t>(2 * d)].process(wetL);

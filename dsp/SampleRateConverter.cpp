@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 
 namespace KV::AB {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr float kMaxRatio = 1024.0f;
 constexpr int kWholeDelay = 8;     // frames of delay of the whole-ratio filters (half their taps)
 constexpr int kDownPhaseZero = 16; // accumulators ahead of the phase-0 delay in a down history
+constexpr long kMaxPhases = 8193;  // phase tables beyond this are computed on the fly
+constexpr std::size_t kMaxPhaseFloats = 1u << 18;
 
 // Modified Bessel function of order 0: Abramowitz and Stegun 9.8.1 below 3.75, 9.8.2 above.
 double besselI0(double x) noexcept
@@ -231,6 +234,7 @@ void SampleRateConverter::buildGeneralTables(eQuality quality)
     m_polynomials.allocate(static_cast<std::size_t>(size * 2 * stride));
     m_weights.allocate(static_cast<std::size_t>(size));
     m_history.allocate(static_cast<std::size_t>(m_channels) * historyFloats());
+    m_window.allocate(static_cast<std::size_t>(m_channels) * 2u * historyFloats());
 
     // Start alignment: the output at phase mu whose newest input is frame p sits at p + mu - halfWidth,
     // so the kernel never needs a frame after p; tap t (0 = newest) is frame p - t, at distance
@@ -270,6 +274,56 @@ void SampleRateConverter::buildGeneralTables(eQuality quality)
             std::copy_n(polyA, stride, polyB);
         }
     }
+    buildPhaseTable();
+}
+
+void SampleRateConverter::buildPhaseTable()
+{
+    m_phaseCount = 0;
+    m_phaseWeights.release();
+    const double remainder = m_remainder;
+    const double divisor = m_divisor;
+    constexpr double kExact = 16777216.0; // whole floats up to 2^24 add and subtract exactly
+    if (remainder != std::floor(remainder) || divisor != std::floor(divisor) || divisor >= kExact) return;
+    const long step = std::gcd(static_cast<long>(remainder), static_cast<long>(divisor));
+    if (step <= 0) return;
+    // The fraction runs over (0, divisor] after the first output, and starts at 0.
+    const long count = static_cast<long>(divisor) / step + 1;
+    const std::size_t size = historyFloats();
+    if (count > kMaxPhases || static_cast<std::size_t>(count) * size > kMaxPhaseFloats) return;
+    m_phaseStep = static_cast<float>(step);
+    m_inversePhaseStep = 1.0f / m_phaseStep;
+    m_phaseWeights.allocate(static_cast<std::size_t>(count) * size);
+    for (long k = 0; k < count; ++k) {
+        const float fraction = static_cast<float>(k * step);
+        generalWeights(fraction * m_inverseDivisor,
+                       m_phaseWeights.data() + static_cast<std::size_t>(k) * size);
+    }
+    m_phaseCount = static_cast<int>(count);
+}
+
+void SampleRateConverter::generalWeights(float mu, float* weights) const noexcept
+{
+    const unsigned size = historyFloats();
+    const int stride = m_order + 1;
+    for (unsigned m = 0; m < size; ++m) {
+        const float* poly = m_polynomials.data() + m * 2 * stride;
+        if (mu >= m_breaks[m]) poly += stride;
+        float w = poly[m_order];
+        for (int e = m_order - 1; e >= 0; --e) w = w * mu + poly[e];
+        weights[m] = w;
+    }
+}
+
+const float* SampleRateConverter::phaseWeights(float fraction) noexcept
+{
+    if (m_phaseCount > 0) {
+        const int k = static_cast<int>(fraction * m_inversePhaseStep + 0.5f);
+        if (k >= 0 && k < m_phaseCount && static_cast<float>(k) * m_phaseStep == fraction)
+            return m_phaseWeights.data() + static_cast<std::size_t>(k) * historyFloats();
+    }
+    generalWeights(fraction * m_inverseDivisor, m_weights.data());
+    return m_weights.data();
 }
 
 void SampleRateConverter::deInit() noexcept
@@ -279,6 +333,9 @@ void SampleRateConverter::deInit() noexcept
     m_breaks.release();
     m_polynomials.release();
     m_weights.release();
+    m_phaseWeights.release();
+    m_window.release();
+    m_phaseCount = 0;
     m_mode = ModeNone;
     m_channels = 0;
     m_historyLength = 0;
@@ -420,33 +477,29 @@ void SampleRateConverter::convertDown(const float* const* in, unsigned inFrames,
     m_position = position;
 }
 
+// Output j's newest input frame is frame `position` of the block (1-based; 0 is the last frame of the
+// previous block), and it reads the historyFloats() frames ending there. While that window reaches back
+// before the block it is read from m_window (history, then the block's first frames); after that straight
+// from the block. The block must not overlap the output.
 void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFrames, float* const* out,
                                          unsigned outFrames) noexcept
 {
     const unsigned size = historyFloats();
-    const int stride = m_order + 1;
-    float* weights = m_weights.data();
+    const unsigned lead = std::min(inFrames, size - 1);
+    for (unsigned c = 0; c < m_channels; ++c) {
+        float* window = m_window.data() + c * 2 * size;
+        std::copy_n(history(c), size, window);
+        std::copy_n(in[c], lead, window + size);
+    }
     int position = m_position;
     float fraction = m_fraction;
-    unsigned consumed = 0;
     unsigned j = 0;
     for (; j < outFrames; ++j) {
         if (position > static_cast<int>(inFrames)) break; // this block cannot support more output
-        if (position > static_cast<int>(consumed)) {
-            const unsigned take = static_cast<unsigned>(position) - consumed;
-            for (unsigned c = 0; c < m_channels; ++c) shiftIn(history(c), size, in[c] + consumed, take);
-            consumed = static_cast<unsigned>(position);
-        }
-        const float mu = fraction * m_inverseDivisor;
-        for (unsigned m = 0; m < size; ++m) {
-            const float* poly = m_polynomials.data() + m * 2 * stride;
-            if (mu >= m_breaks[m]) poly += stride;
-            float w = poly[m_order];
-            for (int e = m_order - 1; e >= 0; --e) w = w * mu + poly[e];
-            weights[m] = w;
-        }
+        const float* weights = phaseWeights(fraction);
+        const auto p = static_cast<unsigned>(position);
         for (unsigned c = 0; c < m_channels; ++c) {
-            const float* h = history(c);
+            const float* h = p < size ? m_window.data() + c * 2 * size + p : in[c] + (p - size);
             float y = 0.0f;
             for (unsigned m = 0; m < size; ++m) y += weights[m] * h[m];
             out[c][j] = y;
@@ -460,9 +513,7 @@ void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFram
         position += m_wholeSteps + carry;
     }
     for (unsigned c = 0; c < m_channels; ++c) std::fill(out[c] + j, out[c] + outFrames, 0.0f);
-    if (consumed < inFrames)
-        for (unsigned c = 0; c < m_channels; ++c)
-            shiftIn(history(c), size, in[c] + consumed, inFrames - consumed);
+    for (unsigned c = 0; c < m_channels; ++c) shiftIn(history(c), size, in[c], inFrames);
     // A caller that took fewer outputs than the block holds drops the rest of its phase.
     position -= static_cast<int>(inFrames);
     m_position = std::max(position, 0);

@@ -106,12 +106,15 @@ public:
 private:
     void buildWholeTables();
     void buildGeneralTables(eQuality quality);
+    void buildPhaseTable();
     float* history(unsigned channel) noexcept { return m_history.data() + channel * historyFloats(); }
     unsigned historyFloats() const noexcept { return static_cast<unsigned>(m_historyLength) * 4u; }
     void advancePhaseOnly(unsigned inFrames, unsigned outFrames) noexcept;
     void convertUp(const float* const* in, unsigned inFrames, float* const* out, unsigned outFrames) noexcept;
     void convertDown(const float* const* in, unsigned inFrames, float* const* out,
                      unsigned outFrames) noexcept;
+    void generalWeights(float mu, float* weights) const noexcept;
+    const float* phaseWeights(float fraction) noexcept;
     void convertGeneral(const float* const* in, unsigned inFrames, float* const* out,
                         unsigned outFrames) noexcept;
 
@@ -139,6 +142,15 @@ private:
     KV::DSP::AlignedBuffer m_breaks;
     KV::DSP::AlignedBuffer m_polynomials;
     KV::DSP::AlignedBuffer m_weights; // scratch for one output's tap weights
+    // Whole-numbered rates visit only the phases fraction = k * step (k = 0 .. count - 1); their weights
+    // are computed once, by the same arithmetic as on the fly, so the output does not change.
+    KV::DSP::AlignedBuffer m_phaseWeights; // count rows of historyFloats() weights
+    float m_phaseStep = 0.0f;
+    float m_inversePhaseStep = 0.0f;
+    int m_phaseCount = 0;
+    // Per channel the history followed by the first frames of the block, so the outputs near the start
+    // of a block read one contiguous window; later outputs read the block itself.
+    KV::DSP::AlignedBuffer m_window;
 
     float m_gain = 0.0f; // whole ratio: the ratio; applied by the down converters
     int m_factor = 0;    // whole ratio R

@@ -32,6 +32,7 @@ public:
     {
         std::fill_n(m_current, kPadded, 0.0f);
         std::fill_n(m_delta, kPadded, 0.0f);
+        m_moving = false;
         std::fill_n(m_end, kPadded, 0.0f);
         std::fill_n(m_target, kPadded, 0.0f);
         std::fill_n(m_start, kPadded, 0.0f);
@@ -70,6 +71,8 @@ public:
     }
 
     float current(int i) const noexcept { return m_current[i]; }
+    // All current values, kPadded of them on a 16-byte boundary (the padding holds 0).
+    const float* currentValues() const noexcept { return m_current; }
     float target(int i) const noexcept { return m_target[i]; }
     float end(int i) const noexcept { return m_end[i]; }
     // The distance of the running ramp; 0 when the value does not move.
@@ -91,6 +94,7 @@ public:
             m_delta[i] = m_target[i] - m_current[i];
             sum += snap(i);
         }
+        if (sum != 0.0f) m_moving = true;
         return sum;
     }
 
@@ -100,6 +104,7 @@ public:
     {
         float sum = 0.0f;
         for (int group = 0; group < kGroups; ++group) sum += setSmoothInc(group);
+        m_moving = sum != 0.0f;
         if (sum > 0.0f)
             beginRamp();
         else
@@ -116,6 +121,7 @@ public:
             m_delta[i] = m_target[i] - m_start[i];
             sum += snap(i);
         }
+        m_moving = sum != 0.0f;
         if (sum > 0.0f) beginRamp();
     }
 
@@ -130,6 +136,8 @@ public:
     // per tick than the ramp was set up for never pushes a value past its end.
     void advance() noexcept
     {
+        // With no distance to cover every value already stands at its start: nothing moves.
+        if (!m_moving) return;
         for (int i = 0; i < kPadded; ++i) {
             m_counter[i] = std::min(m_counter[i] + 1.0f, m_rampSamples);
             m_current[i] = m_start[i] + m_counter[i] * m_inverseLength[i & 3] * m_delta[i];
@@ -179,6 +187,7 @@ private:
         }
         m_state = kRampFinished;
         m_active = 0;
+        m_moving = false;
     }
 
     void beginRamp() noexcept
@@ -202,6 +211,7 @@ private:
     int m_state;
     std::uint8_t m_restart;
     std::uint8_t m_active;
+    bool m_moving = false; // some distance is not 0
     int m_countdown;
     int m_rampTicks;
     float m_rampSamples; // ramp ticks * samples per tick: where the sample counter stops

@@ -239,10 +239,13 @@ void AudioControl::BeginExporting(const std::string path, const MixSamplePos len
 {
     if (m_iMixdownState.load() != kMixdownIdle) return;
     AudioCommand c = command(engine::cmd::kBeginExporting);
-    if (!c.SetText(path)) return;
+    c.textSlot = m_textSlots.Put(path);
+    if (c.textSlot < 0) return;
     c.channel = static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
     m_bMixdownCancel.store(false);
-    push(c);
+    const auto sent = m_sender.PushOrDefer(c);
+    if (sent == AudioCommandSender::Result::Dropped || sent == AudioCommandSender::Result::Rejected)
+        m_textSlots.Release(c.textSlot); // never reaches the render side
 }
 
 void AudioControl::CancelExporting()
@@ -610,8 +613,10 @@ void AudioControl::ApplyCommand(const AudioCommand& c) noexcept
         break;
     case kBeginExporting: {
         m_submitRangeEnd = 0;
-        std::memcpy(m_exportPath, c.text, sizeof m_exportPath);
-        m_exportPath[sizeof m_exportPath - 1] = '\0';
+        const std::string_view path = m_textSlots.Get(c.textSlot);
+        std::memcpy(m_exportPath, path.data(), path.size());
+        m_exportPath[path.size()] = '\0';
+        m_textSlots.Release(c.textSlot);
         m_exportLength.store(c.channel);
         // The hand-over: from here on the mixdown thread owns the command ring and the engine.
         m_iMixdownState.store(kMixdownOwned, std::memory_order_release);

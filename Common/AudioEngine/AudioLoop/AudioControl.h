@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/AudioLoop/IWaveRendererCallback.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
+#include "Common/AudioEngine/GeneralClasses/CommandTextSlots.h"
 #include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 #include "Common/AudioEngine/GeneralClasses/MixBeatMap.h"
@@ -178,6 +179,7 @@ private:
     std::atomic<int> m_iMixdownState{kMixdownIdle};
     std::atomic<bool> m_bMixdownComplete{false};
     std::atomic<bool> m_bMixdownCancel{false};
+    CommandTextSlots m_textSlots; // paths on their way to the render side
     char m_exportPath[engine::kMaxCommandTextBytes] = {};
     std::atomic<std::int64_t> m_exportLength{0};
     std::atomic<std::uint32_t> m_uPoolOverflows{0};

@@ -1022,40 +1022,7 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
         const int channel = m_table[static_cast<std::size_t>(vi)].channel;
         const int group = channel < engine::kMetronomeChannel ? channel / 18 : -1;
         const bool muted = group >= 0 && groupStates[group] == kGroupMuted;
-        std::int32_t peak = 0;
-        Pos20_12 pos = v.position;
-        const std::int16_t* left = v.left;
-        const std::int16_t* right = v.right;
-        for (int i = start; i < end; ++i) {
-            const std::size_t j = static_cast<std::size_t>(pos >> 12);
-            const std::int64_t f = static_cast<std::int64_t>(pos & 4095u);
-            const std::int64_t a = left[j], b = left[j + 1];
-            const std::int64_t ar = right[j], br = right[j + 1];
-            pos += v.step;
-            if (pos > v.loopEnd) pos -= v.loopLength;
-            if (pos >= v.end) {
-                v.finished = true;
-                break;
-            }
-            const std::int64_t L = (b - a) * f + a * 4096;
-            const std::int64_t R = (br - ar) * f + ar * 4096;
-            for (int k = 0; k < 6; ++k) v.gain[k] -= v.delta[k];
-            if (muted) continue;
-            const auto ui = static_cast<std::size_t>(i);
-            busAdd(dryL[ui], round32(std::int64_t{v.gain[kDryL]} * L));
-            busAdd(dryR[ui], round32(std::int64_t{v.gain[kDryR]} * R));
-            busAdd(f1L[ui], round32(std::int64_t{v.gain[kFx1L]} * L));
-            busAdd(f1R[ui], round32(std::int64_t{v.gain[kFx1R]} * R));
-            busAdd(f2L[ui], round32(std::int64_t{v.gain[kFx2L]} * L));
-            busAdd(f2R[ui], round32(std::int64_t{v.gain[kFx2R]} * R));
-            if (group >= 0) {
-                const std::int64_t p = std::max({v.gain[kDryL], v.gain[kFx1L], v.gain[kFx2L]});
-                const std::int64_t pk = std::llabs(round32(p * L));
-                if (pk > peak) peak = static_cast<std::int32_t>(std::min<std::int64_t>(pk, INT32_MAX));
-            }
-        }
-        v.position = pos;
-        if (group >= 0 && peak > m_iGroupPeakLocal[group]) m_iGroupPeakLocal[group] = peak;
+        renderVoice(v, start, end, group, muted);
     }
     // Voices that reached their end leave now, in index order.
     for (int vi = 0; vi < m_iActiveVoices;) {
@@ -1065,6 +1032,87 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
         }
         ++vi;
     }
+}
+
+// One voice over frames [start, end). The sample is interpolated once into 20.12 frames; then only the
+// buses the voice sends to get plain multiply-adds, gains ramp only while they move, and the group peak
+// comes from the block's extremes when the gains hold still. Every frame's result is the one a
+// frame-by-frame loop gives: the gain of frame i is the gain before the block minus (i + 1) steps.
+void AudioEngine::renderVoice(Voice& v, int start, int end, int group, bool muted) noexcept
+{
+    std::int32_t* frameL = m_voiceLeft.data();
+    std::int32_t* frameR = m_voiceRight.data();
+    const std::int16_t* left = v.left;
+    const std::int16_t* right = v.right;
+    Pos20_12 pos = v.position;
+    std::int32_t lowest = INT32_MAX;
+    std::int32_t highest = INT32_MIN;
+    const int count = end - start;
+    int n = 0;
+    for (; n < count; ++n) {
+        const std::size_t j = static_cast<std::size_t>(pos >> 12);
+        const std::int32_t f = static_cast<std::int32_t>(pos & 4095u);
+        const std::int32_t a = left[j], b = left[j + 1];
+        const std::int32_t ar = right[j], br = right[j + 1];
+        pos += v.step;
+        if (pos > v.loopEnd) pos -= v.loopLength;
+        if (pos >= v.end) {
+            v.finished = true;
+            break;
+        }
+        // |b - a| < 2^16 and f < 2^12: both terms and their sum stay well inside 32 bits.
+        const std::int32_t L = (b - a) * f + a * 4096;
+        frameL[n] = L;
+        frameR[n] = (br - ar) * f + ar * 4096;
+        lowest = std::min(lowest, L);
+        highest = std::max(highest, L);
+    }
+    v.position = pos;
+
+    // The gain of rendered frame i of bus k: start minus (i + 1) steps, wrapping as 32-bit steps do.
+    auto gainAt = [&v](int k, int i) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.gain[k]) -
+                                         static_cast<std::uint32_t>(v.delta[k]) *
+                                             static_cast<std::uint32_t>(i + 1));
+    };
+    if (!muted && n > 0) {
+        // Buses in left/right pairs, so one pass over the frames serves both sides of a send.
+        for (int k = 0; k < 6; k += 2) {
+            std::int32_t* busL = m_bus[static_cast<std::size_t>(k)].data() + start;
+            std::int32_t* busR = m_bus[static_cast<std::size_t>(k + 1)].data() + start;
+            if (v.delta[k] == 0 && v.delta[k + 1] == 0) {
+                const std::int64_t gl = v.gain[k];
+                const std::int64_t gr = v.gain[k + 1];
+                if (gl == 0 && gr == 0) continue; // adds round32(0) = 0
+                for (int i = 0; i < n; ++i) {
+                    busAdd(busL[i], round32(gl * frameL[i]));
+                    busAdd(busR[i], round32(gr * frameR[i]));
+                }
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    busAdd(busL[i], round32(std::int64_t{gainAt(k, i)} * frameL[i]));
+                    busAdd(busR[i], round32(std::int64_t{gainAt(k + 1, i)} * frameR[i]));
+                }
+            }
+        }
+        if (group >= 0) {
+            std::int64_t peak = 0;
+            if (v.delta[kDryL] == 0 && v.delta[kFx1L] == 0 && v.delta[kFx2L] == 0) {
+                // round32(p * L) is monotonic in L, so its largest magnitude sits at an extreme of L.
+                const std::int64_t p = std::max({v.gain[kDryL], v.gain[kFx1L], v.gain[kFx2L]});
+                peak =
+                    std::max<std::int64_t>(std::llabs(round32(p * lowest)), std::llabs(round32(p * highest)));
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const std::int64_t p = std::max({gainAt(kDryL, i), gainAt(kFx1L, i), gainAt(kFx2L, i)});
+                    peak = std::max<std::int64_t>(peak, std::llabs(round32(p * frameL[i])));
+                }
+            }
+            const auto clipped = static_cast<std::int32_t>(std::min<std::int64_t>(peak, INT32_MAX));
+            if (clipped > m_iGroupPeakLocal[group]) m_iGroupPeakLocal[group] = clipped;
+        }
+    }
+    for (int k = 0; k < 6; ++k) v.gain[k] = gainAt(k, n - 1);
 }
 
 void AudioEngine::processVoices(const std::vector<LivePatternEvent>& events, int frames,

@@ -310,6 +310,7 @@ private:
     Step20_12 computeStep(const Voice& v, int note) const noexcept;
     void controlTick() noexcept;
     void renderFrames(int start, int count, const eGroupState* groupStates) noexcept;
+    void renderVoice(Voice& v, int start, int end, int group, bool muted) noexcept;
     void processVoices(const std::vector<LivePatternEvent>& events, int frames,
                        const eGroupState* groupStates) noexcept;
     void publishStats() noexcept;
@@ -350,6 +351,8 @@ private:
     int m_iActiveVoices = 0;
     int m_iControlCountdown = 0;
     std::array<std::array<std::int32_t, engine::kMaxBufferFrames>, 6> m_bus{};
+    std::array<std::int32_t, engine::kMaxBufferFrames> m_voiceLeft{}; // one voice's interpolated frames
+    std::array<std::int32_t, engine::kMaxBufferFrames> m_voiceRight{};
     std::array<float, engine::kMaxBufferFrames> m_reverbIn[2]{};
     std::array<float, engine::kMaxBufferFrames> m_reverbOut[2]{};
     std::array<std::int32_t, engine::kMaxBufferFrames> m_fxOut[2]{};

@@ -4,7 +4,6 @@
 #include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
 
 #include <cstdint>
-#include <string_view>
 #include <type_traits>
 
 // Command kinds carried by AudioCommand::kind (main thread -> render thread).
@@ -94,8 +93,9 @@ struct AudioCntrlNoteOnParams
     bool HasValidRange() const noexcept;
 };
 
-// One command from the main thread to the render thread. Plain data: the mixdown path of kind 23 sits
-// in a fixed buffer so copying a command never allocates on either thread.
+// One command from the main thread to the render thread. Plain data of a few dozen bytes, copied on
+// every push and pull: the mixdown path of kind 23 travels in a main-thread text slot
+// (CommandTextSlots) whose number the command carries.
 struct AudioCommand
 {
     std::int32_t kind = 0;
@@ -110,16 +110,12 @@ struct AudioCommand
     float value = 0.0f;              // tempo (kind 18) or output latency in seconds (kind 26)
     bool live = false;
     bool swing = false;
-    char text[engine::kMaxCommandTextBytes] = {}; // NUL-terminated; mixdown file path of kind 23
+    std::int32_t textSlot = -1; // CommandTextSlots number of the mixdown file path of kind 23
     // Used only while the command sits in the render side's live pool; false when sent.
     bool started = false;
     bool offDone = false;
     bool active = false;
     bool ending = false;
-
-    // Main thread. Copies the text with its terminator; false and text left empty when it does not fit.
-    bool SetText(std::string_view s) noexcept;
-    std::string_view GetText() const noexcept;
 };
 
 namespace engine::cmd {

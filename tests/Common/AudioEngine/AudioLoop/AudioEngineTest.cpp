@@ -443,3 +443,35 @@ TEST(AudioEngineVoices, SilentWhileTheSessionIsNotRunningButVoicesAdvance)
     EXPECT_EQ(out[0].left, expectedLeft(std::int64_t{s.left[512]} * 4096)) << "the voice went on meanwhile";
     EXPECT_EQ(e.getPeakVoiceCount(), 1);
 }
+
+// The group meter holds the largest |dry-left product| of the buffer. Steady gains take it from the
+// buffer's extremes rather than frame by frame, so the extreme may be positive or negative, and the
+// most negative sample value must not be lost to the asymmetry of rounding.
+TEST(AudioEngineVoices, GroupPeakIsTheLargestProductOfTheBuffer)
+{
+    struct Case
+    {
+        std::int16_t base;
+        std::int16_t extreme;
+    };
+    const Case cases[] = {{100, 20000}, {100, -20000}, {-5, -32768}, {3000, 32767}, {-3000, 2999}};
+    const std::int64_t gain = (std::int64_t{static_cast<std::int32_t>(2147482324.0f)} * (127 * 16909320) +
+                               (std::int64_t{1} << 31)) >>
+                              32;
+    auto magnitude = [&](std::int64_t v) {
+        return std::llabs((gain * v * 4096 + (std::int64_t{1} << 31)) >> 32);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extreme);
+        AudioEngine e(4);
+        Sample s;
+        s.left.assign(4000, c.base);
+        s.left[100] = c.extreme;
+        s.right = s.left;
+        std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+        plainChannel(e, 0, zones, true);
+        run(e, {noteEvent(0, true, 0, 60)}, 256);
+        EXPECT_EQ(e.getGroupPeak(0), std::max(magnitude(c.base), magnitude(c.extreme)));
+        EXPECT_EQ(e.getGroupPeak(1), 0);
+    }
+}

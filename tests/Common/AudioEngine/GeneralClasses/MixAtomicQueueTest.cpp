@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
+#include "Common/AudioEngine/GeneralClasses/CommandTextSlots.h"
 #include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "tests/support/RealtimeGuard.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,29 +127,54 @@ TEST(MixAtomicQueue, KeepsOrderAcrossSlotAndCounterWrap)
 TEST(MixAtomicQueue, CommandTextAndFieldsSurviveTheRing)
 {
     auto ring = std::make_unique<MixAtomicQueue<AudioCommand>>();
+    CommandTextSlots slots;
     AudioCommand c = command(engine::cmd::kBeginExporting, 0);
-    ASSERT_TRUE(c.SetText("/tmp/mixdown of \"song\".wav"));
+    c.textSlot = slots.Put("/tmp/mixdown of \"song\".wav");
+    ASSERT_GE(c.textSlot, 0);
     c.channel = 441000;
     c.value = 1.5f;
     c.live = c.swing = true;
     ASSERT_TRUE(ring->PushItem(c));
     AudioCommand out;
     ASSERT_TRUE(ring->PullItem(out));
-    EXPECT_EQ(out.GetText(), "/tmp/mixdown of \"song\".wav");
+    EXPECT_EQ(slots.Get(out.textSlot), "/tmp/mixdown of \"song\".wav");
     EXPECT_EQ(out.channel, 441000);
     EXPECT_EQ(out.value, 1.5f);
     EXPECT_TRUE(out.live && out.swing);
     EXPECT_FALSE(out.started || out.offDone || out.active || out.ending);
+    EXPECT_LE(sizeof(AudioCommand), 128u) << "a note must not copy a path through the ring";
 }
 
-TEST(AudioCommand, TextThatDoesNotFitIsRefusedNotCut)
+TEST(CommandTextSlots, TextThatDoesNotFitIsRefusedNotCut)
 {
-    AudioCommand c;
-    EXPECT_TRUE(c.SetText(std::string(engine::kMaxCommandTextBytes - 1, 'a')));
-    EXPECT_EQ(c.GetText().size(), static_cast<std::size_t>(engine::kMaxCommandTextBytes - 1));
-    EXPECT_FALSE(c.SetText(std::string(engine::kMaxCommandTextBytes, 'a')));
-    EXPECT_TRUE(c.GetText().empty());
-    EXPECT_FALSE(c.SetText(std::string("a\0b", 3)));
+    CommandTextSlots slots;
+    const std::int32_t longest = slots.Put(std::string(engine::kMaxCommandTextBytes - 1, 'a'));
+    ASSERT_GE(longest, 0);
+    EXPECT_EQ(slots.Get(longest).size(), static_cast<std::size_t>(engine::kMaxCommandTextBytes - 1));
+    EXPECT_EQ(slots.Put(std::string(engine::kMaxCommandTextBytes, 'a')), -1);
+    EXPECT_EQ(slots.Put(std::string("a\0b", 3)), -1);
+    EXPECT_EQ(slots.GetBusyCount(), 1) << "refused texts take no slot";
+    EXPECT_TRUE(slots.Get(-1).empty());
+    EXPECT_TRUE(slots.Get(CommandTextSlots::kSlots).empty());
+}
+
+// A slot is written again only after the consumer hands it back: while every slot is in flight the
+// main thread is refused rather than overwriting a text the consumer may be reading.
+TEST(CommandTextSlots, SlotsInFlightAreNotReusedUntilReleased)
+{
+    CommandTextSlots slots;
+    std::vector<std::int32_t> taken;
+    for (int i = 0; i < CommandTextSlots::kSlots; ++i) {
+        taken.push_back(slots.Put("/tmp/path" + std::to_string(i)));
+        ASSERT_GE(taken.back(), 0);
+    }
+    EXPECT_EQ(slots.Put("/tmp/one too many"), -1);
+    for (int i = 0; i < CommandTextSlots::kSlots; ++i)
+        EXPECT_EQ(slots.Get(taken[static_cast<std::size_t>(i)]), "/tmp/path" + std::to_string(i));
+    slots.Release(taken[2]);
+    EXPECT_EQ(slots.Put("/tmp/again"), taken[2]);
+    EXPECT_EQ(slots.Get(taken[2]), "/tmp/again");
+    EXPECT_EQ(slots.Get(taken[1]), "/tmp/path1");
 }
 
 TEST(AudioCntrlNoteOnParams, RangeCheck)
