@@ -66,9 +66,14 @@ SessionMgr::SessionMgr()
 SessionMgr::~SessionMgr()
 {
     if (liveSession() == this) setLiveSession(nullptr);
+    // The audio unit must not keep rendering through a controller that is going away.
+    if (m_bAttachedToAudioUnit) RemoteIO::get().setAudioControl(nullptr);
     delete m_pSequencer;
     m_pSequencer = nullptr;
-    if (m_pLink != nullptr) ABLLinkDelete(m_pLink);
+    if (m_pLink != nullptr) {
+        m_audioControl.SetAbletonLinkRef(nullptr);
+        ABLLinkDelete(m_pLink);
+    }
 }
 
 void SessionMgr::Initialize()
@@ -93,6 +98,7 @@ void SessionMgr::Initialize()
         ABLLinkSetIsEnabledCallback(m_pLink, &SessionMgr::onLinkEnabledChanged, this);
     }
     RemoteIO::get().setAudioControl(&m_audioControl);
+    m_bAttachedToAudioUnit = true;
 }
 
 void SessionMgr::RunLoop()

@@ -163,6 +163,7 @@ private:
     SelectedPattern* PreviousPatternFor(int group);
 
     bool m_bProjectEdited = false;
+    bool m_bAttachedToAudioUnit = false;
     // Reused by every tick, so a steady tick does not allocate.
     std::vector<SeqMessage> m_messages;
 };
