@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/Common/AudioEngine/Sequencer/SequencerRig.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,7 @@ protected:
         ProjectInfo::get().getMetronome().setMetronome(false);
         static std::vector<std::int16_t> level(200000, 600);
         static std::vector<AudioEngine::tSampleData> zones;
-        if (zones.empty()) {
-            AudioEngine::tSampleData z;
-            z.leftBuffer = level.data();
-            z.rightBuffer = level.data();
-            z.length = static_cast<std::uint32_t>(level.size());
-            z.sampleEnd = z.length;
-            z.rootKey = 60;
-            z.noteMin = 0;
-            z.noteMax = 127;
-            zones.push_back(z);
-        }
+        if (zones.empty()) zones.push_back(seqtest::Rig::zone(level, 0, 127));
         AudioEngine::get().setChannelSample(0, &zones);
         AudioEngine::get().setChannelOneshot(0, false);
 
