@@ -1,5 +1,7 @@
 #include "platform/data/Sqlite.h"
 
+#include "platform/data/Collation.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -139,6 +141,14 @@ std::unique_ptr<Connection> Connection::open(const std::filesystem::path& file, 
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);
     std::unique_ptr<Connection> connection(new Connection(db));
+    sqlite3_create_collation_v2(
+        db, kFoldedCollation, SQLITE_UTF8, nullptr,
+        [](void*, int lenA, const void* a, int lenB, const void* b) {
+            return foldedCompare(
+                std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lenA)),
+                std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lenB)));
+        },
+        nullptr);
     // Foreign keys carry the nullify/cascade rules of the schema; NORMAL sync is durable enough in WAL mode
     // (a crash loses at most the last commits, never the file).
     if (!connection->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;")) {

@@ -112,6 +112,14 @@ CREATE TABLE cduserpathnode_cdexpansionfilter (
 CREATE INDEX cduserpathnode_cdexpansionfilter_expansion ON cduserpathnode_cdexpansionfilter (expansion);
 )sql";
 
+// Version 2. The browsers' favourite lists and their "is there any favourite" question read only the few
+// marked rows.
+constexpr const char* kSchemaV2 = R"sql(
+CREATE INDEX cdkit_favorite ON cdkit (cdexpansion) WHERE is_favorite = 1;
+CREATE INDEX cdinstrument_favorite ON cdinstrument (cdexpansion) WHERE is_favorite = 1;
+CREATE INDEX cdsample_favorite ON cdsample (cdexpansion) WHERE is_favorite = 1;
+)sql";
+
 template <typename T> data::EntityDescription entity(const char* table)
 {
     return data::EntityDescription{std::string(T::kEntityName), table,
@@ -127,7 +135,7 @@ namespace CoreDataModel {
 data::Model model()
 {
     data::Model m;
-    m.migrations = {kSchemaV1};
+    m.migrations = {kSchemaV1, kSchemaV2};
     m.entities = {
         entity<CDExpansion>("cdexpansion"),
         entity<CDKit>("cdkit"),
