@@ -71,6 +71,7 @@ bool AudioConverter::open(const std::string& path, int outputChannels, std::stri
 
 bool AudioConverter::openStream(ByteSource source, int outputChannels, std::string* error)
 {
+    m_impl.reset();
     auto impl = std::make_unique<Impl>();
     impl->source = std::move(source);
     constexpr int kReadSize = 32 * 1024;

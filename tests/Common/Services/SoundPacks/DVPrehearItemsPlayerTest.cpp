@@ -250,6 +250,18 @@ TEST_F(PrehearFixture, ATrackIsReportedOncePerSelectionHoweverOftenItIsPausedAnd
     EXPECT_EQ(playersMade, 1) << "the same track keeps its player";
     EXPECT_EQ(usageEvents("First Groove"), 1);
 
+    // Rewinding starts the track again from its first frame.
+    render(4096);
+    EXPECT_GT(stream->currentTime(), 0.0);
+    player->rewindPlayer();
+    EXPECT_EQ(stream->currentTime(), 0.0);
+    ASSERT_TRUE(waitFor([&] {
+        render(256);
+        return stream->currentTime() > 0.0;
+    }));
+    EXPECT_EQ(player->status(), DVPrehearPlayerStatusPlaying);
+    EXPECT_EQ(usageEvents("First Groove"), 1);
+
     player->selectNextItem();
     ASSERT_TRUE(waitFor([&] { return player->status() == DVPrehearPlayerStatusPlaying; }));
     player->selectPreviousItem();
