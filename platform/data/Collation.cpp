@@ -72,6 +72,19 @@ int foldedCompare(std::string_view a, std::string_view b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+std::u32string foldedKey(std::string_view text)
+{
+    std::u32string key;
+    key.reserve(text.size() * 2 + 1);
+    FoldedReader reader(text);
+    for (std::int32_t c = reader.next(); c >= 0; c = reader.next())
+        key.push_back(static_cast<char32_t>(c + 1));
+    // The folded code points end with 0, below every folded one, then the bytes break ties.
+    key.push_back(0);
+    for (char byte : text) key.push_back(static_cast<char32_t>(static_cast<unsigned char>(byte)));
+    return key;
+}
+
 bool foldedEquals(std::string_view a, std::string_view b)
 {
     return foldedOnly(a, b) == 0;

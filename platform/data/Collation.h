@@ -3,6 +3,7 @@
 // "Éclair" compare equal and "ß" matches "SS"), ties broken by the plain byte order so the order is total.
 // SQL reaches it as the collation "DVFOLD", registered on every connection of the store.
 
+#include <string>
 #include <string_view>
 
 namespace data {
@@ -13,5 +14,8 @@ inline constexpr const char* kFoldedCollation = "DVFOLD";
 int foldedCompare(std::string_view a, std::string_view b);
 // Equal under case folding.
 bool foldedEquals(std::string_view a, std::string_view b);
+// A key whose plain comparison orders texts as foldedCompare does (ties broken by the text itself), for
+// sorting many names once instead of folding at every comparison.
+std::u32string foldedKey(std::string_view text);
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "Common/Core/SoundBrowser/DVBrowserViewModel.h"
 
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "platform/foundation/Dispatch.h"
 
 namespace dispatch = foundation::dispatch;
@@ -252,6 +253,12 @@ DVNodeList DVCoreDataBaseViewModel::groupResults(const std::vector<GroupedItem>&
         section->addSectionItem(row, static_cast<std::int64_t>(sections.size()) - 1);
     }
     return sections;
+}
+
+data::Object* DVCoreDataBaseViewModel::objectForURI(const std::string& uri, data::Context& context)
+{
+    if (uri.empty()) return nullptr;
+    return CoreDataManager::sharedInstance().getCDObjectForURL(uri, context);
 }
 
 DVNodePtr DVCoreDataBaseViewModel::createRow(const GroupedItem& item)

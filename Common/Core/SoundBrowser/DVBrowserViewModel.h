@@ -132,4 +132,13 @@ public:
     DVNodeList groupResults(const std::vector<GroupedItem>& items);
     // The default row of a content object: name, identifier and favourite mark.
     virtual DVNodePtr createRow(const GroupedItem& item);
+
+protected:
+    // The row a stored object URI names, of the expected class, in that context; nullptr for an empty URI,
+    // another store's URI or a row that no longer exists.
+    template <typename T> static T* objectForURI(const std::string& uri, data::Context& context)
+    {
+        return dynamic_cast<T*>(objectForURI(uri, context));
+    }
+    static data::Object* objectForURI(const std::string& uri, data::Context& context);
 };

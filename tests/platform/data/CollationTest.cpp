@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -50,6 +51,31 @@ TEST(Collation, FoldsCaseBeyondAscii)
         EXPECT_EQ(sign(data::foldedCompare(c.a, c.b)), c.order);
         EXPECT_EQ(sign(data::foldedCompare(c.b, c.a)), -c.order);
     }
+}
+
+// Sorting by the precomputed key gives the comparison's order.
+TEST(Collation, KeysOrderAsTheComparison)
+{
+    std::vector<std::string> names = {"kick 2",
+                                      "Kick",
+                                      "kick",
+                                      "\xC3\x89"
+                                      "cole",
+                                      "zeta",
+                                      "Stra\xC3\x9F"
+                                      "e",
+                                      "STRASSE",
+                                      "\xFF",
+                                      "",
+                                      "alpha",
+                                      "Alpha"};
+    std::vector<std::string> byKey = names;
+    std::sort(byKey.begin(), byKey.end(), [](const std::string& a, const std::string& b) {
+        return data::foldedKey(a) < data::foldedKey(b);
+    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return data::foldedCompare(a, b) < 0; });
+    EXPECT_EQ(byKey, names);
 }
 
 // Every connection knows the collation, so SQL sorts names the same way.

@@ -19,13 +19,6 @@ CoreDataManager& manager()
     return CoreDataManager::sharedInstance();
 }
 
-// The row named by a stored object URI, of the expected class, in this context.
-template <typename T> T* objectForURI(const std::string& uri, data::Context& context)
-{
-    if (uri.empty()) return nullptr;
-    return dynamic_cast<T*>(manager().getCDObjectForURL(uri, context));
-}
-
 } // namespace
 
 // ---- kits ----

@@ -2,6 +2,10 @@
 
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDGenre.h"
+#include "platform/data/Collation.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace genrequeries {
 
@@ -47,8 +51,8 @@ Queries::Queries(std::string table) : m_table(std::move(table)), m_entity(entity
         itemSelect(t) +
         "WHERE e.user_created = 0 AND a.cdgenre = ?1 AND e.installed = 1 ORDER BY e.sort_rank DESC, "
         "e.name COLLATE DVFOLD, e.id, a.name COLLATE DVFOLD, a.id";
-    m_all =
-        itemSelect(t) + "WHERE e.installed = 1 AND e.user_created = 0 ORDER BY a.name COLLATE DVFOLD, a.id";
+    // Sorted after the fetch, each name folded once (the whole list can hold every item of the kind).
+    m_all = itemSelect(t) + "WHERE e.installed = 1 AND e.user_created = 0";
     const std::string packWhere = "FROM cdexpansion e WHERE e.installed = 1 AND e.user_created = 0 AND "
                                   "e.is_system = 0 AND EXISTS (SELECT 1 FROM " +
                                   t + " a WHERE a.cdexpansion = e.id)";
@@ -117,7 +121,18 @@ std::vector<ItemRow> Queries::itemsOfGenre(data::Context& context, const data::O
 
 std::vector<ItemRow> Queries::allItems(data::Context& context) const
 {
-    return items(context, m_all, nullptr, nullptr);
+    std::vector<ItemRow> rows = items(context, m_all, nullptr, nullptr);
+    std::vector<std::pair<std::u32string, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) keys.emplace_back(data::foldedKey(rows[i].name), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return rows[a.second].id.row < rows[b.second].id.row;
+    });
+    std::vector<ItemRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& k : keys) sorted.push_back(std::move(rows[k.second]));
+    return sorted;
 }
 
 std::vector<NamedRow> Queries::packsWithItems(data::Context& context) const

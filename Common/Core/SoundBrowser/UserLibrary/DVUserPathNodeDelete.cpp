@@ -168,16 +168,6 @@ void DVUserPathNodeViewModel::userDidDeleteDataWithID(CDUserPathNode* node, cons
 
 // ---- the three kinds ----
 
-namespace {
-
-template <typename T> T* objectForURI(const std::string& uri, data::Context& context)
-{
-    if (uri.empty()) return nullptr;
-    return dynamic_cast<T*>(manager().getCDObjectForURL(uri, context));
-}
-
-} // namespace
-
 CDUserPathNode* DVUserLibraryKitsViewModel::getRootNodeInContext(data::Context& context)
 {
     return manager().userKitsRootInContext(context);

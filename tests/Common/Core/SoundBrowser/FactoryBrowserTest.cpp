@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
 #include "Common/Core/SoundBrowser/FactoryLibrary/DVFactoryViewModels.h"
+#include "platform/foundation/Dispatch.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,14 @@ TEST_F(FactoryBrowser, SamplesBrowserShowsSubGenreLevels)
     model->refresh(false);
     waitForLog("path 0,0");
     EXPECT_EQ(model->resultsStack(), stack);
+
+    // The screen asks for forced refreshes from a background queue: the stack is built there, in a context
+    // of that queue, and reported on the main thread.
+    screen.log.clear();
+    foundation::dispatch::globalQueue().async([model] { model->refresh(true); });
+    waitForLog("rebuild");
+    EXPECT_EQ(stackTitles(*model), (Titles{"Samples", "Drums", "Kicks", "Hard"}));
+    EXPECT_NE(model->resultsStack().front(), stack.front());
 }
 
 // A refresh without force keeps a stack that still leads to the loaded kit and only moves the highlight;

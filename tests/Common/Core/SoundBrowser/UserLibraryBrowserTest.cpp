@@ -198,4 +198,30 @@ TEST_F(UserBrowser, DeletingItemsTouchesOnlyFilesInsideTheLibrary)
     EXPECT_NE(context->existingObjectWithID(linked), nullptr);
 }
 
+// The kits and instruments categories open on the user source when the group holds a user sound.
+TEST_F(UserBrowser, UserKitAndInstrumentPickTheUserSource)
+{
+    const auto factory = addLibrary("factorylibrary", "Drumvale 2 Library", "Drumvale 2 Library",
+                                    DVExpansionSourceFactory, false, 2, true);
+    const auto userKit =
+        context->existingObjectWithID<CDUserPathNode>(addUserAsset<CDKit>("Mine", user, ""))->cdkit();
+    const auto factoryKit = addAsset<CDKit>("Deep", factory, "House");
+    const auto userInstrument =
+        context->existingObjectWithID<CDUserPathNode>(addUserAsset<CDInstrument>("Lead", user, ""))
+            ->cdinstrument();
+    GroupInfo& group = *project->getGroup(0);
+    group.setKitURI(userKit->uriRepresentation());
+    EXPECT_TRUE(DVBrowserDataFactory::isUserKit(&group));
+    group.setKitURI(uriOf(factoryKit));
+    EXPECT_FALSE(DVBrowserDataFactory::isUserKit(&group));
+    EXPECT_FALSE(DVBrowserDataFactory::isUserKit(nullptr));
+
+    group.getMidiChannel(GroupInfo::kKeysIndex)->setInstrumentURI(userInstrument->uriRepresentation());
+    EXPECT_FALSE(DVBrowserDataFactory::isUserInstrument(&group)) << "pads mode";
+    group.setChannelGroupMode(eGroupDataModeKeys);
+    EXPECT_TRUE(DVBrowserDataFactory::isUserInstrument(&group));
+    group.setKitURI(userKit->uriRepresentation());
+    EXPECT_FALSE(DVBrowserDataFactory::isUserKit(&group)) << "keys mode";
+}
+
 } // namespace browsertest
