@@ -122,6 +122,7 @@ void NetworkStreamPlayer::download()
     hooks.onResponse = [](const net::TransferResponse& response) { return response.isSuccess(); };
     hooks.onBody = [this](const char* data, std::size_t size) {
         std::lock_guard lock(m_mutex);
+        if (m_bytes.size() + size > kMaxStreamBytes) return false;
         m_bytes.insert(m_bytes.end(), data, data + size);
         m_changed.notify_all();
         return true;

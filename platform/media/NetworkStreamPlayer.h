@@ -24,6 +24,8 @@ public:
     // Seconds that must be decoded ahead before playback is likely to keep up (unless all of it is).
     static constexpr double kPrerollSeconds = 1.0;
     static constexpr double kRingSeconds = 4.0;
+    // A preview larger than this is refused (the stream fails) rather than filling memory.
+    static constexpr std::size_t kMaxStreamBytes = 64u << 20;
 
     // Starts downloading and decoding at once; the device is opened here and runs only while playing.
     NetworkStreamPlayer(std::string url, Observer observer, std::unique_ptr<audio::AudioDevice> device);
