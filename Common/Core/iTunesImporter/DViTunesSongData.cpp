@@ -1,5 +1,7 @@
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 
+#include "platform/ui/ImageContext.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -22,4 +24,16 @@ std::optional<std::string> DViTunesSongData::itemUrl() const
 std::string DViTunesSongData::artistOrUnknownName() const
 {
     return m_artist.empty() ? std::string(kUnknownArtist) : m_artist;
+}
+
+ui::Ref<ui::Image> DViTunesSongData::artworkImageWithSize(double width, double height) const
+{
+    if (width <= 0 || height <= 0 || m_mediaItem.path.empty()) return nullptr;
+    const std::vector<std::uint8_t> bytes = media::embeddedArtwork(m_mediaItem.path);
+    if (bytes.empty()) return nullptr;
+    const ui::Ref<ui::Image> picture = ui::Image::fromData(bytes);
+    if (!picture) return nullptr;
+    ui::ImageContext context(ui::Size{width, height}, picture->isOpaque());
+    context.context().drawImage(*picture, ui::Rect{ui::Point{0, 0}, ui::Size{width, height}});
+    return context.image();
 }

@@ -3,6 +3,7 @@
 // index, its artist and its length. Rows are built on the thread that opens a level, then only read.
 #include "Common/Data/DVPlainTableCellData.h"
 #include "platform/media/MusicLibrary.h"
+#include "platform/ui/Image.h"
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     std::optional<std::string> itemUrl() const;
     // The artist, or "Unknown Artist" when the song has none.
     std::string artistOrUnknownName() const;
+    // The picture in the song's tags drawn at this size (points, the screen's scale), or nothing. Main
+    // thread.
+    ui::Ref<ui::Image> artworkImageWithSize(double width, double height) const;
 
 private:
     media::MusicItem m_mediaItem;

@@ -3,9 +3,12 @@
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
 #include "Common/Core/iTunesImporter/DViTunesImporter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageContext.h"
 #include "tests/support/TaggedSong.h"
 
 #include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,4 +166,45 @@ TEST_F(MusicFolderFixture, AnEmptyFolderGivesEmptyLevelsAndTheFactoryServesTheMo
                       factory.dataForCategory(category, DVBrowserItemTypeMediaLibrary, nullptr)),
                   nullptr);
     DVBrowserDataFactory::setMediaLibraryModelClass(std::nullopt);
+}
+
+TEST_F(MusicFolderFixture, ArtworkComesFromTheSongsTagsAtTheAskedSize)
+{
+    // An orange PNG picture in the ID3 tag of one song.
+    const fs::path png = root.parent_path() / "cover.png";
+    {
+        ui::ImageContext cover(ui::Size{8, 8}, true, 1.0);
+        cover.context().setFillColor(ui::Color{1.0, 0.5, 0.0, 1.0});
+        cover.context().fillRect(ui::Rect{ui::Point{0, 0}, ui::Size{8, 8}});
+        ASSERT_TRUE(cover.image()->writePng(png.string()));
+    }
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    {
+        TagLib::RIFF::WAV::File file((root / "lone.wav").c_str());
+        auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+        picture->setMimeType("image/png");
+        picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+        picture->setPicture(TagLib::ByteVector(bytes.data(), static_cast<unsigned>(bytes.size())));
+        file.ID3v2Tag()->addFrame(picture);
+        ASSERT_TRUE(file.save());
+    }
+
+    auto browser = model(root);
+    const DVNodePtr songs = browser->results()->nodeByTitle("Songs");
+    browser->userDidSelectData(songs);
+    const auto lone = std::dynamic_pointer_cast<DViTunesSongData>(songs->nodeByTitle("Lone"));
+    ASSERT_TRUE(lone);
+    const ui::Ref<ui::Image> art = lone->artworkImageWithSize(30, 20);
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->size().width, 30);
+    EXPECT_EQ(art->size().height, 20);
+    const ui::Color centre = art->colorAt(ui::Point{15, 10});
+    EXPECT_NEAR(centre.red, 1.0, 0.02);
+    EXPECT_NEAR(centre.green, 0.5, 0.02);
+    EXPECT_NEAR(centre.blue, 0.0, 0.02);
+
+    const auto ocean = std::dynamic_pointer_cast<DViTunesSongData>(songs->nodeByTitle("Ocean"));
+    EXPECT_EQ(ocean->artworkImageWithSize(30, 20), nullptr) << "no picture in its tags";
+    EXPECT_EQ(lone->artworkImageWithSize(0, 20), nullptr);
 }
