@@ -7,6 +7,7 @@
 #include "platform/media/MusicLibrary.h"
 
 #include "tests/support/EncodedTone.h"
+#include "tests/support/ToneWav.h"
 
 #include <gtest/gtest.h>
 
@@ -27,41 +28,11 @@ fs::path sandbox()
     return std::getenv("DRUMVALE_ROOT");
 }
 
-void put16(std::string& s, std::uint16_t v)
-{
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, static_cast<std::uint16_t>(v & 0xffff));
-    put16(s, static_cast<std::uint16_t>(v >> 16));
-}
-
 // A 16-bit PCM WAV file of a 440 Hz tone; announcedFrames lets the header claim more than is written.
 std::string writeTone(const std::string& name, int rate, int channels, int frames, int announcedFrames = -1)
 {
-    if (announcedFrames < 0) announcedFrames = frames;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(announcedFrames * channels * 2);
-    std::string s = "RIFF";
-    put32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);
-    put16(s, static_cast<std::uint16_t>(channels));
-    put32(s, static_cast<std::uint32_t>(rate));
-    put32(s, static_cast<std::uint32_t>(rate * channels * 2));
-    put16(s, static_cast<std::uint16_t>(channels * 2));
-    put16(s, 16);
-    s += "data";
-    put32(s, dataBytes);
-    for (int i = 0; i < frames; ++i) {
-        const auto v =
-            static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2 * M_PI * 440.0 * i / rate)));
-        for (int c = 0; c < channels; ++c) put16(s, static_cast<std::uint16_t>(v));
-    }
     const fs::path path = sandbox() / name;
-    std::ofstream(path, std::ios::binary) << s;
+    std::ofstream(path, std::ios::binary) << dvtest::toneWavBytes(rate, channels, frames, announcedFrames);
     return path.string();
 }
 

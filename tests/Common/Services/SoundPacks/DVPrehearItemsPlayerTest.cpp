@@ -8,6 +8,7 @@
 #include "platform/media/NetworkStreamPlayer.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/ToneWav.h"
 
 #include <gtest/gtest.h>
 
@@ -19,42 +20,6 @@
 #include <thread>
 
 namespace {
-
-void put16(std::string& s, std::uint16_t v)
-{
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, static_cast<std::uint16_t>(v & 0xffff));
-    put16(s, static_cast<std::uint16_t>(v >> 16));
-}
-
-// A 44.1 kHz stereo WAV file of a tone.
-std::string toneWav(int frames)
-{
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * 4);
-    std::string s = "RIFF";
-    put32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);
-    put16(s, 2);
-    put32(s, 44100);
-    put32(s, 44100 * 4);
-    put16(s, 4);
-    put16(s, 16);
-    s += "data";
-    put32(s, dataBytes);
-    for (int i = 0; i < frames; ++i) {
-        const auto v =
-            static_cast<std::uint16_t>(std::lround(8000.0 * std::sin(2 * M_PI * 330.0 * i / 44100)));
-        put16(s, v);
-        put16(s, v);
-    }
-    return s;
-}
 
 constexpr int kTrackFrames = 22050; // half a second
 
@@ -85,7 +50,7 @@ struct PrehearFixture : ::testing::Test
         foundation::setLogToStderr(false);
         m_oldClock = loop().clock();
         loop().setClock(m_clock);
-        const std::string wav = toneWav(kTrackFrames);
+        const std::string wav = dvtest::toneWavBytes(44100, 2, kTrackFrames, -1, 8000.0, 330.0);
         server.server().Get("/(one|two).wav", [wav](const httplib::Request&, httplib::Response& res) {
             res.set_content(wav, "audio/wav");
         });
