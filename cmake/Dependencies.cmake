@@ -17,6 +17,7 @@ find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(AbletonLink REQUIRED PATHS /usr/share/cmake/AbletonLinkConfig)
+find_package(Boost 1.74 REQUIRED COMPONENTS serialization)
 
 if(DV_BUILD_TESTS)
     find_package(GTest REQUIRED)

@@ -147,4 +147,11 @@ std::optional<std::vector<std::string>> cutWithSubstringLength(const std::option
     return pieces;
 }
 
+ui::Size sizeOfStringForFont(std::string_view text, const ui::Font& font)
+{
+    ui::TextStyle style;
+    style.font = font;
+    return ui::measureText(text, style);
+}
+
 } // namespace NSStringDVAdditional

@@ -3,6 +3,7 @@
 // cutting a text at spaces. Pure functions; any thread.
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Text.h"
 
 #include <optional>
 #include <string>
@@ -28,5 +29,8 @@ std::string fileSystemAcceptableString(std::string_view text);
 // last at most n (a piece with no space to cut at may be longer). Characters are Unicode code points of the
 // UTF-8 text. nullopt text gives nullopt.
 std::optional<std::vector<std::string>> cutWithSubstringLength(const std::optional<std::string>& text, int n);
+
+// The size of the text laid out on one line in the font. Main thread (text layout).
+ui::Size sizeOfStringForFont(std::string_view text, const ui::Font& font);
 
 } // namespace NSStringDVAdditional

@@ -6,6 +6,8 @@
 #include "platform/foundation/UrlOpener.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Http.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <optional>
@@ -109,6 +111,46 @@ void isDrumvale1InTheAppStore(Completion completion)
         return;
     }
     webPageExists(*page, "Drumvale", std::move(completion));
+}
+
+ui::ApplicationDelegate* baseAppDelegate()
+{
+    return ui::Application::shared().delegate();
+}
+
+namespace {
+ui::ViewController* rootController()
+{
+    ui::ApplicationDelegate* d = baseAppDelegate();
+    if (!d) return nullptr;
+    if (ui::Application::shared().idiom() == ui::Idiom::Phone) return d->phoneRootController();
+    ui::Window* w = d->window();
+    return w ? w->rootViewController() : nullptr;
+}
+} // namespace
+
+ui::View* rootView()
+{
+    ui::ApplicationDelegate* d = baseAppDelegate();
+    if (!d) return nullptr;
+    if (ui::Application::shared().idiom() == ui::Idiom::Phone) return d->phoneRootView();
+    ui::ViewController* vc = rootController();
+    return vc ? &vc->view() : nullptr;
+}
+
+bool isButtonActive(const ui::View& view)
+{
+    ui::View* root = rootView();
+    const ui::View* parent = view.superview();
+    if (!root || !parent) return false;
+    const ui::Point p = parent->convert(view.center(), root);
+    return root->hitTest(p, nullptr) == &view;
+}
+
+bool isPresentingViewController()
+{
+    ui::ViewController* vc = rootController();
+    return vc && vc->presentedViewController() != nullptr;
 }
 
 } // namespace UIApplicationDVAdditional

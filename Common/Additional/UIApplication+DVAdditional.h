@@ -5,6 +5,9 @@
 // they run on a background queue and hand their answer to the main thread; the main loop (and with it the
 // sequencer) never waits for them. Opening a URL runs the desktop's opener on a background queue too.
 
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +53,19 @@ void openDrumvale2();
 // Opens the store page of the first-generation application (the kDrumvale1StorePageDefaultsKey setting);
 // nothing when it is unset or not an http or https address. Any thread.
 void launchAppStoreForDrumvale1();
+
+// The application's delegate (the application shell's base delegate); nullptr before it registers. Main
+// thread.
+ui::ApplicationDelegate* baseAppDelegate();
+// The view that hosts dialogs and overlays: on tablets the view of the window's root controller, on phones
+// the phone root controller's root view. nullptr when there is none yet. Main thread.
+ui::View* rootView();
+// True when hit-testing rootView() at the view's centre (converted from its superview, no event) finds the
+// view itself: nothing covers it. A view outside the root view's tree is not active. Main thread.
+bool isButtonActive(const ui::View& view);
+// True when the root controller (the window's on tablets, the phone root controller on phones) presents
+// another controller. Main thread.
+bool isPresentingViewController();
 
 // The decision webPageExists makes on an answer: status 200 and the text in the body, any letter case.
 bool pageMatches(long status, std::string_view body, std::string_view testString);

@@ -3,6 +3,7 @@
 #include "Common/AudioIO/CGuid.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/DVAlertService.h"
+#include "Common/ProjectIO/ProjectIO.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -10,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sys/statvfs.h>
 #include <vector>
 
@@ -104,7 +106,35 @@ std::string FileHelper::getNewSamplingPath(std::string* relativePath)
 
     const std::string relative = joinPath(strings.unsavedRecordingsPath(), name + "." + strings.wavPathExt());
     if (relativePath != nullptr) *relativePath = relative;
+    noteSessionRecording(relative);
     return joinPath(strings.userContentPath(), relative);
+}
+
+namespace {
+std::set<std::string>& sessionRecordings()
+{
+    static std::set<std::string> recordings;
+    return recordings;
+}
+} // namespace
+
+void FileHelper::noteSessionRecording(const std::string& relativePath)
+{
+    sessionRecordings().insert(relativePath);
+}
+
+bool FileHelper::isSessionRecording(const std::string& relativePath)
+{
+    return sessionRecordings().count(relativePath) > 0;
+}
+
+double ProjectHelper::projectSizeWithAudioInMB(bool audio, bool samples)
+{
+    ProjectIO io;
+    double size = 0.0;
+    if (audio) size += io.getCurrentProjectSizeInMB();
+    if (samples) size += io.getEstimatedResampleSizeInMB();
+    return size;
 }
 
 std::string FileHelper::getUniqueRecordingName()

@@ -28,6 +28,11 @@ public:
     // Creates every folder of the path up to the first component with an extension; paths of fewer
     // than three components are left alone.
     static void createAllFoldersOfPath(const std::string& path);
+
+    // Recordings this process named or took over from its own working copy, as paths relative to the
+    // user content root. Unloading a never-saved project deletes only these.
+    static void noteSessionRecording(const std::string& relativePath);
+    static bool isSessionRecording(const std::string& relativePath);
 };
 
 // The free space of the volume holding the user's Documents.
@@ -47,4 +52,7 @@ public:
     // True when recording from the current input is allowed. A Bluetooth input (state 4) is refused with
     // the one-button alert "Warning" / "Microphone is disabled. ..." / "OK". Main thread.
     static bool assertBTRecordAvailability(int inputState);
+    // The current project's size estimate for the export screens' disk-space checks: the project size
+    // when `audio`, plus the resample estimate when `samples` (both estimates answer 0). Main thread.
+    static double projectSizeWithAudioInMB(bool audio, bool samples);
 };

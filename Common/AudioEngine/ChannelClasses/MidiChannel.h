@@ -99,6 +99,7 @@ public:
     void setNoteOn(bool on, std::uint32_t tag, int note, int velocity, bool unused);
     bool getNoteOn() const;
     void clearNoteCounter() { m_iPressCounter = 0; }
+    void clearNoteFlags() { m_aNoteFlags.fill(false); }
     bool getShouldNoteBeFlashed();
     bool isNoteFlagOn(int note) const;
     bool getLastNoteOn() const { return m_bNoteOn; }

@@ -4,6 +4,7 @@
 
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/support/ContentRootsEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bundle and the first-generation container live in the sandbox, set before ConstStrings is made.
-class ScannerRoots : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        const std::string root = std::getenv("DRUMVALE_ROOT");
-        foundation::setAppGroupPathOverride(root + "/AppGroup");
-        foundation::setResourcesPathOverride(root + "/Bundle");
-        ConstStrings::sharedString();
-    }
-};
-[[maybe_unused]] testing::Environment* const kRoots = testing::AddGlobalTestEnvironment(new ScannerRoots);
+[[maybe_unused]] testing::Environment* const kRoots =
+    testing::AddGlobalTestEnvironment(new dvtest::ContentRootsEnvironment);
 
 const ConstStrings& strings()
 {

@@ -1,0 +1,332 @@
+#include "Common/ProjectIO/ProjectIO.h"
+
+#include "Common/AudioEngine/ChannelClasses/EffectInfo.h"
+#include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
+#include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/Consts/ConstStrings.h"
+#include "Common/ProjectIO/FileHelper.h"
+#include "Common/ProjectIO/FileRW/DocumentPaths.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+IProjectIOSession* g_session = nullptr;
+
+constexpr float kBlankGroupVolume = 0.5137126f; // the gain at slider position 0.75
+
+bool isFirstGenerationProject(const std::string& path)
+{
+    const ConstStrings& s = ConstStrings::sharedString();
+    const std::string ext = foundation::pathExtension(path);
+    return ext == s.ProjectPathExt() || ext == s.projectPathExt();
+}
+
+} // namespace
+
+IProjectIOSession* projectIOSession()
+{
+    return g_session;
+}
+
+void setProjectIOSession(IProjectIOSession* session)
+{
+    g_session = session;
+}
+
+ProjectIO::ProjectIO(ProjectInfo* info, IProjectIOSession* session)
+    : m_info(info != nullptr ? *info : ProjectInfo::get()),
+      m_session(session != nullptr ? session : g_session)
+{}
+
+void ProjectIO::unloadProject()
+{
+    m_bWasProjectSaved = !m_info.getProjectPath().empty();
+    m_info.setProjectName({});
+    m_info.setProjectPath({});
+    m_info.setArtistText({});
+    if (m_session != nullptr) m_session->SetSwing(0.0f);
+    if (m_bShouldClearChannelsWhileUnloading)
+        for (int i = 0; i < ProjectInfo::kEffectCount; ++i)
+            if (EffectInfo* slot = m_info.getEffect(i)) reinitFX(*slot);
+    for (int g = 0; g < ProjectInfo::kGroupCount; ++g) reinitGroup(*m_info.getGroup(g), g);
+    m_info.deleteUnusedSamples();
+    m_info.setHasSomethingChangedInProject(false);
+    if (m_session != nullptr) m_session->SetCurrentProjectEdited(false);
+}
+
+void ProjectIO::unloadProjectWithoutUnloadingChannels()
+{
+    m_bShouldClearChannelsWhileUnloading = false;
+    unloadProject();
+    m_bShouldClearChannelsWhileUnloading = true;
+    if (m_session != nullptr) m_session->ClearCurrentProject();
+}
+
+void ProjectIO::unloadProjectWithoutDeletingStreams()
+{
+    m_bShouldDeleteStreamWhileUnloading = false;
+    unloadProject();
+    m_bShouldDeleteStreamWhileUnloading = true;
+}
+
+void ProjectIO::reinitFX(EffectInfo& slot)
+{
+    slot.setCurrentFX(Audio::kFXNone);
+    for (int fx = 0; fx < slot.getFXCount(); ++fx)
+        slot.setFXValues(static_cast<Audio::eFX>(fx), 1.0f, 0.5f, 0.5f);
+}
+
+void ProjectIO::reinitGroup(GroupInfo& group, int n)
+{
+    for (int i = 0; i <= GroupInfo::kKeysIndex; ++i) reinitMidiChannel(*group.getMidiChannel(i));
+    if (m_bShouldClearChannelsWhileUnloading) {
+        group.setKit(nullptr);
+        group.setOriginal(true);
+    }
+    group.setMute(false);
+    group.setVolume(kBlankGroupVolume);
+    if (m_bShouldClearChannelsWhileUnloading) {
+        group.setPanning(0.5f);
+        group.setMuteFX1(n != 0);
+        group.setMuteFX2(n != 1);
+    }
+}
+
+void ProjectIO::deleteSessionRecording(const std::string& relativePath) const
+{
+    // Only recordings this program made, only in the unsaved-recordings folder of the user content root:
+    // a path from a document never deletes anything else (and never anything of the first generation).
+    const ConstStrings& strings = ConstStrings::sharedString();
+    const std::string folder = strings.unsavedRecordingsPath() + "/";
+    if (!documentpaths::isSafeRelativePath(relativePath) || relativePath.rfind(folder, 0) != 0 ||
+        !FileHelper::isSessionRecording(relativePath))
+        return;
+    std::error_code ec;
+    const fs::path file = fs::path(strings.userContentPath()) / relativePath;
+    if (fs::symlink_status(file, ec).type() != fs::file_type::regular) return;
+    fs::remove(file, ec);
+}
+
+void ProjectIO::reinitMidiChannel(MidiChannel& c)
+{
+    SamplingHistory& history = c.getSamplingHistory();
+    if (!m_bWasProjectSaved && m_bShouldClearChannelsWhileUnloading && history.getSamplingCount() > 0) {
+        const std::string current = c.getRelativePath();
+        bool playedOne = false;
+        for (const std::string& entry : history.getSamplingHistory()) {
+            playedOne = playedOne || entry == current;
+            deleteSessionRecording(entry);
+        }
+        if (playedOne) c.clearChannel(true);
+    }
+    c.setMute(false);
+    c.clearNoteFlags();
+    history.clearSamplingHistory();
+    if (m_bShouldClearChannelsWhileUnloading) c.clearChannel(true);
+}
+
+bool ProjectIO::loadTmpProject()
+{
+    const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
+    if (m_session == nullptr) return false;
+    if (m_session->LoadProjectV2(workingCopy, true)) {
+        // The working copy's recordings were made by this program in an earlier run.
+        for (int g = 0; g < ProjectInfo::kGroupCount; ++g)
+            for (int i = 0; i <= GroupInfo::kKeysIndex; ++i)
+                for (const std::string& entry :
+                     m_info.getGroup(g)->getMidiChannel(i)->getSamplingHistory().getSamplingHistory())
+                    FileHelper::noteSessionRecording(entry);
+        return true;
+    }
+    std::error_code ec;
+    if (fs::exists(workingCopy, ec)) {
+        // Keep the unreadable file out of the next autosave's way; nothing the user made is lost.
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        const std::string aside = workingCopy + ".unreadable-" + std::to_string(stamp);
+        fs::rename(workingCopy, aside, ec);
+        if (!ec) m_movedAside = aside;
+        foundation::logMessage("The working copy could not be read; kept as %s", aside.c_str());
+    }
+    m_session->LoadProjectV2(std::string(kDemoProject), false);
+    m_session->SetLoopMode(false);
+    return false;
+}
+
+bool ProjectIO::loadProject(const std::string& path)
+{
+    unloadProject();
+    bool loaded = false;
+    if (m_session != nullptr) {
+        if (isFirstGenerationProject(path)) {
+            loaded = m_session->LoadProjectV1(path);
+        } else {
+            if (path.find(ConstStrings::sharedString().userLibraryFolderName()) == std::string::npos)
+                m_session->SetLoopMode(false);
+            loaded = m_session->LoadProjectV2(path, true);
+        }
+    }
+    m_info.setHasSomethingChangedInProject(false);
+    return loaded;
+}
+
+std::string ProjectIO::validV2Path(const std::string& path)
+{
+    const std::string& ext = ConstStrings::sharedString().projectPathExtV2();
+    const std::string current = foundation::pathExtension(path);
+    if (current == ext) return path;
+    const std::string base = current.empty() ? path : path.substr(0, path.size() - current.size() - 1);
+    return base + "." + ext;
+}
+
+bool ProjectIO::saveTmpProject()
+{
+    if (m_session == nullptr) return false;
+    const bool changed = m_session->HasCurrentProjectChanged();
+    std::error_code ec;
+    fs::create_directories(ConstStrings::sharedString().tmpProjectPath(), ec);
+    const bool saved =
+        m_session->SaveProjectV2(ConstStrings::sharedString().tmpProjectFileName(), eExportOptionDV2Autosave);
+    m_session->SetCurrentProjectEdited(changed); // an autosave is not a save
+    return saved;
+}
+
+bool ProjectIO::saveProject(const std::string& path)
+{
+    return m_session != nullptr && m_session->SaveProjectV2(validV2Path(path), eExportOptionDV2Save);
+}
+
+bool ProjectIO::saveProjectAs(const std::string& path)
+{
+    const bool saved = saveProject(path);
+    m_info.setHasSomethingChangedInProject(false);
+    return saved;
+}
+
+std::uint64_t ProjectIO::getChannelSizeInBytes(const MidiChannel& channel)
+{
+    const ConstStrings& s = ConstStrings::sharedString();
+    std::vector<std::string> roots{s.factoryContentPath(), s.userContentPath()};
+    if (s.appGroupUserContentPath()) roots.push_back(*s.appGroupUserContentPath());
+    std::uint64_t total = 0;
+    for (int i = 0; i < channel.getZoneCount(); ++i) {
+        const std::string& rel = channel.getZone(i)->getRelativePath();
+        bool found = false;
+        for (const std::string& root : roots) {
+            std::error_code ec;
+            const fs::path file = fs::path(root) / rel;
+            if (!documentpaths::isSafeRelativePath(rel) || !fs::is_regular_file(file, ec)) continue;
+            const auto size = fs::file_size(file, ec);
+            if (!ec) total += size;
+            found = true;
+            break;
+        }
+        if (!found) foundation::logMessage("Can not find file: %s", rel.c_str());
+    }
+    return total;
+}
+
+bool ProjectIO::initMetronome()
+{
+    MidiChannel& metronome = m_info.getMetronomeChannel();
+    MidiChannelController loader(&metronome);
+    const bool loaded = loader.setAudioDataFromFile(ConstStrings::sharedString().metronomeFileName());
+    metronome.setVolume(1.0f);
+    return loaded;
+}
+
+void ProjectIO::initDrumvaleOnStartUp()
+{
+    createUserFolderOnFirstStartUp();
+    m_info.bindEngineChannels(); // group indexes, channel numbers 0..72 and the effect slot numbers
+    if (m_session != nullptr) {
+        m_session->SetGroupMode(0, eGroupDataModePads);
+        m_session->SetGroupMode(1, eGroupDataModeKeys);
+        m_session->SetGroupMode(2, eGroupDataModePads);
+        m_session->SetGroupMode(3, eGroupDataModeRecorder);
+    }
+}
+
+void ProjectIO::createUserFolderOnFirstStartUp()
+{
+    const ConstStrings& s = ConstStrings::sharedString();
+    std::error_code ec;
+    const auto make = [&ec](const fs::path& p) { fs::create_directories(p, ec); };
+    if (!fs::exists(s.iTunesCachePath(), ec)) make(s.iTunesCachePath());
+    const fs::path user = s.userContentPath();
+    make(user);
+    make(s.v2UserSamplePath());
+    make(s.userKitPath());
+    make(s.userSoundPath());
+    make(s.userProjectPath());
+    make(s.tmpProjectPath());
+    make(s.appStoreFolderPath());
+    make(s.appStoreCache());
+    make(user / s.unsavedRecordingsPath());
+    make(user / s.userRecordingTracksPath());
+    for (const std::string& library : {s.factoryLibraryFolderName(), s.factoryLibrary2FolderName()})
+        for (const std::string& folder :
+             {s.sampleFolderName(), s.soundFolderName(), s.kitFolderName(), s.projectFolderName()})
+            make(user / library / folder);
+}
+
+bool ProjectIO::hasMigratedUserData()
+{
+    const ConstStrings& s = ConstStrings::sharedString();
+    std::error_code ec;
+    return s.appGroupUserContentPath() &&
+           fs::is_directory(fs::path(*s.appGroupUserContentPath()) / s.userLibraryFolderName(), ec);
+}
+
+bool ProjectIO::isValidV2File(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char head[4] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    return read && head[0] == '<' && head[1] == '?' && head[2] == 'x' && head[3] == 'm';
+}
+
+std::optional<std::vector<std::string>>
+ProjectIO::correctDVAL2ProjectExtensions(foundation::UserDefaults* defaults)
+{
+    foundation::UserDefaults& d = defaults != nullptr ? *defaults : foundation::UserDefaults::standard();
+    if (d.contains(kCorrectedExtensionsKey)) return std::nullopt;
+    const ConstStrings& s = ConstStrings::sharedString();
+    std::vector<fs::path> candidates;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(s.userProjectPath(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string ext = foundation::pathExtension(it->path().string());
+        if ((ext == s.ProjectPathExt() || ext == s.projectPathExt()) && it->is_regular_file(ec) &&
+            isValidV2File(it->path().string()))
+            candidates.push_back(it->path());
+    }
+    std::vector<std::string> names;
+    for (const fs::path& file : candidates) {
+        const fs::path base = fs::path(file).replace_extension();
+        fs::path target = fs::path(base).concat("." + s.projectPathExtV2());
+        for (int n = 1; fs::exists(target, ec); ++n) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, " %d.", n);
+            target = fs::path(base).concat(suffix + s.projectPathExtV2());
+        }
+        fs::rename(file, target, ec);
+        names.push_back(target.stem().string());
+    }
+    d.setBool(kCorrectedExtensionsKey, true);
+    return names;
+}

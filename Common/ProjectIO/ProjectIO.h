@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Common/AudioEngine/PatternClasses/GroupData.h"
+#include "Common/ProjectIO/FileRW/ExporterDV2.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class EffectInfo;
+class GroupInfo;
+class MidiChannel;
+class ProjectInfo;
+
+namespace foundation {
+class UserDefaults;
+}
+
+// What project I/O needs of the session facade: its load and save entry points and the song-wide state
+// they bring up to date. The session implements it and installs itself with setProjectIOSession; without
+// one, loads and saves answer false and the rest does nothing. Main thread.
+class IProjectIOSession
+{
+public:
+    virtual ~IProjectIOSession() = default;
+
+    virtual bool LoadProjectV1(const std::string& path) = 0;
+    virtual bool LoadProjectV2(const std::string& path, bool reportPackLoad) = 0;
+    virtual bool SaveProjectV2(const std::string& path, eExportOptionDV2 option) = 0;
+    virtual void ClearCurrentProject() = 0;
+    virtual void SetSwing(float swing) = 0;
+    virtual void SetLoopMode(bool loop) = 0;
+    virtual void SetGroupMode(int group, eGroupDataMode mode) = 0;
+    virtual bool HasCurrentProjectChanged() const = 0;
+    virtual void SetCurrentProjectEdited(bool edited) = 0;
+};
+
+IProjectIOSession* projectIOSession();
+void setProjectIOSession(IProjectIOSession* session);
+
+// Loads, saves, autosaves and unloads projects for the shell and the menus, brings the live sound setup
+// back to a blank state between projects, deletes the recordings of a project that was never saved, and
+// prepares the folders at start-up. One instance per request. Main thread.
+class ProjectIO
+{
+public:
+    static constexpr std::string_view kDemoProject = "Drumvale 2 Library/Projects/Club - Breathless.dvlprj";
+    static constexpr std::string_view kCorrectedExtensionsKey = "CorrectedExtensions";
+
+    // The live setup defaults to ProjectInfo::get() and the session to the installed one.
+    explicit ProjectIO(ProjectInfo* info = nullptr, IProjectIOSession* session = nullptr);
+
+    void unloadProject();
+    void unloadProjectWithoutUnloadingChannels();
+    void unloadProjectWithoutDeletingStreams();
+    void reinitFX(EffectInfo& slot);
+    void reinitGroup(GroupInfo& group, int number);
+    void reinitMidiChannel(MidiChannel& channel);
+
+    // The working copy; when it cannot be read it is moved aside (so the next autosave cannot overwrite
+    // it) and the demo project is loaded instead, answering false.
+    bool loadTmpProject();
+    bool loadProject(const std::string& path);
+    static std::string validV2Path(const std::string& path);
+    bool saveTmpProject();
+    bool saveProject(const std::string& path);
+    bool saveProjectAs(const std::string& path);
+
+    double getCurrentProjectSizeInMB() const { return 0.0; }
+    double getEstimatedResampleSizeInMB() const { return 0.0; }
+    static std::uint64_t getChannelSizeInBytes(const MidiChannel& channel);
+
+    bool initMetronome();
+    void initDrumvaleOnStartUp();
+    static void createUserFolderOnFirstStartUp();
+    bool wasProjectSaved() const { return m_bWasProjectSaved; }
+
+    static bool hasMigratedUserData();
+    static bool isValidV2File(const std::string& path);
+    // Names of the projects given the "dvlprj" extension, or nothing when this already ran.
+    static std::optional<std::vector<std::string>>
+    correctDVAL2ProjectExtensions(foundation::UserDefaults* defaults = nullptr);
+
+    // Where an unreadable working copy was moved, for the caller to tell the user; empty when none.
+    const std::string& movedAsidePath() const { return m_movedAside; }
+
+private:
+    IProjectIOSession* session() const { return m_session; }
+    void deleteSessionRecording(const std::string& relativePath) const;
+
+    ProjectInfo& m_info;
+    IProjectIOSession* m_session;
+    bool m_bWasProjectSaved = false;
+    bool m_bShouldDeleteStreamWhileUnloading = true;
+    bool m_bShouldClearChannelsWhileUnloading = true;
+    std::string m_movedAside;
+};

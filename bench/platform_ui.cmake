@@ -1,0 +1,1 @@
+dv_add_bench(BM_ViewRender SOURCES BM_ViewRender.cpp LIBS dv::ui_test dv::ui_core)

@@ -1,0 +1,11 @@
+#include "platform/ui/Application.h"
+
+namespace ui {
+
+Application& Application::shared()
+{
+    static Application app;
+    return app;
+}
+
+} // namespace ui

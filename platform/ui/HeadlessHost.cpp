@@ -1,0 +1,147 @@
+#include "platform/ui/HeadlessHost.h"
+
+#include "platform/ui/UiConstants.h"
+
+#include <stdexcept>
+
+namespace ui::test {
+
+HeadlessHost::HeadlessHost(const DeviceProfile& profile) : m_profile(profile)
+{
+    DeviceProfile::setCurrent(profile);
+    auto& loop = foundation::RunLoop::main();
+    m_savedClock = loop.clock();
+    m_clock = std::make_shared<foundation::ManualClock>(m_savedClock ? m_savedClock->now() : 0.0);
+    loop.setClock(m_clock);
+    m_window = make<Window>(profile.bounds(), profile.scale);
+    m_window->makeKeyAndVisible();
+    m_frameTimer = loop.scheduleTimer(
+        kFrameInterval, true, [this] { m_window->frame(); }, foundation::TimerMode::Common);
+}
+
+HeadlessHost::~HeadlessHost()
+{
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_frameTimer);
+    m_window->setRootViewController(nullptr);
+    m_window.reset();
+    // Tasks posted for this host's views (completions) must not reach the next test.
+    loop.runOnce();
+    loop.setClock(m_savedClock);
+}
+
+void HeadlessHost::setRoot(const Ref<ViewController>& controller)
+{
+    m_window->setRootViewController(controller);
+}
+
+int HeadlessHost::touchDown(Point p, TouchOptions options)
+{
+    const int finger = m_nextFinger++;
+    m_lastPoint[finger] = p;
+    m_window->sendTouch(finger, TouchPhase::Began, p, options.force, now());
+    if (Touch* t = m_window->touchForFinger(finger)) t->setMaximumPossibleForce(kMaximumPossibleForce);
+    return finger;
+}
+
+void HeadlessHost::move(int finger, Point p, TouchOptions options)
+{
+    m_lastPoint[finger] = p;
+    m_window->sendTouch(finger, TouchPhase::Moved, p, options.force, now());
+}
+
+void HeadlessHost::setForce(int finger, double force)
+{
+    m_window->sendTouch(finger, TouchPhase::Moved, m_lastPoint[finger], force, now());
+}
+
+void HeadlessHost::up(int finger)
+{
+    m_window->sendTouch(finger, TouchPhase::Ended, m_lastPoint[finger], 0, now());
+    m_lastPoint.erase(finger);
+}
+
+void HeadlessHost::cancel(int finger)
+{
+    m_window->sendTouch(finger, TouchPhase::Cancelled, m_lastPoint[finger], 0, now());
+    m_lastPoint.erase(finger);
+}
+
+Point HeadlessHost::center(const View& view) const
+{
+    return view.convert(view.bounds().center(), nullptr);
+}
+
+Point HeadlessHost::center(const std::string& accessibilityLabel)
+{
+    View* v = m_window->viewWithAccessibilityLabel(accessibilityLabel);
+    if (!v) throw std::runtime_error("no view labelled \"" + accessibilityLabel + "\"");
+    return center(*v);
+}
+
+void HeadlessHost::tap(View& view, bool allowCovered)
+{
+    m_window->layoutIfNeeded();
+    const Point p = center(view);
+    if (!allowCovered) {
+        View* hit = m_window->hitTest(p, nullptr);
+        if (!hit || !hit->isDescendantOf(view))
+            throw std::runtime_error("tap: the view \"" + view.accessibilityLabel +
+                                     "\" is not hit at its centre");
+    }
+    const int f = touchDown(p);
+    advance(0.05);
+    up(f);
+    runUntilIdle();
+}
+
+void HeadlessHost::drag(Point from, Point to, double seconds, int steps)
+{
+    const int f = touchDown(from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        advance(seconds / steps);
+        const double t = double(i) / steps;
+        move(f, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    }
+    up(f);
+    runUntilIdle();
+}
+
+void HeadlessHost::advance(double seconds)
+{
+    foundation::RunLoop::main().runFor(seconds);
+}
+
+void HeadlessHost::runUntilIdle()
+{
+    auto& loop = foundation::RunLoop::main();
+    for (int i = 0; i < 100 && loop.pendingTaskCount() > 0; ++i) loop.runOnce();
+    loop.runOnce();
+    m_window->frame();
+}
+
+bool HeadlessHost::frame()
+{
+    return m_window->frame();
+}
+
+Ref<Image> HeadlessHost::render()
+{
+    m_window->frame();
+    return m_window->image();
+}
+
+Ref<Image> HeadlessHost::render(const View& view)
+{
+    m_window->frame();
+    return view.snapshot();
+}
+
+bool HeadlessHost::renderPNG(const std::string& path)
+{
+    const Ref<Image> img = render();
+    return img && img->writePng(path);
+}
+
+} // namespace ui::test

@@ -1,0 +1,97 @@
+#include "platform/ui/Layouts.h"
+
+#include "platform/ui/Screen.h"
+
+#include <algorithm>
+
+namespace ui {
+
+std::vector<std::string> LayoutReport::missing() const
+{
+    std::vector<std::string> out;
+    for (const auto& outlet : requiredOutlets) {
+        auto it = manifest.find(outlet);
+        if (it == manifest.end() || !it->second) out.push_back(outlet);
+    }
+    return out;
+}
+
+void LayoutRegistry::addEntry(std::type_index type, const std::string& name, std::vector<std::string> outlets,
+                              Factory factory, ControllerBuild build)
+{
+    m_controllers.insert_or_assign(
+        name, ControllerEntry{type, std::move(outlets), std::move(factory), std::move(build)});
+    m_defaults.emplace(type, name); // the first name registered for a class is its default
+}
+
+std::vector<std::string> LayoutRegistry::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& [name, e] : m_controllers) out.push_back(name);
+    for (const auto& [name, e] : m_cells) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+LayoutContext LayoutRegistry::buildController(const std::string& name, ViewController& controller)
+{
+    std::string resolved = name;
+    if (resolved.empty()) {
+        auto it = m_defaults.find(typeid(controller));
+        if (it == m_defaults.end()) return LayoutContext(name, controller.view(), DeviceProfile::current());
+        resolved = it->second;
+    }
+    auto it = m_controllers.find(resolved);
+    if (it == m_controllers.end()) throw LayoutError("no layout named \"" + resolved + "\"");
+    LayoutContext ctx(resolved, controller.view(), DeviceProfile::current());
+    it->second.build(ctx, controller);
+    return ctx;
+}
+
+Ref<ViewController> LayoutRegistry::instantiate(const std::string& name)
+{
+    auto it = m_controllers.find(name);
+    if (it == m_controllers.end()) throw LayoutError("no layout named \"" + name + "\"");
+    return it->second.factory(name);
+}
+
+Ref<View> LayoutRegistry::loadCell(const std::string& name)
+{
+    auto it = m_cells.find(name);
+    if (it == m_cells.end()) throw LayoutError("no layout named \"" + name + "\"");
+    View scratch;
+    LayoutContext ctx(name, scratch, DeviceProfile::current());
+    return it->second.build(ctx);
+}
+
+LayoutReport LayoutRegistry::check(const std::string& name)
+{
+    LayoutReport report{name, {}, {}};
+    if (auto cell = m_cells.find(name); cell != m_cells.end()) {
+        View scratch;
+        LayoutContext ctx(name, scratch, DeviceProfile::current());
+        const Ref<View> view = cell->second.build(ctx);
+        report.requiredOutlets = cell->second.outlets;
+        report.manifest = ctx.manifest();
+        if (!view)
+            report.manifest["<top-level view>"] = false, report.requiredOutlets.push_back("<top-level view>");
+        return report;
+    }
+    auto it = m_controllers.find(name);
+    if (it == m_controllers.end()) throw LayoutError("no layout named \"" + name + "\"");
+    const Ref<ViewController> vc = it->second.factory(name);
+    // The root view is made here (not through view()) so the build's manifest can be read.
+    vc->setView(make<View>(Rect{{0, 0}, Screen::main().bounds}));
+    LayoutContext ctx = buildController(name, *vc);
+    report.requiredOutlets = it->second.outlets;
+    report.manifest = ctx.manifest();
+    return report;
+}
+
+LayoutRegistry& layouts()
+{
+    static LayoutRegistry registry;
+    return registry;
+}
+
+} // namespace ui

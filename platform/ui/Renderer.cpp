@@ -1,0 +1,146 @@
+#include "platform/ui/Renderer.h"
+
+#include "platform/ui/View.h"
+
+#include <algorithm>
+
+namespace ui {
+
+Renderer::Renderer(Size size, double scale) : m_size(size), m_scale(scale) {}
+
+void Renderer::resize(Size size)
+{
+    if (size == m_size) return;
+    m_size = size;
+    m_target.reset();
+}
+
+void Renderer::render(View& root, const std::vector<Rect>& dirty)
+{
+    if (!m_target) m_target = std::make_unique<ImageContext>(m_size, true, m_scale);
+    GraphicsContext& ctx = m_target->context();
+    for (const Rect& r : dirty) {
+        ctx.save();
+        ctx.clipToRect(r);
+        ctx.clearRect(r);
+        drawView(ctx, root, r);
+        ctx.restore();
+    }
+}
+
+void Renderer::drawTree(GraphicsContext& ctx, View& view, const Rect& clip)
+{
+    drawBody(ctx, view, clip);
+}
+
+void Renderer::updateBacking(View& view)
+{
+    if (view.m_drawsNothing) return;
+    const Rect b = view.bounds();
+    const bool sizeMatches =
+        view.m_backing && view.m_backing->scale() == m_scale && view.m_backing->size() == b.size;
+    if (view.m_contentValid && sizeMatches) return;
+    view.m_contentValid = true;
+    if (b.isEmpty()) {
+        view.m_backing.reset();
+        return;
+    }
+    ImageContext ic(b.size, false, m_scale);
+    GraphicsContext& ctx = ic.context();
+    ctx.translate(-b.x(), -b.y());
+    ++m_drawCount;
+    view.draw(ctx, b);
+    if (view.m_drawsNothing)
+        view.m_backing.reset();
+    else
+        view.m_backing = ic.image();
+}
+
+void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
+{
+    if (view.isHidden() || view.alpha() <= 0 || view.layer().opacity <= 0) return;
+    const AffineTransform toParent = view.transformToSuperview();
+    const Rect localClip = toParent.inverted().apply(clip);
+    const LayerStyle& layer = view.layer();
+    const bool shadow = layer.shadowOpacity > 0 && layer.shadowColor.has_value();
+    // A view that keeps its drawing inside its bounds and lies outside the clip is skipped.
+    if ((view.clipsToBounds() || view.layer().masksToBounds || view.subviews().empty()) && !shadow &&
+        !localClip.intersects(view.bounds()))
+        return;
+    ++m_compositeCount;
+    ctx.save();
+    ctx.concat(toParent);
+    const double alpha = view.alpha() * layer.opacity;
+    const Color shadowColor =
+        shadow ? layer.shadowColor->withAlpha(layer.shadowColor->alpha * layer.shadowOpacity)
+               : Color::clear();
+    if (shadow && layer.shadowPath) {
+        ctx.save();
+        ctx.setAlpha(alpha);
+        ctx.setShadow(layer.shadowOffset, layer.shadowRadius, shadowColor);
+        ctx.translate(layer.shadowOffset.width, layer.shadowOffset.height);
+        ctx.setFillColor(shadowColor);
+        ctx.fill(*layer.shadowPath);
+        ctx.restore();
+    }
+    const bool group = alpha < 1 || (shadow && !layer.shadowPath);
+    if (group) {
+        ctx.setAlpha(alpha);
+        if (shadow && !layer.shadowPath) ctx.setShadow(layer.shadowOffset, layer.shadowRadius, shadowColor);
+        ctx.beginTransparencyLayer();
+    }
+    drawBody(ctx, view, localClip);
+    if (group) ctx.endTransparencyLayer();
+    ctx.restore();
+}
+
+void Renderer::drawBody(GraphicsContext& ctx, View& view, const Rect& clip)
+{
+    const LayerStyle& layer = view.layer();
+    const Rect b = view.bounds();
+    const Path shape = layer.cornerRadius > 0 ? Path::roundedRect(b, layer.cornerRadius, layer.maskedCorners)
+                                              : Path::rect(b);
+    ctx.save();
+    if (view.clipsToBounds() || layer.masksToBounds) ctx.clip(shape);
+    if (layer.mask) ctx.clip(*layer.mask);
+    if (const auto& bg = view.backgroundColor(); bg && bg->alpha > 0) {
+        ctx.setFillColor(*bg);
+        ctx.fill(shape);
+    }
+    if (view.cachesContent()) {
+        updateBacking(view);
+        if (view.m_backing) ctx.drawImage(*view.m_backing, b);
+    } else {
+        ctx.save();
+        ++m_drawCount;
+        view.draw(ctx, clip);
+        ctx.restore();
+    }
+    // Siblings draw in z-position order, then in tree order.
+    const auto& subs = view.subviews();
+    bool zOrdered =
+        std::all_of(subs.begin(), subs.end(), [](const Ref<View>& s) { return s->layer().zPosition == 0; });
+    if (zOrdered) {
+        for (const auto& sub : subs) drawView(ctx, *sub, clip);
+    } else {
+        std::vector<View*> order;
+        for (const auto& sub : subs) order.push_back(sub.get());
+        std::stable_sort(order.begin(), order.end(), [](const View* a, const View* c) {
+            return a->layer().zPosition < c->layer().zPosition;
+        });
+        for (View* sub : order) drawView(ctx, *sub, clip);
+    }
+    ctx.restore();
+    if (layer.borderWidth > 0 && layer.borderColor.alpha > 0) {
+        const double w = layer.borderWidth;
+        const Rect inner = b.insetBy(w / 2, w / 2);
+        ctx.setStrokeColor(layer.borderColor);
+        ctx.setLineWidth(w);
+        ctx.stroke(
+            layer.cornerRadius > 0
+                ? Path::roundedRect(inner, std::max(0.0, layer.cornerRadius - w / 2), layer.maskedCorners)
+                : Path::rect(inner));
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,102 @@
+#pragma once
+// View controllers: a root view built lazily by the controller's layout (see Layouts.h), the life cycle
+// (did load, will/did appear and disappear, will/did lay out, memory warning), child controllers and the
+// presenting link. Ownership: a controller owns its root view (which points back without owning), a parent
+// its children, a presenter the controller it presents until dismissed. Main thread only.
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+class Window;
+
+// Which orientations a screen allows (stored only: the desktop window does not rotate).
+enum InterfaceOrientationMask : unsigned {
+    kOrientationPortrait = 2,
+    kOrientationLandscape = 24,
+    kOrientationAll = 30,
+};
+
+enum class Presentation { FullScreen, OverFullScreen, FormSheet, Popover };
+
+class ViewController : public Responder, public std::enable_shared_from_this<ViewController>
+{
+public:
+    // The layout the view is built from, by its registered name (device variant included); "" means the
+    // class's default: a plain view the size of the main screen, or what loadView makes.
+    explicit ViewController(std::string layoutName = {});
+    ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    const std::string& layoutName() const { return m_layoutName; }
+
+    // The root view, loaded on first use (then viewDidLoad runs).
+    View& view();
+    const Ref<View>& viewRef();
+    bool isViewLoaded() const { return m_view != nullptr; }
+
+    // Life cycle, for screens to override. Overrides need not call the base.
+    // loadView makes a root view the size of the main screen and builds the controller's layout into it; an
+    // override sets its own root with setView.
+    virtual void loadView();
+    void setView(const Ref<View>& view);
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { (void)animated; }
+    virtual void viewDidAppear(bool animated) { (void)animated; }
+    virtual void viewWillDisappear(bool animated) { (void)animated; }
+    virtual void viewDidDisappear(bool animated) { (void)animated; }
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    virtual void didReceiveMemoryWarning() {}
+    // Force-touch capability or size class changed.
+    virtual void traitCollectionDidChange() {}
+    virtual unsigned supportedInterfaceOrientations() const { return kOrientationAll; }
+
+    // True between will-appear and will-disappear.
+    bool isAppearing() const
+    {
+        return m_appearance == Appearance::Appearing || m_appearance == Appearance::Shown;
+    }
+
+    // Children: the parent owns them; the child's view is the parent's to place.
+    void addChild(const Ref<ViewController>& child);
+    void removeFromParent();
+    const std::vector<Ref<ViewController>>& children() const { return m_children; }
+    ViewController* parent() const { return m_parent; }
+
+    // Presentation over the window's content. The presented controller's view covers the window until
+    // dismissed; the completion runs on the next run-loop turn.
+    void present(const Ref<ViewController>& controller, Presentation style, bool animated,
+                 std::function<void()> done = {});
+    // Dismisses what this controller presents, or this controller when it is presented.
+    void dismiss(bool animated, std::function<void()> done = {});
+    ViewController* presentedViewController() const { return m_presented.get(); }
+    ViewController* presentingViewController() const { return m_presenting; }
+    Presentation presentationStyle() const { return m_presentation; }
+
+    Responder* nextResponder() const override;
+
+    // Appearance bookkeeping called by the view tree when a controller's view enters or leaves a window.
+    void appearanceTransition(bool appearing, bool did);
+
+private:
+    enum class Appearance { Hidden, Appearing, Shown, Disappearing };
+
+    std::string m_layoutName;
+    Ref<View> m_view;
+    std::vector<Ref<ViewController>> m_children;
+    ViewController* m_parent = nullptr;
+    Ref<ViewController> m_presented;
+    ViewController* m_presenting = nullptr;
+    Presentation m_presentation = Presentation::FullScreen;
+    Appearance m_appearance = Appearance::Hidden;
+};
+
+// Calls will (did = false) or did (did = true) appear or disappear on every controller whose root view lies
+// in the subtree, in tree order. The view tree calls it when the subtree enters or leaves a window.
+void notifyAppearance(View& subtree, bool appearing, bool did);
+
+} // namespace ui

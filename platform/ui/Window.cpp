@@ -1,0 +1,208 @@
+#include "platform/ui/Window.h"
+
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+
+#include <algorithm>
+
+namespace ui {
+
+// DirtyRegion
+
+void DirtyRegion::add(const Rect& r)
+{
+    if (m_all || r.isEmpty()) return;
+    Rect piece = r.integral().intersection(m_windowBounds);
+    if (piece.isEmpty()) return;
+    // Merge with every overlapping piece until none overlaps.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = m_rects.begin(); it != m_rects.end(); ++it) {
+            if (it->intersects(piece) || it->contains(piece)) {
+                piece = piece.unionWith(*it);
+                m_rects.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    m_rects.push_back(piece);
+    if (m_rects.size() > kMaxRects) {
+        Rect box = m_rects.front();
+        for (const auto& x : m_rects) box = box.unionWith(x);
+        m_rects = {box};
+    }
+    double area = 0;
+    for (const auto& x : m_rects) area += x.width() * x.height();
+    if (area > 0.5 * m_windowBounds.width() * m_windowBounds.height()) addAll();
+}
+
+void DirtyRegion::clear()
+{
+    m_rects.clear();
+    m_all = false;
+}
+
+std::vector<Rect> DirtyRegion::rects() const
+{
+    if (m_all) return {m_windowBounds};
+    return m_rects;
+}
+
+// Window
+
+Window::Window(Rect frame, double scale)
+    : View(frame), m_renderer(frame.size, scale > 0 ? scale : Screen::main().scale)
+{
+    setWindowRecursive(this);
+    setBackgroundColor(Color::black());
+    m_dirty.setBounds(bounds());
+    m_dirty.addAll();
+}
+
+Window::~Window()
+{
+    if (m_root && m_root->isViewLoaded()) m_root->view().removeFromSuperview();
+    // Subviews must not point back at a window being destroyed.
+    for (auto& sub : subviews()) sub->setWindowRecursive(nullptr);
+}
+
+void Window::setFrame(Rect frame)
+{
+    View::setFrame(frame);
+    m_renderer.resize(bounds().size);
+    m_dirty.setBounds(bounds());
+    m_dirty.addAll();
+}
+
+void Window::layoutSubviews()
+{
+    if (m_root && m_root->isViewLoaded() && m_root->view().superview() == this)
+        m_root->view().setFrame(bounds());
+}
+
+void Window::setRootViewController(const Ref<ViewController>& controller)
+{
+    if (m_root == controller) return;
+    const Ref<ViewController> old = m_root;
+    m_root = controller;
+    if (old && old->isViewLoaded()) old->view().removeFromSuperview();
+    if (controller) {
+        controller->view().setFrame(bounds());
+        insertSubview(controller->viewRef(), 0);
+    }
+}
+
+bool Window::needsFrame() const
+{
+    return m_layoutPending || !m_dirty.isEmpty();
+}
+
+void Window::addUncachedCoverage(View& view)
+{
+    if (view.isHidden()) return;
+    if (!view.cachesContent()) {
+        const Rect r = view.convert(view.bounds(), nullptr);
+        for (const auto& d : m_dirty.rects())
+            if (d.intersects(r)) {
+                m_dirty.add(r);
+                break;
+            }
+    }
+    for (auto& sub : view.subviews()) addUncachedCoverage(*sub);
+}
+
+bool Window::frame()
+{
+    if (m_layoutPending) {
+        m_layoutPending = false;
+        layoutIfNeeded();
+    }
+    if (m_dirty.isEmpty()) return false;
+    if (!m_dirty.isFull()) addUncachedCoverage(*this);
+    m_renderer.render(*this, m_dirty.rects());
+    m_dirty.clear();
+    return true;
+}
+
+// Touches
+
+Touch* Window::touchForFinger(int finger) const
+{
+    auto it = m_fingers.find(finger);
+    return it == m_fingers.end() ? nullptr : it->second.get();
+}
+
+void Window::sendTouch(int finger, TouchPhase phase, Point windowPoint, double force, double timestamp)
+{
+    m_event.setTimestamp(timestamp);
+    Ref<Touch> touch;
+    if (phase == TouchPhase::Began) {
+        if (m_fingers.count(finger)) return; // already down
+        touch = std::make_shared<Touch>();
+        View* hit = hitTest(windowPoint, &m_event);
+        // A view without multiple touch takes no second touch while one is on it.
+        if (hit && !hit->isMultipleTouchEnabled())
+            for (const auto& other : m_event.touches())
+                if (other->view() == hit) hit = nullptr;
+        touch->attach(this, hit ? hit->weak_from_this().lock() : nullptr);
+        touch->apply({phase, windowPoint, timestamp, force});
+        m_fingers[finger] = touch;
+        m_event.touches().push_back(touch);
+    } else {
+        auto it = m_fingers.find(finger);
+        if (it == m_fingers.end()) return;
+        touch = it->second;
+        touch->apply({phase, windowPoint, timestamp, force});
+    }
+    deliver(phase, {touch});
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
+        m_fingers.erase(finger);
+        auto& all = m_event.touches();
+        all.erase(std::remove(all.begin(), all.end(), touch), all.end());
+    }
+}
+
+void Window::cancelAllTouches(double timestamp)
+{
+    m_event.setTimestamp(timestamp);
+    std::vector<Ref<Touch>> all = m_event.touches();
+    for (auto& t : all) t->apply({TouchPhase::Cancelled, t->locationIn(nullptr), timestamp, 0});
+    deliver(TouchPhase::Cancelled, all);
+    m_fingers.clear();
+    m_event.touches().clear();
+}
+
+void Window::deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches)
+{
+    // Group by the view each touch began on; a touch whose view is gone is dropped.
+    std::vector<std::pair<Ref<View>, TouchSet>> groups;
+    for (const auto& t : touches) {
+        View* v = t->view();
+        if (!v) continue;
+        auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first.get() == v; });
+        if (it == groups.end())
+            groups.push_back({v->shared_from_this(), {t.get()}});
+        else
+            it->second.push_back(t.get());
+    }
+    for (auto& [view, set] : groups) {
+        switch (phase) {
+        case TouchPhase::Began:
+            view->touchesBegan(set, m_event);
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            view->touchesMoved(set, m_event);
+            break;
+        case TouchPhase::Ended:
+            view->touchesEnded(set, m_event);
+            break;
+        case TouchPhase::Cancelled:
+            view->touchesCancelled(set, m_event);
+            break;
+        }
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,178 @@
+#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/FileHelper.h"
+#include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
+
+#include <gtest/gtest.h>
+
+using ProjectIOTest = DocumentTest;
+
+namespace fs = std::filesystem;
+
+TEST(ProjectIOPaths, ValidV2PathGivesTheProjectExtension)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c :
+         std::to_array<Case>({{"Song.dvprj", "Song.dvlprj"},
+                              {"Song.dvlprj", "Song.dvlprj"},
+                              {"User Library/Projects/My.Song.dVprj", "User Library/Projects/My.Song.dvlprj"},
+                              {"Song", "Song.dvlprj"}})) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(ProjectIO::validV2Path(c.in), c.out);
+    }
+}
+
+// XML projects stored under first-generation extensions move to the project extension once; a name taken
+// already gets a number; first-generation archives keep their names.
+TEST_F(ProjectIOTest, ExtensionCorrectionRenamesXmlProjectsOnce)
+{
+    const std::string folder = ConstStrings::sharedString().userProjectPath();
+    fs::remove_all(folder);
+    writeText(folder + "/Song.dvprj", "<?xml version=\"1.0\" ?><document />");
+    writeText(folder + "/Song.dvlprj", "<?xml version=\"1.0\" ?><document />");
+    writeText(folder + "/Song 1.dvlprj", "<?xml version=\"1.0\" ?><document />");
+    writeText(folder + "/Sub/Other.dVprj", "<?xml version=\"1.0\" ?><document />");
+    writeText(folder + "/Old.dvprj", "22 serialization::archive 5");
+    writeText(folder + "/Tiny.dvprj", "<?");
+    const fs::path defaultsFile = fs::path(std::getenv("DRUMVALE_ROOT")) / "ext-defaults.plist";
+    fs::remove(defaultsFile);
+    foundation::UserDefaults own(defaultsFile.string());
+
+    auto names = ProjectIO::correctDVAL2ProjectExtensions(&own);
+    ASSERT_TRUE(names);
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, (std::vector<std::string>{"Other", "Song 2"}));
+    EXPECT_TRUE(fs::exists(folder + "/Song 2.dvlprj"));
+    EXPECT_FALSE(fs::exists(folder + "/Song.dvprj"));
+    EXPECT_TRUE(fs::exists(folder + "/Sub/Other.dvlprj"));
+    EXPECT_TRUE(fs::exists(folder + "/Old.dvprj"));
+    EXPECT_TRUE(fs::exists(folder + "/Tiny.dvprj"));
+    writeText(folder + "/Late.dvprj", "<?xml version=\"1.0\" ?><document />");
+    EXPECT_FALSE(ProjectIO::correctDVAL2ProjectExtensions(&own)) << "a second run does nothing";
+    EXPECT_TRUE(fs::exists(folder + "/Late.dvprj"));
+}
+
+// The autosave keeps the changed state; an unreadable working copy is moved aside before the demo project
+// replaces it, so the next autosave cannot overwrite it.
+TEST_F(ProjectIOTest, WorkingCopyAutosaveAndRecovery)
+{
+    const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
+    documents.edited = true;
+    ASSERT_TRUE(ProjectIO(project).saveTmpProject());
+    EXPECT_TRUE(documents.edited) << "an autosave does not mark the project saved";
+    EXPECT_EQ(documents.calls.back(), "SaveProjectV2 " + workingCopy + " 1");
+    EXPECT_TRUE(project->getProjectPath().empty()) << "the autosave leaves the project texts";
+
+    documents.edited = false;
+    ASSERT_TRUE(ProjectIO(project).loadTmpProject());
+    EXPECT_TRUE(documents.edited) << "the working copy brings back its changed state";
+
+    writeText(workingCopy, "<?xml version=\"1.0\" ?><document><project bpm=");
+    ProjectIO io(project);
+    EXPECT_FALSE(io.loadTmpProject());
+    EXPECT_EQ(documents.calls.back(), "LoadProjectV2 " + std::string(ProjectIO::kDemoProject));
+    EXPECT_FALSE(documents.loopMode);
+    ASSERT_FALSE(io.movedAsidePath().empty());
+    EXPECT_EQ(slurp(io.movedAsidePath()), "<?xml version=\"1.0\" ?><document><project bpm=");
+    EXPECT_FALSE(fs::exists(workingCopy));
+    ASSERT_TRUE(ProjectIO(project).saveTmpProject());
+    EXPECT_EQ(slurp(io.movedAsidePath()), "<?xml version=\"1.0\" ?><document><project bpm=");
+}
+
+TEST_F(ProjectIOTest, UnloadingResetsTheMixAndOptionallyKeepsTheSounds)
+{
+    CDSample* kick = librarySample("Kick", tone(1000));
+    for (int g = 0; g < 4; ++g) {
+        GroupInfo& group = *project->getGroup(g);
+        ASSERT_TRUE(load(*group.getMidiChannel(0), kick));
+        group.getMidiChannel(0)->setMute(true);
+        group.getMidiChannel(0)->getSamplingHistory().setNewSamplingPath("User Library/Samples/Kick.wav");
+        group.setMute(true);
+        group.setVolume(1.0f);
+        group.setPanning(0.1f);
+        group.setMuteFX1(g == 3);
+        group.setMuteFX2(false);
+    }
+    project->getEffect(0)->setFXValues(Audio::kFXChorus, 0.2f, 0.2f, 0.2f);
+    project->getEffect(0)->setCurrentFX(Audio::kFXChorus);
+    project->setProjectPath("User Library/Projects/Saved.dvlprj");
+
+    ProjectIO(project).unloadProjectWithoutUnloadingChannels();
+    EXPECT_EQ(documents.calls.back(), "ClearCurrentProject");
+    EXPECT_EQ(documents.swing, 0.0f);
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        GroupInfo& group = *project->getGroup(g);
+        EXPECT_EQ(group.getMidiChannel(0)->getLoadState(), MidiChannel::kLoaded);
+        EXPECT_FALSE(group.getMidiChannel(0)->getMute());
+        EXPECT_EQ(group.getMidiChannel(0)->getSamplingHistory().getSamplingCount(), 0);
+        EXPECT_FALSE(group.getMute());
+        EXPECT_FLOAT_EQ(group.getVolume(), 0.5137126f);
+        EXPECT_FLOAT_EQ(group.getPanning(), 0.1f);
+        EXPECT_EQ(group.getMuteFX1(), g == 3);
+    }
+    EXPECT_EQ(project->getEffect(0)->getCurrentFX(), Audio::kFXChorus);
+
+    ProjectIO(project).unloadProject();
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        GroupInfo& group = *project->getGroup(g);
+        EXPECT_EQ(group.getMidiChannel(0)->getLoadState(), MidiChannel::kEmpty);
+        EXPECT_FLOAT_EQ(group.getPanning(), 0.5f);
+        EXPECT_EQ(group.getMuteFX1(), g != 0) << "group A feeds effect 1 only";
+        EXPECT_EQ(group.getMuteFX2(), g != 1) << "group B feeds effect 2 only";
+    }
+    EXPECT_EQ(project->getEffect(0)->getCurrentFX(), Audio::kFXNone);
+    EXPECT_TRUE(fs::exists(userPath("User Library/Samples/Kick.wav"))) << "library samples are never deleted";
+}
+
+TEST_F(ProjectIOTest, LoadingPicksTheReaderAndTheLoopMode)
+{
+    struct Case
+    {
+        const char* path;
+        const char* call;
+        bool loop;
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"Drumvale 2 Library/Projects/Demo.dvlprj",
+              "LoadProjectV2 Drumvale 2 Library/Projects/Demo.dvlprj report", false},
+             {"User Library/Projects/Mine.dvlprj", "LoadProjectV2 User Library/Projects/Mine.dvlprj report",
+              true},
+             {"User Library/Projects/Old.dvprj", "LoadProjectV1 User Library/Projects/Old.dvprj", true},
+             {"User Library/Projects/Old.dVprj", "LoadProjectV1 User Library/Projects/Old.dVprj", true},
+         })) {
+        SCOPED_TRACE(c.path);
+        documents.loopMode = true;
+        EXPECT_FALSE(ProjectIO(project).loadProject(c.path)) << "no such file";
+        EXPECT_EQ(documents.calls.back(), c.call);
+        EXPECT_EQ(documents.loopMode, c.loop);
+    }
+}
+
+TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
+{
+    ProjectIO io(project);
+    io.initDrumvaleOnStartUp();
+    const ConstStrings& s = ConstStrings::sharedString();
+    for (const std::string& folder :
+         {s.v2UserSamplePath(), s.userKitPath(), s.userSoundPath(), s.userProjectPath(), s.tmpProjectPath(),
+          userPath(s.unsavedRecordingsPath()), userPath(s.userRecordingTracksPath()),
+          userPath("Drumvale Library/Kits"), userPath("Drumvale 2 Library/Instruments")})
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    EXPECT_EQ(project->getGroup(2)->getMidiChannel(5)->getChannelNumber(), 41);
+    EXPECT_EQ(project->getGroup(3)->getMidiChannel(GroupInfo::kKeysIndex)->getChannelNumber(), 70);
+    EXPECT_EQ(documents.song.GetGroupMode(1), eGroupDataModeKeys);
+    EXPECT_EQ(documents.song.GetGroupMode(3), eGroupDataModeRecorder);
+
+    CDSample* kick = librarySample("Kick", tone(1000));
+    MidiChannel& pad = *project->getGroup(0)->getMidiChannel(0);
+    ASSERT_TRUE(load(pad, kick));
+    EXPECT_EQ(ProjectIO::getChannelSizeInBytes(pad),
+              fs::file_size(userPath("User Library/Samples/Kick.wav")));
+    EXPECT_EQ(ProjectHelper::projectSizeWithAudioInMB(true, true), 0.0);
+    EXPECT_FALSE(ProjectIO::hasMigratedUserData());
+}

@@ -1,0 +1,135 @@
+// Layouts built in code: every registered layout builds under all six device profiles with its outlets set;
+// variants are chosen by the device; unknown names are errors naming them.
+#include "platform/ui/Layouts.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HeadlessHost.h"
+#include "platform/ui/Label.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+struct TransportMetrics
+{
+    double buttonSize;
+};
+constexpr TransportMetrics kTransport320{44}, kTransport375{50}, kTransport414{56}, kTransportPad{64};
+
+class ToyTransportController : public ViewController
+{
+public:
+    using ViewController::ViewController;
+    Ref<Button> playButton;
+    Ref<Label> tempoLabel;
+    std::vector<Ref<Button>> groupButtons;
+};
+
+void buildTransport(LayoutContext& ctx, ToyTransportController& owner, const TransportMetrics& m)
+{
+    auto& play =
+        ctx.outlet("playButton", owner.playButton, make<Button>(Rect{0, 0, m.buttonSize, m.buttonSize}));
+    play.accessibilityLabel = "Play";
+    ctx.root().addSubview(owner.playButton);
+    auto& label = ctx.outlet("tempoLabel", owner.tempoLabel, make<Label>(Rect{m.buttonSize, 0, 80, 20}));
+    label.setText("120.00");
+    ctx.root().addSubview(owner.tempoLabel);
+    std::vector<Ref<Button>> groups;
+    for (int i = 0; i < 4; ++i) {
+        groups.push_back(make<Button>(Rect{i * m.buttonSize, m.buttonSize, m.buttonSize, m.buttonSize}));
+        ctx.root().addSubview(groups.back());
+    }
+    ctx.outletCollection("groupButtons", owner.groupButtons, groups);
+}
+
+Ref<View> buildCheckedCell(LayoutContext&)
+{
+    auto cell = make<View>(Rect{0, 0, 320, 44});
+    cell->addSubview(make<Label>(Rect{10, 0, 200, 44}));
+    return cell;
+}
+
+void registerToyLayouts()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    layouts().add<ToyTransportController, TransportMetrics>("DVToyTransportViewController",
+                                                            {{"", kTransportPad},
+                                                             {"5", kTransport320},
+                                                             {"6", kTransport375},
+                                                             {"6Plus", kTransport414},
+                                                             {"Pro", kTransportPad}},
+                                                            &buildTransport,
+                                                            {"playButton", "tempoLabel", "groupButtons"});
+    layouts().addCell<View>("DVToyCheckedCell", &buildCheckedCell);
+}
+
+} // namespace
+
+class EveryLayout : public testing::TestWithParam<std::string>
+{};
+
+TEST_P(EveryLayout, BuildsWithItsOutletsUnderTheProfile)
+{
+    registerToyLayouts();
+    test::HeadlessHost host(DeviceProfile::named(GetParam()));
+    for (const std::string& name : layouts().names()) {
+        SCOPED_TRACE(name);
+        const LayoutReport report = layouts().check(name);
+        EXPECT_TRUE(report.missing().empty()) << "first missing outlet: " << report.missing().front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, EveryLayout,
+                         testing::Values("ipad", "ipadpro", "iphone4s", "iphone5", "iphone6", "iphone6plus"));
+
+TEST(Layouts, VariantsFollowTheDeviceAndUnknownNamesAreNamedInTheError)
+{
+    registerToyLayouts();
+    const std::vector<std::string> all = {"5", "6", "6Plus", "Pro"};
+    struct Case
+    {
+        const char* profile;
+        std::vector<std::string> allowed;
+        const char* suffix;
+        double buttonSize;
+    };
+    const Case cases[] = {
+        {"ipad", all, "", 64},
+        {"ipadpro", all, "Pro", 64},
+        {"ipadpro", {"6"}, "", 64},
+        {"iphone4s", all, "5", 44},
+        {"iphone5", all, "5", 44},
+        {"iphone6", all, "6", 50},
+        {"iphone6plus", all, "6Plus", 56},
+        {"iphone6plus", {"6"}, "", 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.suffix);
+        test::HeadlessHost host(DeviceProfile::named(c.profile));
+        const std::string suffix = variantSuffix(host.profile(), c.allowed);
+        EXPECT_EQ(suffix, c.suffix);
+        auto vc = std::dynamic_pointer_cast<ToyTransportController>(
+            layouts().instantiate("DVToyTransportViewController" + suffix));
+        ASSERT_TRUE(vc);
+        host.setRoot(vc);
+        EXPECT_EQ(vc->playButton->bounds().width(), c.buttonSize);
+        EXPECT_EQ(vc->view().viewWithAccessibilityLabel("Play"), vc->playButton.get());
+        EXPECT_EQ(vc->groupButtons.size(), 4u);
+    }
+
+    auto missing = make<ViewController>("DVNoSuchViewController6Plus");
+    try {
+        missing->view();
+        FAIL() << "an unknown layout must not build";
+    } catch (const LayoutError& e) {
+        EXPECT_NE(std::string(e.what()).find("DVNoSuchViewController6Plus"), std::string::npos);
+    }
+    EXPECT_THROW(layouts().loadCell("DVNoSuchCell"), LayoutError);
+    EXPECT_THROW(DeviceProfile::named("iphone3g"), std::invalid_argument);
+    // A controller built by its class's default layout.
+    auto byDefault = make<ToyTransportController>();
+    EXPECT_NE(byDefault->view().viewWithAccessibilityLabel("Play"), nullptr);
+}

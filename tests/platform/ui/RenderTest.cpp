@@ -1,0 +1,257 @@
+// The renderer: backing stores keep drawn content until invalidated, a change repaints only its dirty
+// rectangle, layer style and blur views composite as they should, and a gallery page of the controls is
+// written as a PNG for people to look at.
+#include "platform/ui/Button.h"
+#include "platform/ui/HeadlessHost.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "tests/support/UiProbe.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+// A pad that paints its colour, brighter when lit, and counts its draws.
+class CountingPad : public View
+{
+public:
+    explicit CountingPad(Color c) : m_color(c) {}
+    void setLit(bool lit)
+    {
+        m_lit = lit;
+        setNeedsDisplay();
+    }
+    void draw(GraphicsContext& ctx, const Rect&) override
+    {
+        ++draws;
+        ctx.setFillColor(m_lit ? Color::white() : m_color);
+        ctx.fillRect(bounds());
+    }
+    int draws = 0;
+
+private:
+    Color m_color;
+    bool m_lit = false;
+};
+
+Ref<Image> gradientImage(Size size, Color top, Color bottom, double radius)
+{
+    ImageContext ic(size, false, 0);
+    auto& ctx = ic.context();
+    ctx.save();
+    ctx.clip(Path::roundedRect({{0, 0}, size}, radius));
+    ctx.drawLinearGradient(Gradient({top, bottom}), {size.width / 2, 0}, {size.width / 2, size.height},
+                           GradientExtend::Both);
+    ctx.restore();
+    return ic.image();
+}
+
+} // namespace
+
+TEST(Renderer, OnePadChangeRedrawsOnlyThatPad)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    std::vector<Ref<CountingPad>> pads;
+    for (int i = 0; i < 16; ++i) {
+        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
+        pad->setFrame({100.0 + (i % 4) * 160, 60.0 + (i / 4) * 160, 150, 150});
+        vc->view().addSubview(pad);
+        pads.push_back(pad);
+    }
+    host.setRoot(vc);
+    host.frame();
+    for (auto& p : pads) EXPECT_EQ(p->draws, 1);
+    EXPECT_FALSE(host.frame()) << "nothing changed, nothing to paint";
+
+    auto& renderer = host.window().renderer();
+    renderer.resetCounters();
+    pads[5]->setLit(true);
+    EXPECT_EQ(host.window().dirtyRegion().rects(), (std::vector<Rect>{pads[5]->frame()}));
+    EXPECT_TRUE(host.frame());
+    EXPECT_EQ(renderer.drawCount(), 1);
+    EXPECT_EQ(pads[5]->draws, 2);
+    EXPECT_LE(renderer.compositeCount(), 3) << "the window, the root view and the pad";
+    const auto img = host.render();
+    EXPECT_TRUE(uiprobe::near(img->colorAt(pads[5]->center()), Color::white()));
+    EXPECT_TRUE(uiprobe::near(img->colorAt(pads[6]->center()), Color::fromHsb(6 / 16.0, 0.8, 0.7), 0.02));
+
+    // Moving and fading reuse the backing store.
+    renderer.resetCounters();
+    pads[6]->setCenter({pads[6]->center().x + 5, pads[6]->center().y});
+    pads[7]->setAlpha(0.5);
+    host.frame();
+    EXPECT_EQ(renderer.drawCount(), 0);
+    // A new size draws again.
+    pads[8]->setFrame({pads[8]->frame().origin, {120, 120}});
+    host.frame();
+    EXPECT_EQ(pads[8]->draws, 2);
+}
+
+TEST(Renderer, LayerStyleAndBlurView)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    vc->view().setBackgroundColor(Color::black());
+    auto card = make<View>(Rect{100, 100, 200, 100});
+    card->setBackgroundColor(Color::from255(200, 40, 40));
+    card->layer().cornerRadius = 20;
+    card->layer().borderWidth = 4;
+    card->layer().borderColor = Color::white();
+    card->layer().shadowColor = Color::white();
+    card->layer().shadowOpacity = 1;
+    card->layer().shadowOffset = {0, 10};
+    card->layer().shadowRadius = 2;
+    card->layerChanged();
+    vc->view().addSubview(card);
+    // Stripes of white on black; the blur over the left half greys them.
+    auto stripes = make<View>(Rect{400, 100, 200, 200});
+    for (int i = 0; i < 50; i += 2) {
+        auto s = make<View>(Rect{i * 4.0, 0, 4, 200});
+        s->setBackgroundColor(Color::white());
+        stripes->addSubview(s);
+    }
+    vc->view().addSubview(stripes);
+    auto blur = make<BlurView>(Rect{400, 100, 100, 200});
+    vc->view().addSubview(blur);
+    host.setRoot(vc);
+    const auto img = host.render();
+    EXPECT_TRUE(uiprobe::near(img->colorAt({200, 150}), Color::from255(200, 40, 40)));
+    EXPECT_TRUE(uiprobe::near(img->colorAt({200, 101}), Color::white())) << "border";
+    EXPECT_TRUE(uiprobe::near(img->colorAt({101, 101}), Color::black(), 0.05)) << "rounded corner is clear";
+    EXPECT_GT(img->colorAt({200, 205}).red, 0.5) << "shadow falls below";
+    // Under the blur: neither black nor white but grey, lightened; beside it the stripes stay sharp.
+    for (double x : {405.0, 433.0, 455.0}) {
+        const Color c = img->colorAt({x, 200});
+        EXPECT_GT(c.red, 0.35) << x;
+        EXPECT_LT(c.red, 0.95) << x;
+    }
+    EXPECT_TRUE(uiprobe::near(img->colorAt({505, 200}), Color::white()));
+    EXPECT_TRUE(uiprobe::near(img->colorAt({509, 200}), Color::black()));
+
+    // Faded to half, the blur lies half over the sharp stripes.
+    blur->setAlpha(0.5);
+    const auto half = host.render();
+    EXPECT_GT(half->colorAt({409, 200}).red, 0.6) << "white stripe, half covered";
+    EXPECT_LT(half->colorAt({405, 200}).red, 0.45) << "black stripe, half covered";
+    EXPECT_GT(half->colorAt({405, 200}).red, 0.1);
+    blur->setAlpha(1);
+
+    // A change under the blur view repaints all of it.
+    for (int i = 10; i < 16; ++i) stripes->subviews()[i]->setBackgroundColor(Color::from255(0, 0, 255));
+    host.frame();
+    const Color after = host.render()->colorAt({490, 200});
+    EXPECT_GT(after.blue, after.red);
+}
+
+TEST(Gallery, ControlsPage)
+{
+    test::HeadlessHost host(DeviceProfile::named("ipad"));
+    auto vc = make<ViewController>();
+    View& root = vc->view();
+    root.setBackgroundColor(Color::from255(38, 40, 46));
+
+    auto title = make<Label>(Rect{40, 30, 600, 40});
+    title->setFont(Font::named("HelveticaNeue-Bold", 21));
+    title->setTextColor(Color::white());
+    title->setText("CONTROLS", 2.1);
+    root.addSubview(title);
+
+    const Color colours[] = {Color::from255(230, 70, 60), Color::from255(250, 170, 40),
+                             Color::from255(70, 190, 110), Color::from255(60, 140, 230)};
+    const char* names[] = {"Normal", "Highlighted", "Selected", "Disabled"};
+    for (int i = 0; i < 4; ++i) {
+        auto b = make<Button>(Rect{40.0 + i * 170, 90, 150, 60});
+        b->setBackgroundImage(gradientImage({150, 60}, Color::fromWhite(0.35), Color::fromWhite(0.2), 8),
+                              kStateNormal);
+        b->setBackgroundImage(gradientImage({150, 60}, colours[i], colours[i].withAlpha(0.6), 8),
+                              kStateHighlighted);
+        b->setBackgroundImage(gradientImage({150, 60}, colours[i], Color::fromWhite(0.2), 8), kStateSelected);
+        b->setTitle(std::string(names[i]), kStateNormal);
+        b->setTitleColor(Color::fromWhite(1, 0.4), kStateDisabled);
+        b->setTitleFont(Font::named("HelveticaNeue-Medium", 16));
+        b->accessibilityLabel = names[i];
+        if (i == 1) b->setHighlighted(true);
+        if (i == 2) b->setSelected(true);
+        if (i == 3) b->setEnabled(false);
+        root.addSubview(b);
+    }
+
+    auto outlined = make<OutlinedLabel>(Rect{40, 170, 300, 50});
+    outlined->setFont(Font::named("HelveticaNeue-Bold", 21));
+    outlined->setText("OUTLINED", 0.7);
+    outlined->setTextColor(colours[2]);
+    outlined->setStrokeColor(
+        Color{0.2 * colours[2].red, 0.2 * colours[2].green, 0.2 * colours[2].blue, 0.85});
+    outlined->setStrokeSize(1);
+    outlined->setShadowColor(colours[2]);
+    outlined->setShadowBlur(17);
+    root.addSubview(outlined);
+
+    auto wrapped = make<Label>(Rect{380, 170, 300, 50});
+    wrapped->setFont(Font::named("HelveticaNeue-Light", 14));
+    wrapped->setTextColor(Color::fromWhite(0.85));
+    wrapped->setNumberOfLines(2);
+    wrapped->setLineBreakMode(LineBreakMode::WordWrap);
+    wrapped->setText("A label of two lines that wraps its words at the width it has.");
+    root.addSubview(wrapped);
+
+    auto tinted = make<ImageView>(
+        gradientImage({60, 60}, Color::white(), Color::white(), 30)->withTemplateTint(colours[3]));
+    tinted->setFrame({40, 240, 60, 60});
+    tinted->setTintColor(colours[3]);
+    root.addSubview(tinted);
+
+    auto slider = make<Slider>(Rect{130, 255, 300, 30});
+    slider->setValue(0.6);
+    root.addSubview(slider);
+    auto progress = make<ProgressView>(Rect{460, 266, 220, 8});
+    progress->setProgress(0.35);
+    root.addSubview(progress);
+    auto spinner = make<ActivityIndicatorView>(Rect{710, 250, 40, 40});
+    spinner->startAnimating();
+    root.addSubview(spinner);
+
+    auto card = make<View>(Rect{40, 330, 300, 160});
+    for (int i = 0; i < 6; ++i) {
+        auto bar = make<View>(Rect{i * 50.0, 0, 25, 160});
+        bar->setBackgroundColor(colours[i % 4]);
+        card->addSubview(bar);
+    }
+    root.addSubview(card);
+    auto blur = make<BlurView>(Rect{40, 380, 300, 60});
+    root.addSubview(blur);
+    auto blurLabel = make<Label>(Rect{40, 380, 300, 60});
+    blurLabel->setText("Blur view");
+    blurLabel->setTextAlignment(TextAlignment::Center);
+    root.addSubview(blurLabel);
+
+    auto styled = make<View>(Rect{380, 330, 200, 160});
+    styled->setBackgroundColor(Color::from255(90, 60, 160));
+    styled->layer().cornerRadius = 16;
+    styled->layer().borderWidth = 3;
+    styled->layer().borderColor = colours[1];
+    styled->layer().shadowColor = Color::black();
+    styled->layer().shadowOpacity = 0.8;
+    styled->layer().shadowOffset = {0, 6};
+    styled->layer().shadowRadius = 6;
+    styled->layerChanged();
+    root.addSubview(styled);
+
+    host.setRoot(vc);
+    host.advance(0.25); // the spinner turns
+    EXPECT_GT(spinner->step(), 0);
+    const std::string path = uiprobe::fixturePath("controls-gallery.png");
+    ASSERT_TRUE(host.renderPNG(path));
+    const auto img = host.render();
+    EXPECT_EQ(img->pixelWidth(), 2048);
+    EXPECT_EQ(img->pixelHeight(), 1536);
+    // Highlighted and selected buttons show their colours at the top; the normal one is grey.
+    EXPECT_GT(img->colorAt({40 + 170 + 75, 93}).red, 0.8);
+    EXPECT_GT(img->colorAt({40 + 340 + 75, 93}).green, 0.6);
+    const Color normal = img->colorAt({40 + 75, 93});
+    EXPECT_NEAR(normal.red, normal.blue, 0.02);
+}
