@@ -2,6 +2,7 @@
 // does. Reports how many times faster than real time it runs (goal: over 100) and the peak resident size,
 // which must not grow with the song's length.
 #include "platform/media/AudioConverter.h"
+#include "tests/support/EncodedTone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,20 +59,27 @@ std::string writeSong()
     return path;
 }
 
+// Converts the whole song block by block; the frames converted (0 when it does not open).
+std::uint64_t convertWhole(const std::string& path)
+{
+    media::AudioConverter converter;
+    if (!converter.open(path)) return 0;
+    std::vector<std::int16_t> block;
+    while (converter.readBlock(block) == media::AudioConverter::Status::Block)
+        benchmark::DoNotOptimize(block.data());
+    return converter.framesConverted();
+}
+
 void BM_SongImport5Minutes48k(benchmark::State& state)
 {
     const std::string path = writeSong();
     std::uint64_t frames = 0;
     for (auto _ : state) {
-        media::AudioConverter converter;
-        if (!converter.open(path)) {
+        frames = convertWhole(path);
+        if (frames == 0) {
             state.SkipWithError("cannot open the song");
             break;
         }
-        std::vector<std::int16_t> block;
-        while (converter.readBlock(block) == media::AudioConverter::Status::Block)
-            benchmark::DoNotOptimize(block.data());
-        frames = converter.framesConverted();
     }
     std::filesystem::remove(path);
     state.counters["xRealTime"] = benchmark::Counter(
@@ -82,5 +90,32 @@ void BM_SongImport5Minutes48k(benchmark::State& state)
     state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_SongImport5Minutes48k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same from a compressed (FLAC) song of 1 and of 5 minutes: the peak resident size of the 5-minute run
+// (which comes second) stays that of the 1-minute run.
+void BM_SongImportCompressed48k(benchmark::State& state)
+{
+    const int minutes = static_cast<int>(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() / "drumvale-bench-song.flac").string();
+    const std::string error =
+        dvtest::writeEncodedTone(path, "flac", kRate, 2, std::int64_t{kRate} * 60 * minutes);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (convertWhole(path) == 0) {
+            state.SkipWithError("cannot open the song");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+    state.counters["xRealTime"] = benchmark::Counter(60.0 * minutes * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakRssMB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_SongImportCompressed48k)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -54,6 +54,8 @@ public:
     static DVNodePtr createWithTitle(std::string title, std::int64_t identificator = 0);
 
     DVPlainTableCellData() = default;
+    // Row kinds of other browsers derive from the node (and are told apart by dynamic_cast).
+    virtual ~DVPlainTableCellData() = default;
     DVPlainTableCellData(const DVPlainTableCellData&) = delete;
     DVPlainTableCellData& operator=(const DVPlainTableCellData&) = delete;
 

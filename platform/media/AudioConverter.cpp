@@ -37,6 +37,8 @@ struct AudioConverter::Impl
     bool flushed = false;     // the resampler's tail was taken
     bool anyFrameDecoded = false;
     std::uint64_t expectedFrames = 0; // at 44.1 kHz, from the announced duration; 0 = unknown
+    AVIOContext* io = nullptr;        // a stream's reader (custom input), else null
+    ByteSource source;
 
     ~Impl()
     {
@@ -45,6 +47,17 @@ struct AudioConverter::Impl
         swr_free(&swr);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+        if (io != nullptr) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+    }
+
+    static int readPacket(void* opaque, std::uint8_t* buffer, int size)
+    {
+        const int n = static_cast<Impl*>(opaque)->source(buffer, size);
+        if (n == 0) return AVERROR_EOF;
+        return n < 0 ? AVERROR_EXIT : n;
     }
 };
 
@@ -52,6 +65,34 @@ AudioConverter::AudioConverter() = default;
 AudioConverter::~AudioConverter() = default;
 
 bool AudioConverter::open(const std::string& path, int outputChannels, std::string* error)
+{
+    return openInput(std::make_unique<Impl>(), path.c_str(), outputChannels, error);
+}
+
+bool AudioConverter::openStream(ByteSource source, int outputChannels, std::string* error)
+{
+    m_impl.reset();
+    auto impl = std::make_unique<Impl>();
+    impl->source = std::move(source);
+    constexpr int kReadSize = 32 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadSize));
+    impl->format = avformat_alloc_context();
+    if (buffer != nullptr)
+        impl->io = avio_alloc_context(buffer, kReadSize, 0, impl.get(), &Impl::readPacket, nullptr, nullptr);
+    if (impl->io == nullptr || impl->format == nullptr) {
+        if (impl->io == nullptr) av_free(buffer);
+        m_error = "out of memory";
+        if (error) *error = m_error;
+        return false;
+    }
+    impl->io->seekable = 0;
+    impl->format->pb = impl->io;
+    impl->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return openInput(std::move(impl), nullptr, outputChannels, error);
+}
+
+bool AudioConverter::openInput(std::unique_ptr<Impl> impl, const char* path, int outputChannels,
+                               std::string* error)
 {
     m_impl.reset();
     m_info = {};
@@ -64,8 +105,7 @@ bool AudioConverter::open(const std::string& path, int outputChannels, std::stri
         return false;
     };
     av_log_set_level(AV_LOG_QUIET);
-    auto impl = std::make_unique<Impl>();
-    int rc = avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr);
+    int rc = avformat_open_input(&impl->format, path, nullptr, nullptr);
     if (rc < 0) return fail("cannot open the file: " + ffmpegError(rc));
     if ((rc = avformat_find_stream_info(impl->format, nullptr)) < 0)
         return fail("cannot read the file: " + ffmpegError(rc));

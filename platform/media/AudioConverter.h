@@ -3,6 +3,7 @@
 // 16-bit samples at 44,100 Hz with 1 or 2 channels (more channels are mixed down to stereo). Only one
 // decoded block is held at a time, so memory does not grow with the song. One thread at a time.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     // Opens the file's best audio stream. outputChannels 0 chooses the source's count capped at 2.
     // False (with the reason) when the file cannot be read or holds no audio.
     bool open(const std::string& path, int outputChannels = 0, std::string* error = nullptr);
+    // Reads the bytes of a file as they come (a stream: never seeks). The source fills up to `size` bytes
+    // and returns how many it gave, 0 at the end, or a negative value to stop (an abort or a failure);
+    // it may block until bytes arrive. Called on this converter's thread.
+    using ByteSource = std::function<int(std::uint8_t* buffer, int size)>;
+    bool openStream(ByteSource source, int outputChannels = 0, std::string* error = nullptr);
     const AudioSourceInfo& sourceInfo() const { return m_info; }
     int outputChannels() const { return m_outputChannels; }
 
@@ -48,6 +54,7 @@ public:
 
 private:
     struct Impl;
+    bool openInput(std::unique_ptr<Impl> impl, const char* path, int outputChannels, std::string* error);
     std::unique_ptr<Impl> m_impl;
     AudioSourceInfo m_info;
     int m_outputChannels = 0;

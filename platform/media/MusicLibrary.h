@@ -33,6 +33,10 @@ struct MusicCollection
 
 enum class MusicGrouping { Albums, Artists, Genres };
 
+// The picture embedded in a song's tags (the front cover when there are several), as the file stores it
+// (PNG or JPEG bytes); empty when there is none. MP3, WAV, FLAC, Ogg Vorbis and MP4/M4A.
+std::vector<std::uint8_t> embeddedArtwork(const std::string& path);
+
 class MusicLibrary
 {
 public:

@@ -104,7 +104,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* st = static_cast<State*>(user);
     const size_t n = size * count;
     if (!st->finalResponseSeen) return n; // the body of a skipped redirect
-    if (st->file) {
+    if (st->hooks->onBody) {
+        if (!st->hooks->onBody(data, n)) {
+            st->writeFailed = true;
+            return 0;
+        }
+    } else if (st->file) {
         if (std::fwrite(data, 1, n, st->file.get()) != n) {
             st->writeFailed = true;
             return 0;
@@ -238,6 +243,8 @@ TransferResult performTransfer(const TransferRequest& request, const TransferHoo
     } else if (rc == CURLE_ABORTED_BY_CALLBACK && cancel != nullptr && cancel->load()) {
         result.outcome = TransferOutcome::Cancelled;
         result.error = kTransferCancelledText;
+    } else if (st.writeFailed && hooks.onBody) {
+        result.error = "the body was refused";
     } else if (st.writeFailed || (rc == CURLE_OK && !flushed)) {
         result.error = "cannot write " + request.destinationPath;
     } else if (st.overMemoryBound) {

@@ -60,6 +60,9 @@ struct TransferHooks
     std::function<bool(const TransferResponse&)> onResponse;
     // Bytes so far and bytes expected (-1 unknown); called as data arrives. transfer thread
     std::function<void(std::int64_t received, std::int64_t expected)> onProgress;
+    // When set, the body goes here as it arrives (neither to a file nor into memory); false fails the
+    // transfer. transfer thread
+    std::function<bool(const char* data, std::size_t size)> onBody;
 };
 
 // The description a cancelled transfer reports.

@@ -1,5 +1,7 @@
 #include "Common/Core/iTunesImporter/DViTunesImporter.h"
 
+#include "Common/Core/iTunesImporter/DViTunesSongData.h"
+
 #include "Common/AudioIO/CWaveFile.h"
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/Dispatch.h"
@@ -41,6 +43,11 @@ DViTunesImporter::SongSource DViTunesImporter::songSourceOf(const media::MusicIt
 {
     return SongSource{std::to_string(item.persistentId), item.duration,
                       item.path.empty() ? std::nullopt : std::optional(item.path)};
+}
+
+DViTunesImporter::SongSource DViTunesImporter::songSourceOf(const DViTunesSongData& row)
+{
+    return SongSource{std::to_string(row.mediaItem().persistentId), row.duration(), row.itemUrl()};
 }
 
 std::string DViTunesImporter::wavPathForSongId(const std::string& songId) const

@@ -16,6 +16,7 @@ struct MusicItem;
 }
 
 class DViTunesImporter;
+class DViTunesSongData;
 
 class DViTunesImporterDelegate
 {
@@ -51,6 +52,8 @@ public:
 
     // The source of a song of the music folder's index.
     static SongSource songSourceOf(const media::MusicItem& item);
+    // The source of a song row of the media-library browser (no path when its file is gone).
+    static SongSource songSourceOf(const DViTunesSongData& row);
 
     static constexpr double kMaxDurationSeconds = 14400.0;
     static constexpr const char* kErrorTooLong =

@@ -2,10 +2,9 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/TaggedSong.h"
 
 #include <gtest/gtest.h>
-#include <taglib/tag.h>
-#include <taglib/wavfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,41 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One second of 44.1 kHz mono silence as a WAV file, with ID3 tags when a title is given.
-void writeSong(const fs::path& path, const char* title = nullptr, const char* artist = "",
-               const char* album = "", const char* genre = "", unsigned track = 0)
-{
-    fs::create_directories(path.parent_path());
-    {
-        std::ofstream out(path, std::ios::binary);
-        const auto put = [&](std::uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xff));
-        };
-        const std::uint32_t data = 44100 * 2;
-        out << "RIFF";
-        put(36 + data, 4);
-        out << "WAVEfmt ";
-        put(16, 4);
-        put(1, 2);
-        put(1, 2);
-        put(44100, 4);
-        put(88200, 4);
-        put(2, 2);
-        put(16, 2);
-        out << "data";
-        put(data, 4);
-        out << std::string(data, '\0');
-    }
-    if (title == nullptr) return;
-    TagLib::RIFF::WAV::File file(path.c_str());
-    TagLib::Tag* tag = file.ID3v2Tag();
-    tag->setTitle(TagLib::String(title, TagLib::String::UTF8));
-    tag->setArtist(TagLib::String(artist, TagLib::String::UTF8));
-    tag->setAlbum(TagLib::String(album, TagLib::String::UTF8));
-    tag->setGenre(TagLib::String(genre, TagLib::String::UTF8));
-    tag->setTrack(track);
-    ASSERT_TRUE(file.save());
-}
+using dvtest::writeTaggedSong;
 
 std::vector<std::string> titles(const std::vector<media::MusicItem>& items)
 {
@@ -64,10 +29,10 @@ TEST(MusicLibrary, IndexesTaggedSongsAndGroupsThem)
 {
     const fs::path root = fs::path(std::getenv("DRUMVALE_ROOT")) / "Music";
     fs::remove_all(root);
-    writeSong(root / "a.wav", "Zebra", "Band", "Alpha", "Rock", 2);
-    writeSong(root / "b.wav", "apple", "band", "Alpha", "Rock", 1);
-    writeSong(root / "sub" / "c.wav"); // no tags at all
-    writeSong(root / "Other" / "d.wav", "Mid", "Solo", "Beta", "", 1);
+    writeTaggedSong(root / "a.wav", "Zebra", "Band", "Alpha", "Rock", 2);
+    writeTaggedSong(root / "b.wav", "apple", "band", "Alpha", "Rock", 1);
+    writeTaggedSong(root / "sub" / "c.wav"); // no tags at all
+    writeTaggedSong(root / "Other" / "d.wav", "Mid", "Solo", "Beta", "", 1);
     std::ofstream(root / "notes.txt") << "not a song";
     std::ofstream(root / "broken.mp3") << "not audio either";
     std::ofstream(root / "Mix.m3u") << "#EXTM3U\nb.wav\r\nsub/c.wav\nmissing.wav\n"

@@ -6,6 +6,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/MusicLibrary.h"
 
+#include "tests/support/EncodedTone.h"
+#include "tests/support/ToneWav.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,41 +28,11 @@ fs::path sandbox()
     return std::getenv("DRUMVALE_ROOT");
 }
 
-void put16(std::string& s, std::uint16_t v)
-{
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, static_cast<std::uint16_t>(v & 0xffff));
-    put16(s, static_cast<std::uint16_t>(v >> 16));
-}
-
 // A 16-bit PCM WAV file of a 440 Hz tone; announcedFrames lets the header claim more than is written.
 std::string writeTone(const std::string& name, int rate, int channels, int frames, int announcedFrames = -1)
 {
-    if (announcedFrames < 0) announcedFrames = frames;
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(announcedFrames * channels * 2);
-    std::string s = "RIFF";
-    put32(s, 36 + dataBytes);
-    s += "WAVEfmt ";
-    put32(s, 16);
-    put16(s, 1);
-    put16(s, static_cast<std::uint16_t>(channels));
-    put32(s, static_cast<std::uint32_t>(rate));
-    put32(s, static_cast<std::uint32_t>(rate * channels * 2));
-    put16(s, static_cast<std::uint16_t>(channels * 2));
-    put16(s, 16);
-    s += "data";
-    put32(s, dataBytes);
-    for (int i = 0; i < frames; ++i) {
-        const auto v =
-            static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2 * M_PI * 440.0 * i / rate)));
-        for (int c = 0; c < channels; ++c) put16(s, static_cast<std::uint16_t>(v));
-    }
     const fs::path path = sandbox() / name;
-    std::ofstream(path, std::ios::binary) << s;
+    std::ofstream(path, std::ios::binary) << dvtest::toneWavBytes(rate, channels, frames, announcedFrames);
     return path.string();
 }
 
@@ -186,6 +159,43 @@ TEST_F(Fixture, SongsConvertTo44kSixteenBitWithAtMostTwoChannels)
     }
 }
 
+// Compressed files as music collections hold them, made by FFmpeg's encoders: the frames handed to the
+// delegate are the frames in the file, and they add up to the song's length.
+TEST_F(Fixture, CompressedSongsConvertBlockByBlock)
+{
+    struct Case
+    {
+        const char* file;
+        const char* encoder;
+        int rate, channels, wantChannels;
+        double slackFrames; // lossy encoders pad their last block
+    };
+    for (const Case& c : std::vector<Case>{{"mono48k.m4a", "aac", 48000, 1, 1, 2048.0},
+                                           {"surround51.flac", "flac", 48000, 6, 2, 2.0},
+                                           {"stereo.mka", "flac", 96000, 2, 2, 2.0}}) {
+        SCOPED_TRACE(c.file);
+        const std::string source = (sandbox() / c.file).string();
+        const std::int64_t frames = 3 * c.rate / 2;
+        ASSERT_EQ(dvtest::writeEncodedTone(source, c.encoder, c.rate, c.channels, frames), "");
+        const double duration = static_cast<double>(frames) / c.rate;
+        Recorder recorder;
+        DViTunesImporter importer(cache);
+        importer.setDelegate(&recorder);
+        ASSERT_TRUE(importer.importFileBySongData({"42", duration, source}));
+        ASSERT_TRUE(recorder.waitEnd());
+        EXPECT_EQ(recorder.endings, std::vector<std::string>{"finished 42"});
+        const WavHeader h = readHeader(importer.wavPathForSongId("42"));
+        EXPECT_EQ(h.channels, c.wantChannels);
+        EXPECT_EQ(h.rate, 44100);
+        EXPECT_EQ(h.bits, 16);
+        EXPECT_EQ(recorder.blockChannels, std::set<int>{c.wantChannels});
+        EXPECT_GT(recorder.blocks, 1);
+        EXPECT_EQ(static_cast<std::int64_t>(h.dataBytes), recorder.blockFrames * 2 * c.wantChannels);
+        EXPECT_NEAR(static_cast<double>(recorder.blockFrames), duration * 44100, c.slackFrames);
+        EXPECT_GT(recorder.peak, 6000) << "the tone came through";
+    }
+}
+
 TEST_F(Fixture, ASongOfTheMusicFolderImportsUnderItsPersistentId)
 {
     const fs::path music = sandbox() / "MusicFolder";
@@ -241,6 +251,16 @@ TEST_F(Fixture, UnreadableAndTruncatedSongsFailAndLeaveNoFile)
     const fs::path garbage = sandbox() / "garbage.m4a";
     std::ofstream(garbage) << "this is not audio at all";
     const std::string truncated = writeTone("cut.wav", 48000, 2, 48000, 480000); // says 10 s, holds 1 s
+    // Compressed files cut off after a third of their bytes: the FLAC file still opens and ends early, the
+    // M4A file has lost its index (written last) and does not open.
+    const auto cutCompressed = [](const char* name, const char* encoder, int channels) {
+        const fs::path path = sandbox() / name;
+        EXPECT_EQ(dvtest::writeEncodedTone(path.string(), encoder, 48000, channels, 480000), "");
+        fs::resize_file(path, fs::file_size(path) / 3);
+        return path.string();
+    };
+    const std::string cutFlac = cutCompressed("cut51.flac", "flac", 6);
+    const std::string cutM4a = cutCompressed("cut.m4a", "aac", 1);
     struct Case
     {
         std::string path;
@@ -249,7 +269,9 @@ TEST_F(Fixture, UnreadableAndTruncatedSongsFailAndLeaveNoFile)
     };
     for (const Case& c :
          std::vector<Case>{{garbage.string(), false, std::string("failed: ") + DViTunesImporter::kErrorInit},
-                           {truncated, true, "failed: "}}) {
+                           {truncated, true, "failed: "},
+                           {cutFlac, true, "failed: "},
+                           {cutM4a, false, std::string("failed: ") + DViTunesImporter::kErrorInit}}) {
         SCOPED_TRACE(c.path);
         Recorder recorder;
         DViTunesImporter importer(cache);
