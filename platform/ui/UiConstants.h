@@ -15,3 +15,17 @@ inline constexpr double kActivityStepInterval = 1.0 / 12.0;
 inline constexpr int kActivitySpokes = 12;
 
 } // namespace ui
+
+namespace ui {
+
+// Gestures. A tap fails when its finger moves further than this (points).
+inline constexpr double kTapMaximumMovement = 10;
+// The second tap of a double tap must land within this time after the first lifts (seconds) and this near it.
+inline constexpr double kDoubleTapInterval = 0.35;
+inline constexpr double kDoubleTapMaximumDistance = 45;
+// A pan begins once a finger moved this far from where it landed (points).
+inline constexpr double kPanSlop = 10;
+// A pinch begins once the distance between its fingers changed by this much (points).
+inline constexpr double kPinchSlop = 8;
+
+} // namespace ui

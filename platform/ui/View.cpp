@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/Renderer.h"
@@ -147,6 +148,23 @@ void View::setLayerOpacity(double opacity)
     if (opacity == m_layer.opacity) return;
     m_layer.opacity = opacity;
     invalidateCoverage();
+}
+
+void View::addGestureRecognizer(const Ref<GestureRecognizer>& recognizer)
+{
+    if (!recognizer) return;
+    if (View* old = recognizer->view()) old->removeGestureRecognizer(*recognizer);
+    recognizer->attachTo(this);
+    m_recognizers.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer)
+{
+    std::erase_if(m_recognizers, [&](const Ref<GestureRecognizer>& r) {
+        if (r.get() != &recognizer) return false;
+        r->attachTo(nullptr);
+        return true;
+    });
 }
 
 void View::removeAllAnimations(bool subviewsToo)

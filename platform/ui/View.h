@@ -18,6 +18,7 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class View;
 class ViewController;
 class Window;
@@ -223,6 +224,11 @@ public:
     // The subtree drawn into an image at the screen's scale (scene cell pictures, drag images).
     Ref<Image> snapshot() const;
 
+    // Gesture recognisers see the touches that begin on this view or its subviews before the views do.
+    void addGestureRecognizer(const Ref<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<Ref<GestureRecognizer>>& gestureRecognizers() const { return m_recognizers; }
+
     // First responder over a subtree: resigns it when it lies in this view. True when none is left.
     bool endEditing(bool force);
 
@@ -266,6 +272,7 @@ private:
     PresentationValues m_presentation;
     int m_interactionBlocks = 0;
 
+    std::vector<Ref<GestureRecognizer>> m_recognizers;
     std::vector<Ref<View>> m_subviews;
     View* m_superview = nullptr;
     Window* m_window = nullptr;
