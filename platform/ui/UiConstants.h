@@ -29,3 +29,19 @@ inline constexpr double kPanSlop = 10;
 inline constexpr double kPinchSlop = 8;
 
 } // namespace ui
+
+namespace ui {
+
+// Scroll views. Deceleration rates: the fraction of its speed a flick keeps per millisecond.
+inline constexpr double kDecelerationNormal = 0.998;
+inline constexpr double kDecelerationFast = 0.99;
+// Beyond its ends, dragged content follows the finger by this fraction.
+inline constexpr double kScrollRubberBand = 0.5;
+// A paging flick faster than this (points per second) goes to the next page even before half of it shows.
+inline constexpr double kPagingFlickVelocity = 300;
+// Content returning from beyond its ends, or settling on a page, decays at this rate (per second).
+inline constexpr double kScrollSettleRate = 12;
+// An animated setContentOffset takes this long (seconds).
+inline constexpr double kScrollAnimationDuration = 0.3;
+
+} // namespace ui
