@@ -26,8 +26,9 @@ AnimValue lerp(const AnimValue& a, const AnimValue& b, double f)
 
 Animator& Animator::shared()
 {
-    static Animator animator;
-    return animator;
+    // Never destroyed: views that outlive static destruction still ask it to drop their animations.
+    static Animator* animator = new Animator;
+    return *animator;
 }
 
 void Animator::reset()
