@@ -1,5 +1,6 @@
 #include "platform/ui/HeadlessHost.h"
 
+#include "platform/ui/Animator.h"
 #include "platform/ui/UiConstants.h"
 
 #include <stdexcept>
@@ -16,13 +17,19 @@ HeadlessHost::HeadlessHost(const DeviceProfile& profile) : m_profile(profile)
     m_window = make<Window>(profile.bounds(), profile.scale);
     m_window->makeKeyAndVisible();
     m_frameTimer = loop.scheduleTimer(
-        kFrameInterval, true, [this] { m_window->frame(); }, foundation::TimerMode::Common);
+        kFrameInterval, true,
+        [this] {
+            Animator::shared().tick(now());
+            m_window->frame();
+        },
+        foundation::TimerMode::Common);
 }
 
 HeadlessHost::~HeadlessHost()
 {
     auto& loop = foundation::RunLoop::main();
     loop.invalidateTimer(m_frameTimer);
+    Animator::shared().reset();
     m_window->setRootViewController(nullptr);
     m_window.reset();
     // Tasks posted for this host's views (completions) must not reach the next test.

@@ -58,19 +58,19 @@ void Renderer::updateBacking(View& view)
 
 void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
 {
-    if (view.isHidden() || view.alpha() <= 0 || view.layer().opacity <= 0) return;
-    const AffineTransform toParent = view.transformToSuperview();
+    const LayerStyle layer = view.presentationLayer();
+    if (view.isHidden() || view.presentationAlpha() <= 0 || layer.opacity <= 0) return;
+    const AffineTransform toParent = view.presentationTransformToSuperview();
     const Rect localClip = toParent.inverted().apply(clip);
-    const LayerStyle& layer = view.layer();
     const bool shadow = layer.shadowOpacity > 0 && layer.shadowColor.has_value();
     // A view that keeps its drawing inside its bounds and lies outside the clip is skipped.
-    if ((view.clipsToBounds() || view.layer().masksToBounds || view.subviews().empty()) && !shadow &&
-        !localClip.intersects(view.bounds()))
+    if ((view.clipsToBounds() || layer.masksToBounds || view.subviews().empty()) && !shadow &&
+        !localClip.intersects(view.presentationBounds()))
         return;
     ++m_compositeCount;
     ctx.save();
     ctx.concat(toParent);
-    const double alpha = view.alpha() * layer.opacity;
+    const double alpha = view.presentationAlpha() * layer.opacity;
     const Color shadowColor =
         shadow ? layer.shadowColor->withAlpha(layer.shadowColor->alpha * layer.shadowOpacity)
                : Color::clear();
@@ -96,8 +96,8 @@ void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
 
 void Renderer::drawBody(GraphicsContext& ctx, View& view, const Rect& clip)
 {
-    const LayerStyle& layer = view.layer();
-    const Rect b = view.bounds();
+    const LayerStyle layer = view.presentationLayer();
+    const Rect b = view.presentationBounds();
     const Path shape = layer.cornerRadius > 0 ? Path::roundedRect(b, layer.cornerRadius, layer.maskedCorners)
                                               : Path::rect(b);
     ctx.save();

@@ -15,3 +15,33 @@ inline constexpr double kActivityStepInterval = 1.0 / 12.0;
 inline constexpr int kActivitySpokes = 12;
 
 } // namespace ui
+
+namespace ui {
+
+// Gestures. A tap fails when its finger moves further than this (points).
+inline constexpr double kTapMaximumMovement = 10;
+// The second tap of a double tap must land within this time after the first lifts (seconds) and this near it.
+inline constexpr double kDoubleTapInterval = 0.35;
+inline constexpr double kDoubleTapMaximumDistance = 45;
+// A pan begins once a finger moved this far from where it landed (points).
+inline constexpr double kPanSlop = 10;
+// A pinch begins once the distance between its fingers changed by this much (points).
+inline constexpr double kPinchSlop = 8;
+
+} // namespace ui
+
+namespace ui {
+
+// Scroll views. Deceleration rates: the fraction of its speed a flick keeps per millisecond.
+inline constexpr double kDecelerationNormal = 0.998;
+inline constexpr double kDecelerationFast = 0.99;
+// Beyond its ends, dragged content follows the finger by this fraction.
+inline constexpr double kScrollRubberBand = 0.5;
+// A paging flick faster than this (points per second) goes to the next page even before half of it shows.
+inline constexpr double kPagingFlickVelocity = 300;
+// Content returning from beyond its ends, or settling on a page, decays at this rate (per second).
+inline constexpr double kScrollSettleRate = 12;
+// An animated setContentOffset takes this long (seconds).
+inline constexpr double kScrollAnimationDuration = 0.3;
+
+} // namespace ui

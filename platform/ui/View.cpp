@@ -1,5 +1,8 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/Animator.h"
+#include "platform/ui/GestureRecognizer.h"
+
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
@@ -94,6 +97,7 @@ View::View(Rect frame)
 
 View::~View()
 {
+    Animator::shared().removeAll(*this);
     if (firstResponderSlot() == this) firstResponderSlot() = nullptr;
     for (auto& sub : m_subviews) {
         sub->m_superview = nullptr;
@@ -113,9 +117,74 @@ Rect View::frame() const
     return transformToSuperview().apply(m_bounds);
 }
 
+AffineTransform View::presentationTransformToSuperview() const
+{
+    const Rect b = presentationBounds();
+    const Point c = presentationCenter();
+    return AffineTransform::translation(-b.midX(), -b.midY())
+        .concat(presentationTransform())
+        .concat(AffineTransform::translation(c.x, c.y));
+}
+
+Rect View::presentationFrame() const
+{
+    return presentationTransformToSuperview().apply(presentationBounds());
+}
+
+LayerStyle View::presentationLayer() const
+{
+    LayerStyle l = m_layer;
+    if (m_presentation.layerOpacity) l.opacity = *m_presentation.layerOpacity;
+    if (m_presentation.shadowOpacity) l.shadowOpacity = *m_presentation.shadowOpacity;
+    if (m_presentation.borderColor) l.borderColor = *m_presentation.borderColor;
+    return l;
+}
+
+void View::setLayerOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    Animator::shared().record(*this, AnimProperty::LayerOpacity, animValue(presentationLayer().opacity),
+                              animValue(opacity));
+    if (opacity == m_layer.opacity) return;
+    m_layer.opacity = opacity;
+    invalidateCoverage();
+}
+
+void View::addGestureRecognizer(const Ref<GestureRecognizer>& recognizer)
+{
+    if (!recognizer) return;
+    if (View* old = recognizer->view()) old->removeGestureRecognizer(*recognizer);
+    recognizer->attachTo(this);
+    m_recognizers.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer)
+{
+    std::erase_if(m_recognizers, [&](const Ref<GestureRecognizer>& r) {
+        if (r.get() != &recognizer) return false;
+        r->attachTo(nullptr);
+        return true;
+    });
+}
+
+void View::removeAllAnimations(bool subviewsToo)
+{
+    Animator::shared().removeAll(*this);
+    if (subviewsToo)
+        for (auto& sub : m_subviews) sub->removeAllAnimations(true);
+}
+
 void View::setFrame(Rect frame)
 {
     frame = frame.standardized();
+    if (Animator::shared().isRecording()) {
+        Rect nb = m_bounds;
+        nb.size = m_transform.isIdentity() ? frame.size : m_transform.inverted().apply(frame.size);
+        Animator::shared().record(*this, AnimProperty::Center, animValue(presentationCenter()),
+                                  animValue(frame.center()));
+        Animator::shared().record(*this, AnimProperty::Bounds, animValue(presentationBounds()),
+                                  animValue(nb));
+    }
     invalidateCoverage();
     const Size old = m_bounds.size;
     m_center = frame.center();
@@ -131,6 +200,8 @@ void View::setFrame(Rect frame)
 
 void View::setBounds(Rect bounds)
 {
+    Animator::shared().record(*this, AnimProperty::Bounds, animValue(presentationBounds()),
+                              animValue(bounds));
     invalidateCoverage();
     const Size old = m_bounds.size;
     m_bounds = bounds;
@@ -144,6 +215,8 @@ void View::setBounds(Rect bounds)
 
 void View::setCenter(Point center)
 {
+    Animator::shared().record(*this, AnimProperty::Center, animValue(presentationCenter()),
+                              animValue(center));
     if (center == m_center) return;
     invalidateCoverage();
     m_center = center;
@@ -152,6 +225,8 @@ void View::setCenter(Point center)
 
 void View::setTransform(const AffineTransform& t)
 {
+    Animator::shared().record(*this, AnimProperty::Transform, animValue(presentationTransform()),
+                              animValue(t));
     if (t == m_transform) return;
     invalidateCoverage();
     m_transform = t;
@@ -169,6 +244,7 @@ void View::setHidden(bool hidden)
 void View::setAlpha(double alpha)
 {
     alpha = std::clamp(alpha, 0.0, 1.0);
+    Animator::shared().record(*this, AnimProperty::Alpha, animValue(presentationAlpha()), animValue(alpha));
     if (alpha == m_alpha) return;
     m_alpha = alpha;
     invalidateCoverage();
@@ -208,6 +284,16 @@ void View::invalidateCoverage()
         return;
     }
     m_window->dirtyRegion().add(convert(coverage(*this), nullptr));
+}
+
+void View::invalidatePresentedCoverage()
+{
+    invalidateCoverage();
+    if (!m_window || m_hidden || !m_superview || m_window == this) return;
+    Rect r = coverage(*this);
+    const Rect pb = presentationBounds();
+    if (pb.size != m_bounds.size) r = r.unionWith(withShadow(*this, pb));
+    m_window->dirtyRegion().add(m_superview->convert(presentationTransformToSuperview().apply(r), nullptr));
 }
 
 // Tree
@@ -370,7 +456,9 @@ bool View::pointInside(Point p, const Event* event) const
 
 View* View::hitTest(Point p, const Event* event)
 {
-    if (m_hidden || !m_interaction || m_alpha < 0.01 || m_hitMode == HitMode::Never) return nullptr;
+    if (m_hidden || !m_interaction || m_alpha < 0.01 || m_hitMode == HitMode::Never ||
+        m_interactionBlocks > 0)
+        return nullptr;
     if (!pointInside(p, event)) return nullptr;
     std::vector<View*> order;
     order.reserve(m_subviews.size());

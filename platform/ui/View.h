@@ -18,6 +18,7 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class View;
 class ViewController;
 class Window;
@@ -84,6 +85,20 @@ enum class HitMode { Normal, PassThrough, Never };
 
 enum class Order { Below, Above };
 
+// The values drawn while animations run (set by the animator); unset members draw the model value.
+struct PresentationValues
+{
+    std::optional<double> alpha, layerOpacity, shadowOpacity;
+    std::optional<Point> center;
+    std::optional<Rect> bounds;
+    std::optional<AffineTransform> transform;
+    std::optional<Color> borderColor;
+    bool isEmpty() const
+    {
+        return !alpha && !layerOpacity && !shadowOpacity && !center && !bounds && !transform && !borderColor;
+    }
+};
+
 class View : public Responder, public std::enable_shared_from_this<View>
 {
 public:
@@ -133,6 +148,23 @@ public:
     LayerStyle& layer() { return m_layer; }
     const LayerStyle& layer() const { return m_layer; }
     void layerChanged();
+    // The layer opacity through a setter, so animate blocks move it.
+    void setLayerOpacity(double opacity);
+
+    // Presentation values: what the renderer draws (model values unless an animation runs).
+    double presentationAlpha() const { return m_presentation.alpha.value_or(m_alpha); }
+    Point presentationCenter() const { return m_presentation.center.value_or(m_center); }
+    Rect presentationBounds() const { return m_presentation.bounds.value_or(m_bounds); }
+    AffineTransform presentationTransform() const { return m_presentation.transform.value_or(m_transform); }
+    LayerStyle presentationLayer() const;
+    Rect presentationFrame() const;
+    AffineTransform presentationTransformToSuperview() const;
+    PresentationValues& presentation() { return m_presentation; }
+    const PresentationValues& presentation() const { return m_presentation; }
+    // Stops every animation of the view (and its subtree); their completions get finished = false.
+    void removeAllAnimations(bool subviewsToo = false);
+    // Animations without allow-user-interaction keep the view out of hit testing while they run.
+    void blockInteraction(int delta) { m_interactionBlocks += delta; }
 
     // Tree. Order is behaviour (front-most wins hit testing; later siblings draw on top).
     void addSubview(const Ref<View>& view);
@@ -192,6 +224,11 @@ public:
     // The subtree drawn into an image at the screen's scale (scene cell pictures, drag images).
     Ref<Image> snapshot() const;
 
+    // Gesture recognisers see the touches that begin on this view or its subviews before the views do.
+    void addGestureRecognizer(const Ref<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<Ref<GestureRecognizer>>& gestureRecognizers() const { return m_recognizers; }
+
     // First responder over a subtree: resigns it when it lies in this view. True when none is left.
     bool endEditing(bool force);
 
@@ -206,9 +243,12 @@ protected:
     friend class Renderer;
     friend class Window;
     friend class ViewController;
+    friend class Animator;
 
     // Marks the area the view covers (old geometry) dirty in its window.
     void invalidateCoverage();
+    // Also the area the drawn (animated) geometry covers.
+    void invalidatePresentedCoverage();
     void setWindowRecursive(Window* window);
     void resizeSubviews(Size oldSize);
 
@@ -229,7 +269,10 @@ private:
     HitMode m_hitMode = HitMode::Normal;
     bool m_clearsBeforeDrawing = true;
     LayerStyle m_layer;
+    PresentationValues m_presentation;
+    int m_interactionBlocks = 0;
 
+    std::vector<Ref<GestureRecognizer>> m_recognizers;
     std::vector<Ref<View>> m_subviews;
     View* m_superview = nullptr;
     Window* m_window = nullptr;

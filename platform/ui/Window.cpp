@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
@@ -149,6 +150,13 @@ void Window::sendTouch(int finger, TouchPhase phase, Point windowPoint, double f
         touch->apply({phase, windowPoint, timestamp, force});
         m_fingers[finger] = touch;
         m_event.touches().push_back(touch);
+        auto& recs = m_touchRecognizers[touch.get()];
+        for (View* v = hit; v; v = v->superview())
+            for (const auto& r : v->gestureRecognizers())
+                if (r->isEnabled() && (!r->delegate || r->delegate->shouldReceiveTouch(*r, *touch))) {
+                    r->addTouch(touch.get());
+                    recs.push_back(r);
+                }
     } else {
         auto it = m_fingers.find(finger);
         if (it == m_fingers.end()) return;
@@ -160,6 +168,8 @@ void Window::sendTouch(int finger, TouchPhase phase, Point windowPoint, double f
         m_fingers.erase(finger);
         auto& all = m_event.touches();
         all.erase(std::remove(all.begin(), all.end(), touch), all.end());
+        m_touchRecognizers.erase(touch.get());
+        m_takenTouches.erase(touch.get());
     }
 }
 
@@ -171,20 +181,74 @@ void Window::cancelAllTouches(double timestamp)
     deliver(TouchPhase::Cancelled, all);
     m_fingers.clear();
     m_event.touches().clear();
+    m_touchRecognizers.clear();
+    m_takenTouches.clear();
 }
 
 void Window::deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches)
 {
+    deliverToRecognizers(phase, touches);
+    std::vector<Touch*> forViews;
+    for (const auto& t : touches)
+        if (!m_takenTouches.count(t.get())) forViews.push_back(t.get());
+    deliverToViews(phase, forViews);
+}
+
+void Window::deliverToRecognizers(TouchPhase phase, const std::vector<Ref<Touch>>& touches)
+{
+    std::vector<std::pair<Ref<GestureRecognizer>, TouchSet>> groups;
+    for (const auto& t : touches) {
+        auto it = m_touchRecognizers.find(t.get());
+        if (it == m_touchRecognizers.end()) continue;
+        for (const auto& r : it->second) {
+            auto g = std::find_if(groups.begin(), groups.end(), [&](auto& e) { return e.first == r; });
+            if (g == groups.end())
+                groups.push_back({r, {t.get()}});
+            else
+                g->second.push_back(t.get());
+        }
+    }
+    for (auto& [r, set] : groups) r->handle(phase, set, m_event);
+}
+
+void Window::gestureRecognized(GestureRecognizer& recognizer)
+{
+    std::vector<Ref<GestureRecognizer>> others;
+    std::vector<Touch*> mine;
+    for (auto& [touch, recs] : m_touchRecognizers) {
+        const bool shares =
+            std::any_of(recs.begin(), recs.end(), [&](auto& r) { return r.get() == &recognizer; });
+        if (!shares) continue;
+        mine.push_back(touch);
+        for (auto& r : recs)
+            if (r.get() != &recognizer && std::find(others.begin(), others.end(), r) == others.end())
+                others.push_back(r);
+    }
+    for (auto& o : others) {
+        const bool together =
+            (recognizer.delegate && recognizer.delegate->shouldRecognizeSimultaneously(recognizer, *o)) ||
+            (o->delegate && o->delegate->shouldRecognizeSimultaneously(*o, recognizer));
+        if (!together) o->preventedByOther();
+    }
+    if (!recognizer.cancelsTouchesInView) return;
+    std::vector<Touch*> cancel;
+    for (Touch* t : mine)
+        if (m_takenTouches.insert(t).second) cancel.push_back(t);
+    deliverToViews(TouchPhase::Cancelled, cancel);
+}
+
+void Window::deliverToViews(TouchPhase phase, const std::vector<Touch*>& touches)
+{
     // Group by the view each touch began on; a touch whose view is gone is dropped.
     std::vector<std::pair<Ref<View>, TouchSet>> groups;
-    for (const auto& t : touches) {
+    for (Touch* t : touches) {
         View* v = t->view();
         if (!v) continue;
         auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first.get() == v; });
         if (it == groups.end())
-            groups.push_back({v->shared_from_this(), {t.get()}});
+            groups.push_back({v->shared_from_this(), {t}});
         else
-            it->second.push_back(t.get());
+            it->second.push_back(t);
     }
     for (auto& [view, set] : groups) {
         switch (phase) {

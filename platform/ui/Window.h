@@ -6,6 +6,7 @@
 #include "platform/ui/View.h"
 
 #include <map>
+#include <set>
 
 namespace ui {
 
@@ -59,6 +60,9 @@ public:
     // Cancels every touch on the screen (a recogniser or a scroll view took over).
     void cancelAllTouches(double timestamp);
     Touch* touchForFinger(int finger) const;
+    // A recogniser began or recognised: the others sharing its touches fail (unless simultaneous) and, with
+    // cancels-touches-in-view, the views lose those touches.
+    void gestureRecognized(GestureRecognizer& recognizer);
 
     DirtyRegion& dirtyRegion() { return m_dirty; }
     void noteNeedsLayout() { m_layoutPending = true; }
@@ -69,6 +73,8 @@ public:
 private:
     void addUncachedCoverage(View& view);
     void deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
+    void deliverToViews(TouchPhase phase, const std::vector<Touch*>& touches);
+    void deliverToRecognizers(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
 
     Ref<ViewController> m_root;
     bool m_visible = false;
@@ -77,6 +83,8 @@ private:
     bool m_layoutPending = true;
     Event m_event;
     std::map<int, Ref<Touch>> m_fingers;
+    std::map<Touch*, std::vector<Ref<GestureRecognizer>>> m_touchRecognizers;
+    std::set<Touch*> m_takenTouches; // cancelled in their views by a recogniser
 };
 
 } // namespace ui
