@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,11 +20,16 @@ namespace dvtest {
 // A private JACK server for one test: `jackd -n <unique name> -d dummy -r 44100 -p 256`, which needs no
 // sound hardware. The constructor waits until a client can join it; running() is false (with a reason)
 // when jackd cannot start at all. The destructor stops it. Include only from tests linking JACK.
+// Test programs run side by side under ctest, and several private JACK servers starting and serving clients
+// at once on a loaded machine miss cycles and refuse clients: one server at a time runs, machine-wide, held
+// by a lock file for the server's lifetime.
 class JackServer
 {
 public:
     JackServer()
     {
+        m_lockFd = open("/tmp/drumvale-test-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_lockFd >= 0) flock(m_lockFd, LOCK_EX);
         static std::atomic<int> counter{0};
         m_name = "dvtest-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
         const char* argv[] = {"jackd", "-n",    m_name.c_str(), "-d",  "dummy",
@@ -66,15 +72,8 @@ public:
 
     ~JackServer()
     {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) != m_pid; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (waitpid(m_pid, &status, WNOHANG) == 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-        }
+        stop();
+        if (m_lockFd >= 0) close(m_lockFd); // releases the lock
     }
 
     JackServer(const JackServer&) = delete;
@@ -87,10 +86,24 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
+    void stop()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) != m_pid; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+    }
+
     std::string m_name;
     std::string m_error;
     pid_t m_pid = -1;
     bool m_running = false;
+    int m_lockFd = -1;
 };
 
 } // namespace dvtest

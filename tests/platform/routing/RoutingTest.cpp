@@ -137,17 +137,24 @@ TEST(Routing, RenderedFramesReachAReaderOnAPrivateServer)
         },
         3.0);
     EXPECT_EQ(port.droppedFrames(), 0u);
-    // Every frame arrives unchanged and in order. A JACK cycle that the reader misses on a loaded machine
-    // loses that cycle's frames for it (never more than a few cycles), so gaps are tolerated, not repeats.
-    ASSERT_GE(got.size(), static_cast<std::size_t>(kFrames * 9 / 10));
+    // Every frame arrives unchanged and in order. A JACK cycle missed on a loaded machine loses that cycle's
+    // frames for the reader, or, when our client misses it, leaves our port's previous buffer in place, which
+    // the reader then sees a second time: gaps and a repeat of the latest cycle are tolerated, nothing else.
     int last = -1;
+    std::size_t fresh = 0;
     for (const auto& [left, right] : got) {
         const int index = (-right - 1) * 20000 + left - 1;
-        ASSERT_GT(index, last);
+        ASSERT_GE(index, 0);
         ASSERT_LT(index, kFrames);
         ASSERT_EQ(sent[2 * index], left);
-        last = index;
+        if (index > last) {
+            ++fresh;
+            last = index;
+        } else {
+            ASSERT_GT(index, last - 2 * kPeriod) << "a frame older than the latest cycle came back";
+        }
     }
+    EXPECT_GE(fresh, static_cast<std::size_t>(kFrames * 9 / 10));
     EXPECT_EQ(last, kFrames - 1);
 
     int toggles = 0;
