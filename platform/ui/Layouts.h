@@ -105,11 +105,14 @@ public:
     void add(const std::string& name, std::vector<std::pair<std::string, M>> variants,
              void (*build)(LayoutContext&, C&, const M&), std::vector<std::string> outlets = {})
     {
-        for (auto& [suffix, metrics] : variants)
-            addEntry(typeid(C), name + suffix, outlets, makeFactory<C>(),
+        // A plain pair, not a structured binding: clang 14 cannot capture a binding in a lambda.
+        for (const auto& variant : variants) {
+            const M& metrics = variant.second;
+            addEntry(typeid(C), name + variant.first, outlets, makeFactory<C>(),
                      [build, metrics](LayoutContext& ctx, ViewController& vc) {
                          build(ctx, cast<C>(vc, ctx.name()), metrics);
                      });
+        }
     }
     // A cell or other view loaded by name: the builder makes the view (the first top-level object).
     template <class V>
