@@ -172,6 +172,8 @@ private:
     double m_dHostTicksPerSecond;
     double m_dOutputLatencyTicks = 0.0;
     double m_dLastLinkBeat = 0.0;
+    // "None" for the pending tempo proposal and beat reset: the smallest positive normal double.
+    static constexpr double kNone = 2.2250738585072014e-308;
     double m_dPendingTempo;
     double m_dPendingBeatReset;
     std::atomic<ABLLinkRef> m_link{nullptr};
