@@ -274,7 +274,7 @@ KV::DVIO2::Project demoProject(const FactoryLibrary& library)
     project.swing = 0.25f; // sixteenths land at 57 % of each eighth
 
     const KitSpec& kit = kitNamed("Breathless");
-    KV::DVIO2::Group drums = group(kDrums, 0.8f, true, false);
+    KV::DVIO2::Group drums = group(kDrums, 0.56f, true, false);
     drums.name = std::wstring(kit.name, kit.name + std::char_traits<char>::length(kit.name));
     const std::string kitRel = kitPath(kit);
     drums.pathname = std::wstring(kitRel.begin(), kitRel.end());
@@ -288,19 +288,19 @@ KV::DVIO2::Project demoProject(const FactoryLibrary& library)
     }
     drums.pattern = {drumsIntro(), drumsGroove(false), drumsBreak(), drumsGroove(true)};
 
-    KV::DVIO2::Group bass = group(kBass, 0.78f, false, false);
+    KV::DVIO2::Group bass = group(kBass, 0.54f, false, false);
     bass.inputmode = 1;
     bass.keychan = library.keysChannel(instrumentNamed("Breath Bass"));
     bass.keychan.state = 1;
     bass.pattern = {bassLine(false), bassLine(true), silence(), unusedSlot()};
 
-    KV::DVIO2::Group keys = group(kKeys, 0.68f, true, true);
+    KV::DVIO2::Group keys = group(kKeys, 0.4f, true, true);
     keys.inputmode = 1;
     keys.keychan = library.keysChannel(instrumentNamed("Velvet Keys"));
     keys.keychan.state = 1;
     keys.pattern = {keysStabs(), keysHeld(), silence(), unusedSlot()};
 
-    KV::DVIO2::Group pad = group(kPad, 0.62f, false, true);
+    KV::DVIO2::Group pad = group(kPad, 0.36f, false, true);
     pad.inputmode = 1;
     pad.keychan = library.keysChannel(instrumentNamed("Air Pad"));
     pad.keychan.state = 1;
