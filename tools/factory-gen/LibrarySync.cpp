@@ -27,8 +27,9 @@ bool replaceFile(const fs::path& from, const fs::path& to, std::string* error)
 {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
-    const fs::path temporary =
-        to.parent_path() / ("." + to.filename().string() + ".sync-" + std::to_string(getpid()));
+    std::string name(".");
+    name.append(to.filename().string()).append(".sync-").append(std::to_string(getpid()));
+    const fs::path temporary = to.parent_path() / name;
     if (!ec) fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temporary, to, ec);
     if (ec) {

@@ -10,7 +10,6 @@
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/support/RealtimeGuard.h"
 #include "tools/factory-gen/FactoryLibrary.h"
 
 #include <algorithm>
@@ -119,21 +118,10 @@ public:
         m_session->StartPlaying();
     }
 
-    // Renders ticks of 441 frames, each on the "render thread" under the real-time guard, with the
-    // session's tick between them. The vector is sized first, so rendering appends without allocating.
-    void render(std::vector<tStereo16bit>& out, double seconds)
-    {
-        const int ticks = static_cast<int>(seconds * 100.0 + 0.5);
-        std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(ticks) * kFramesPerTick);
-        for (int i = 0; i < ticks; ++i, at += kFramesPerTick) {
-            {
-                dvtest::RealtimeScope renderThread;
-                m_renderer->renderCycle(out.data() + at, kFramesPerTick);
-            }
-            m_loop.runFor(0.01);
-        }
-    }
+    // One 0.01 s step of the running program: the render thread's cycle of 441 frames into out, then the
+    // main loop's tick. Callers that check the render thread wrap renderCycle in their guard.
+    void renderCycle(tStereo16bit* out) noexcept { m_renderer->renderCycle(out, kFramesPerTick); }
+    void runTick() { m_loop.runFor(0.01); }
 
     // Seconds of the whole song: every scene runs as long as its longest pattern.
     double songSeconds() const

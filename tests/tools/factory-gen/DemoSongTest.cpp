@@ -1,4 +1,5 @@
 #include "tests/support/LogCapture.h"
+#include "tests/support/RealtimeGuard.h"
 #include "tests/tools/factory-gen/DemoSession.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,20 @@ struct Level
     double peak = 0.0;
     double clipped = 0.0;
 };
+
+// Renders the song for `seconds` as the program plays it, each render cycle under the real-time guard.
+void render(demosession::DemoSession& demo, std::vector<tStereo16bit>& out, double seconds)
+{
+    const auto ticks = static_cast<std::size_t>(seconds * 100.0 + 0.5);
+    out.resize(ticks * demosession::DemoSession::kFramesPerTick);
+    for (std::size_t i = 0; i < ticks; ++i) {
+        {
+            dvtest::RealtimeScope renderThread;
+            demo.renderCycle(out.data() + i * demosession::DemoSession::kFramesPerTick);
+        }
+        demo.runTick();
+    }
+}
 
 Level levelOf(const std::vector<tStereo16bit>& out, std::size_t from, std::size_t to)
 {
@@ -82,9 +97,8 @@ TEST(DemoSong, PlaysThroughItsScenesAtAHealthyLevel)
     ASSERT_TRUE(demo.load());
     demo.play();
     std::vector<tStereo16bit> out;
-    out.reserve(static_cast<std::size_t>((demo.songSeconds() + 1.0) * 44100.0));
     dvtest::resetRealtimeViolations();
-    demo.render(out, demo.songSeconds());
+    render(demo, out, demo.songSeconds());
     EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
 
     const Level whole = levelOf(out, 0, out.size());

@@ -185,12 +185,12 @@ TEST_F(FactoryContentTest, EveryKitAndInstrumentLoadsWithoutAMissingSample)
     info.getGroup(0)->setChannelGroupMode(eGroupDataModePads);
     info.getGroup(1)->setChannelGroupMode(eGroupDataModeKeys);
 
-    for (const KitSpec& spec : factoryKits()) {
-        SCOPED_TRACE(spec.name);
+    for (const KitSpec& entry : factoryKits()) {
+        SCOPED_TRACE(entry.name);
         ImporterDV2 reader(&song, &demo.session().GetRunTimeData());
         bool loaded = false;
         const auto log = dvtest::capturedLog(
-            [&] { loaded = reader.importKitFromCDObject(CDKit::kitForRelativePath(kitPath(spec)), 0); });
+            [&] { loaded = reader.importKitFromCDObject(CDKit::kitForRelativePath(kitPath(entry)), 0); });
         demo.settle();
         EXPECT_TRUE(loaded);
         EXPECT_TRUE(log.empty()) << log.front();
@@ -200,22 +200,22 @@ TEST_F(FactoryContentTest, EveryKitAndInstrumentLoadsWithoutAMissingSample)
             EXPECT_EQ(channel.getLoadState(), MidiChannel::kLoaded) << "pad " << pad;
             EXPECT_EQ(channel.getZoneCount(), 1);
         }
-        expectRoundTrip(bundle() / kitPath(spec), true, 0);
+        expectRoundTrip(bundle() / kitPath(entry), true, 0);
     }
-    for (const InstrumentSpec& spec : factoryInstruments()) {
-        SCOPED_TRACE(spec.name);
+    for (const InstrumentSpec& entry : factoryInstruments()) {
+        SCOPED_TRACE(entry.name);
         ImporterDV2 reader(&song, &demo.session().GetRunTimeData());
         bool loaded = false;
         const auto log = dvtest::capturedLog([&] {
             loaded = reader.importSoundFromCDObject(
-                CDInstrument::instrumentForRelativePath(instrumentPath(spec)), 1);
+                CDInstrument::instrumentForRelativePath(instrumentPath(entry)), 1);
         });
         demo.settle();
         EXPECT_TRUE(loaded);
         EXPECT_TRUE(log.empty()) << log.front();
         const MidiChannel& keys = *info.getGroup(1)->getMidiChannel(GroupInfo::kKeysIndex);
-        EXPECT_EQ(keys.getZoneCount(), static_cast<int>(spec.roots.size()));
-        expectRoundTrip(bundle() / instrumentPath(spec), false, 1);
+        EXPECT_EQ(keys.getZoneCount(), static_cast<int>(entry.roots.size()));
+        expectRoundTrip(bundle() / instrumentPath(entry), false, 1);
     }
 }
 
