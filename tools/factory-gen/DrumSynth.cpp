@@ -8,18 +8,6 @@ namespace factorygen {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-std::size_t framesOf(double seconds)
-{
-    return static_cast<std::size_t>(seconds * kSampleRate);
-}
-
-double timeOf(std::size_t i)
-{
-    return static_cast<double>(i) / kSampleRate;
-}
-
 // A sine whose frequency follows base * (1 + sweep * exp(-t / sweepTau)): the pitch drop of skins.
 class SweptSine
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 // Small deterministic synthesis blocks for the factory library: the same inputs give the same samples on
@@ -8,6 +10,17 @@
 namespace factorygen {
 
 inline constexpr double kSampleRate = 44100.0;
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+inline std::size_t framesOf(double seconds)
+{
+    return static_cast<std::size_t>(seconds * kSampleRate);
+}
+// Seconds from the start of a sample to its frame i.
+inline double timeOf(std::size_t i)
+{
+    return static_cast<double>(i) / kSampleRate;
+}
 
 // A mono or stereo signal in floating point, full scale at +-1; stereo is two channels of equal length.
 struct Signal

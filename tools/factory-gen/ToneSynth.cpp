@@ -9,18 +9,6 @@ namespace factorygen {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-std::size_t framesOf(double seconds)
-{
-    return static_cast<std::size_t>(seconds * kSampleRate);
-}
-
-double timeOf(std::size_t i)
-{
-    return static_cast<double>(i) / kSampleRate;
-}
-
 // Holds at 1 after its attack and fades linearly over the last `release` seconds of the sample.
 float padEnvelope(double t, double attack, double length, double release)
 {

@@ -71,6 +71,7 @@ public:
         for (int g = 0; g < ProjectInfo::kGroupCount; ++g)
             for (int i = 0; i <= GroupInfo::kKeysIndex; ++i)
                 info.getGroup(g)->getMidiChannel(i)->clearChannel(false);
+        info.getMetronomeChannel().clearChannel(false);
         for (int c = 0; c < engine::kChannelCount; ++c) AudioEngine::get().setChannelSample(c, nullptr);
         for (int i = 0; i < 8; ++i) settle();
         info.deleteUnusedSamples();

@@ -5,6 +5,7 @@
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/ProjectIO/FileParser.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
+#include "Common/ProjectIO/ProjectIO.h"
 #include "io/src/dataClasses/Project.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
@@ -175,6 +176,14 @@ protected:
 
     demosession::DemoSession demo{(sandbox() / "content-defaults.plist").string()};
 };
+
+TEST_F(FactoryContentTest, TheMetronomeClickLoads)
+{
+    ProjectIO io;
+    EXPECT_TRUE(io.initMetronome());
+    demo.settle();
+    EXPECT_EQ(ProjectInfo::get().getMetronomeChannel().getLoadState(), MidiChannel::kLoaded);
+}
 
 TEST_F(FactoryContentTest, EveryKitAndInstrumentLoadsWithoutAMissingSample)
 {
