@@ -209,13 +209,18 @@ bool ImportProject::isEnoughSpaceToImportFile(const std::string& name) const
 
 // ---- Deleting
 
-void ImportProject::deleteValidWaveFileAtRow(int row)
+void ImportProject::deleteDocumentAtRow(std::vector<std::string>& list, int row)
 {
     std::lock_guard lock(m_mutex);
-    if (!inRange(m_validWaves, row)) return;
+    if (!inRange(list, row)) return;
     std::error_code ec;
-    std::filesystem::remove(documentsPath(m_validWaves[static_cast<std::size_t>(row)]), ec);
-    m_validWaves.erase(m_validWaves.begin() + row);
+    std::filesystem::remove(documentsPath(list[static_cast<std::size_t>(row)]), ec);
+    list.erase(list.begin() + row);
+}
+
+void ImportProject::deleteValidWaveFileAtRow(int row)
+{
+    deleteDocumentAtRow(m_validWaves, row);
 }
 
 bool ImportProject::deleteAllInvalidWaveFile()
@@ -232,11 +237,7 @@ bool ImportProject::deleteAllInvalidWaveFile()
 
 void ImportProject::deleteProjectAtRow(int row)
 {
-    std::lock_guard lock(m_mutex);
-    if (!inRange(m_listedProjects, row)) return;
-    std::error_code ec;
-    std::filesystem::remove(documentsPath(m_listedProjects[static_cast<std::size_t>(row)]), ec);
-    m_listedProjects.erase(m_listedProjects.begin() + row);
+    deleteDocumentAtRow(m_listedProjects, row);
 }
 
 // ---- Queues

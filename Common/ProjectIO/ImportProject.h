@@ -114,6 +114,11 @@ public:
 
 private:
     std::vector<std::string> listDocuments(std::string_view key, bool waves);
+    template <class Entry>
+    void runQueue(std::vector<Entry>& queue, bool (ImportProject::*importOne)(const Entry&),
+                  std::string_view notification);
+    // Removes a listed file from Documents and its row from the list.
+    void deleteDocumentAtRow(std::vector<std::string>& list, int row);
     void runWaveQueue();
     void runProjectQueue();
     // Sends the end of a run to the main thread: the notification, then the delegate.

@@ -88,40 +88,34 @@ void ImportProject::importProjectsInQueue()
     startThread(&ImportProject::runProjectQueue);
 }
 
+template <class Entry>
+void ImportProject::runQueue(std::vector<Entry>& queue, bool (ImportProject::*importOne)(const Entry&),
+                             std::string_view notification)
+{
+    std::vector<Entry> entries;
+    {
+        std::lock_guard lock(m_mutex);
+        entries = queue;
+    }
+    for (const Entry& entry : entries) {
+        if (m_isImportCancelled) break;
+        (this->*importOne)(entry);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        queue.clear();
+    }
+    reportEnd(notification);
+}
+
 void ImportProject::runWaveQueue()
 {
-    std::vector<WaveImport> queue;
-    {
-        std::lock_guard lock(m_mutex);
-        queue = m_waveQueue;
-    }
-    for (const WaveImport& entry : queue) {
-        if (m_isImportCancelled) break;
-        importWaveFromDictionary(entry);
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_waveQueue.clear();
-    }
-    reportEnd(kWaveFileImported);
+    runQueue(m_waveQueue, &ImportProject::importWaveFromDictionary, kWaveFileImported);
 }
 
 void ImportProject::runProjectQueue()
 {
-    std::vector<ProjectImport> queue;
-    {
-        std::lock_guard lock(m_mutex);
-        queue = m_projectQueue;
-    }
-    for (const ProjectImport& entry : queue) {
-        if (m_isImportCancelled) break;
-        importProjectFromDictionary(entry);
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        m_projectQueue.clear();
-    }
-    reportEnd(kProjectImportedNotification);
+    runQueue(m_projectQueue, &ImportProject::importProjectFromDictionary, kProjectImportedNotification);
 }
 
 void ImportProject::reportEnd(std::string_view notification)
@@ -157,6 +151,7 @@ bool ImportProject::saveFilePart(const std::string& source, const std::string& t
     file.reset();
     const auto limit = static_cast<std::uint64_t>(static_cast<int>(rate * kMaxImportSeconds));
     const std::uint64_t end = std::min(frames, limit);
+    if (end == 0) return false; // nothing to import, or the file changed since it was listed
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
     if (fs::is_regular_file(fs::symlink_status(target, ec)) || fs::is_symlink(fs::symlink_status(target, ec)))

@@ -28,9 +28,7 @@ const ConstStrings& strings()
 
 void touch(const std::string& root, const std::string& relative)
 {
-    const fs::path path = fs::path(root) / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
+    dvtest::touch(fs::path(root) / relative);
 }
 
 class ProjectParserTest : public testing::Test
@@ -38,11 +36,7 @@ class ProjectParserTest : public testing::Test
 protected:
     void SetUp() override
     {
-        for (const std::string& root : {strings().userContentPath(), strings().factoryContentPath(),
-                                        *strings().appGroupUserContentPath()}) {
-            fs::remove_all(root);
-            fs::create_directories(root);
-        }
+        dvtest::freshRoots();
         fs::remove_all(browserData());
     }
 
