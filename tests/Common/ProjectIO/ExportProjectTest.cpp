@@ -83,6 +83,10 @@ TEST_F(ExportProjectTest, JamGivesTheZipLayoutAndLeavesTheLiveProjectAlone)
     ASSERT_TRUE(load(*pads.getMidiChannel(0), kick));
     ASSERT_TRUE(load(*pads.getMidiChannel(1), kick));
     ASSERT_TRUE(load(*pads.getMidiChannel(2), libraryFile(recording, "Rec 12", 2)));
+    // A factory sample is taken from the bundle before the user content root.
+    const std::string snare = "Drumvale 2 Library/Samples/Snare.wav";
+    ASSERT_TRUE(load(*pads.getMidiChannel(3), libraryFile(snare, "Snare", 6)));
+    writeText(ConstStrings::sharedString().factoryContentPath() + "/" + snare, "bundle copy");
     // A first-generation recording nobody uses must survive the export.
     writeWav("User Library/Unsaved Recording/Keep.wav", tone(100, 5));
     GroupInfo& keys = *project->getGroup(2);
@@ -119,6 +123,7 @@ TEST_F(ExportProjectTest, JamGivesTheZipLayoutAndLeavesTheLiveProjectAlone)
     EXPECT_EQ(exporter.outputFilePath(), zipPath);
     EXPECT_TRUE(unzipTestPasses(zipPath));
     EXPECT_EQ(entryNames(zipPath), (std::vector<std::string>{
+                                       "Jam/Drumvale 2 Library/Samples/Snare.wav",
                                        "Jam/Jam.dvlprj",
                                        "Jam/ReadMe.rtf",
                                        "Jam/User Library/Audio Tracks/take.wav",

@@ -124,6 +124,14 @@ TEST_F(ImportProjectTest, WavesAreListedImportedAndCut)
         EXPECT_TRUE(registered(std::string("User Library/My Samples/") + name));
     }
 
+    // A short queue runs on the calling (main) thread and reports before the call returns.
+    importer->addWaveToImportQueueAtRow(0, "User Library/Samples");
+    importer->importWavesInQueueInBackground(false);
+    EXPECT_EQ(reports.finished, 2);
+    EXPECT_EQ(importer->getValidWaveCount(), 0);
+    EXPECT_FALSE(fs::exists(doc("song.wav")));
+    EXPECT_TRUE(registered("User Library/Samples/song.wav"));
+
     EXPECT_TRUE(importer->deleteAllInvalidWaveFile());
     EXPECT_FALSE(fs::exists(doc("hires.wav")));
     EXPECT_FALSE(defaults->contains(ImportProject::kShownInvalidWaveFilesKey));
