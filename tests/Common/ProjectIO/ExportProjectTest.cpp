@@ -169,6 +169,23 @@ TEST_F(ExportProjectTest, JamGivesTheZipLayoutAndLeavesTheLiveProjectAlone)
     EXPECT_TRUE(fs::exists(userPath(recording)));
 }
 
+// Pad 1 of two groups holds an unsaved recording: only the first can take the name "Jam - Pad 1"; the other
+// keeps its own path and sound name rather than stand for the first one's file.
+TEST_F(ExportProjectTest, ARenamedRecordingNeverTakesAnotherOnesName)
+{
+    for (int g : {0, 1}) {
+        const std::string rel = "User Library/Unsaved Recordings/Rec " + std::to_string(g) + ".wav";
+        ASSERT_TRUE(load(*project->getGroup(g)->getMidiChannel(0), libraryFile(rel, "Rec", g + 1)));
+    }
+    ASSERT_TRUE(exporter.startZipExportWithName("Jam"));
+    ASSERT_TRUE(exporter.addProjectWithName("Jam"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    EXPECT_EQ(entryNames(exporter.outputFilePath()),
+              (std::vector<std::string>{"Jam/Jam.dvlprj", "Jam/ReadMe.rtf",
+                                        "Jam/User Library/Unsaved Recording/Jam - Pad 1.wav",
+                                        "Jam/User Library/Unsaved Recordings/Rec 1.wav"}));
+}
+
 // Names: empty, with the project extension, and typed names that would leave tmp or hide themselves. The
 // project file takes the name with its last extension replaced, whatever that extension was.
 TEST_F(ExportProjectTest, ExportNamesGiveTheirZipAndFolder)
