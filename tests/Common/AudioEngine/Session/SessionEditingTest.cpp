@@ -91,10 +91,7 @@ TEST_F(SessionTest, EditsPostTheirNotificationsInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        destroySessionMgr();
-        renderer.reset();
-        session = &createSessionMgr();
-        renderer = std::make_unique<OfflineRenderer>(session->m_audioControl);
+        restartSession();
         startWithOneScene();
         padsMode(0);
         const std::size_t before = session->GetUndoCount();

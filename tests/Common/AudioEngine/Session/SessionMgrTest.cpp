@@ -86,10 +86,7 @@ TEST_F(SessionTest, TransportActionsPostTheirNotifications)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        destroySessionMgr();
-        renderer.reset();
-        session = &createSessionMgr();
-        renderer = std::make_unique<OfflineRenderer>(session->m_audioControl);
+        restartSession();
         startWithOneScene();
         c.act(*session);
         EXPECT_EQ(posted, c.want);

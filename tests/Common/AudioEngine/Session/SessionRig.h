@@ -59,6 +59,14 @@ protected:
         AudioEngine::get().setChannelSample(0, nullptr);
     }
 
+    // Replaces the session by a fresh one (table tests run each case on its own session).
+    void restartSession()
+    {
+        destroySessionMgr();
+        renderer.reset();
+        session = &createSessionMgr();
+        renderer = std::make_unique<OfflineRenderer>(session->m_audioControl);
+    }
     // A session after start-up with one scene playing pattern 0 of every group.
     int startWithOneScene()
     {

@@ -190,4 +190,39 @@ TEST_F(SessionTest, UndoStatisticsReplaceTheirFile)
     EXPECT_TRUE(matches(second, 2)) << second;
 }
 
+TEST_F(SessionTest, UndoDuringARecordingWithNotesGoesBackBeforeIt)
+{
+    struct Case
+    {
+        int bars; // of the pattern recorded into; 0 makes the recording grow it
+        const char* text;
+    };
+    for (const Case c :
+         std::to_array<Case>({{1, "Overdub Pattern (Group A)"}, {0, "Recorded a 1 bar Pattern (Group A)"}})) {
+        SCOPED_TRACE(c.bars);
+        restartSession();
+        startWithOneScene();
+        ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
+        session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), c.bars);
+        session->CaptureUndoPoint("Open Project", -1);
+        const ProjectData before = session->GetProjectData();
+        session->StartRecording();
+        run(2.2); // past the one-bar count-in at 120 BPM
+        session->m_pSequencer->setEvent(Sequencer::kSetEventNoteOn, 0, 60, 100);
+        run(0.2);
+        session->m_pSequencer->setEvent(Sequencer::kSetEventNoteOff, 0, 60, 100);
+        run(0.2);
+        ASSERT_TRUE(session->IsRecording());
+        EXPECT_TRUE(session->Undo());
+        EXPECT_FALSE(session->IsRecording());
+        EXPECT_EQ(session->GetUndoCount(), 3u);
+        EXPECT_EQ(session->GetCurrentUndoPos(), 1);
+        EXPECT_EQ(session->GetUndoText(2), c.text);
+        EXPECT_TRUE(session->GetProjectData() == before);
+        EXPECT_TRUE(session->Redo());
+        EXPECT_EQ(session->GetProjectData().FindGroup(0)->FindPattern(0)->GetEventCount(), 1);
+        session->StopPlaying();
+    }
+}
+
 } // namespace
