@@ -191,3 +191,30 @@ TEST_F(SessionTest, LiveSetupHooksReachTheSequencerAndTheHistory)
 }
 
 } // namespace
+
+namespace {
+
+// The tick over a playing song, once warmed up, takes no memory: a steady 0.01 s timer on the main thread
+// must not stall on the allocator while the screens are busy. (It takes one main-thread lock: the voice
+// engine's command backlog, shared with sample loaders, is flushed under its mutex.)
+TEST_F(SessionTest, ASteadyTickOverAPlayingSongDoesNotAllocate)
+{
+    startWithOneScene();
+    for (int g = 0; g < engine::kGroupCount; ++g)
+        session->GetProjectData().SetPatternLength(SelectedPattern(g, 0), 2);
+    for (std::int64_t t = 0; t < 2 * 16384; t += 512) addNote(t);
+    session->StartPlaying();
+    run(3.0); // every buffer and list has grown to its working size
+    dvtest::resetRealtimeViolations();
+    for (int i = 0; i < 400; ++i) {
+        step();
+        dvtest::RealtimeScope mainThread;
+        session->RunLoop();
+    }
+    const dvtest::RealtimeCounts counts = dvtest::realtimeViolations();
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    session->StopPlaying();
+}
+
+} // namespace
