@@ -1,6 +1,8 @@
 #include "tests/Common/AudioEngine/Session/SessionRig.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -215,6 +217,28 @@ TEST_F(SessionTest, ASteadyTickOverAPlayingSongDoesNotAllocate)
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     session->StopPlaying();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionTest, LinkSwitchesAreAnnouncedWithTheirState)
+{
+    startWithOneScene();
+    std::vector<std::pair<std::string, std::optional<bool>>> seen;
+    const auto t = foundation::NotificationCenter::defaultCenter().addObserver(
+        "DVAbletonLinkEnabledChanged", [&seen](const foundation::Notification& note) {
+            seen.emplace_back(note.name, note.userInfo.getBool("state"));
+        });
+    SessionMgr::onLinkEnabledChanged(true, session);
+    SessionMgr::onLinkEnabledChanged(false, session);
+    foundation::NotificationCenter::defaultCenter().removeObserver(t);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, std::optional<bool>(true));
+    EXPECT_EQ(seen[1].second, std::optional<bool>(false));
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"DVAbletonLinkEnabledChanged", "DVAbletonLinkEnabledChanged"}));
 }
 
 } // namespace
