@@ -1,8 +1,9 @@
 // The session over a large song: 4 groups x 4 patterns of 32 bars with 2,000 notes each. Set-up makes
 // 1,000 edits through the session (step notes added and removed, pattern changes, tempo points), each
-// leaving an undo entry, and reports what the history really holds (target: under 100 MB, counter
-// historyMB) beside what 1,000 full copies would take (fullCopiesMB). The timed loop is one 0.01 s tick
-// of the session's run loop while that song plays (target: under 1 ms, the time per iteration).
+// leaving an undo entry (the history then holds its limit of 1,000), and reports what the history really
+// holds (target: under 100 MB, counter historyMB) beside what 1,000 full copies would take (fullCopiesMB).
+// The timed loop is one 0.01 s tick of the session's run loop while that song plays (target: under 1 ms, the
+// time per iteration; planningTickUs is the mean of the ticks that planned the next 0.4 s, the heaviest).
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
@@ -30,7 +31,9 @@ void edit(SessionMgr& session, int i)
     if (i % 50 == 0) session.SetSelectedGroup(group);
     switch (i % 10) {
     case 0:
-        session.SetSelectedPattern(SelectedPattern(group, (i / 10) % engine::kPatternsPerGroup), true);
+        session.SetSelectedPattern(
+            SelectedPattern(group, (session.m_selectedPattern.m_nPattern + 1) % engine::kPatternsPerGroup),
+            true);
         break;
     case 5:
         session.SetBpm(100.0f + static_cast<float>(i % 40));
@@ -76,20 +79,31 @@ void BM_SessionHistory(benchmark::State& state)
     session.GetUndoStackStats(fullCopies, count, current);
 
     session.StartPlaying();
+    // Most ticks only drain what came back; one in about forty plans the next 0.4 s and costs the most.
+    std::chrono::steady_clock::duration planningTime{};
+    int planningTicks = 0;
     std::vector<tStereo16bit> out(kFramesPerTick);
     for (auto _ : state) {
         state.PauseTiming();
         renderer.renderCycle(out.data(), kFramesPerTick); // the audio clock moves on by one tick
         state.ResumeTiming();
+        const MixMusicTime plannedTo = session.m_pSequencer->GetSubmittedTo();
+        const auto tickStart = std::chrono::steady_clock::now();
         session.RunLoop();
+        if (session.m_pSequencer->GetSubmittedTo() != plannedTo) {
+            planningTime += std::chrono::steady_clock::now() - tickStart;
+            ++planningTicks;
+        }
     }
     session.StopPlaying();
 
     state.counters["historyMB"] = static_cast<double>(held.bytes) / kMB;
     state.counters["fullCopiesMB"] = static_cast<double>(fullCopies) / kMB;
     state.counters["entries"] = static_cast<double>(held.entries);
+    state.counters["planningTickUs"] =
+        planningTicks > 0 ? std::chrono::duration<double, std::micro>(planningTime).count() / planningTicks
+                          : 0.0;
     state.counters["editUs"] = editSeconds / kEdits * 1e6;
-    state.counters["dropped"] = static_cast<double>(session.m_audioControl.GetDroppedCommandCount());
     destroySessionMgr();
 }
 
