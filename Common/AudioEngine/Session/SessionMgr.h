@@ -24,7 +24,9 @@ enum kMIDIBufferStuffEvent : std::int32_t {
 };
 
 // One entry of the undo history: a snapshot of the song and the text the history list shows. Snapshots
-// are immutable once made, so entries may share them.
+// are immutable once made, so entries may share them. A snapshot is a full song value, but its patterns
+// share their note chunks with the live song and the other snapshots until an edit changes them, so an
+// entry costs about one song object plus the chunks its edit touched.
 struct UndoProject
 {
     std::shared_ptr<const ProjectData> project;
