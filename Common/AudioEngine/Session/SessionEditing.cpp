@@ -80,11 +80,12 @@ void SessionMgr::DoublePattern(const SelectedPattern& pattern)
 
 void SessionMgr::SetPatternLength(const SelectedPattern& pattern, int bars)
 {
+    if (GetPatternLength(m_selectedPattern) == bars) return;
+    // Every edit ends a running recording first; a recording growing this very pattern would otherwise
+    // keep doubling the length just set. A recording that captured nothing restores the song as it was.
+    StopRecording(false);
     const int old = GetPatternLength(m_selectedPattern);
     if (old == bars) return;
-    // Every edit ends a running recording first; a recording growing this very pattern would otherwise
-    // keep doubling the length just set.
-    StopRecording(false);
     m_pProjectData->SetPatternLength(pattern, bars);
     const bool narrow = m_fScreenWidth < 350.0f;
     const char* format = nullptr;
