@@ -2,10 +2,10 @@
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/IWaveRendererCallback.h"
+#include "Common/AudioEngine/AudioLoop/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
 #include "Common/AudioEngine/GeneralClasses/CommandTextSlots.h"
-#include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 #include "Common/AudioEngine/GeneralClasses/MixBeatMap.h"
 #include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"

@@ -1,4 +1,4 @@
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/Dispatch.h"
