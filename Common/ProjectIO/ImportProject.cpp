@@ -5,7 +5,7 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
-#include "Common/ProjectIO/FolderWalk.h"
+#include "platform/foundation/FolderWalk.h"
 #include "Common/ProjectIO/ProjectParser.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PathUtils.h"
@@ -76,7 +76,7 @@ std::vector<std::string> ImportProject::listDocuments(std::string_view key, bool
     std::vector<std::string> ownExports = stringsOf(m_defaults.arrayForKey(key));
     std::vector<std::string> notSeen = ownExports;
     std::vector<std::string> found;
-    projectio::walkFolder(s.documentsPath(), {}, [&](const projectio::WalkEntry& e) {
+    foundation::walkFolder(s.documentsPath(), {}, [&](const foundation::WalkEntry& e) {
         const std::string ext = foundation::pathExtension(e.name);
         const bool wanted = waves ? ext == s.wavPathExt() || ext == s.WAVPathExt() : ext == s.zipPathExt();
         if (!wanted) return;

@@ -6,7 +6,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
-#include "Common/ProjectIO/FolderWalk.h"
+#include "platform/foundation/FolderWalk.h"
 #include "Common/Utils/DVZipper.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtils.h"
@@ -51,9 +51,9 @@ bool isProjectExtension(std::string_view name)
 // that is neither hidden nor the resource-fork folder, else the archive's top itself.
 std::string projectRoot(const std::string& unpacked)
 {
-    for (const std::string& name : projectio::folderEntryNames(unpacked)) {
+    for (const std::string& name : foundation::folderEntryNames(unpacked)) {
         const std::string path = appendingPathComponent(unpacked, name);
-        if (foundation::pathExtension(name).empty() && !projectio::isDotEntry(name) &&
+        if (foundation::pathExtension(name).empty() && !foundation::isDotEntry(name) &&
             name != ImportProject::kMacResourceFolder && foundation::directoryExists(path))
             return path;
     }
@@ -205,9 +205,9 @@ bool ImportProject::importProjectFromDictionary(const ProjectImport& entry)
     std::vector<std::string> newSamples;
     const std::string root = projectRoot(unpacked);
     if (ok)
-        projectio::walkFolder(root, {}, [&](const projectio::WalkEntry& e) {
+        foundation::walkFolder(root, {}, [&](const foundation::WalkEntry& e) {
             const std::vector<std::string> parts = pathComponents(e.relative);
-            if (projectio::isDotEntry(e.name) || parts.front() == kMacResourceFolder) return;
+            if (foundation::isDotEntry(e.name) || parts.front() == kMacResourceFolder) return;
             const bool project = isProjectExtension(parts.front());
             const bool library = parts.front() == s.userLibraryFolderName();
             if (!project && !library) return; // a read-me, a mixdown, factory samples

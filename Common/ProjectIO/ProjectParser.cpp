@@ -1,7 +1,7 @@
 #include "Common/ProjectIO/ProjectParser.h"
 
 #include "Common/Consts/ConstStrings.h"
-#include "Common/ProjectIO/FolderWalk.h"
+#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -13,8 +13,8 @@
 using foundation::appendingPathComponent;
 using foundation::pathComponents;
 using foundation::pathExtension;
-using projectio::isDotEntry;
-using projectio::WalkEntry;
+using foundation::isDotEntry;
+using foundation::WalkEntry;
 
 namespace {
 
@@ -124,7 +124,7 @@ void ProjectParser::updateFactoryData()
     for (const std::string* library : {&s.factoryLibrary2FolderName(), &s.factoryLibraryFolderName()}) {
         Group group;
         // The bundle's projects live below its "Projects" folder; its templates are listed on their own.
-        projectio::walkFolder(appendingPathComponent(s.factoryContentPath(), *library), *library,
+        foundation::walkFolder(appendingPathComponent(s.factoryContentPath(), *library), *library,
                               [&](const WalkEntry& e) {
                                   const std::vector<std::string> parts = pathComponents(e.relative);
                                   if (parts.size() >= 3 && !isDotEntry(e.name) &&
@@ -133,7 +133,7 @@ void ProjectParser::updateFactoryData()
                                       group.push_back(e.relative);
                               });
         // The user content copy of the library: any depth.
-        projectio::walkFolder(appendingPathComponent(s.userContentPath(), *library), *library,
+        foundation::walkFolder(appendingPathComponent(s.userContentPath(), *library), *library,
                               [&](const WalkEntry& e) {
                                   if (!isDotEntry(e.name) && isProjectFile(e.name, true))
                                       group.push_back(e.relative);
@@ -143,7 +143,7 @@ void ProjectParser::updateFactoryData()
 
     for (const std::string& pack : getExpansionPackNames()) {
         Group group;
-        projectio::walkFolder(
+        foundation::walkFolder(
             appendingPathComponent(s.userContentPath(), pack), pack, [&](const WalkEntry& e) {
                 if (isDotEntry(e.name)) return;
                 const std::string ext = lowered(pathExtension(e.name));
@@ -158,7 +158,7 @@ void ProjectParser::updateFactoryData()
     }
 
     Group templates;
-    projectio::walkFolder(appendingPathComponent(s.mainBundlePath(), kTemplateProjectsFolderName),
+    foundation::walkFolder(appendingPathComponent(s.mainBundlePath(), kTemplateProjectsFolderName),
                           std::string(kTemplateProjectsFolderName),
                           [&](const WalkEntry& e) { templates.push_back(e.relative); });
     m_arrayFactoryData.push_back(std::move(templates));
@@ -174,14 +174,14 @@ void ProjectParser::updateUserData()
 
     const std::string& library = s.userLibraryFolderName();
     Group user;
-    projectio::walkFolder(appendingPathComponent(s.userContentPath(), library), library,
+    foundation::walkFolder(appendingPathComponent(s.userContentPath(), library), library,
                           [&](const WalkEntry& e) {
                               if (!isDotEntry(e.name) && isProjectFile(e.name, true))
                                   user.push_back(e.relative);
                           });
     Group legacy;
     if (const auto& legacyRoot = s.appGroupUserContentPath())
-        projectio::walkFolder(appendingPathComponent(*legacyRoot, library), library, [&](const WalkEntry& e) {
+        foundation::walkFolder(appendingPathComponent(*legacyRoot, library), library, [&](const WalkEntry& e) {
             if (!isDotEntry(e.name) && isProjectFile(e.name, false)) legacy.push_back(e.relative);
         });
     sortCaseInsensitive(user);
@@ -197,7 +197,7 @@ std::vector<std::string> ProjectParser::getExpansionPackNames() const
 {
     const ConstStrings& s = strings();
     std::vector<std::string> names;
-    for (std::string& name : projectio::folderEntryNames(s.userContentPath()))
+    for (std::string& name : foundation::folderEntryNames(s.userContentPath()))
         if (name != s.userLibraryFolderName() && name != ".DS_Store" && name != s.factoryLibraryFolderName())
             names.push_back(std::move(name));
     return names;

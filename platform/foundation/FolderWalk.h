@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace projectio {
+namespace foundation {
 
 struct WalkEntry
 {
@@ -32,4 +32,4 @@ inline bool isDotEntry(std::string_view name)
     return !name.empty() && name.front() == '.';
 }
 
-} // namespace projectio
+} // namespace foundation

@@ -1,6 +1,6 @@
 // The content scanner on folder trees built in the sandbox: pack names, user, first-generation, factory and
 // pack scans with their filters, relative paths and enumeration paths, completeness, and the counts.
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/Sandbox.h"

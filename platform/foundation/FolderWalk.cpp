@@ -1,4 +1,4 @@
-#include "Common/ProjectIO/FolderWalk.h"
+#include "platform/foundation/FolderWalk.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace projectio {
+namespace foundation {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::vector<std::string> folderEntryNames(const std::string& folder)
     return names;
 }
 
-} // namespace projectio
+} // namespace foundation

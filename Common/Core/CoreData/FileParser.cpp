@@ -1,7 +1,7 @@
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
-#include "Common/ProjectIO/FolderWalk.h"
+#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -10,9 +10,9 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-using projectio::isDotEntry;
-using projectio::WalkEntry;
-using projectio::walkFolder;
+using foundation::isDotEntry;
+using foundation::WalkEntry;
+using foundation::walkFolder;
 
 namespace {
 
@@ -79,7 +79,7 @@ std::vector<std::string> FileParser::getExpansionPackNames() const
 {
     // Only the top level can hold a name, so the walk does not descend.
     std::vector<std::string> names;
-    for (std::string& name : projectio::folderEntryNames(constStrings_->userContentPath())) {
+    for (std::string& name : foundation::folderEntryNames(constStrings_->userContentPath())) {
         if (name == constStrings_->userLibraryFolderName() || name == ".DS_Store" ||
             name == constStrings_->factoryLibraryFolderName() ||
             name == constStrings_->factoryLibrary2FolderName())
