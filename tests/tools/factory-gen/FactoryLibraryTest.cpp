@@ -3,7 +3,7 @@
 #include "Common/Core/CoreData/CDInstrument.h"
 #include "Common/Core/CoreData/CDKit.h"
 #include "Common/Core/CoreData/CDSample.h"
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "io/src/dataClasses/Project.h"
