@@ -329,6 +329,11 @@ struct TailCase
     float tailStart; // seconds after which both sides stay below -100 dB
 };
 
+std::string tailCaseName(const testing::TestParamInfo<TailCase>& c)
+{
+    return c.param.name;
+}
+
 class GaloisReverbTail : public testing::TestWithParam<TailCase>
 {};
 
@@ -355,9 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GaloisReverbTail,
                          testing::Values(TailCase{"ReducedShortDecay", true, 0.2f, 0.0f, 8.0f},
                                          TailCase{"FullNetwork", false, 0.2f, 0.5f, 8.0f},
                                          TailCase{"ReducedLargestSize", true, 0.0f, 1.0f, 4.0f}),
-                         [](const testing::TestParamInfo<TailCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         tailCaseName);
 
 TEST(GaloisReverb, LongestDecayStaysBounded)
 {
