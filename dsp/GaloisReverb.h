@@ -89,12 +89,6 @@ public:
         int size() const noexcept { return static_cast<int>(m_buffer.size()); }
         int writeIndex() const noexcept { return m_write; }
 
-        // For loops that walk all lines at once: the samples, the index mask, and the write index to
-        // continue from.
-        float* data() noexcept { return m_buffer.data(); }
-        int mask() const noexcept { return m_mask; }
-        void setWriteIndex(int index) noexcept { m_write = index & m_mask; }
-
     private:
         std::vector<float> m_buffer;
         int m_write = 0;
@@ -212,8 +206,6 @@ private:
                          unsigned frames) noexcept;
     void feedbackProduct() noexcept;
     float dampAndTap(float& wetRight) noexcept;
-    struct LineCursors;
-    void writeAndReadLines(LineCursors& lines, int inject) noexcept;
     void readPositions(float modEven, float modOdd) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 

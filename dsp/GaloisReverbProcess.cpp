@@ -210,75 +210,6 @@ float GaloisReverb::dampAndTap(float& wetRight) noexcept
 #endif
 }
 
-// The write indices, masks and samples of all lines side by side, so that each frame computes every
-// line's four positions in vector steps. Loaded from the lines before a block and handed back after it.
-struct GaloisReverb::LineCursors
-{
-    alignas(16) int write[kWidth] = {};
-    alignas(16) int mask[kWidth] = {};
-    float* samples[kWidth] = {};
-
-    explicit LineCursors(std::array<DelayLine, kLines>& lines) noexcept
-    {
-        for (int k = 0; k < kLines; ++k) {
-            DelayLine& line = lines[static_cast<std::size_t>(k)];
-            write[k] = line.writeIndex();
-            mask[k] = line.mask();
-            samples[k] = line.data();
-        }
-    }
-    void handBack(std::array<DelayLine, kLines>& lines) const noexcept
-    {
-        for (int k = 0; k < kLines; ++k) lines[static_cast<std::size_t>(k)].setWriteIndex(write[k]);
-    }
-};
-
-// Per line, in this order: write the feedback at the write index, add the input `inject` samples
-// behind it, gather the two samples of this frame's read, advance. The positions of all lines are
-// computed together; the memory accesses stay one line after the other, so a line whose positions
-// coincide sees the same order of writes and reads as ever.
-void GaloisReverb::writeAndReadLines(LineCursors& lines, int inject) noexcept
-{
-    alignas(16) int at[kWidth];
-    alignas(16) int injectAt[kWidth];
-    alignas(16) int nearerAt[kWidth];
-    alignas(16) int furtherAt[kWidth];
-#if defined(__SSE2__)
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i offset = _mm_set1_epi32(inject);
-#pragma GCC unroll 8
-    for (int k = 0; k < kWidth; k += 4) {
-        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.write + k));
-        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(lines.mask + k));
-        const __m128i read = _mm_sub_epi32(w, _mm_load_si128(reinterpret_cast<const __m128i*>(m_whole + k)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + k), w);
-        _mm_store_si128(reinterpret_cast<__m128i*>(injectAt + k),
-                        _mm_and_si128(_mm_add_epi32(w, offset), mask));
-        _mm_store_si128(reinterpret_cast<__m128i*>(nearerAt + k), _mm_and_si128(read, mask));
-        _mm_store_si128(reinterpret_cast<__m128i*>(furtherAt + k),
-                        _mm_and_si128(_mm_sub_epi32(read, one), mask));
-        _mm_store_si128(reinterpret_cast<__m128i*>(lines.write + k),
-                        _mm_and_si128(_mm_add_epi32(w, one), mask));
-    }
-#else
-    for (int k = 0; k < kWidth; ++k) {
-        const int w = lines.write[k];
-        at[k] = w;
-        injectAt[k] = (w + inject) & lines.mask[k];
-        nearerAt[k] = (w - m_whole[k]) & lines.mask[k];
-        furtherAt[k] = (w - m_whole[k] - 1) & lines.mask[k];
-        lines.write[k] = (w + 1) & lines.mask[k];
-    }
-#endif
-    for (int k = 0; k < kLines; ++k) {
-        float* samples = lines.samples[k];
-        samples[at[k]] = m_feedback[k];
-        samples[injectAt[k]] += m_lineIn[k];
-        m_nearer[k] = samples[nearerAt[k]];
-        m_further[k] = samples[furtherAt[k]];
-    }
-}
-
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
                                    unsigned frames) noexcept
 {
@@ -288,7 +219,6 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
     float mix = m_scalars.current(SlotMix);
     float dryGain = std::cos(mix * kHalfPi);
     float wetSine = std::sin(mix * kHalfPi);
-    LineCursors lines(m_lines);
 
     for (unsigned i = 0; i < frames; ++i) {
         m_scalars.advance();
@@ -341,7 +271,13 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         // The input enters each line 450 samples short of its read length (49 samples for line 0). The
         // reads gather their two neighbours here; the interpolation runs over all lines at once below.
         readPositions(modulation[0], modulation[1]);
-        writeAndReadLines(lines, inject);
+        for (int k = 0; k < kLines; ++k) {
+            DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+            line.write(m_feedback[k]);
+            line.at(inject) += m_lineIn[k];
+            line.readPair(m_whole[k], m_nearer[k], m_further[k]);
+            line.advance();
+        }
 
         float wetR = 0.0f;
         float wetL = dampAndTap(wetR);
@@ -364,7 +300,6 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         outL[i] = xl * dryGain + wetGain * wetL;
         outR[i] = xr * dryGain + wetGain * wetR;
     }
-    lines.handBack(m_lines);
 }
 
 } // namespace KV::DSP
