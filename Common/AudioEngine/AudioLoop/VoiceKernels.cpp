@@ -125,24 +125,6 @@ __attribute__((target("avx2"))) void interpolateVector(const std::int16_t* left,
     r.frames += frames;
 }
 
-__attribute__((target("avx2"))) int mixHeldVector(std::int32_t* busL, std::int32_t* busR,
-                                                  const std::int32_t* frameL, const std::int32_t* frameR,
-                                                  GainQ31 gainL, GainQ31 gainR, int frames) noexcept
-{
-    const __m256i gl = _mm256_set1_epi32(gainL);
-    const __m256i gr = _mm256_set1_epi32(gainR);
-    int i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        const __m256i xl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frameL + i));
-        const __m256i xr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frameR + i));
-        auto* bl = reinterpret_cast<__m256i*>(busL + i);
-        auto* br = reinterpret_cast<__m256i*>(busR + i);
-        _mm256_storeu_si256(bl, _mm256_add_epi32(_mm256_loadu_si256(bl), mulRound32(xl, gl)));
-        _mm256_storeu_si256(br, _mm256_add_epi32(_mm256_loadu_si256(br), mulRound32(xr, gr)));
-    }
-    return i;
-}
-
 // Gains of the eight frames from frame `first` on: start minus (first + 1 .. first + 8) deltas.
 __attribute__((target("avx2"))) inline __m256i rampedGains(GainQ31 start, std::int32_t delta,
                                                            int first) noexcept
@@ -237,14 +219,8 @@ Interpolated interpolate(const std::int16_t* left, const std::int16_t* right, Cu
 void mixHeld(std::int32_t* busL, std::int32_t* busR, const std::int32_t* frameL, const std::int32_t* frameR,
              GainQ31 gainL, GainQ31 gainR, int frames) noexcept
 {
-    int i = 0;
-#if DV_VOICE_KERNELS_AVX2
-    if (g_avx2) i = mixHeldVector(busL, busR, frameL, frameR, gainL, gainR, frames);
-#endif
-    for (; i < frames; ++i) {
-        busAdd(busL[i], round32(std::int64_t{gainL} * frameL[i]));
-        busAdd(busR[i], round32(std::int64_t{gainR} * frameR[i]));
-    }
+    // A ramp of step 0 is the held gain; the vector loop's two extra subtractions cost next to nothing.
+    mixRamped(busL, busR, frameL, frameR, gainL, 0, gainR, 0, frames);
 }
 
 void mixRamped(std::int32_t* busL, std::int32_t* busR, const std::int32_t* frameL, const std::int32_t* frameR,
