@@ -121,7 +121,8 @@ bool writeWave(const std::string& path, std::uint32_t frames, int seed)
 // frames per render cycle. The files together hold far more than the engine's buffers, so blocks are
 // read from the files again and again. The engine's file work runs on this thread when a cycle crosses
 // a block (or a pull finds its block missing), so the CPU time counts both sides. corePercent is the
-// share of one core the streams take in real time; misses counts pulls that had to wait for a read.
+// share of one core the streams take in real time; misses counts pulls that had to wait for a read;
+// plainRatio compares with reading the same frames straight from the files.
 void BM_StreamFiles(benchmark::State& state)
 {
     const int streams = static_cast<int>(state.range(0));
@@ -163,6 +164,30 @@ void BM_StreamFiles(benchmark::State& state)
     });
     dvbench::setRealtimeCounters(state, cpu, static_cast<double>(cycles) * kCycleFrames / 44100.0);
     state.counters["misses"] = static_cast<double>(misses);
+
+    // The plain reference: the same cycles read straight from the open files with stdio and converted
+    // to float, no blocks, no cache and no engine.
+    std::vector<std::FILE*> files;
+    for (const std::string& path : paths) files.push_back(std::fopen(path.c_str(), "rb"));
+    std::vector<std::int16_t> pcm(2 * kCycleFrames);
+    long long plainPos = 0;
+    const double plainCpu = dvbench::referenceCpuSeconds(cycles, [&] {
+        for (std::FILE* f : files) {
+            if (f == nullptr) continue;
+            std::fseek(f, 44 + plainPos * 4, SEEK_SET);
+            const std::size_t got = std::fread(pcm.data(), 4, kCycleFrames, f);
+            for (std::size_t i = 0; i < got; ++i) {
+                left[i] = static_cast<float>(pcm[2 * i]) / 32768.0f;
+                right[i] = static_cast<float>(pcm[2 * i + 1]) / 32768.0f;
+            }
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+        }
+        plainPos = (plainPos + kCycleFrames) % (kFileFrames - kCycleFrames);
+    });
+    for (std::FILE* f : files)
+        if (f != nullptr) std::fclose(f);
+    if (plainCpu > 0.0) state.counters["plainRatio"] = cpu / plainCpu;
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_StreamFiles)->ArgName("streams")->Arg(16);

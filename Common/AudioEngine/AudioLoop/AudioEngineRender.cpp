@@ -18,7 +18,7 @@ using fixed::kStreamSampleScale;
 using fixed::kStreamSampleShift;
 
 namespace {
-constexpr std::int64_t kInputScale = 8192; // 16-bit input to the voices' 2^-27 full scale (2^13)
+constexpr std::int64_t kInputScale = 8192; // monitored 16-bit input into bus units (voices use 4,096)
 } // namespace
 
 void AudioEngine::setInput(const tStereo16bit* input, int frames) noexcept

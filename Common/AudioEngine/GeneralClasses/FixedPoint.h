@@ -30,10 +30,11 @@ inline constexpr std::int32_t kVelocityScale = 16909320;
 inline constexpr std::int64_t kRampFactor = 3246384;
 // 2^31 / 1,323: the delay's crossfade runs over one control period.
 inline constexpr std::int32_t kCrossfadeStep = 1623191;
-// Float stream samples to the voices' 2^-27 full scale. Deliberately 1,677,216, not 2^24 (16,777,216):
-// the recorded-audio channel has always been mixed at this level, and projects are balanced against it.
+// Float stream samples (full scale 1.0) to bus units: x 1,677,216, truncated, then x 128. Deliberately
+// 1,677,216 and not 2^24 (16,777,216): the recorded-audio channel is mixed at this level by design, and
+// "correcting" it would change the balance of every project with recorded audio.
 inline constexpr float kStreamSampleScale = 1677216.0f;
-inline constexpr std::int64_t kStreamSampleShift = 128; // then x 2^7 into the voices' range
+inline constexpr std::int64_t kStreamSampleShift = 128;
 
 // round(x / 2^32) for a 64-bit product, halves rounding up.
 constexpr std::int64_t round32(std::int64_t x) noexcept
