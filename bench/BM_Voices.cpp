@@ -5,7 +5,8 @@
 // voices once the limit is reached). corePercent is the share of one core real-time playback at
 // 44,100 Hz takes, from thread CPU time; plainRatio compares the engine with a plain loop run here that
 // does the voices' arithmetic only: the same 20.12 linear interpolation of the same samples at the same
-// steps, multiply-added in Q31 into the two dry buses these voices send to.
+// steps, multiply-added in Q31 into the buses these voices send to. With both effect slots in use and
+// the channels' sends at their default 1, that is all six: dry, effect 1 and effect 2, left and right.
 #include "BenchCounters.h"
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
 #include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
@@ -63,7 +64,7 @@ AudioCntrlNoteOnParams note(int v, MixMusicTime time)
 }
 
 // The voices' arithmetic alone, as a plain loop: per voice and frame, 20.12 interpolation of both sides
-// and a Q31 multiply-add into the dry left and right buses.
+// and a Q31 multiply-add into each left and right bus the voice sends to.
 class PlainVoices
 {
 public:
@@ -78,8 +79,7 @@ public:
     }
     void render()
     {
-        m_busL.fill(0);
-        m_busR.fill(0);
+        for (auto& bus : m_buses) bus.fill(0);
         for (Voice& v : m_voices) {
             for (int i = 0; i < kFrames; ++i) {
                 const std::size_t j = v.pos >> 12;
@@ -90,14 +90,14 @@ public:
                 if (v.pos > (81000u << 12)) v.pos -= 80000u << 12;
                 const std::int64_t L = (b - a) * f + a * 4096;
                 const std::int64_t R = (br - ar) * f + ar * 4096;
-                m_busL[static_cast<std::size_t>(i)] +=
-                    static_cast<std::int32_t>((v.gain * L + (1ll << 31)) >> 32);
-                m_busR[static_cast<std::size_t>(i)] +=
-                    static_cast<std::int32_t>((v.gain * R + (1ll << 31)) >> 32);
+                const auto ui = static_cast<std::size_t>(i);
+                for (std::size_t pair = 0; pair < kBusPairs; ++pair) {
+                    m_buses[2 * pair][ui] += static_cast<std::int32_t>((v.gain * L + (1ll << 31)) >> 32);
+                    m_buses[2 * pair + 1][ui] += static_cast<std::int32_t>((v.gain * R + (1ll << 31)) >> 32);
+                }
             }
         }
-        benchmark::DoNotOptimize(m_busL.data());
-        benchmark::DoNotOptimize(m_busR.data());
+        for (auto& bus : m_buses) benchmark::DoNotOptimize(bus.data());
     }
 
 private:
@@ -110,7 +110,8 @@ private:
         std::int64_t gain;
     };
     std::vector<Voice> m_voices;
-    std::array<std::int32_t, kFrames> m_busL{}, m_busR{};
+    static constexpr std::size_t kBusPairs = 3;
+    std::array<std::array<std::int32_t, kFrames>, 2 * kBusPairs> m_buses{};
 };
 
 void BM_Voices(benchmark::State& state)

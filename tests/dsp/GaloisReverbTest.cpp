@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using KV::DSP::GaloisReverb;
@@ -318,33 +319,48 @@ TEST(GaloisReverb, ImpulseReachesEachOutputThroughItsFirstLine)
     EXPECT_GT(out.right[383], 0.0f);
 }
 
-TEST(GaloisReverb, TailIsBoundedAndDiesAway)
+// Each case renders seconds of audio, so each is a test of its own that ctest can run beside the others.
+struct TailCase
 {
-    struct Case
-    {
-        bool reduced;
-        float decay;
-        float size;
-        float tailStart;
-    };
-    for (auto c : std::to_array<Case>(
-             {{true, 0.2f, 0.0f, 8.0f}, {false, 0.2f, 0.5f, 8.0f}, {true, 0.0f, 1.0f, 4.0f}})) {
-        SCOPED_TRACE(testing::Message() << c.reduced << " decay " << c.decay << " size " << c.size);
-        auto r = makeReverb(c.reduced);
-        r->setParameter(GaloisReverb::ParamDecay, c.decay);
-        r->setParameter(GaloisReverb::ParamSize, c.size);
-        r->setParameter(GaloisReverb::ParamMix, 1.0f);
-        std::vector<float> in = dsptest::noise(44100 * 10, 11);
-        std::fill(in.begin() + 44100, in.end(), 0.0f);
-        const auto out = run(*r, in, in, 256);
-        EXPECT_TRUE(allFinite(out.left));
-        EXPECT_LT(peak(out.left, 0, out.left.size()), 4.0f);
-        EXPECT_GT(peak(out.left, 44100, 44100 + 4410), 1e-3f); // the tail is there
-        const auto tail = static_cast<std::size_t>(c.tailStart * 44100);
-        EXPECT_LT(peak(out.left, tail, out.left.size()), 1e-5f);
-        EXPECT_LT(peak(out.right, tail, out.right.size()), 1e-5f);
-    }
+    const char* name;
+    bool reduced;
+    float decay;
+    float size;
+    float tailStart; // seconds after which both sides stay below -100 dB
+};
+
+std::string tailCaseName(const testing::TestParamInfo<TailCase>& c)
+{
+    return c.param.name;
 }
+
+class GaloisReverbTail : public testing::TestWithParam<TailCase>
+{};
+
+TEST_P(GaloisReverbTail, IsBoundedAndDiesAway)
+{
+    const TailCase c = GetParam();
+    auto r = makeReverb(c.reduced);
+    r->setParameter(GaloisReverb::ParamDecay, c.decay);
+    r->setParameter(GaloisReverb::ParamSize, c.size);
+    r->setParameter(GaloisReverb::ParamMix, 1.0f);
+    // One second of noise, then silence until two seconds past the tail's start.
+    std::vector<float> in = dsptest::noise(static_cast<std::size_t>((c.tailStart + 2.0f) * 44100), 11);
+    std::fill(in.begin() + 44100, in.end(), 0.0f);
+    const auto out = run(*r, in, in, 256);
+    EXPECT_TRUE(allFinite(out.left));
+    EXPECT_LT(peak(out.left, 0, out.left.size()), 4.0f);
+    EXPECT_GT(peak(out.left, 44100, 44100 + 4410), 1e-3f); // the tail is there
+    const auto tail = static_cast<std::size_t>(c.tailStart * 44100);
+    EXPECT_LT(peak(out.left, tail, out.left.size()), 1e-5f);
+    EXPECT_LT(peak(out.right, tail, out.right.size()), 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GaloisReverbTail,
+                         testing::Values(TailCase{"ReducedShortDecay", true, 0.2f, 0.0f, 8.0f},
+                                         TailCase{"FullNetwork", false, 0.2f, 0.5f, 8.0f},
+                                         TailCase{"ReducedLargestSize", true, 0.0f, 1.0f, 4.0f}),
+                         tailCaseName);
 
 TEST(GaloisReverb, LongestDecayStaysBounded)
 {

@@ -24,7 +24,8 @@ AudioEngine::AudioEngine() : AudioEngine(DVAudioSettings::getMaxVoices()) {}
 AudioEngine::AudioEngine(int maxVoices)
 {
     setMaxVoices(maxVoices);
-    for (int c = 0; c < engine::kChannelCount; ++c) m_channels[static_cast<std::size_t>(c)].group = c / 18;
+    for (int c = 0; c < engine::kChannelCount; ++c)
+        m_channels[static_cast<std::size_t>(c)].group = c / engine::kChannelsPerGroup; // 4 for the metronome
     m_delayLines.reset(new std::int32_t[2u * 2u * engine::kDelayLineFrames]());
     m_slots[0].line = m_delayLines.get();
     m_slots[1].line = m_delayLines.get() + 2 * engine::kDelayLineFrames;
@@ -61,7 +62,7 @@ void AudioEngine::initializeAudio()
     // The slots go idle; the session applies each slot's effect again when it starts.
     for (auto& sl : m_slots) {
         sl.active = false;
-        sl.fadeState = 0;
+        sl.fadeState = engine::kFadeSteady;
         sl.wet = sl.wetDelta = sl.targetWet = 0;
         sl.modDelay[0] = sl.modDelay[1] = sl.modDelta[0] = sl.modDelta[1] = 0;
         sl.lofiPhase[0] = 0;

@@ -3,6 +3,7 @@
 #include "Common/AudioEngine/AudioLoop/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/AudioFX.h"
 #include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
+#include "Common/AudioEngine/GeneralClasses/FixedPoint.h"
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 #include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"
 
@@ -21,18 +22,20 @@ class GaloisReverb;
 }
 
 namespace engine {
-inline constexpr int kVoiceCapacity = 256; // voice arrays are sized once to this; the limit is lower
-inline constexpr int kMaxDeferredListsPerChannel = 16; // sample lists waiting for a channel's voices to end
-inline constexpr int kDelayLineFrames = 65536;
-inline constexpr int kMaxZonesPerChannel = 128;
-} // namespace engine
+// The fade states of an effect slot, stepped at each control tick.
+enum FadeState : std::int32_t {
+    kFadeSteady = 0,
+    kFadeOutForChange = 1, // fade out before another effect takes the slot
+    kFadeApplyThenIn = 2,  // apply the slot's new effect settings, then fade in
+    kFadeCountDown = 3,    // 3 and 4 count down to 2
+    kFadeEnd = 5,          // the wet gain lands on its target
+    kFadeOutForStop = 6,
+    kFadeStopped = 7,
+    kFadeToLevel = 8, // move to a new wet level
+    kFadeIn = 9,
+    kFadeWait = 10, // and above: count down with the feedback off while the line refills
+};
 
-// 20.12 sample positions (12 fraction bits). 64 bits wide so zones longer than 2^20 frames play whole.
-using Pos20_12 = std::uint64_t;
-using Step20_12 = std::uint32_t;
-using GainQ31 = std::int32_t;
-
-namespace engine {
 // One main-thread change, applied on the render thread at the start of the next buffer.
 struct AudioEngineCommand
 {
@@ -254,7 +257,7 @@ private:
     {
         bool active = false;
         std::int32_t fx = 0;
-        std::int32_t fadeState = 0;
+        std::int32_t fadeState = engine::kFadeSteady;
         GainQ31 targetWet = 0;
         std::int32_t wetDelta = 0;
         GainQ31 wet = 0;

@@ -2,6 +2,7 @@
 // arithmetic except the reverb, which converts to float per buffer.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 
+#include "Common/AudioEngine/GeneralClasses/FixedPoint.h"
 #include "dsp/GaloisReverb.h"
 
 #include <algorithm>
@@ -11,39 +12,16 @@
 
 namespace {
 
-constexpr std::int64_t kHalf = std::int64_t{1} << 31;
-constexpr std::int64_t kRampFactor = 3246384;    // 2^32 / 1,323
-constexpr std::int32_t kCrossfadeStep = 1623191; // 2^31 / 1,323
-constexpr double kWetScale = 2147482324.0;       // mix 1.0 as a Q31 wet gain
-constexpr std::int32_t kQ31Max = 2147483647;
+using enum engine::FadeState;
+using fixed::kCrossfadeStep;
+using fixed::kHalf32;
+using fixed::kQ31Max;
+using fixed::kRampFactor;
+using fixed::kWetScale;
+using fixed::q31;
+using fixed::round32;
+using fixed::sat32;
 constexpr float kFlangerMinTime = 0.00010045747f; // shortest flanger delay, seconds
-constexpr int kChorusLineFrames = 2048;
-constexpr int kFlangerLineFrames = 8192;
-
-inline std::int64_t round32(std::int64_t x) noexcept
-{
-    return (x + kHalf) >> 32;
-}
-
-inline std::int32_t sat32(std::int64_t x) noexcept
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
-inline std::int32_t rampDelta(std::int64_t current, std::int64_t target) noexcept
-{
-    return sat32(round32((current - target) * kRampFactor));
-}
-
-// trunc(v x 2^31) saturating at 2^31 - 1, for coefficients in 0..1.
-inline std::int32_t q31(double v) noexcept
-{
-    const double s = v * 2147483648.0;
-    if (s >= 2147483647.0) return kQ31Max;
-    if (s <= 0.0) return 0;
-    return static_cast<std::int32_t>(s);
-}
 
 // The chorus amplitude for depth d frames, keeping the sign the amplitude carries (the sweep's half).
 inline std::int32_t chorusAmplitude(std::int32_t current, double d) noexcept
@@ -54,7 +32,7 @@ inline std::int32_t chorusAmplitude(std::int32_t current, double d) noexcept
 
 inline bool waitsForRefill(std::int32_t fadeState) noexcept
 {
-    return fadeState >= 10;
+    return fadeState >= kFadeWait;
 }
 
 } // namespace
@@ -66,8 +44,16 @@ void AudioEngine::initEffects()
         KV::DSP::GaloisReverb& r = *m_reverb[s];
         r.onInit();
         r.onSetSampleRate(44100.0f, 128);
-        const float params[9] = {0.4f, 0.1f, 0.5f, 0.4f, 0.9f, 0.0f, 0.0f, 0.0f, 1.0f};
-        for (unsigned p = 0; p < 9; ++p) r.setParameter(p, params[p]);
+        using R = KV::DSP::GaloisReverb;
+        r.setParameter(R::ParamDecay, 0.4f);
+        r.setParameter(R::ParamSize, 0.1f);
+        r.setParameter(R::ParamHfDamping, 0.5f);
+        r.setParameter(R::ParamModulation, 0.4f);
+        r.setParameter(R::ParamDiffusion, 0.9f);
+        r.setParameter(R::ParamPredelay, 0.0f);
+        r.setParameter(R::ParamHighCut, 0.0f);
+        r.setParameter(R::ParamLowCut, 0.0f);
+        r.setParameter(R::ParamMix, 1.0f); // the slot's wet gain does the mixing
     }
 }
 
@@ -229,14 +215,14 @@ void AudioEngine::perEffectWait(FXSlot& s) noexcept
     if (s.fx == Audio::kFXDelay) {
         const std::int32_t longest = std::max({s.delayCurrent, s.delayNext, s.delayTarget});
         if (longest >= engine::kControlTickFrames) {
-            s.fadeState = 10 + longest / engine::kControlTickFrames;
+            s.fadeState = kFadeWait + longest / engine::kControlTickFrames;
             set = true;
         }
     } else if (s.fx == Audio::kFXChorus) {
-        s.fadeState = 11;
+        s.fadeState = kFadeWait + 1; // the chorus line refills in one period
         set = true;
     } else if (s.fx == Audio::kFXFlanger) {
-        s.fadeState = 16;
+        s.fadeState = kFadeWait + 6; // the flanger line in six
         set = true;
     }
     if (set) {
@@ -254,17 +240,17 @@ void AudioEngine::applyFXValueS(float sv, unsigned slot) noexcept
     s.s = sv;
     s.targetWet = static_cast<GainQ31>(static_cast<double>(sv) * kWetScale);
     if (sv == 0.0f || s.fx == Audio::kFXNone) {
-        s.fadeState = 6;
+        s.fadeState = kFadeOutForStop;
     } else if (!s.active) {
         s.active = true;
         s.wet = 0;
         s.wetDelta = 0;
-        s.fadeState = 9;
+        s.fadeState = kFadeIn;
         perEffectWait(s);
-    } else if (s.fadeState == 2 || s.fadeState == 9) {
+    } else if (s.fadeState == kFadeApplyThenIn || s.fadeState == kFadeIn) {
         perEffectWait(s);
-    } else if (s.fadeState < 9) {
-        s.fadeState = 8;
+    } else if (s.fadeState < kFadeIn) {
+        s.fadeState = kFadeToLevel;
     }
     updateAllChannelVolumes();
 }
@@ -284,7 +270,7 @@ void AudioEngine::applyStopCurrentFX(unsigned slot) noexcept
 {
     FXSlot& s = m_slots[slot];
     if (s.active)
-        s.fadeState = 1;
+        s.fadeState = kFadeOutForChange;
     else
         applySnapshot(slot);
 }
@@ -294,43 +280,43 @@ void AudioEngine::processEffectsControlRate() noexcept
     for (unsigned si = 0; si < 2; ++si) {
         FXSlot& s = m_slots[si];
         switch (s.fadeState) {
-        case 1:
+        case kFadeOutForChange:
             s.wetDelta = sat32(round32(std::int64_t{s.wet} * kRampFactor));
-            s.fadeState = 2;
+            s.fadeState = kFadeApplyThenIn;
             break;
-        case 2:
+        case kFadeApplyThenIn:
             applySnapshot(si);
-            if (s.fadeState == 2) {
-                s.wetDelta = rampDelta(s.wet, s.targetWet);
-                s.fadeState = 5;
+            if (s.fadeState == kFadeApplyThenIn) {
+                s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.targetWet);
+                s.fadeState = kFadeEnd;
             }
             break;
-        case 5:
+        case kFadeEnd:
             s.wet = s.targetWet;
             s.wetDelta = 0;
-            s.fadeState = 0;
+            s.fadeState = kFadeSteady;
             break;
-        case 6:
+        case kFadeOutForStop:
             s.wetDelta = sat32(round32(std::int64_t{s.wet} * kRampFactor));
-            s.fadeState = 7;
+            s.fadeState = kFadeStopped;
             break;
-        case 7:
+        case kFadeStopped:
             s.active = false;
             s.wet = 0;
             s.wetDelta = 0;
             break;
-        case 8:
-        case 9:
-            s.wetDelta = rampDelta(s.wet, s.targetWet);
-            s.fadeState = 5;
+        case kFadeToLevel:
+        case kFadeIn:
+            s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.targetWet);
+            s.fadeState = kFadeEnd;
             recomputeFeedback(s);
             break;
-        case 3:
-        case 4:
+        case kFadeCountDown:
+        case kFadeCountDown + 1:
             --s.fadeState;
             break;
         default:
-            if (s.fadeState >= 10) --s.fadeState;
+            if (s.fadeState >= kFadeWait) --s.fadeState;
             break;
         }
 
@@ -340,16 +326,17 @@ void AudioEngine::processEffectsControlRate() noexcept
             if (s.fx == Audio::kFXChorus) {
                 const std::int64_t p =
                     round32((std::int64_t{1} << 60) - phase * phase) * std::int64_t{s.lfoAmplitude};
-                const std::int64_t base = (std::int64_t{s.lfoCentre} << 32) + kHalf;
+                const std::int64_t base = (std::int64_t{s.lfoCentre} << 32) + kHalf32;
                 target[0] = ((base + p) >> 32) << 3;
                 target[1] = ((base - p) >> 32) << 3;
             } else {
                 const std::int64_t p = std::int64_t{s.lfoAmplitude} * phase;
-                const std::int64_t base = (std::int64_t{s.lfoCentre} << 32) + kHalf;
+                const std::int64_t base = (std::int64_t{s.lfoCentre} << 32) + kHalf32;
                 target[0] = ((base + p) >> 32) << 1;
                 target[1] = ((base - p) >> 32) << 1;
             }
-            for (int side = 0; side < 2; ++side) s.modDelta[side] = rampDelta(s.modDelay[side], target[side]);
+            for (int side = 0; side < 2; ++side)
+                s.modDelta[side] = fixed::rampDeltaSaturating(s.modDelay[side], target[side]);
             std::int64_t next = phase + s.lfoIncrement;
             if (next > (std::int64_t{1} << 30) - 1) {
                 next -= std::int64_t{1} << 31;
@@ -391,8 +378,8 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
             for (int side = 0; side < 2; ++side) {
                 const std::int64_t tap1 = line[2 * r1 + side];
                 const std::int64_t tap2 = line[2 * r2 + side];
-                const __int128 acc = (static_cast<__int128>(tap1 >> 1) << 32) + kHalf +
-                                     static_cast<__int128>(s.crossfadePos) * (tap2 - tap1);
+                const __int128 acc = (static_cast<__int128>(tap1 >> 1) << 32) + kHalf32 +
+                                     fixed::mul128(s.crossfadePos, tap2 - tap1);
                 const std::int64_t o = static_cast<std::int64_t>(acc >> 32) * 4;
                 const std::int64_t input =
                     side == 0 ? inL[static_cast<std::size_t>(i)] : inR[static_cast<std::size_t>(i)];
@@ -405,7 +392,7 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
         break;
     }
     case Audio::kFXChorus: {
-        constexpr std::uint32_t mask = kChorusLineFrames - 1;
+        constexpr std::uint32_t mask = engine::kChorusLineFrames - 1;
         for (int i = 0; i < n; ++i) {
             for (int side = 0; side < 2; ++side) {
                 s.modDelay[side] -= s.modDelta[side];
@@ -424,7 +411,7 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
         break;
     }
     case Audio::kFXFlanger: {
-        constexpr std::uint32_t mask = kFlangerLineFrames - 1;
+        constexpr std::uint32_t mask = engine::kFlangerLineFrames - 1;
         for (int i = 0; i < n; ++i) {
             std::int64_t h[2];
             for (int side = 0; side < 2; ++side) {

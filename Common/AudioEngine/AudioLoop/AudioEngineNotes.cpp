@@ -1,6 +1,7 @@
 // Render thread: the engine's command ring, voice allocation, notes on and off.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngineInternal.h"
+#include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/Consts/DVAudioSettings.h"
@@ -169,8 +170,8 @@ void AudioEngine::updateChannelVolumes(int c) noexcept
     ch.gains[kDryL] = left * d * kGainScale;
     ch.gains[kDryR] = right * d * kGainScale;
 
-    if (c < engine::kMetronomeChannel && c % 18 == engine::kAudioChannelIndex) {
-        GroupStream& g = m_groups[static_cast<std::size_t>(c / 18)];
+    if (engine::isAudioTrackChannel(c)) {
+        GroupStream& g = m_groups[static_cast<std::size_t>(engine::groupOfChannel(c))];
         for (int k = 0; k < 6; ++k) g.target[k] = truncGain(ch.gains[k]);
         return;
     }

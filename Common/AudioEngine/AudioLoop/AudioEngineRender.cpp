@@ -1,7 +1,9 @@
 // Render thread: control ticks and mixing voices into the buses.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngineInternal.h"
+#include "Common/AudioEngine/AudioLoop/VoiceKernels.h"
 
+#include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/Consts/DVAudioSettings.h"
 #include "dsp/GaloisReverb.h"
@@ -12,6 +14,12 @@
 #include <cstring>
 
 using namespace audio_engine_detail;
+using fixed::kStreamSampleScale;
+using fixed::kStreamSampleShift;
+
+namespace {
+constexpr std::int64_t kInputScale = 8192; // monitored 16-bit input into bus units (voices use 4,096)
+} // namespace
 
 void AudioEngine::setInput(const tStereo16bit* input, int frames) noexcept
 {
@@ -25,7 +33,7 @@ void AudioEngine::setInput(const tStereo16bit* input, int frames) noexcept
 void AudioEngine::controlTick() noexcept
 {
     for (auto& g : m_groups)
-        for (int k = 0; k < 6; ++k) g.delta[k] = rampDelta(g.current[k], g.target[k]);
+        for (int k = 0; k < 6; ++k) g.delta[k] = rampDeltaWrapping(g.current[k], g.target[k]);
 
     for (int i = 0; i < m_iActiveVoices;) {
         Voice& v = m_voices[static_cast<std::size_t>(i)];
@@ -35,7 +43,7 @@ void AudioEngine::controlTick() noexcept
         }
         for (int k = 0; k < 6; ++k) {
             const std::int64_t target = round32(std::int64_t{v.channelGain[k]} * v.velocityGain);
-            v.delta[k] = rampDelta(v.gain[k], target);
+            v.delta[k] = rampDeltaWrapping(v.gain[k], target);
         }
         if (v.glideMultiplier != (1 << 30)) {
             // round(multiplier x step x 4 / 2^32), which is (multiplier x step + 2^29) / 2^30 exactly
@@ -43,9 +51,9 @@ void AudioEngine::controlTick() noexcept
                                        (std::int64_t{1} << 29)) >>
                                       30;
             v.step = static_cast<Step20_12>(std::clamp<std::int64_t>(next, 0, UINT32_MAX));
-            const __int128 passed = (static_cast<__int128>(static_cast<std::int64_t>(v.step) - v.targetStep) *
-                                         (std::int64_t{v.glideMultiplier} - (1 << 30)) +
-                                     (std::int64_t{1} << 31)) >>
+            const __int128 passed = (fixed::mul128(static_cast<std::int64_t>(v.step) - v.targetStep,
+                                                   std::int64_t{v.glideMultiplier} - (1 << 30)) +
+                                     fixed::kHalf32) >>
                                     32;
             if (passed > 0) {
                 v.step = v.targetStep;
@@ -76,13 +84,12 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
             m_groups[static_cast<std::size_t>(m_iMonitorGroup.load(std::memory_order_relaxed))];
         for (int i = start; i < end; ++i) {
             const bool have = i < m_iInputFrames;
-            const std::int64_t L = have ? std::int64_t{m_pInput[i].left} * 8192 : 0;
-            const std::int64_t R = have ? std::int64_t{m_pInput[i].right} * 8192 : 0;
+            const std::int64_t L = have ? std::int64_t{m_pInput[i].left} * kInputScale : 0;
+            const std::int64_t R = have ? std::int64_t{m_pInput[i].right} * kInputScale : 0;
             for (int k = 0; k < 6; ++k) {
                 // The group's gains as they stand at this frame, before its own step below.
-                const std::int64_t g = static_cast<std::int32_t>(static_cast<std::uint32_t>(mg.current[k]) -
-                                                                 static_cast<std::uint32_t>(mg.delta[k]) *
-                                                                     static_cast<std::uint32_t>(i - start));
+                const std::int64_t g =
+                    rampedGain(mg.current[k], mg.delta[k], static_cast<std::uint32_t>(i - start));
                 m_bus[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
                     static_cast<std::int32_t>(round32(g * ((k & 1) ? R : L)));
             }
@@ -98,12 +105,12 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
         for (int i = start; i < end; ++i) {
             for (int k = 0; k < 6; ++k) g.current[k] -= g.delta[k];
             if (!streaming) continue;
-            const std::int64_t L =
-                std::int64_t{static_cast<std::int32_t>(g.left[static_cast<std::size_t>(i)] * 1677216.0f)} *
-                128;
-            const std::int64_t R =
-                std::int64_t{static_cast<std::int32_t>(g.right[static_cast<std::size_t>(i)] * 1677216.0f)} *
-                128;
+            const std::int64_t L = std::int64_t{static_cast<std::int32_t>(
+                                       g.left[static_cast<std::size_t>(i)] * kStreamSampleScale)} *
+                                   kStreamSampleShift;
+            const std::int64_t R = std::int64_t{static_cast<std::int32_t>(
+                                       g.right[static_cast<std::size_t>(i)] * kStreamSampleScale)} *
+                                   kStreamSampleShift;
             const auto ui = static_cast<std::size_t>(i);
             busAdd(dryL[ui], round32(g.current[kDryL] * L));
             busAdd(dryR[ui], round32(g.current[kDryR] * R));
@@ -123,7 +130,7 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
         Voice& v = m_voices[static_cast<std::size_t>(vi)];
         if (v.finished) continue;
         const int channel = m_table[static_cast<std::size_t>(vi)].channel;
-        const int group = channel < engine::kMetronomeChannel ? channel / 18 : -1;
+        const int group = engine::groupOfChannel(channel);
         const bool muted = group >= 0 && groupStates[group] == kGroupMuted;
         renderVoice(v, start, end, group, muted);
     }
@@ -145,77 +152,42 @@ void AudioEngine::renderVoice(Voice& v, int start, int end, int group, bool mute
 {
     std::int32_t* frameL = m_voiceLeft.data();
     std::int32_t* frameR = m_voiceRight.data();
-    const std::int16_t* left = v.left;
-    const std::int16_t* right = v.right;
-    Pos20_12 pos = v.position;
-    std::int32_t lowest = INT32_MAX;
-    std::int32_t highest = INT32_MIN;
-    const int count = end - start;
-    int n = 0;
-    for (; n < count; ++n) {
-        const std::size_t j = static_cast<std::size_t>(pos >> 12);
-        const std::int32_t f = static_cast<std::int32_t>(pos & 4095u);
-        const std::int32_t a = left[j], b = left[j + 1];
-        const std::int32_t ar = right[j], br = right[j + 1];
-        pos += v.step;
-        if (pos > v.loopEnd) pos -= v.loopLength;
-        if (pos >= v.end) {
-            v.finished = true;
-            break;
-        }
-        // |b - a| < 2^16 and f < 2^12: both terms and their sum stay well inside 32 bits.
-        const std::int32_t L = (b - a) * f + a * 4096;
-        frameL[n] = L;
-        frameR[n] = (br - ar) * f + ar * 4096;
-        lowest = std::min(lowest, L);
-        highest = std::max(highest, L);
-    }
-    v.position = pos;
+    voice_kernels::Cursor cursor{v.position, v.step, v.loopEnd, v.loopLength, v.end};
+    const voice_kernels::Interpolated block =
+        voice_kernels::interpolate(v.left, v.right, cursor, end - start, frameL, frameR);
+    v.position = cursor.position;
+    if (block.finished) v.finished = true;
+    const int n = block.frames;
 
-    // The gain of rendered frame i of bus k: start minus (i + 1) steps, wrapping as 32-bit steps do.
-    auto gainAt = [&v](int k, int i) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.gain[k]) -
-                                         static_cast<std::uint32_t>(v.delta[k]) *
-                                             static_cast<std::uint32_t>(i + 1));
-    };
     if (!muted && n > 0) {
         // Buses in left/right pairs, so one pass over the frames serves both sides of a send.
         for (int k = 0; k < 6; k += 2) {
             std::int32_t* busL = m_bus[static_cast<std::size_t>(k)].data() + start;
             std::int32_t* busR = m_bus[static_cast<std::size_t>(k + 1)].data() + start;
             if (v.delta[k] == 0 && v.delta[k + 1] == 0) {
-                const std::int64_t gl = v.gain[k];
-                const std::int64_t gr = v.gain[k + 1];
-                if (gl == 0 && gr == 0) continue; // adds round32(0) = 0
-                for (int i = 0; i < n; ++i) {
-                    busAdd(busL[i], round32(gl * frameL[i]));
-                    busAdd(busR[i], round32(gr * frameR[i]));
-                }
+                if (v.gain[k] == 0 && v.gain[k + 1] == 0) continue; // adds round32(0) = 0
+                voice_kernels::mixHeld(busL, busR, frameL, frameR, v.gain[k], v.gain[k + 1], n);
             } else {
-                for (int i = 0; i < n; ++i) {
-                    busAdd(busL[i], round32(std::int64_t{gainAt(k, i)} * frameL[i]));
-                    busAdd(busR[i], round32(std::int64_t{gainAt(k + 1, i)} * frameR[i]));
-                }
+                voice_kernels::mixRamped(busL, busR, frameL, frameR, v.gain[k], v.delta[k], v.gain[k + 1],
+                                         v.delta[k + 1], n);
             }
         }
         if (group >= 0) {
-            std::int64_t peak = 0;
+            std::int32_t peak = 0;
             if (v.delta[kDryL] == 0 && v.delta[kFx1L] == 0 && v.delta[kFx2L] == 0) {
                 // round32(p * L) is monotonic in L, so its largest magnitude sits at an extreme of L.
                 const std::int64_t p = std::max({v.gain[kDryL], v.gain[kFx1L], v.gain[kFx2L]});
-                peak =
-                    std::max<std::int64_t>(std::llabs(round32(p * lowest)), std::llabs(round32(p * highest)));
+                peak = static_cast<std::int32_t>(std::max<std::int64_t>(
+                    std::llabs(round32(p * block.lowest)), std::llabs(round32(p * block.highest))));
             } else {
-                for (int i = 0; i < n; ++i) {
-                    const std::int64_t p = std::max({gainAt(kDryL, i), gainAt(kFx1L, i), gainAt(kFx2L, i)});
-                    peak = std::max<std::int64_t>(peak, std::llabs(round32(p * frameL[i])));
-                }
+                const GainQ31 gains[3] = {v.gain[kDryL], v.gain[kFx1L], v.gain[kFx2L]};
+                const std::int32_t deltas[3] = {v.delta[kDryL], v.delta[kFx1L], v.delta[kFx2L]};
+                peak = voice_kernels::rampedPeak(frameL, gains, deltas, n);
             }
-            const auto clipped = static_cast<std::int32_t>(std::min<std::int64_t>(peak, INT32_MAX));
-            if (clipped > m_iGroupPeakLocal[group]) m_iGroupPeakLocal[group] = clipped;
+            if (peak > m_iGroupPeakLocal[group]) m_iGroupPeakLocal[group] = peak;
         }
     }
-    for (int k = 0; k < 6; ++k) v.gain[k] = gainAt(k, n - 1);
+    for (int k = 0; k < 6; ++k) v.gain[k] = rampedGain(v.gain[k], v.delta[k], static_cast<std::uint32_t>(n));
 }
 
 void AudioEngine::processVoices(const std::vector<LivePatternEvent>& events, int frames,
@@ -276,7 +248,7 @@ void AudioEngine::publishStats() noexcept
     for (int g = 0; g < engine::kGroupCount; ++g) {
         int channels = 0;
         for (int idx = 0; idx <= engine::kKeysChannelIndex; ++idx)
-            if (m_channels[static_cast<std::size_t>(g * 18 + idx)].voiceCount > 0) ++channels;
+            if (m_channels[static_cast<std::size_t>(engine::channelFor(g, idx))].voiceCount > 0) ++channels;
         m_aGroupChannelsWithVoices[g].store(channels, std::memory_order_relaxed);
         m_aGroupPeak[g].store(m_iGroupPeakLocal[g], std::memory_order_relaxed);
     }

@@ -53,6 +53,14 @@ inline constexpr int kStreamBlockBuffers = 200; // block buffers shared by all s
 inline constexpr int kStreamBlockFrames = 4400;
 inline constexpr int kMaxStreamRecordings = 4; // simultaneous stream-recording slots
 
+// Voice engine and its effects.
+inline constexpr int kVoiceCapacity = 256; // voice arrays are sized once to this; the limit is lower
+inline constexpr int kMaxDeferredListsPerChannel = 16; // sample lists waiting for a channel's voices to end
+inline constexpr int kMaxZonesPerChannel = 128;
+inline constexpr int kDelayLineFrames = 65536;  // stereo frames of an effect slot's line
+inline constexpr int kChorusLineFrames = 2048;  // the part of the line the chorus reads
+inline constexpr int kFlangerLineFrames = 8192; // the part of the line the flanger reads
+
 // Mixdown pulls.
 inline constexpr int kMixdownBlockFrames = 256;
 
