@@ -5,9 +5,9 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
-#include "platform/foundation/FolderWalk.h"
 #include "Common/ProjectIO/ProjectParser.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
 

@@ -1,8 +1,8 @@
 #include "Common/ProjectIO/ProjectParser.h"
 
 #include "Common/Consts/ConstStrings.h"
-#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/PropertyList.h"
@@ -11,9 +11,9 @@
 #include <optional>
 
 using foundation::appendingPathComponent;
+using foundation::isDotEntry;
 using foundation::pathComponents;
 using foundation::pathExtension;
-using foundation::isDotEntry;
 using foundation::WalkEntry;
 
 namespace {
@@ -125,19 +125,19 @@ void ProjectParser::updateFactoryData()
         Group group;
         // The bundle's projects live below its "Projects" folder; its templates are listed on their own.
         foundation::walkFolder(appendingPathComponent(s.factoryContentPath(), *library), *library,
-                              [&](const WalkEntry& e) {
-                                  const std::vector<std::string> parts = pathComponents(e.relative);
-                                  if (parts.size() >= 3 && !isDotEntry(e.name) &&
-                                      parts[1] == s.projectFolderName() && isProjectFile(e.name, true) &&
-                                      parentFolderName(e.relative) != kTemplateProjectsFolderName)
-                                      group.push_back(e.relative);
-                              });
+                               [&](const WalkEntry& e) {
+                                   const std::vector<std::string> parts = pathComponents(e.relative);
+                                   if (parts.size() >= 3 && !isDotEntry(e.name) &&
+                                       parts[1] == s.projectFolderName() && isProjectFile(e.name, true) &&
+                                       parentFolderName(e.relative) != kTemplateProjectsFolderName)
+                                       group.push_back(e.relative);
+                               });
         // The user content copy of the library: any depth.
         foundation::walkFolder(appendingPathComponent(s.userContentPath(), *library), *library,
-                              [&](const WalkEntry& e) {
-                                  if (!isDotEntry(e.name) && isProjectFile(e.name, true))
-                                      group.push_back(e.relative);
-                              });
+                               [&](const WalkEntry& e) {
+                                   if (!isDotEntry(e.name) && isProjectFile(e.name, true))
+                                       group.push_back(e.relative);
+                               });
         m_arrayFactoryData.push_back(std::move(group));
     }
 
@@ -159,8 +159,8 @@ void ProjectParser::updateFactoryData()
 
     Group templates;
     foundation::walkFolder(appendingPathComponent(s.mainBundlePath(), kTemplateProjectsFolderName),
-                          std::string(kTemplateProjectsFolderName),
-                          [&](const WalkEntry& e) { templates.push_back(e.relative); });
+                           std::string(kTemplateProjectsFolderName),
+                           [&](const WalkEntry& e) { templates.push_back(e.relative); });
     m_arrayFactoryData.push_back(std::move(templates));
 
     writeList(m_strFactoryProjectsPath, m_arrayFactoryData);
@@ -175,15 +175,17 @@ void ProjectParser::updateUserData()
     const std::string& library = s.userLibraryFolderName();
     Group user;
     foundation::walkFolder(appendingPathComponent(s.userContentPath(), library), library,
-                          [&](const WalkEntry& e) {
-                              if (!isDotEntry(e.name) && isProjectFile(e.name, true))
-                                  user.push_back(e.relative);
-                          });
+                           [&](const WalkEntry& e) {
+                               if (!isDotEntry(e.name) && isProjectFile(e.name, true))
+                                   user.push_back(e.relative);
+                           });
     Group legacy;
     if (const auto& legacyRoot = s.appGroupUserContentPath())
-        foundation::walkFolder(appendingPathComponent(*legacyRoot, library), library, [&](const WalkEntry& e) {
-            if (!isDotEntry(e.name) && isProjectFile(e.name, false)) legacy.push_back(e.relative);
-        });
+        foundation::walkFolder(appendingPathComponent(*legacyRoot, library), library,
+                               [&](const WalkEntry& e) {
+                                   if (!isDotEntry(e.name) && isProjectFile(e.name, false))
+                                       legacy.push_back(e.relative);
+                               });
     sortCaseInsensitive(user);
     sortCaseInsensitive(legacy);
     m_arrayUserData.push_back(std::move(user));

@@ -1,8 +1,8 @@
 #include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
-#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 
