@@ -102,6 +102,7 @@ void SessionMgr::Initialize()
     }
     RemoteIO::get().setAudioControl(&m_audioControl);
     m_bAttachedToAudioUnit = true;
+    if (m_hosts != nullptr) RemoteIO::get().setHost(&m_hosts->remoteIO);
 }
 
 void SessionMgr::RunLoop()
