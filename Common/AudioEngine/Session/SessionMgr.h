@@ -290,6 +290,11 @@ private:
     struct Hosts;
     std::unique_ptr<Hosts> m_hosts;
     routing::Controller* m_pRoutingController = nullptr;
+    static constexpr int kPoolPurgeTicks = 100;
+    int m_iTicksSincePoolPurge = 0;
+
+    // On the tick: frees the sample memory the engine has given back.
+    void PurgeSamplePool();
 
     bool SaveGroupDocument(const std::string& path, bool kit);
     // The song's tempo after a load, unless a connected Link session keeps its own.

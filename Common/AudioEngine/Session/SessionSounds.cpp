@@ -242,6 +242,16 @@ void SessionMgr::RemoveSampleIDURLFromCurrProject(const std::string& uri)
     if (cleared) post("DVGroupButtonColorChange");
 }
 
+void SessionMgr::PurgeSamplePool()
+{
+    // Released samples are freed by a purge. Once a second is enough to keep quick reloads from running
+    // out of slots, and leaves a loader that has taken a slot ample time to fill it before a purge could
+    // give an unfilled slot back.
+    if (++m_iTicksSincePoolPurge < kPoolPurgeTicks) return;
+    m_iTicksSincePoolPurge = 0;
+    ProjectInfo::get().deleteUnusedSamples();
+}
+
 // ---- the session's hosts ----
 
 void SessionMgr::InstallSessionHosts()
