@@ -58,6 +58,11 @@ std::string_view withoutExtension(std::string_view name)
 
 } // namespace
 
+double SessionMgr::WallClockNow() const
+{
+    return m_wallClock ? m_wallClock() : CTimeClock::GetCurrentTime();
+}
+
 void SessionMgr::SendExpPackLoadAnalytics(const std::string& path, int kind, int group)
 {
     // A later load into the same group replaces one not reported yet.
@@ -79,7 +84,7 @@ void SessionMgr::SendExpPackLoadAnalytics(const std::string& path, int kind, int
     entry.kind = kind;
     entry.group = group;
     entry.name = std::string(first) + "/" + std::string(withoutExtension(parts.back()));
-    entry.dueTime = CTimeClock::GetCurrentTime() + kPackLoadReportDelay;
+    entry.dueTime = WallClockNow() + kPackLoadReportDelay;
     m_delayedAnalytics.push_back(std::move(entry));
 }
 

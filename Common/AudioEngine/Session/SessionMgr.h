@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,8 @@ public:
     void LogScaleAnalytics(int group);
     void LogChordAnalytics(int group);
     void LogArpAnalytics(int group);
+    // The wall clock of the delayed reports (CTimeClock::GetCurrentTime unless a test sets another).
+    void SetWallClock(std::function<double()> clock) { m_wallClock = std::move(clock); }
 
     // ---- ILiveSession ----
     void SetCurrentProjectEdited(bool edited) override;
@@ -290,6 +293,8 @@ private:
     struct Hosts;
     std::unique_ptr<Hosts> m_hosts;
     routing::Controller* m_pRoutingController = nullptr;
+    std::function<double()> m_wallClock;
+    double WallClockNow() const;
     static constexpr int kPoolPurgeTicks = 100;
     int m_iTicksSincePoolPurge = 0;
 
