@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -77,7 +78,7 @@ void SessionMgr::SendExpPackLoadAnalytics(const std::string& path, int kind, int
     const std::string_view first = parts.front();
     if (first == names.factoryLibraryFolderName() || first == names.userLibraryFolderName() ||
         first == names.dval1LibraryName() || first == names.dval2LibraryName() ||
-        parts.back() == names.tmpProjectFileName())
+        parts.back() == std::filesystem::path(names.tmpProjectFileName()).filename().string())
         return;
 
     DelayedAnalyticsEvent entry;
