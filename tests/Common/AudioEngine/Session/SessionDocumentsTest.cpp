@@ -38,6 +38,7 @@ KV::DVIO2::Project readDocument(const std::string& absolutePath)
 std::string unwritablePath()
 {
     const std::string blocker = userFile("Blocker");
+    fs::create_directories(fs::path(blocker).parent_path());
     std::ofstream(blocker) << "not a folder";
     return "Blocker/Song.dvlprj";
 }
@@ -351,12 +352,14 @@ TEST_F(SessionDocumentsTest, KitSavesMarkTheGroupUnchangedOnlyWhenWritten)
 {
     const std::string bundle = ConstStrings::sharedString().mainBundlePath();
     fs::create_directories(bundle);
+    // Group D: the kit's pads set their engine channels, which other tests of this program play on A.
+    session->SetSelectedGroup(3);
     session->SetCurrentGroupChanged(GroupDirtyLevelNewSound);
-    ProjectInfo::get().getGroup(0)->setOriginal(false);
+    ProjectInfo::get().getGroup(3)->setOriginal(false);
 
     EXPECT_FALSE(session->SaveKitV2(userFile(unwritablePath())));
     EXPECT_EQ(session->HasCurrentGroupChanged(), GroupDirtyLevelNewSound);
-    EXPECT_TRUE(ProjectInfo::get().getGroup(0)->isOriginal());
+    EXPECT_TRUE(ProjectInfo::get().getGroup(3)->isOriginal());
 
     ASSERT_TRUE(session->SaveKitV2(bundle + "/Blank Kit.dvlgrp"));
     EXPECT_EQ(session->HasCurrentGroupChanged(), GroupDirtyLevelNone);

@@ -320,12 +320,12 @@ TEST_F(SessionSettingsTest, TheAudioUnitsHostReadsAndWritesTheLiveSetupWithoutMa
     EXPECT_TRUE(host.isMonitorOn());
     SessionRemoteIOHost::setIsMonitorOn(false);
 
-    session->m_iSavedUndoPos = static_cast<std::int32_t>(session->m_undoPos);
-    ProjectInfo::get().getEffect(0)->setCurrentFX(static_cast<Audio::eFX>(2));
+    // (The effects stay as they are: the engine keeps them for the other tests of this program.)
+    const Audio::eFX current = ProjectInfo::get().getEffect(0)->getCurrentFX();
     session->m_iSavedUndoPos = static_cast<std::int32_t>(session->m_undoPos);
     session->SetCurrentProjectEdited(false);
     ASSERT_FALSE(session->IsCurrentProjectEdited());
     host.reapplyEffectSlots();
     EXPECT_FALSE(session->IsCurrentProjectEdited());
-    EXPECT_EQ(ProjectInfo::get().getEffect(0)->getCurrentFX(), static_cast<Audio::eFX>(2));
+    EXPECT_EQ(ProjectInfo::get().getEffect(0)->getCurrentFX(), current);
 }
