@@ -46,6 +46,12 @@ private:
 
 } // namespace
 
+IDocumentSession& SessionMgr::DocumentHost()
+{
+    if (m_hosts == nullptr) m_hosts = std::make_unique<Hosts>(*this);
+    return m_hosts->documents;
+}
+
 void SessionMgr::GroupRefresh()
 {
     // After the loading call has returned, so the views read the loaded state.
@@ -106,8 +112,7 @@ bool SessionMgr::LoadProjectV2(const std::string& path, bool reportPackLoad)
 {
     auto song = std::make_unique<ProjectData>();
     ProjectRunTimeData runtime;
-    DocumentSessionView view(
-        m_hosts != nullptr ? static_cast<IDocumentSession&>(m_hosts->documents) : documentSession(), false);
+    DocumentSessionView view(DocumentHost(), false);
     {
         ImporterDV2 reader(song.get(), &runtime, nullptr, &view);
         if (!reader.importProjectFromFile(path)) return false;
@@ -128,8 +133,7 @@ bool SessionMgr::LoadProjectV1(const std::string& path)
 {
     ProjectData song;
     ProjectRunTimeData runtime;
-    DocumentSessionView view(
-        m_hosts != nullptr ? static_cast<IDocumentSession&>(m_hosts->documents) : documentSession(), false);
+    DocumentSessionView view(DocumentHost(), false);
     // A project that cannot be read leaves the current one in place, changed state included.
     const bool read = importFirstGenerationProject(path, song, runtime, nullptr, &view);
     if (read) {
@@ -217,9 +221,7 @@ bool SessionMgr::SaveProjectV2(const std::string& path, eExportOptionDV2 option)
 
     // Only an autosave records whether the user had unsaved changes.
     const bool realSave = option != eExportOptionDV2Autosave;
-    DocumentSessionView view(m_hosts != nullptr ? static_cast<IDocumentSession&>(m_hosts->documents)
-                                                : documentSession(),
-                             realSave);
+    DocumentSessionView view(DocumentHost(), realSave);
     bool written = false;
     {
         ExporterDV2 writer(&song, &runtime, nullptr, &view);

@@ -20,6 +20,7 @@ namespace routing {
 class Controller;
 }
 class CDInstrument;
+class IDocumentSession;
 class CDKit;
 class CDSample;
 namespace data {
@@ -293,6 +294,8 @@ private:
     struct Hosts;
     std::unique_ptr<Hosts> m_hosts;
     routing::Controller* m_pRoutingController = nullptr;
+    // This session as the readers and writers see it (installed or not).
+    IDocumentSession& DocumentHost();
     std::function<double()> m_wallClock;
     double WallClockNow() const;
     static constexpr int kPoolPurgeTicks = 100;
