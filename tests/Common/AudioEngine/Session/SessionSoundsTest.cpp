@@ -5,6 +5,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/SoundBrowser/DVBrowserSession.h"
 #include "platform/data/Context.h"
+#include "tests/Common/AudioEngine/ChannelClasses/LiveSetupFixture.h"
 #include "tests/Common/AudioEngine/Session/SessionFixture.h"
 #include "tests/support/ToneWav.h"
 
@@ -26,16 +27,7 @@ protected:
             dvtest::sandboxFile("stores/session-" + std::to_string(++counter) + ".sqlite")));
         context = CoreDataManager::sharedInstance().getManagedContext();
         ASSERT_TRUE(context);
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* e = CDExpansion::expansionByProductId("userlibrary", c);
-            if (e == nullptr) e = c.insertNewObject<CDExpansion>();
-            e->setName("userlibrary");
-            e->setProduct_id("userlibrary");
-            e->setRel_path("User Library");
-            e->setExpansionSourceType(DVExpansionSourceUser);
-            e->setUser_created(true);
-            e->setInstalled(true);
-        }));
+        ASSERT_TRUE(livetest::addUserLibrary(*context));
     }
     void TearDown() override
     {
@@ -50,15 +42,7 @@ protected:
         const std::string path = ConstStrings::sharedString().userContentPath() + "/" + rel;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << dvtest::toneWavBytes(44100, 1, 2000);
-        std::string uri;
-        EXPECT_TRUE(context->store().saveWithBlockAndWait([&](data::Context& c) {
-            auto* s = c.insertNewObject<CDSample>();
-            s->setRel_path(rel);
-            s->setName(name);
-            s->setCdexpansion(CDExpansion::expansionByProductId("userlibrary", c));
-            uri = s->uriRepresentation();
-        }));
-        return dynamic_cast<CDSample*>(CoreDataManager::sharedInstance().getCDObjectForURL(uri, *context));
+        return livetest::addSample(*context, rel, name);
     }
 
     std::shared_ptr<data::Context> context;
