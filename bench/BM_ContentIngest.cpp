@@ -3,7 +3,7 @@
 // tree. Target: the whole tree in under 2 s on one core; "filesPerSecond" reports the rate.
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 

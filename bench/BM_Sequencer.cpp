@@ -9,6 +9,7 @@
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioIO/StreamEngine.h"
+#include "bench/LargeSong.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -17,31 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kBars = 32;
-constexpr int kNotesPerPattern = 2000;
-
-void fillSong(ProjectData& project)
-{
-    for (int g = 0; g < engine::kGroupCount; ++g) {
-        for (int p = 0; p < engine::kPatternsPerGroup; ++p) {
-            const SelectedPattern pattern(g, p);
-            project.SetGroupPatternExists(pattern, true);
-            for (int i = 0; i < kNotesPerPattern; ++i) {
-                const int tick = static_cast<int>(static_cast<std::int64_t>(i) * kBars *
-                                                  engine::kTicksPerBar / kNotesPerPattern);
-                PatternEvent e(true);
-                e.m_nChannel = engine::channelFor(g, i % engine::kPadsPerGroup);
-                e.m_nNote = 60;
-                e.m_nVelocity = 100;
-                e.m_nLengthTicks = 120;
-                project.AddEventToPattern(pattern, tick, e);
-            }
-            project.SetPatternLength(pattern, kBars);
-        }
-    }
-    project.GetSceneList().AddSceneAtEnd(SceneItem());
-}
 
 void BM_SequencerPass(benchmark::State& state)
 {
@@ -55,7 +31,7 @@ void BM_SequencerPass(benchmark::State& state)
     StreamEngine streams;
     Sequencer seq(control, engine, info, streams);
     ProjectData project;
-    fillSong(project);
+    benchsong::fillSong(project);
     seq.m_selectedScene = SeqSelectedScene(project.GetSceneList().GetSceneIDForPos(0), 0);
     seq.startPlaying(project, false, false);
 

@@ -15,7 +15,6 @@ pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-find_package(Eigen3 3.3 REQUIRED NO_MODULE)
 find_package(AbletonLink REQUIRED PATHS /usr/share/cmake/AbletonLinkConfig)
 find_package(Boost 1.74 REQUIRED COMPONENTS serialization)
 

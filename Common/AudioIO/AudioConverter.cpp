@@ -2,6 +2,7 @@
 
 #include "platform/audio/AacFileWriter.h"
 #include "platform/audio/AudioFileReader.h"
+#include "platform/foundation/Log.h"
 
 #include <cctype>
 #include <cstdio>
@@ -112,7 +113,7 @@ std::int32_t AudioConverter::doConvertFile(const std::string& sourceURL, const s
         if (closed != audio::kNoErr) throw CAXException("ExtAudioFileWrite error!", closed);
     } catch (const CAXException& e) {
         char text[16];
-        std::fprintf(stderr, "Error: %s (%s)\n", e.mOperation, CAXException::FormatError(text, e.mError));
+        foundation::logMessage("Error: %s (%s)", e.mOperation, CAXException::FormatError(text, e.mError));
         result = e.mError;
     }
     setState(kStateIdle, s_mutex, s_state, s_condition);

@@ -4,6 +4,7 @@
 #include "Common/AudioIO/AudioHelper.h"
 #include "Common/AudioIO/WaveParser.h"
 #include "platform/audio/AudioFileReader.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ std::string format(const char* fmt, const std::string& a)
     return buf;
 }
 
-struct FileCloser
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // A PCM WAV file read through our own chunk walk. The frame count never exceeds the bytes present.
 class WavFileHandle final : public AudioFileHandle
 {
@@ -35,16 +30,14 @@ public:
     bool open(const std::string& path)
     {
         WaveParser parser;
-        if (!parser.parseChunks(path) || !parser.m_hasFmtChunk || !parser.m_hasDataChunk ||
-            parser.dataBeforeFmt())
+        if (!m_file.open(path, foundation::File::Mode::Read) || !parser.parseChunks(m_file) ||
+            !parser.m_hasFmtChunk || !parser.m_hasDataChunk || parser.dataBeforeFmt())
             return false;
         const WaveParser::FormatChunk& fmt = parser.m_fmt;
         // A block align that disagrees with the sample size would read interleaved garbage.
         if (fmt.channels != 0 && fmt.bytesPerFrame != fmt.channels * ((fmt.bitsPerSample + 7) / 8))
             return false;
 
-        m_file.reset(std::fopen(path.c_str(), "rb"));
-        if (!m_file) return false;
         m_pcm = fmt.format == 1 || fmt.format == 0xFFFE;
         m_bigEndian = parser.m_bigEndian;
         m_format.mSampleRate = fmt.sampleRate;
@@ -63,12 +56,10 @@ public:
     {
         if (!m_pcm || m_format.mBitsPerChannel != 16 || start > m_frames) return -1;
         const std::uint64_t n = std::min<std::uint64_t>(count, m_frames - start);
-        if (fseeko(m_file.get(), static_cast<off_t>(m_dataOffset + start * m_format.mBytesPerFrame),
-                   SEEK_SET) != 0)
+        if (!m_file.seek(static_cast<std::int64_t>(m_dataOffset + start * m_format.mBytesPerFrame)))
             return -1;
-        const std::size_t got =
-            std::fread(out, m_format.mBytesPerFrame, static_cast<std::size_t>(n), m_file.get());
-        if (got == 0 && n != 0 && std::ferror(m_file.get())) return -1;
+        const std::size_t got = m_file.read(out, m_format.mBytesPerFrame, static_cast<std::size_t>(n));
+        if (got == 0 && n != 0 && m_file.hasError()) return -1;
         if (m_bigEndian) {
             const std::size_t samples = got * (m_format.mBytesPerFrame / 2);
             for (std::size_t i = 0; i < samples; ++i) {
@@ -83,7 +74,7 @@ public:
     std::uint64_t byteCount() const override { return m_bytes; }
 
 private:
-    File m_file;
+    foundation::File m_file;
     AudioFileFormat m_format;
     std::uint64_t m_dataOffset = 0;
     std::uint64_t m_bytes = 0;
@@ -122,9 +113,9 @@ private:
 // little-endian ones.
 bool startsWithRiff(const std::string& path)
 {
-    File f(std::fopen(path.c_str(), "rb"));
+    foundation::File f(path, foundation::File::Mode::Read);
     char tag[4];
-    return f && std::fread(tag, 1, 4, f.get()) == 4 &&
+    return f.readExactly(tag, sizeof tag) &&
            (std::memcmp(tag, "RIFF", 4) == 0 || std::memcmp(tag, "RIFX", 4) == 0);
 }
 
@@ -254,16 +245,15 @@ bool AudioFileIO::writeFile(const std::string& path, const std::int16_t* data, i
                                     static_cast<std::uint32_t>(packetLength));
     std::uint8_t bytes[tWaveHeader::kSize];
     header.toBytes(bytes);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    foundation::File f(path, foundation::File::Mode::Write);
+    if (!f) {
         handleError(format("Failed to create file at path:%s", path));
         return false;
     }
     const std::size_t dataBytes =
         static_cast<std::size_t>(packetLength) * static_cast<std::size_t>(channelsCount) * 2;
-    bool ok = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-    ok = ok && (dataBytes == 0 || std::fwrite(data, 1, dataBytes, f) == dataBytes);
-    ok = std::fclose(f) == 0 && ok;
+    bool ok = f.write(bytes, sizeof bytes) && f.write(data, dataBytes);
+    ok = f.close() && ok;
     if (!ok) {
         std::error_code ec; // never leave a torn copy behind, and never remove anything but a plain file
         if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);

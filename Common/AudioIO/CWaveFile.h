@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
+#include "platform/foundation/File.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -40,7 +40,7 @@ public:
     MixSamplePos GetSamplePos() const { return m_position; }
     unsigned GetNumChannels() const { return m_channels; }
     std::uint32_t GetSampleRate() const { return m_sampleRate; }
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file.isOpen(); }
     bool IsWriteMode() const { return m_writeMode; }
     const std::string& GetPath() const { return m_path; }
 
@@ -55,7 +55,7 @@ private:
     SamplePos m_truncateTarget = 0;
     std::uint32_t m_channels = 0;
     std::uint32_t m_bytesPerFrame = 1;
-    std::FILE* m_file = nullptr;
+    foundation::File m_file;
     std::uint32_t m_dataOffset = 0;
     bool m_writeMode = false;
     std::string m_path;

@@ -40,7 +40,6 @@ StreamEngine::~StreamEngine()
 int StreamEngine::Initialize(unsigned buffers, const std::string& folder, bool startThread)
 {
     if (m_buffers) return 0; // already set up
-    m_mainThread = std::this_thread::get_id();
     m_folder = folder;
     m_bufferCount = std::min(buffers, kMaxBuffers);
     m_slots = std::make_unique<WaveSlot[]>(kMaxWaves);
@@ -85,11 +84,6 @@ MixSamplePos StreamEngine::GetSampleCount(unsigned wave) const
 {
     if (wave >= kMaxWaves) return 0;
     return m_sampleCount[wave].load(std::memory_order_acquire);
-}
-
-bool StreamEngine::onMainThread() const
-{
-    return std::this_thread::get_id() == m_mainThread;
 }
 
 void StreamEngine::signal() noexcept
@@ -167,7 +161,6 @@ bool StreamEngine::PrimeStream(unsigned wave, MixSamplePos position)
 bool StreamEngine::FinalizeWave(unsigned wave, MixSamplePos length, unsigned value)
 {
     if (wave >= kMaxWaves) return false;
-    if (!onMainThread()) return submitRender({kFinalize, wave, length.Get(), value});
     streamingMainWorkCommand cmd;
     cmd.kind = kFinalize;
     cmd.wave = wave;
@@ -179,10 +172,8 @@ bool StreamEngine::FinalizeWave(unsigned wave, MixSamplePos length, unsigned val
 bool StreamEngine::RemoveWave(unsigned wave, const bool& deleteFile, bool wait)
 {
     if (wave >= kMaxWaves) return false;
-    const std::int32_t kind = deleteFile ? kCloseDelete : kClose;
-    if (!onMainThread()) return submitRender({kind, wave, 0, 0});
     streamingMainWorkCommand cmd;
-    cmd.kind = kind;
+    cmd.kind = deleteFile ? kCloseDelete : kClose;
     cmd.wave = wave;
     if (!submitMain(cmd)) return false;
     if (wait && m_thread.joinable()) {
@@ -197,6 +188,16 @@ bool StreamEngine::RemoveWave(unsigned wave, const bool& deleteFile, bool wait)
         RunPendingWork();
     }
     return true;
+}
+
+bool StreamEngine::FinalizeWaveFromRender(unsigned wave, MixSamplePos length, unsigned value) noexcept
+{
+    return wave < kMaxWaves && submitRender({kFinalize, wave, length.Get(), value});
+}
+
+bool StreamEngine::RemoveWaveFromRender(unsigned wave, bool deleteFile) noexcept
+{
+    return wave < kMaxWaves && submitRender({deleteFile ? kCloseDelete : kClose, wave, 0, 0});
 }
 
 int StreamEngine::findLoadedBuffer(std::uint32_t wave, std::uint32_t block) const noexcept

@@ -119,12 +119,14 @@ public:
     bool CreateCaptureFile(const std::string& name, unsigned wave, unsigned channels);
     bool PrimeStream(unsigned wave, MixSamplePos position);
 
-    // Main or render thread (the ring is chosen by the calling thread).
+    // Main thread; the render thread has its own entries below (each producer has its own ring).
     bool FinalizeWave(unsigned wave, MixSamplePos length, unsigned value);
-    // With wait (main thread only) returns once the engine has closed a capturing wave.
+    // With wait returns once the engine has closed a capturing wave.
     bool RemoveWave(unsigned wave, const bool& deleteFile, bool wait);
 
     // Render thread. Never allocate, lock, wait or touch a file.
+    bool FinalizeWaveFromRender(unsigned wave, MixSamplePos length, unsigned value) noexcept;
+    bool RemoveWaveFromRender(unsigned wave, bool deleteFile) noexcept;
     virtual bool PullSamples(unsigned wave, long long position, int count, float* left,
                              float* right) noexcept;
     bool PushImportSamples(unsigned wave, MixSamplePos position, const short* frames,
@@ -171,7 +173,6 @@ private:
     bool submitRender(const streamingRenderWorkCommand& cmd) noexcept;
     bool submitPcm(std::int32_t kind, std::uint32_t wave, std::uint32_t block) noexcept;
     void signal() noexcept;
-    bool onMainThread() const;
     int findLoadedBuffer(std::uint32_t wave, std::uint32_t block) const noexcept;
     int findPendingBuffer(std::uint32_t wave, std::uint32_t block) const noexcept;
     // Render thread: the loaded buffer of the block, held against reuse until endRead; -1 when none.
@@ -251,7 +252,6 @@ private:
     std::mutex m_eventMutex;
     std::condition_variable m_event;
     std::thread m_thread;
-    std::thread::id m_mainThread;
 };
 
 // The process's stream engine; the session manager initialises it at start-up.

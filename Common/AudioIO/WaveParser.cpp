@@ -1,29 +1,11 @@
 #include "Common/AudioIO/WaveParser.h"
 
+#include "Common/AudioIO/RiffChunks.h"
+#include "platform/foundation/File.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace {
-
-struct FileCloser
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint32_t be32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[3]) | static_cast<std::uint32_t>(p[2]) << 8 |
-           static_cast<std::uint32_t>(p[1]) << 16 | static_cast<std::uint32_t>(p[0]) << 24;
-}
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
@@ -33,40 +15,37 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 bool WaveParser::parseChunks(const std::string& path)
 {
     *this = WaveParser();
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    std::FILE* f = file.get();
-    if (fseeko(f, 0, SEEK_END) != 0) return false;
-    const std::int64_t fileSize = ftello(f);
-    if (fileSize < 0 || fseeko(f, 0, SEEK_SET) != 0) return false;
+    foundation::File file(path, foundation::File::Mode::Read);
+    return file && parseChunks(file);
+}
+
+bool WaveParser::parseChunks(foundation::File& file)
+{
+    *this = WaveParser();
+    const std::int64_t fileSize = file.size();
+    if (fileSize < 0) return false;
     m_fileSize = static_cast<std::uint32_t>(std::min<std::int64_t>(fileSize, 0xFFFFFFFF));
 
-    if (std::fread(m_riffHeader, 1, 12, f) != 12) return false;
-    // "RIFX" is the same layout with every number big-endian.
-    if (std::memcmp(m_riffHeader, "RIFX", 4) == 0)
-        m_bigEndian = true;
-    else if (std::memcmp(m_riffHeader, "RIFF", 4) != 0)
-        return false;
+    RiffHeader header;
+    const bool riff = readRiffHeader(file, header);
+    std::copy(std::begin(header.bytes), std::end(header.bytes), m_riffHeader);
+    if (!riff) return false;
     m_hasRiffHeader = true;
+    m_bigEndian = header.bigEndian;
     const bool bigEndian = m_bigEndian;
-    const auto get32 = [bigEndian](const std::uint8_t* p) { return bigEndian ? be32(p) : le32(p); };
-    const auto get16 = [bigEndian](const std::uint8_t* p) {
-        return static_cast<std::uint16_t>(bigEndian ? (p[0] << 8 | p[1]) : (p[0] | p[1] << 8));
-    };
+    const auto get32 = [bigEndian](const std::uint8_t* p) { return riff32(p, bigEndian); };
+    const auto get16 = [bigEndian](const std::uint8_t* p) { return riff16(p, bigEndian); };
 
     // The walk is bounded both by the RIFF size and by the bytes really in the file.
-    std::int64_t remaining = static_cast<std::int64_t>(get32(m_riffHeader + 4)) - 8;
-    std::int64_t offset = 12;
+    RiffChunkWalker walker(file, fileSize, static_cast<std::int64_t>(header.size) + 4, bigEndian);
+    RiffChunk chunk;
     bool subformatPcm = true;
-    while (remaining > 0 && offset + 8 <= fileSize) {
-        std::uint8_t head[8];
-        if (fseeko(f, offset, SEEK_SET) != 0 || std::fread(head, 1, 8, f) != 8) break;
-        const std::uint32_t size = get32(head + 4);
-        const std::int64_t bodyPresent = std::max<std::int64_t>(0, fileSize - (offset + 8));
-        if (std::memcmp(head, "fmt ", 4) == 0 && !m_hasFmtChunk) {
+    while (walker.next(chunk)) {
+        const std::uint32_t size = chunk.size;
+        if (chunk.is("fmt ") && !m_hasFmtChunk) {
             std::uint8_t body[40] = {};
             const std::size_t want = size >= 40 ? 40 : std::min<std::uint32_t>(size, 16);
-            if (want < 16 || std::fread(body, 1, want, f) != want) return false;
+            if (want < 16 || !file.readExactly(body, want)) return false;
             m_fmtChunkSize = size;
             m_fmt.format = get16(body);
             m_fmt.channels = get16(body + 2);
@@ -77,20 +56,20 @@ bool WaveParser::parseChunks(const std::string& path)
             if (m_fmt.format == kFormatExtensible)
                 subformatPcm = want == 40 && get16(body + 24) == kFormatPcm;
             m_hasFmtChunk = true;
-        } else if (std::memcmp(head, "data", 4) == 0 && !m_hasDataChunk) {
+        } else if (chunk.is("data") && !m_hasDataChunk) {
             m_hasDataChunk = true;
             m_dataBeforeFmt = !m_hasFmtChunk;
             m_dataChunkSize = size;
-            m_dataOffset = static_cast<std::int32_t>(std::min<std::int64_t>(offset + 8, 0x7FFFFFFF));
-            m_dataBytesPresent = static_cast<std::uint64_t>(std::min<std::int64_t>(size, bodyPresent));
+            m_dataOffset = static_cast<std::int32_t>(std::min<std::int64_t>(chunk.bodyOffset(), 0x7FFFFFFF));
+            m_dataBytesPresent = static_cast<std::uint64_t>(chunk.bodyBytes());
             const std::uint64_t bitsPerFrame =
                 static_cast<std::uint64_t>(m_fmt.channels) * m_fmt.bitsPerSample;
             m_frameCount =
                 bitsPerFrame == 0 ? 0 : static_cast<std::uint32_t>(m_dataBytesPresent * 8 / bitsPerFrame);
-        } else if (std::memcmp(head, "smpl", 4) == 0 && !m_hasSmplChunk) {
+        } else if (chunk.is("smpl") && !m_hasSmplChunk) {
             std::uint8_t body[36 + 24] = {};
             const std::size_t want = std::min<std::size_t>(size, sizeof body);
-            if (want >= 36 && std::fread(body, 1, want, f) == want) {
+            if (want >= 36 && file.readExactly(body, want)) {
                 m_smplChunkSize = size;
                 m_hasSmplChunk = true;
                 std::uint32_t* fields[] = {
@@ -104,10 +83,9 @@ bool WaveParser::parseChunks(const std::string& path)
                               get32(body + 48), get32(body + 52), get32(body + 56)};
                 }
             }
-        } else if (std::memcmp(head, "inst", 4) == 0 && !m_hasInstChunk) {
+        } else if (chunk.is("inst") && !m_hasInstChunk) {
             std::uint8_t body[8];
-            if (size >= 7 && std::fread(body, 1, std::min<std::uint32_t>(size, 8), f) ==
-                                 std::min<std::uint32_t>(size, 8)) {
+            if (size >= 7 && file.readExactly(body, std::min<std::uint32_t>(size, 8))) {
                 if (size < 8) body[7] = 0;
                 m_instChunkSize = size;
                 m_hasInstChunk = true;
@@ -117,9 +95,6 @@ bool WaveParser::parseChunks(const std::string& path)
                           static_cast<std::int8_t>(body[6]), static_cast<std::int8_t>(body[7])};
             }
         }
-        const std::int64_t length = 8 + static_cast<std::int64_t>(size) + (size & 1);
-        offset += length;
-        remaining -= length;
     }
     if (!subformatPcm) m_fmt.format = 0; // an extensible file whose samples are not integer PCM
     return true;

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+namespace foundation {
+class File;
+}
+
 // Walks the chunks of a WAV file and decides whether it can be imported: 16-bit PCM at 44,100 Hz, mono or
 // stereo, with audio data. Also keeps the "smpl" and "inst" details of the file.
 class WaveParser
@@ -55,6 +59,8 @@ public:
     // The chunk walk alone: true when the file starts with a RIFF (or big-endian RIFX) header and every chunk
     // could be visited; fills the fields without judging the format.
     bool parseChunks(const std::string& path);
+    // The same on a file already open for reading (its position is moved).
+    bool parseChunks(foundation::File& file);
     // The audio bytes of the "data" chunk really present in the file (the chunk size may claim more).
     std::uint64_t dataBytesPresent() const { return m_dataBytesPresent; }
     // True when the fields say 16-bit PCM at 44,100 Hz, one or two channels, with a "data" chunk.

@@ -34,6 +34,35 @@ AudioCommand command(std::int32_t kind)
     c.kind = kind;
     return c;
 }
+
+// A note-level command: the note, its id, time and velocity from the sequencer's parameters; the render
+// side reads of them what its kind needs.
+AudioCommand noteCommand(std::int32_t kind, const AudioCntrlNoteOnParams& p)
+{
+    AudioCommand c = command(kind);
+    c.noteId = p.noteId;
+    c.time = p.time;
+    c.channel = p.channel;
+    c.note = p.note;
+    c.velocity = p.velocity;
+    return c;
+}
+
+// A command on one channel or group (-1: every one) at a music time, or with an on/off flag.
+AudioCommand channelCommand(std::int32_t kind, int channel, MixMusicTime time)
+{
+    AudioCommand c = command(kind);
+    c.channel = channel;
+    c.time = time;
+    return c;
+}
+AudioCommand flagCommand(std::int32_t kind, int channel, bool on)
+{
+    AudioCommand c = command(kind);
+    c.channel = channel;
+    c.note = on ? 1 : 0;
+    return c;
+}
 } // namespace
 
 void AudioControl::StartPlayback()
@@ -51,13 +80,8 @@ void AudioControl::SetNoteOn(const AudioCntrlNoteOnParams p)
 {
     // A channel or note outside the engine's tables would index past them on the render thread.
     if (!p.HasValidRange()) return;
-    AudioCommand c = command(engine::cmd::kNoteOn);
-    c.noteId = p.noteId;
-    c.time = p.time;
+    AudioCommand c = noteCommand(engine::cmd::kNoteOn, p);
     c.endTime = p.length != 0 ? MixMusicTime(p.time + p.length) : MixMusicTime(0);
-    c.channel = p.channel;
-    c.note = p.note;
-    c.velocity = p.velocity;
     c.live = p.live;
     c.swing = p.swing;
     push(c);
@@ -65,12 +89,7 @@ void AudioControl::SetNoteOn(const AudioCntrlNoteOnParams p)
 
 void AudioControl::SetNoteOff(const AudioCntrlNoteOnParams p)
 {
-    AudioCommand c = command(engine::cmd::kNoteOff);
-    c.noteId = p.noteId;
-    c.time = p.time;
-    c.channel = p.channel;
-    c.note = p.note;
-    c.velocity = p.velocity;
+    AudioCommand c = noteCommand(engine::cmd::kNoteOff, p);
     c.live = p.live;
     push(c);
 }
@@ -86,56 +105,37 @@ void AudioControl::SetNoteOff(const unsigned noteId, const MixMusicTime time)
 
 void AudioControl::ReleaseAllNotes(const int channel, const MixMusicTime time)
 {
-    AudioCommand c = command(engine::cmd::kReleaseAllNotes);
-    c.channel = channel;
-    c.time = time;
-    push(c);
+    push(channelCommand(engine::cmd::kReleaseAllNotes, channel, time));
 }
 
 void AudioControl::ReleaseLiveNotes(const int channel, const MixMusicTime time, bool releaseHeld)
 {
-    AudioCommand c = command(engine::cmd::kReleaseLiveNotes);
-    c.channel = channel;
-    c.time = time;
+    AudioCommand c = channelCommand(engine::cmd::kReleaseLiveNotes, channel, time);
     c.endTime = releaseHeld ? engine::kMusicTimePerBeat : 0;
     push(c);
 }
 
 void AudioControl::ExtendCurrentLiveNotes(const int channel, const MixMusicTime time)
 {
-    AudioCommand c = command(engine::cmd::kExtendCurrentLiveNotes);
-    c.channel = channel;
-    c.time = time;
-    push(c);
+    push(channelCommand(engine::cmd::kExtendCurrentLiveNotes, channel, time));
 }
 
 void AudioControl::StartNoteErase(const AudioCntrlNoteOnParams p)
 {
-    AudioCommand c = command(engine::cmd::kStartNoteErase);
-    c.channel = p.channel;
-    c.note = p.note;
-    push(c);
+    push(noteCommand(engine::cmd::kStartNoteErase, p));
 }
 
 void AudioControl::EndNoteErase(const AudioCntrlNoteOnParams p)
 {
-    AudioCommand c = command(engine::cmd::kEndNoteErase);
-    c.channel = p.channel;
-    c.note = p.note;
-    push(c);
+    push(noteCommand(engine::cmd::kEndNoteErase, p));
 }
 
 void AudioControl::StartNoteRepeat(const AudioCntrlNoteOnParams p)
 {
     if (!p.HasValidRange()) return;
-    AudioCommand c = command(engine::cmd::kStartNoteRepeat);
-    c.noteId = p.noteId;
-    c.time = p.time;
+    AudioCommand c = noteCommand(engine::cmd::kStartNoteRepeat, p);
     c.endTime = p.time + p.length;
     c.repeatLength = p.length;
-    c.channel = p.channel;
-    c.note = p.note;
-    c.velocity = p.velocity;
     c.repeatVelocity = p.velocity;
     c.live = true;
     push(c);
@@ -143,55 +143,38 @@ void AudioControl::StartNoteRepeat(const AudioCntrlNoteOnParams p)
 
 void AudioControl::EndNoteRepeat(const AudioCntrlNoteOnParams p)
 {
-    AudioCommand c = command(engine::cmd::kEndNoteRepeat);
-    c.time = p.time;
-    c.channel = p.channel;
-    c.note = p.note;
-    c.velocity = p.velocity;
+    AudioCommand c = noteCommand(engine::cmd::kEndNoteRepeat, p);
     c.live = true;
     push(c);
 }
 
 void AudioControl::ChangeNoteRepeat(const AudioCntrlNoteOnParams p)
 {
-    AudioCommand c = command(engine::cmd::kChangeNoteRepeat);
-    c.noteId = p.noteId;
+    AudioCommand c = noteCommand(engine::cmd::kChangeNoteRepeat, p);
     c.repeatLength = p.length;
-    c.channel = p.channel;
-    c.note = p.note;
-    c.velocity = p.velocity;
     push(c);
 }
 
 void AudioControl::SetNextMusicStartTime(const MixMusicTime time)
 {
-    AudioCommand c = command(engine::cmd::kSetNextMusicStartTime);
-    c.time = time;
-    push(c);
+    push(channelCommand(engine::cmd::kSetNextMusicStartTime, 0, time));
 }
 
 void AudioControl::MuteChannel(const int channel, const bool mute)
 {
-    AudioCommand c = command(engine::cmd::kMuteChannel);
-    c.channel = channel;
-    c.note = mute ? 1 : 0;
-    push(c);
+    push(flagCommand(engine::cmd::kMuteChannel, channel, mute));
 }
 
 void AudioControl::MuteGroup(const int group, const bool mute)
 {
-    AudioCommand c = command(engine::cmd::kMuteGroup);
-    c.channel = group;
-    c.note = mute ? 1 : 0;
-    push(c);
+    push(flagCommand(engine::cmd::kMuteGroup, group, mute));
 }
 
 void AudioControl::SetBPM(const float bpm, bool proposeToLink)
 {
     if (!(bpm > 0.0f)) return;
-    AudioCommand c = command(engine::cmd::kSetBpm);
+    AudioCommand c = flagCommand(engine::cmd::kSetBpm, proposeToLink ? 1 : 0, false);
     c.value = bpm;
-    c.channel = proposeToLink ? 1 : 0;
     push(c);
 }
 
@@ -254,16 +237,12 @@ void AudioControl::GetExportRequest(std::string& path, MixSamplePos& length) con
 
 void AudioControl::MarkSubmitRangeEnd(const MixMusicTime time)
 {
-    AudioCommand c = command(engine::cmd::kMarkSubmitRangeEnd);
-    c.time = time;
-    push(c);
+    push(channelCommand(engine::cmd::kMarkSubmitRangeEnd, 0, time));
 }
 
 void AudioControl::SetNoteRepeatDownbeat(const MixMusicTime time)
 {
-    AudioCommand c = command(engine::cmd::kSetNoteRepeatDownbeat);
-    c.time = time;
-    push(c);
+    push(channelCommand(engine::cmd::kSetNoteRepeatDownbeat, 0, time));
 }
 
 void AudioControl::SetOutputLatency(double seconds)
@@ -275,9 +254,7 @@ void AudioControl::SetOutputLatency(double seconds)
 
 void AudioControl::SetRoutingConnected(bool connected)
 {
-    AudioCommand c = command(engine::cmd::kSetRoutingConnected);
-    c.channel = connected ? 1 : 0;
-    push(c);
+    push(flagCommand(engine::cmd::kSetRoutingConnected, connected ? 1 : 0, false));
 }
 
 void AudioControl::SetSwing(MixMusicTime grid, float amount)

@@ -2,10 +2,10 @@
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/IWaveRendererCallback.h"
+#include "Common/AudioEngine/AudioLoop/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
 #include "Common/AudioEngine/GeneralClasses/CommandTextSlots.h"
-#include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 #include "Common/AudioEngine/GeneralClasses/MixBeatMap.h"
 #include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"
@@ -128,9 +128,45 @@ private:
     void ApplyCommand(const AudioCommand& c) noexcept;
     void AddCommandToCurrentPool(const AudioCommand& c) noexcept;
     void SpoolEventsToTime(int channel, MixMusicTime time, bool liveOnly, bool releaseHeld) noexcept;
-    void ChangeRepeat(const AudioCommand& c) noexcept;
     void EndRepeatSlots(int channel, int note, bool all) noexcept;
+
+    // One function per command kind (AudioControlCommands.cpp); frame is the render position.
+    void StartClock(std::int64_t frame) noexcept;
+    void StopClock() noexcept;
+    void EndNote(const AudioCommand& c) noexcept;
+    void ReleaseNotes(const AudioCommand& c) noexcept;
+    void ExtendLiveNotes(const AudioCommand& c) noexcept;
+    void StartErase(const AudioCommand& c) noexcept;
+    void EndErase(const AudioCommand& c) noexcept;
+    void StartRepeat(const AudioCommand& c) noexcept;
+    void EndRepeat(const AudioCommand& c) noexcept;
+    void ChangeRepeat(const AudioCommand& c) noexcept;
+    void SetMusicStartTime(const AudioCommand& c, std::int64_t frame) noexcept;
+    void SetMute(const AudioCommand& c) noexcept;
+    void SetTempo(const AudioCommand& c, std::int64_t frame) noexcept;
+    void StartCapture(const AudioCommand& c) noexcept;
+    void StopCapture(const AudioCommand& c) noexcept;
+    void StopStreams(const AudioCommand& c) noexcept;
+    void HandOverToMixdown(const AudioCommand& c) noexcept;
+
+    // One block of PullSamples: where it starts and ends, and the swing its notes are played with.
+    struct BlockWindow
+    {
+        std::int64_t frame;   // first frame of the block
+        int frames;           // frames in the block
+        std::int64_t endTime; // music time at the block's end
+        MixMusicTime grid;
+        float amount;
+    };
+    // The steps of one block, in order: group states from the mutes, the pool's stream, repeat and
+    // note slots, the engine, the clock.
     void PullSamples(tStereo16bit* output, int frames) noexcept;
+    void BeginBlock(AudioEngine::eGroupState (&states)[engine::kGroupCount]) noexcept;
+    void PlayStreamSlot(AudioCommand& s, const BlockWindow& w,
+                        AudioEngine::eGroupState (&states)[engine::kGroupCount]) noexcept;
+    bool PlayRepeatSlot(AudioCommand& s, const BlockWindow& w) noexcept; // true while the repeat runs on
+    void PlayNoteSlot(AudioCommand& s, const BlockWindow& w) noexcept;
+    void AdvanceClock(std::int64_t nextFrame, bool repeatRunning) noexcept;
     void CreateNoteEvent(const AudioCommand& c, MixMusicTime time, bool on, int frames) noexcept;
     void SendUIEvent(const AudioCommand& c, bool on) noexcept;
     void PushEvent(const AudioControlUIEvent& e) noexcept;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Common/AudioEngine/AudioLoop/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/AudioFX.h"
 #include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
-#include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 #include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"
 

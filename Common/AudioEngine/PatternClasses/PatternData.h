@@ -3,16 +3,79 @@
 #include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
 #include "Common/AudioEngine/PatternClasses/PatternEvent.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
-// One pattern: its notes keyed by tick (960 per beat), in tick order, and its length in bars. The pattern
-// repeats forever with a period of its length. Main thread only.
+class SharedMemoryTally;
+
+// One pattern: its notes keyed by tick (960 per beat), in tick order (notes at the same tick in the order
+// they were added), and its length in bars. The pattern repeats forever with a period of its length.
+//
+// Copies share their notes: the notes sit in short sorted runs (chunks) behind shared pointers, and an
+// edit copies only the chunk it changes (copy-on-write). The undo history keeps a whole song per entry,
+// so a long history of small edits costs a few kilobytes per entry instead of a copy of every note.
+// Main thread only: the sharing is not guarded against other threads.
 class PatternData
 {
+    struct Chunk;
+    struct Store;
+
 public:
-    using EventMap = std::multimap<std::int32_t, PatternEvent>;
+    using Entry = std::pair<std::int32_t, PatternEvent>; // (tick, note)
+
+    // Forward iteration over the notes in tick order.
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Entry*;
+        using reference = const Entry&;
+
+        const_iterator() = default;
+        reference operator*() const;
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++();
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const
+        {
+            return m_chunk == o.m_chunk && m_index == o.m_index;
+        }
+
+    private:
+        friend class PatternData;
+        const_iterator(const Store* store, std::size_t chunk) : m_store(store), m_chunk(chunk) {}
+        const Store* m_store = nullptr;
+        std::size_t m_chunk = 0;
+        std::size_t m_index = 0;
+    };
+
+    // The notes of one pattern as a range; valid until the pattern is next edited.
+    class EventRange
+    {
+    public:
+        const_iterator begin() const { return m_begin; }
+        const_iterator end() const { return m_end; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+
+    private:
+        friend class PatternData;
+        EventRange(const_iterator b, const_iterator e, std::size_t n) : m_begin(b), m_end(e), m_size(n) {}
+        const_iterator m_begin;
+        const_iterator m_end;
+        std::size_t m_size;
+    };
 
     // Removes every event and sets the length to 0; the valid flag stays.
     void ClearMap();
@@ -39,17 +102,54 @@ public:
 
     bool IsValid() const { return m_bValid; }
     void SetValid(bool valid) { m_bValid = valid; }
-    bool IsEmpty() const { return m_events.empty(); }
-    int GetEventCount() const { return static_cast<int>(m_events.size()); }
-    const EventMap& GetEvents() const { return m_events; }
+    bool IsEmpty() const { return m_store == nullptr; }
+    int GetEventCount() const;
+    EventRange GetEvents() const;
 
     // The start of an event within the pattern: its music-time start, or its tick converted when 0.
     static MixMusicTime StartOf(std::int32_t tick, const PatternEvent& event);
 
-    bool operator==(const PatternData&) const = default;
+    // Adds the memory of the notes to the tally, blocks shared with other copies only once.
+    void TallyMemory(SharedMemoryTally& tally) const;
+
+    bool operator==(const PatternData& other) const;
 
 private:
-    EventMap m_events;
-    std::int32_t m_nLength = 0; // bars
-    bool m_bValid = false;      // the pattern slot exists
+    // Chunks split above this many notes; small enough that copying one on an edit is cheap, large enough
+    // that walking the chunks stays cache-friendly.
+    static constexpr std::size_t kMaxChunkEntries = 64;
+
+    Store& mutableStore();
+    Chunk& mutableChunk(Store& store, std::size_t index);
+    void insert(std::int32_t tick, const PatternEvent& event);
+    template <typename Touches, typename Edit> void editEntries(Touches touches, Edit edit);
+
+    std::shared_ptr<Store> m_store; // null: no events; shared between copies until one of them is edited
+    std::int32_t m_nLength = 0;     // bars
+    bool m_bValid = false;          // the pattern slot exists
 };
+
+struct PatternData::Chunk
+{
+    std::vector<Entry> entries; // never empty while in a store
+};
+
+struct PatternData::Store
+{
+    std::vector<std::shared_ptr<Chunk>> chunks; // in tick order
+    std::size_t count = 0;                      // notes in all chunks
+};
+
+inline PatternData::const_iterator::reference PatternData::const_iterator::operator*() const
+{
+    return m_store->chunks[m_chunk]->entries[m_index];
+}
+
+inline PatternData::const_iterator& PatternData::const_iterator::operator++()
+{
+    if (++m_index == m_store->chunks[m_chunk]->entries.size()) {
+        ++m_chunk;
+        m_index = 0;
+    }
+    return *this;
+}

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
+#include "Common/AudioEngine/PatternClasses/SharedMemoryTally.h"
 
 #include <algorithm>
 
@@ -414,6 +415,15 @@ std::int64_t ProjectData::GetMemSizeForAllPatterns() const
         for (int slot = 0; slot < engine::kPatternsPerGroup; ++slot)
             if (g.IsPatternValid(slot)) count += g.FindPattern(slot)->GetEventCount();
     return count * static_cast<std::int64_t>(sizeof(PatternEvent));
+}
+
+void ProjectData::TallyMemory(SharedMemoryTally& tally) const
+{
+    std::size_t own = sizeof(ProjectData);
+    for (const GroupData& g : m_aGroups) own += g.GetZones().capacity() * sizeof(GroupStreamZone);
+    if (!tally.add(this, own)) return;
+    for (const GroupData& g : m_aGroups)
+        for (int slot = 0; slot < engine::kPatternsPerGroup; ++slot) g.FindPattern(slot)->TallyMemory(tally);
 }
 
 void ProjectData::GetStreamAudioFileNames(std::vector<std::string>& names) const

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class SharedMemoryTally;
+
 // The song: the scene list, four groups, the tempo and the selected scene. Owns everything by value;
 // copies are deep, except that a copy's groups have empty zone lists (see GroupData). Every operation
 // that names a group or pattern checks it: out of range, a setter does nothing and a getter returns its
@@ -100,6 +102,9 @@ public:
 
     // Events in all valid patterns times the size of one event record, in bytes.
     std::int64_t GetMemSizeForAllPatterns() const;
+    // Adds the memory this song really holds to the tally: the object itself, and the notes of every
+    // pattern, counting blocks shared with other copies (undo snapshots) only once.
+    void TallyMemory(SharedMemoryTally& tally) const;
     // Appends the file path of every zone of every audio-track group, group 0 first.
     void GetStreamAudioFileNames(std::vector<std::string>& names) const;
 

@@ -61,18 +61,6 @@ void SessionMgr::GroupRefresh()
     });
 }
 
-void SessionMgr::ApplyLoadedTempo(float bpm)
-{
-    if (m_bSettingBpm) return;
-    // A connected Link session keeps its own tempo.
-    if (IsLinkConnected()) {
-        SetBpm(static_cast<float>(ABLLinkGetSessionTempo(m_pLink)), true);
-        return;
-    }
-    m_audioControl.SetBPM(bpm, true);
-    m_pProjectData->SetBpm(bpm);
-}
-
 void SessionMgr::SelectFirstScene()
 {
     const SceneList& scenes = m_pProjectData->GetSceneList();
@@ -87,13 +75,11 @@ void SessionMgr::SelectFirstScene()
 
 void SessionMgr::AdoptLoadedSettings(ProjectData& loaded, const ProjectRunTimeData& runtime)
 {
-    ApplyLoadedTempo(loaded.GetBpm());
+    SetBpmForLoadedProject(loaded.GetBpm());
     // The loaded song still holds the recorded-audio zones (copies do not).
     m_pSequencer->SetZonesFromProject(loaded);
-    m_pRunTimeData->m_fSwing = runtime.m_fSwing;
-    m_pRunTimeData->m_bQuantizeRecording = runtime.m_bQuantizeRecording;
-    m_pSequencer->setSwing(runtime.m_fSwing);
-    m_pSequencer->setQuantize(runtime.m_bQuantizeRecording);
+    SetSwing(runtime.m_fSwing);
+    SetQuantize(runtime.m_bQuantizeRecording);
     SetExpansionsMissing(runtime.GetMissingExpansionPacks());
     ApplyKeyboardSettingsToSequencer(runtime);
     RefreshChannelSetup();
@@ -173,11 +159,9 @@ void SessionMgr::ClearCurrentProject()
     *m_pProjectData = song;
     SelectFirstScene();
     m_pSequencer->SetZonesFromProject(*m_pProjectData);
-    m_pRunTimeData->m_fSwing = ProjectRunTimeData().m_fSwing;
-    m_pSequencer->setSwing(m_pRunTimeData->m_fSwing);
-    m_pRunTimeData->m_bQuantizeRecording = quantize;
-    m_pSequencer->setQuantize(quantize);
-    ApplyLoadedTempo(bpm);
+    SetSwing(ProjectRunTimeData().m_fSwing);
+    SetQuantize(quantize);
+    SetBpmForLoadedProject(bpm);
     RefreshChannelSetup();
     m_undoStack.clear();
     m_undoPos = 0;

@@ -21,12 +21,6 @@ template <typename F> bool onMainThread(F&& load)
 
 } // namespace
 
-void SessionDocumentHost::SetSwing(float swing)
-{
-    m_session.GetRunTimeData().m_fSwing = swing;
-    m_session.GetSequencer()->setSwing(swing);
-}
-
 bool SessionBrowserHost::LoadKit(CDKit* kit, data::Context& context, GroupInfo& target)
 {
     return onMainThread([&] { return m_session.LoadKitIntoGroup(kit, &context, target.getGroupIndex()); });

@@ -30,7 +30,7 @@ public:
         return m_session.SaveProjectV2(path, option);
     }
     void ClearCurrentProject() override { m_session.ClearCurrentProject(); }
-    void SetSwing(float swing) override;
+    void SetSwing(float swing) override { m_session.SetSwing(swing); }
     void SetLoopMode(bool loop) override { m_session.SetLoopMode(loop); }
     void SetGroupMode(int group, eGroupDataMode mode) override { m_session.SetGroupMode(group, mode); }
 

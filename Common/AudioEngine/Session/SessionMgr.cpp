@@ -255,7 +255,7 @@ void SessionMgr::SetBpm(float bpm, bool fromLink)
 void SessionMgr::SetCurrentProjectEdited(bool edited)
 {
     m_bProjectEdited = edited;
-    if (edited) m_iSavedUndoPos = -1;
+    m_iSavedUndoPos = edited ? -1 : static_cast<std::int32_t>(m_undoPos);
 }
 
 eGroupDataMode SessionMgr::GetGroupMode(int group) const

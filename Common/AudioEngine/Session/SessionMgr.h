@@ -9,6 +9,9 @@
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "platform/link/ABLLink.h"
 
+class GroupInfo;
+
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,7 +37,9 @@ enum kMIDIBufferStuffEvent : std::int32_t {
 };
 
 // One entry of the undo history: a snapshot of the song and the text the history list shows. Snapshots
-// are immutable once made, so entries may share them.
+// are immutable once made, so entries may share them. A snapshot is a full song value, but its patterns
+// share their note chunks with the live song and the other snapshots until an edit changes them, so an
+// entry costs about one song object plus the chunks its edit touched.
 struct UndoProject
 {
     std::shared_ptr<const ProjectData> project;
@@ -126,13 +131,90 @@ public:
     void OverwriteUndoPoint(const std::string& text, int group);
     bool Undo();
     bool Redo();
-    void SetCurrentUndoPos(std::int64_t index);
+    // Always false: the history list follows "DVUndoPerformed" instead.
+    bool SetCurrentUndoPos(std::int64_t index);
     void RefreshSessionForUndoChange();
     std::string GetFullUndoText(const std::string& text, int group) const;
     std::size_t GetUndoCount() const { return m_undoStack.size(); }
     std::string GetUndoText(std::size_t index) const;
 
-    // ---- group, pad, keys and arpeggiator settings (SessionSettings.cpp) ----
+    // ---- undo history: position, saved mark and memory (SessionUndo.cpp) ----
+    struct UndoMemoryStats
+    {
+        std::size_t bytes = 0;        // memory the history really holds, shared blocks counted once
+        std::size_t entries = 0;      // history entries
+        std::size_t sharedBlocks = 0; // distinct songs, note stores and note chunks behind them
+    };
+    std::int64_t GetCurrentUndoPos() const { return m_undoPos; }
+    bool HasCurrentProjectChanged() const { return m_iSavedUndoPos != m_undoPos; }
+    // What each entry would cost as a full copy: its text, its notes and one song object, summed over the
+    // entries (total), the entry count and the current entry's own sum. Entries share unchanged notes, so
+    // GetUndoMemoryStats gives what the history really holds.
+    void GetUndoStackStats(std::int64_t& totalBytes, std::int64_t& count, std::int64_t& currentBytes) const;
+    // Replaces "LastCrashUndoStats.txt" in Documents with one line of the statistics (memory warnings).
+    void DumpUndoStackStats() const;
+    UndoMemoryStats GetUndoMemoryStats() const;
+
+    // ---- pattern and scene editing (SessionEditing.cpp, SessionScenes.cpp) ----
+    int GetPreviousPatternIndex();
+    int GetSelectedScene() const { return GetCurrentSceneID(); }
+    int GetPatternLength(const SelectedPattern& pattern) const;
+    bool IsPatternEmpty(const SelectedPattern& pattern) const;
+    bool DoesPatternExist(const SelectedPattern& pattern) const;
+    void GetUsedNotesInPattern(const SelectedPattern& pattern, std::vector<bool>& flags) const;
+    bool AreTherePatternEventsOnChannel(int channel) const;
+    // Always answers for the group's current pad; the pad the caller shows is not consulted.
+    void GetPadStepStatesForBar(int pad, std::vector<bool>& flags) const;
+    void ClearPattern(const SelectedPattern& pattern);
+    void DoublePattern(const SelectedPattern& pattern);
+    void SetPatternLength(const SelectedPattern& pattern, int bars);
+    void SetPatternExists(const SelectedPattern& pattern, bool exists);
+    void EraseAllNotesOnChannel(int channel);
+    int GetNumActiveScenes() const;
+    int GetSceneIDForPos(int pos) const;
+    int GetPosForSceneID(int id) const;
+    int GetBarLengthForSceneID(int id) const;
+    void GetPatternIndexesForSceneID(int id, std::array<std::int32_t, engine::kGroupCount>& indexes) const;
+    void GetLoopCountsForSceneID(int id, std::array<float, engine::kGroupCount>& counts) const;
+    double GetBeatPlaybackPosForSceneID(int id) const;
+    int GetBeatCountForSelectedScene() const;
+    int GetVisualBarLengthForSelectedScene() const;
+    bool SwapScene(int idA, int idB);
+    void SwapSceneFinished();
+    bool DuplicateSceneAtEnd(int id);
+    bool DuplicateSceneInPlace(int id);
+    // False, changing nothing, for an unknown id or when fewer than 2 scenes exist.
+    bool RemoveScene(int id);
+
+    // ---- tempo, step edit and live settings (SessionSettings.cpp) ----
+    void SetBpm(float bpm) { SetBpm(bpm, false); }
+    float GetBpm() const { return m_pProjectData->GetBpm(); }
+    void CaptureBpmUndoPoint();
+    void SetBpmForLoadedProject(float bpm);
+    void SetSwing(float swing);
+    float GetSwing() const { return m_pRunTimeData->m_fSwing; }
+    void SetQuantize(bool quantize);
+    bool GetQuantize() const { return m_pRunTimeData->m_bQuantizeRecording; }
+    void SetMetronomeOn(bool on);
+    void SetMetronomeAutoEnableOn(bool on);
+    void SetStepModeEnabled(bool enabled);
+    int GetStepEditFocusBar() const;
+    // Clamped to 0..length-1 of the selected pattern.
+    void SetStepEditFocusBar(int bar);
+    void AddStep(int step);
+    void RemoveStep(int step);
+    // 0..16 inside the focus bar while playing, else -1.
+    int GetCurrentStep() const;
+    void SetDeleteEvent(bool on, int channel, int note);
+    void KillLiveNotesForGroup(const SelectedGroup& group);
+    void Enable3DTouch(bool enabled) { m_b3DTouch = enabled; }
+    bool Has3DTouch() const { return m_b3DTouch; }
+    void SetOutputLatency(double seconds);
+    void SetRoutingConnected(bool connected);
+    void SetScreenWidth(float width) { m_fScreenWidth = width; }
+    bool IsGroupStreaming(int group) const;
+
+    // ---- group, pad, keys and arpeggiator settings (SessionGroupSettings.cpp) ----
     // Forms without a group act on the selected group. SetSelectedGroup is with the selection above.
     void SetGroupMode(int group, eGroupDataMode mode);
     void RefreshChannelSetup();
@@ -305,8 +387,6 @@ private:
     void PurgeSamplePool();
 
     bool SaveGroupDocument(const std::string& path, bool kit);
-    // The song's tempo after a load, unless a connected Link session keeps its own.
-    void ApplyLoadedTempo(float bpm);
     // Selects the song's first scene in the session, the song and the sequencer.
     void SelectFirstScene();
     // What every project load and clear does once the song is in: tempo, recorded-audio zones, swing and
@@ -322,6 +402,12 @@ private:
     void ReplanGroup(int group, MixMusicTime from);
     MixMusicTime NowPlus(float seconds) const;
     void PushUndoPoint(const std::string& text, int group);
+    // Re-plans the on-deck scene after a duplicate in song mode (SessionScenes.cpp).
+    void RefreshOnDeckSceneForDuplicate();
+    // Reports a recording that captured notes to analytics (SessionTransport.cpp).
+    void ReportRecording(bool wasEmpty);
+    // The selected pattern's group's live setup, or null (SessionSettings.cpp).
+    GroupInfo* SelectedGroupInfo() const;
     void SendDueAnalytics();
     // The previous pattern entry of a group, or null.
     SelectedPattern* PreviousPatternFor(int group);

@@ -1,341 +1,189 @@
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
-#include "platform/foundation/Dispatch.h"
-#include "platform/foundation/NotificationCenter.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdio>
+
+using sessionpost::post;
 
 namespace {
 
-void post(const char* name)
+// Channel 72 (metronome and preview) is re-planned through any group index above the four groups.
+constexpr int kMetronomeReplanGroup = 18;
+
+// A step note: a sixteenth of 240 ticks, held for 180 ticks (768 in music time).
+constexpr int kTicksPerStep = 240;
+constexpr std::int32_t kStepNoteTicks = 180;
+constexpr std::int64_t kStepNoteLength = 768;
+
+bool isPad(int channelIndex)
 {
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
-
-// The arpeggiator feature of the feature-discovery catalogue, and its first step.
-constexpr int kArpFeature = 12;
-constexpr int kArpFeatureStep = 0;
-// The arpeggiator rate that counts as untouched (events per bar).
-constexpr int kDefaultArpRate = 4;
-// The timeline shows a muted group in this colour.
-constexpr std::int32_t kMutedTimelineColor = 17;
-constexpr std::array<std::int32_t, engine::kGroupCount> kDefaultGroupColors{1, 3, 5, 7};
-
-SessionMgr::FeatureStepHandler g_featureStepHandler = nullptr;
-
-void markFeatureStepComplete(int feature, int step)
-{
-    if (g_featureStepHandler != nullptr) g_featureStepHandler(feature, step);
+    return channelIndex >= 0 && channelIndex < engine::kPadsPerGroup;
 }
 
 } // namespace
 
-void SessionMgr::SetFeatureStepHandler(FeatureStepHandler handler)
+GroupInfo* SessionMgr::SelectedGroupInfo() const
 {
-    g_featureStepHandler = handler;
+    const int group = m_selectedPattern.m_nGroup;
+    return engine::isValidGroup(group) ? ProjectInfo::get().getGroup(group) : nullptr;
 }
 
-DVChordModeEnum SessionMgr::GetChordModeForType(int type)
+void SessionMgr::CaptureBpmUndoPoint()
 {
-    if (type >= 400 && type <= 415) return DVChordModeChordSet;
-    if (type >= 200 && type <= 306) return DVChordModeHarmonizer;
-    return DVChordModeOff;
+    char text[64];
+    std::snprintf(text, sizeof text, "Changed BPM - %.1f", static_cast<double>(m_pProjectData->GetBpm()));
+    CaptureUndoPoint(text, -1);
 }
 
-// ---- groups ----
-
-void SessionMgr::SetGroupMode(int group, eGroupDataMode mode)
+void SessionMgr::SetBpmForLoadedProject(float bpm)
 {
-    if (!engine::isValidGroup(group)) return;
-    const bool wasRecording = IsRecording();
-    // A running audio recording is dropped: its group is about to change what it plays.
-    StopRecording(true);
-    if (wasRecording) StopPlaying();
-    if (m_pProjectData->GetGroupMode(group) == mode) {
-        m_pProjectData->SetGroupMode(group, mode);
-        RefreshChannelSetup();
+    // A tempo change that stops a recording must not be undone by the undo that stop runs.
+    if (m_bSettingBpm) return;
+    if (IsLinkConnected()) {
+        // A connected Link session keeps its own tempo.
+        SetBpm(static_cast<float>(ABLLinkGetSessionTempo(m_pLink)), true);
         return;
     }
-    post("DVGroupModeWillChange");
-    m_pProjectData->SetGroupMode(group, mode);
-    RefreshChannelSetup();
-    m_pProjectData->ResetPatternsForGroup(group);
-    SetSelectedPattern(SelectedPattern(group, 0), false);
-    RefreshSelectedPattern();
+    m_audioControl.SetBPM(bpm, true);
+    m_pProjectData->SetBpm(bpm);
+}
 
-    // The group starts its new mode with one empty pattern, used by the current scene only.
-    SceneList& scenes = m_pProjectData->GetSceneList();
-    const int current = GetCurrentSceneID();
-    const auto slot = static_cast<std::size_t>(group);
-    for (int pos = 0; pos < scenes.GetNumberOfScenes(); ++pos) {
-        SceneItem scene;
-        if (!scenes.GetSceneForPos(pos, scene)) continue;
-        scene.m_aPatterns[slot] = scene.m_nSceneID == current ? 0 : -1;
-        scenes.SetScene(scene);
+void SessionMgr::SetSwing(float swing)
+{
+    m_pRunTimeData->m_fSwing = swing;
+    m_pSequencer->setSwing(swing);
+}
+
+void SessionMgr::SetQuantize(bool quantize)
+{
+    m_pRunTimeData->m_bQuantizeRecording = quantize;
+    m_pSequencer->setQuantize(quantize);
+}
+
+void SessionMgr::SetMetronomeOn(bool on)
+{
+    ProjectInfo::get().getMetronome().setMetronome(on);
+    // Clicks already planned follow the new setting.
+    ReplanGroup(kMetronomeReplanGroup, m_pSequencer->GetCurrMusicTime());
+}
+
+void SessionMgr::SetMetronomeAutoEnableOn(bool on)
+{
+    ProjectInfo::get().getMetronome().setAutoEnable(on);
+    ReplanGroup(kMetronomeReplanGroup, m_pSequencer->GetCurrMusicTime());
+}
+
+void SessionMgr::SetStepModeEnabled(bool enabled)
+{
+    if (!enabled) {
+        Analytics::endTimedCheckpoint(kALPATTERNStepMode);
+        m_pSequencer->m_bStepEdit = false;
+        return;
     }
-    RefreshSelectedPattern();
-    post("DVTimelineRebuild");
-    post("DVGroupModeDidChange");
-    CaptureUndoPoint("Change Group Mode", group);
-}
-
-void SessionMgr::RefreshChannelSetup()
-{
-    ProjectInfo& info = ProjectInfo::get();
-    for (int g = 0; g < engine::kGroupCount; ++g)
-        if (GroupInfo* setup = info.getGroup(g)) setup->setChannelGroupMode(m_pProjectData->GetGroupMode(g));
-}
-
-std::int32_t SessionMgr::GetGroupColor(int group) const
-{
-    return m_pProjectData->GetGroupColor(group);
-}
-
-std::int32_t SessionMgr::GetGroupColorForTimeline(int group) const
-{
-    return GetGroupMute(group) ? kMutedTimelineColor : GetGroupColor(group);
-}
-
-void SessionMgr::SetDefaultGroupColors()
-{
-    for (int g = 0; g < engine::kGroupCount; ++g)
-        SetGroupColor(g, kDefaultGroupColors[static_cast<std::size_t>(g)], false);
-}
-
-std::int32_t SessionMgr::GetColorForPad(int group, int pad) const
-{
-    if (m_pProjectData->GetGroupMode(group) == eGroupDataModePads)
-        return m_pProjectData->GetPadColor(group, pad);
-    return GetGroupColor(group);
-}
-
-std::int32_t SessionMgr::GetColorForSelectedPad() const
-{
-    const int group = m_iSelectedGroup;
-    if (m_pProjectData->GetGroupMode(group) != eGroupDataModePads) return GetGroupColor(group);
-    const GroupInfo* setup = ProjectInfo::get().getGroup(group);
-    return m_pProjectData->GetPadColor(group, setup != nullptr ? setup->getCurrentChannel() : 0);
-}
-
-void SessionMgr::SetColorForPad(int group, int pad, std::int32_t color)
-{
     StopRecording(false);
-    Analytics::passCheckpoint(kALCOLORChangePad, kALCOLOR_HueIndex, Analytics::toString(color));
-    m_pProjectData->SetPadColor(group, pad, color);
-    CaptureUndoPoint("Change Pad Color", group);
-    // After the caller's own updates: the pad buttons read the colour when the notification arrives.
-    foundation::dispatch::mainQueue().async([pad] {
-        foundation::NotificationCenter::defaultCenter().post("DVPadButtonColorChange", nullptr,
-                                                             foundation::Value(pad));
-    });
+    Analytics::startTimedCheckpoint(kALPATTERNStepMode);
+    // Notes played while editing steps stay out of recordings.
+    m_pSequencer->m_bStepEdit = true;
+    if (GetPlayMode() != SeqPlayModeLoop) SetLoopMode(true);
 }
 
-bool SessionMgr::GetGroupMute(int group) const
+int SessionMgr::GetStepEditFocusBar() const
 {
-    const eGroupMuteState state = m_pRunTimeData->GetGroupMuteState(group);
-    // The group being recorded into is never shown muted by the recording.
-    return (state == eGroupMuteStateAutoRecording && group != m_iSelectedGroup) ||
-           state == eGroupMuteStateUser;
+    const GroupInfo* info = SelectedGroupInfo();
+    return info != nullptr ? info->getStepEditFocusBar() : 0;
 }
 
-void SessionMgr::SetGroupMute(int group, bool mute)
+void SessionMgr::SetStepEditFocusBar(int bar)
 {
-    if (!engine::isValidGroup(group)) return;
-    eGroupMuteState state = eGroupMuteStateUser;
-    if (!mute) {
-        const bool recordingThroughSpeaker = IsRecording() &&
-                                             GetGroupMode(m_iSelectedGroup) == eGroupDataModeRecorder &&
-                                             ProjectInfo::get().getSpeakerState() != Audio::kSpeakerExternal;
-        state = recordingThroughSpeaker ? eGroupMuteStateAutoRecording : eGroupMuteStateNone;
+    // The focus bar must name a bar of the pattern: at most its last bar, and bar 0 for an empty pattern.
+    const int last = std::max(0, GetPatternLength(m_selectedPattern) - 1);
+    bar = std::clamp(bar, 0, last);
+    if (GroupInfo* info = SelectedGroupInfo()) info->setStepEditFocusBar(bar);
+    post("DVPatternStepModeBarChanged");
+}
+
+void SessionMgr::AddStep(int step)
+{
+    const int group = m_selectedPattern.m_nGroup;
+    GroupInfo* info = SelectedGroupInfo();
+    const int pad = info != nullptr ? info->getCurrentChannel() : -1;
+    if (isPad(pad)) {
+        const MidiChannel* channel = info->getMidiChannel(pad);
+        const int tick = kTicksPerStep * step + engine::kTicksPerBar * info->getStepEditFocusBar();
+        PatternEvent note;
+        note.m_bValid = true;
+        note.m_uId = PatternEvent::NextId();
+        note.m_nChannel = engine::channelFor(group, pad);
+        note.m_nNote = channel->getNote();
+        note.m_nVelocity = channel->getVelocity();
+        note.m_nLengthTicks = kStepNoteTicks;
+        note.m_tLength = kStepNoteLength;
+        // Single precision, truncated, as the stored music time has always been computed.
+        note.m_tStart = static_cast<std::int64_t>(static_cast<float>(tick) / 960.0f * 4096.0f);
+        m_pProjectData->AddEventToPattern(m_selectedPattern, tick, note);
+        m_pSequencer->AddStepNote(*m_pProjectData, note);
     }
-    m_pRunTimeData->SetGroupMuteState(group, state);
-    m_pSequencer->muteGroup(group, GetGroupMute(group));
-    ReplanGroup(group, m_pSequencer->GetCurrMusicTime());
-    post("DVTimelineRebuild");
+    CaptureUndoPoint("Add Step Note", group);
+    Analytics::logPatternEvent(Analytics::PatternEventAddStep, group, m_selectedPattern.m_nPattern);
 }
 
-// ---- keys ----
-
-void SessionMgr::SetRootKey(int group, DVScaleRootEnum root)
+void SessionMgr::RemoveStep(int step)
 {
-    if (!engine::isValidGroup(group)) return;
-    m_pRunTimeData->SetScaleRoot(group, root);
-    m_pSequencer->SetRootKey(group, root);
-    LogScaleAnalytics(group);
-}
-
-DVScaleRootEnum SessionMgr::GetRootKey(int group) const
-{
-    if (!engine::isValidGroup(group)) return static_cast<DVScaleRootEnum>(0);
-    return static_cast<DVScaleRootEnum>(m_pSequencer->GetRootKey(group));
-}
-
-void SessionMgr::SetScale(int group, DVScaleTypeEnum scale)
-{
-    if (!engine::isValidGroup(group)) return;
-    const DVChordTypeEnum before = m_pRunTimeData->GetActiveChordType(group);
-    m_pRunTimeData->SetScaleType(group, scale);
-    m_pSequencer->SetScale(group, scale);
-    const DVChordTypeEnum after = m_pRunTimeData->GetActiveChordType(group);
-    if (after != before) {
-        m_pSequencer->SetChordType(group, after);
-        LogChordAnalytics(group);
+    const int group = m_selectedPattern.m_nGroup;
+    const GroupInfo* info = SelectedGroupInfo();
+    const int pad = info != nullptr ? info->getCurrentChannel() : -1;
+    if (isPad(pad)) {
+        std::vector<int> ids;
+        m_pProjectData->RemoveEventsAtStep(engine::channelFor(group, pad), step, info->getStepEditFocusBar(),
+                                           m_selectedPattern, ids);
+        for (int id : ids) m_pSequencer->RemoveStepNote(static_cast<std::uint32_t>(id));
     }
-    LogScaleAnalytics(group);
+    CaptureUndoPoint("Remove Step Note", group);
+    Analytics::logPatternEvent(Analytics::PatternEventRemoveStep, group, m_selectedPattern.m_nPattern);
 }
 
-DVScaleTypeEnum SessionMgr::GetScale(int group) const
+int SessionMgr::GetCurrentStep() const
 {
-    if (!engine::isValidGroup(group)) return DVScaleTypeChromatic;
-    return static_cast<DVScaleTypeEnum>(m_pSequencer->GetScale(group));
+    if (!IsPlaying()) return -1;
+    const std::int64_t sinceStart =
+        m_pSequencer->GetCurrMusicTime() - m_pSequencer->m_selectedScene.m_tStartTime;
+    const std::int64_t length = engine::barsToMusicTime(GetPatternLength(m_selectedPattern));
+    const std::int64_t position = length == 0 ? 0 : sinceStart % length; // keeps the dividend's sign
+    std::int64_t bar = position / engine::kMusicTimePerBar;
+    if (position % engine::kMusicTimePerBar != 0 && position < 0) --bar;
+    if (bar != GetStepEditFocusBar()) return -1;
+    const MixMusicTime inBar(position - bar * engine::kMusicTimePerBar);
+    return static_cast<int>(inBar.Quantize(engine::kMusicTimePerSixteenth) / engine::kMusicTimePerSixteenth);
 }
 
-void SessionMgr::SetChordType(int group, DVChordTypeEnum type)
+void SessionMgr::SetDeleteEvent(bool on, int channel, int note)
 {
-    if (!engine::isValidGroup(group)) return;
-    const DVChordModeEnum mode = GetChordModeForType(type);
-    m_pRunTimeData->SetChordType(group, m_pRunTimeData->GetScaleType(group), mode, type);
-    m_pRunTimeData->SetActiveChordMode(group, mode);
-    m_pSequencer->SetChordType(group, type);
-    LogChordAnalytics(group);
+    m_pSequencer->setDeleteEvent(on, channel, note);
+    if (on || !m_pSequencer->m_bNotesErased) return;
+    CaptureUndoPoint(IsPatternEmpty(m_selectedPattern) ? "Erase All Events" : "Erase Events",
+                     m_iSelectedGroup);
 }
 
-DVChordTypeEnum SessionMgr::GetChordType() const
+void SessionMgr::KillLiveNotesForGroup(const SelectedGroup& group)
 {
-    return m_pRunTimeData->GetActiveChordType(m_iSelectedGroup);
+    if (GetGroupMode(group.m_nGroup) == eGroupDataModeKeys) m_pSequencer->KillLiveEvents(group.m_nGroup);
 }
 
-void SessionMgr::SetChordMode(int group, DVChordModeEnum mode)
+void SessionMgr::SetOutputLatency(double seconds)
 {
-    if (!engine::isValidGroup(group)) return;
-    m_pRunTimeData->SetActiveChordMode(group, mode);
-    m_pSequencer->SetChordType(group, m_pRunTimeData->GetActiveChordType(group));
-    LogChordAnalytics(group);
+    m_audioControl.SetOutputLatency(seconds);
 }
 
-DVChordModeEnum SessionMgr::GetChordMode(int group) const
+void SessionMgr::SetRoutingConnected(bool connected)
 {
-    return m_pRunTimeData->GetActiveChordMode(group);
+    m_audioControl.SetRoutingConnected(connected);
 }
 
-int SessionMgr::GetChordTypeRelativeIndex() const
+bool SessionMgr::IsGroupStreaming(int group) const
 {
-    const int type = GetChordType();
-    if (type == 0 || type == 1) return type;
-    if (type >= 300 && type <= 307) return type - 300;
-    if (type >= 200 && type <= 215) return type - 200;
-    return type - 400;
-}
-
-// ---- arpeggiator ----
-
-void SessionMgr::SetArpEnabled(int group, bool on)
-{
-    if (!engine::isValidGroup(group)) return;
-    m_pSequencer->SetArpEnabled(group, on);
-}
-
-bool SessionMgr::GetArpEnabled(int group) const
-{
-    return engine::isValidGroup(group) && m_pSequencer->IsArpEnabled(group);
-}
-
-void SessionMgr::SetArpEnabledUser(int group, bool on)
-{
-    if (!engine::isValidGroup(group)) return;
-    m_pRunTimeData->SetArpEnabled(group, on);
-    if (!on) LogArpAnalytics(group);
-}
-
-bool SessionMgr::GetArpEnabledUser() const
-{
-    return m_pRunTimeData->GetArpEnabled(m_iSelectedGroup);
-}
-
-void SessionMgr::SetArpRate(int group, int rate, int pad)
-{
-    if (!engine::isValidGroup(group)) return;
-    m_pSequencer->SetArpRate(group, rate, pad);
-    m_pRunTimeData->SetArpRate(group, rate);
-    if (pad >= 0) return;
-    LogArpAnalytics(group);
-    if (rate != kDefaultArpRate && UIDevicePlatform::isPad())
-        markFeatureStepComplete(kArpFeature, kArpFeatureStep);
-}
-
-int SessionMgr::GetArpRate(int group, int pad) const
-{
-    return engine::isValidGroup(group) ? m_pSequencer->GetArpRate(group, pad) : 0;
-}
-
-void SessionMgr::SetArpMode(int group, DVArpModeEnum mode)
-{
-    if (!engine::isValidGroup(group)) return;
-    m_pSequencer->SetArpMode(group, mode);
-    m_pRunTimeData->SetArpMode(group, mode);
-    LogArpAnalytics(group);
-    markFeatureStepComplete(kArpFeature, kArpFeatureStep);
-}
-
-DVArpModeEnum SessionMgr::GetArpMode() const
-{
-    if (!engine::isValidGroup(m_iSelectedGroup)) return m_pRunTimeData->GetArpMode(m_iSelectedGroup);
-    return static_cast<DVArpModeEnum>(m_pSequencer->GetArpMode(m_iSelectedGroup));
-}
-
-void SessionMgr::SetArpNumOctaves(int group, int count)
-{
-    if (!engine::isValidGroup(group)) return;
-    m_pSequencer->SetArpNumOctaves(group, count);
-    m_pRunTimeData->SetArpOctaves(group, count);
-    LogArpAnalytics(group);
-    markFeatureStepComplete(kArpFeature, kArpFeatureStep);
-}
-
-int SessionMgr::GetArpNumOctaves() const
-{
-    return engine::isValidGroup(m_iSelectedGroup) ? m_pSequencer->GetArpNumOctaves(m_iSelectedGroup) : 0;
-}
-
-void SessionMgr::SetPressureMode(DVPressureMode mode)
-{
-    m_pRunTimeData->SetPressureMode(m_iSelectedGroup, mode);
-    post("DV3DTouchPerformanceModeChanged");
-}
-
-DVPressureMode SessionMgr::GetPressureMode() const
-{
-    return m_pRunTimeData->GetPressureMode(m_iSelectedGroup);
-}
-
-void SessionMgr::ApplyKeyboardSettingsToSequencer(const ProjectRunTimeData& loaded)
-{
-    ProjectRunTimeData& own = *m_pRunTimeData;
-    for (int g = 0; g < engine::kGroupCount; ++g) {
-        own.SetScaleRoot(g, loaded.GetScaleRoot(g));
-        own.SetScaleType(g, loaded.GetScaleType(g));
-        // The three remembered chord types: chromatic harmonizer, in-scale harmonizer, chord set.
-        for (const auto& [scale, mode] : {std::pair{DVScaleTypeChromatic, DVChordModeHarmonizer},
-                                          std::pair{DVScaleTypeMajor, DVChordModeHarmonizer},
-                                          std::pair{DVScaleTypeChromatic, DVChordModeChordSet}})
-            own.SetChordType(g, scale, mode, loaded.GetChordType(g, scale, mode));
-        own.SetActiveChordMode(g, loaded.GetActiveChordMode(g));
-        m_pSequencer->SetRootKey(g, own.GetScaleRoot(g));
-        m_pSequencer->SetScale(g, own.GetScaleType(g));
-        m_pSequencer->SetChordType(g, own.GetActiveChordType(g));
-
-        own.SetArpEnabled(g, loaded.GetArpEnabled(g));
-        own.SetArpRate(g, loaded.GetArpRate(g));
-        own.SetArpMode(g, loaded.GetArpMode(g));
-        own.SetArpOctaves(g, loaded.GetArpOctaves(g));
-        // A loaded project never starts with a running arpeggiator or note repeat.
-        m_pSequencer->SetArpEnabled(g, false);
-        m_pSequencer->SetArpRate(g, own.GetArpRate(g), -1);
-        m_pSequencer->SetArpMode(g, own.GetArpMode(g));
-        m_pSequencer->SetArpNumOctaves(g, own.GetArpOctaves(g));
-        own.SetPressureMode(g, loaded.GetPressureMode(g));
-    }
+    return engine::isValidGroup(group) && m_audioControl.IsGroupStreaming(static_cast<unsigned>(group));
 }

@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -52,7 +53,7 @@ void SessionMgr::StartRecording()
     if (IsRecording()) return;
     post("DVSequencerWillStartRecording");
     if (m_pSequencer->m_bStepEdit) {
-        m_pSequencer->m_bStepEdit = false;
+        SetStepModeEnabled(false);
         post("DVPatternStepModeDidDeactivate");
     }
     if (m_selectedPattern.m_nPattern == -1) SelectNewPatternForRecording();
@@ -114,6 +115,7 @@ void SessionMgr::StopRecording(bool discard)
             } else {
                 OverwriteUndoPoint("Overdub Pattern", m_iSelectedGroup);
             }
+            ReportRecording(wasEmpty);
         } else if (!m_undoStack.empty()) {
             // A recording that captured nothing leaves no trace in the history.
             Undo();
@@ -134,6 +136,20 @@ void SessionMgr::StopRecording(bool discard)
         if (wasRecording) post("DVTimelineRebuild");
     }
     if (wasRecording) ReplanGroup(kMetronomeReplanGroup, m_pSequencer->GetCurrMusicTime());
+}
+
+void SessionMgr::ReportRecording(bool wasEmpty)
+{
+    const int group = m_selectedPattern.m_nGroup;
+    const int repeat = m_pRunTimeData->GetArpEnabled(group) ? m_pRunTimeData->GetArpRate(group) : 0;
+    char rate[16];
+    std::snprintf(rate, sizeof rate, "%d", repeat);
+    Analytics::ParamMap parameters;
+    parameters[kALPATTERNRecord_Quantize] = Analytics::toString(m_pRunTimeData->m_bQuantizeRecording);
+    parameters[kALPATTERNRecord_NoteRepeat] = rate;
+    parameters[kALPATTERNRecord_WasEmpty] = Analytics::toString(wasEmpty);
+    Analytics::logPatternEvent(Analytics::PatternEventRecord, group, m_selectedPattern.m_nPattern,
+                               parameters);
 }
 
 bool SessionMgr::IsPlaying() const

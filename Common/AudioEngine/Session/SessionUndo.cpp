@@ -1,7 +1,14 @@
+#include "Common/AudioEngine/PatternClasses/SharedMemoryTally.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Sandbox.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -28,6 +35,7 @@ std::string SessionMgr::GetUndoText(std::size_t index) const
 void SessionMgr::PushUndoPoint(const std::string& text, int group)
 {
     auto entry = std::make_shared<UndoProject>();
+    // Cheap: the copy shares every note chunk with the live song until one of them is edited.
     entry->project = std::make_shared<const ProjectData>(*m_pProjectData);
     entry->text = GetFullUndoText(text, group);
     m_undoStack.push_back(std::move(entry));
@@ -78,13 +86,15 @@ bool SessionMgr::Redo()
     return true;
 }
 
-void SessionMgr::SetCurrentUndoPos(std::int64_t index)
+bool SessionMgr::SetCurrentUndoPos(std::int64_t index)
 {
-    if (index < 0 || index >= static_cast<std::int64_t>(m_undoStack.size())) return;
+    if (index < 0 || index >= static_cast<std::int64_t>(m_undoStack.size())) return false;
     if (IsRecording()) StopRecording(false);
-    m_undoPos = index;
+    // A recording that captured nothing has just removed its own entry.
+    m_undoPos = std::min(index, static_cast<std::int64_t>(m_undoStack.size()) - 1);
     RefreshSessionForUndoChange();
     post("DVUndoPerformed");
+    return false;
 }
 
 void SessionMgr::RefreshSessionForUndoChange()
@@ -99,9 +109,7 @@ void SessionMgr::RefreshSessionForUndoChange()
     m_selectedPattern =
         m_pProjectData->GetSelectedPattern(SelectedScene(scene), SelectedGroup(m_iSelectedGroup));
     m_pSequencer->m_recordingPattern = m_selectedPattern;
-    // A tempo change that stops a recording must not be undone by that stop; a connected Link session
-    // keeps its own tempo.
-    if (!m_bSettingBpm && !m_bLinkConnected) m_audioControl.SetBPM(m_pProjectData->GetBpm(), false);
+    SetBpmForLoadedProject(m_pProjectData->GetBpm());
     if (m_pProjectData->GetSceneList().FindScene(scene) == nullptr) {
         const int first = m_pProjectData->GetSceneList().GetNumberOfScenes() > 0
                               ? m_pProjectData->GetSceneList().GetSceneIDForPos(0)
@@ -116,4 +124,53 @@ void SessionMgr::RefreshSessionForUndoChange()
     post("DVTimelineRebuild");
     post("DVShouldRefreshGroupButtons");
     post("DVGroupButtonColorChange");
+}
+
+void SessionMgr::GetUndoStackStats(std::int64_t& totalBytes, std::int64_t& count,
+                                   std::int64_t& currentBytes) const
+{
+    totalBytes = 0;
+    currentBytes = 0;
+    for (std::size_t i = 0; i < m_undoStack.size(); ++i) {
+        const UndoProject& entry = *m_undoStack[i];
+        const std::int64_t bytes = static_cast<std::int64_t>(entry.text.size()) +
+                                   entry.project->GetMemSizeForAllPatterns() +
+                                   static_cast<std::int64_t>(sizeof(ProjectData));
+        totalBytes += bytes;
+        if (static_cast<std::int64_t>(i) == m_undoPos) currentBytes = bytes;
+    }
+    count = static_cast<std::int64_t>(m_undoStack.size());
+}
+
+void SessionMgr::DumpUndoStackStats() const
+{
+    std::int64_t total = 0;
+    std::int64_t count = 0;
+    std::int64_t current = 0;
+    GetUndoStackStats(total, count, current);
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "Undo %.1f MB, %d items, cur %.1f",
+                                     static_cast<double>(total) / 1048576.0, static_cast<int>(count),
+                                     static_cast<double>(current) / 1024.0);
+    const std::filesystem::path path =
+        std::filesystem::path(foundation::documentsPath()) / "LastCrashUndoStats.txt";
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(line, std::clamp(length, 0, static_cast<int>(sizeof line) - 1));
+    if (!file.good()) foundation::logMessage("Could not write %s", path.c_str());
+}
+
+SessionMgr::UndoMemoryStats SessionMgr::GetUndoMemoryStats() const
+{
+    SharedMemoryTally tally;
+    for (const std::shared_ptr<UndoProject>& entry : m_undoStack) {
+        tally.add(entry.get(), sizeof(UndoProject) + entry->text.capacity());
+        entry->project->TallyMemory(tally);
+    }
+    UndoMemoryStats stats;
+    stats.bytes = tally.bytes();
+    stats.entries = m_undoStack.size();
+    stats.sharedBlocks = tally.blocks() - m_undoStack.size();
+    return stats;
 }

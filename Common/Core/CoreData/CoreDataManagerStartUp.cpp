@@ -1,7 +1,7 @@
 // CoreDataManager: start-up, the rebuild decision, the background passes with their progress, and shut-down.
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 #include "Common/Utils/DVWakeLock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"

@@ -55,6 +55,11 @@ float ExporterDV2::documentVolume(float volume)
     return static_cast<float>(std::log10(static_cast<double>(shifted)) + 1.0);
 }
 
+bool ExporterDV2::writeProjectDocument(const std::string& path, const KV::DVIO2::Project& project)
+{
+    return writeDocument(path, project);
+}
+
 bool ExporterDV2::exportProjectToFile(const std::string& path, eExportOptionDV2 option)
 {
     m_eOption = option;

@@ -43,6 +43,8 @@ public:
 
     // Answers whether the file was saved; a failed save leaves any old file in place.
     bool exportProjectToFile(const std::string& path, eExportOptionDV2 option);
+    // Writes a filled project record as a document (replacing the file only when the write succeeds).
+    static bool writeProjectDocument(const std::string& path, const KV::DVIO2::Project& project);
     // Absolute paths; the group must be in pads (kit) or keys (sound) mode.
     bool exportKitToFile(const std::string& path, int group);
     bool exportInstrumentToFile(const std::string& path, int group);

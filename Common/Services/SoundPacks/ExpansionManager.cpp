@@ -1,6 +1,7 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/SoundPacks/CoreDataExpansionRegistrar.h"
 #include "Common/Services/SoundPacks/SKUtility.h"
 #include "platform/foundation/Dispatch.h"
@@ -50,6 +51,9 @@ ExpansionManager& ExpansionManager::sharedManager()
         static CoreDataExpansionRegistrar contentDatabase(CoreDataManager::sharedInstance());
         Services services = sharedServices();
         if (services.registrar == nullptr) services.registrar = &contentDatabase;
+        // Installing or removing a pack changes the project browser's pack sections.
+        if (!services.projectListsChanged)
+            services.projectListsChanged = [] { ProjectParser::updateProjects(); };
         auto* manager = new ExpansionManager(std::move(services)); // lives for the whole process
         CoreDataManager::sharedInstance().setExpansionCatalogLookup(
             std::shared_ptr<const ExpansionCatalogLookup>(manager, [](const ExpansionCatalogLookup*) {}));

@@ -12,6 +12,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ImageContext.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -212,16 +213,15 @@ TEST(AttributeAdditions, RowHeightMultiplyColourBorderAndConstraintDescription)
     EXPECT_EQ(NSLayoutConstraintDVAdditional::description(LayoutConstant(12.5, 750, "padGap")),
               "id: padGap, constant: 12.500000");
 
-    std::vector<std::string> lines;
-    foundation::setLogSink([&](std::string_view s) { lines.emplace_back(s); });
-    DVView d;
-    d.setFrame({1.5, 2, 10, 10});
-    d.setHidden(true);
-    d.setAlpha(0.25);
-    DVImageView di;
-    di.setCenter({3, 4});
-    di.setHidden(false);
-    foundation::setLogSink(nullptr);
+    const auto lines = dvtest::capturedLog([] {
+        DVView d;
+        d.setFrame({1.5, 2, 10, 10});
+        d.setHidden(true);
+        d.setAlpha(0.25);
+        DVImageView di;
+        di.setCenter({3, 4});
+        di.setHidden(false);
+    });
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[0].find("setFrame: 1.5, 2"), std::string::npos);
     EXPECT_NE(lines[1].find("setHidden: 1"), std::string::npos);

@@ -3,6 +3,7 @@
 #include "platform/audio/AacFileWriter.h"
 #include "platform/audio/AudioFileReader.h"
 #include "tests/Common/AudioIO/WavBytes.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,13 +100,10 @@ TEST(AudioConverter, FailuresReturnTheFailingStepsCode)
           Case{wav, wavtest::tempPath("no/such/folder/x.m4a"), audio::kErrFileCreate}}) {
         SCOPED_TRACE(c.destination);
         AudioConverter converter;
-        testing::internal::CaptureStderr();
+        dvtest::LogCapture log;
         EXPECT_EQ(converter.doConvertFile(c.source, c.destination, 0, 0.0), c.want);
-        const std::string err = testing::internal::GetCapturedStderr();
         char code[16];
-        EXPECT_NE(err.find(std::string("(") + CAXException::FormatError(code, c.want) + ")"),
-                  std::string::npos)
-            << err;
+        EXPECT_TRUE(log.contains(std::string("(") + CAXException::FormatError(code, c.want) + ")"));
         EXPECT_EQ(AudioConverter::threadState(), AudioConverter::kStateIdle);
     }
     EXPECT_FALSE(AudioConverter::threadStatePausedCheck());

@@ -399,8 +399,8 @@ TEST(StreamEngine, RenderEntryPointsNeverAllocateOrLock)
                 engine->PullSamples(kWave, cycle * 256, 256, left.data(), right.data());
                 engine->PullSamples(kWave + 1, cycle * 256, 256, left.data(), right.data());
                 if (cycle == 39) {
-                    engine->FinalizeWave(kWave, 40 * 256, 0);
-                    engine->RemoveWave(kWave + 1, false, false);
+                    engine->FinalizeWaveFromRender(kWave, 40 * 256, 0);
+                    engine->RemoveWaveFromRender(kWave + 1, false);
                 }
             }
             EXPECT_EQ(dvtest::realtimeViolations().total(), 0u) << cycle;

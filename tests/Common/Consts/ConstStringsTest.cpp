@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ std::string under(const std::string& base, std::initializer_list<const char*> pa
 
 TEST(ConstStrings, IsOneSharedInstanceAndInitRefuses)
 {
-    std::vector<std::string> logged;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view line) { logged.emplace_back(line); });
-    EXPECT_EQ(ConstStrings::init(), nullptr);
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
+    const auto logged = dvtest::capturedLog([] { EXPECT_EQ(ConstStrings::init(), nullptr); });
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0], "ConstStrings is a singleton.  Use +sharedPath.");
 
@@ -175,12 +171,8 @@ TEST(ConstStrings, BackupFlagReportsAFolderThatCannotBeMade)
     ASSERT_TRUE(foundation::createDirectories(foundation::tmpPath()));
     ASSERT_TRUE(foundation::writeFileAtomically(blocker, std::string_view("x")));
 
-    std::vector<std::string> logged;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view line) { logged.emplace_back(line); });
-    ConstStrings::setNoICloudBackupFlag(foundation::appendingPathComponent(blocker, "sub"));
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
+    const auto logged = dvtest::capturedLog(
+        [&] { ConstStrings::setNoICloudBackupFlag(foundation::appendingPathComponent(blocker, "sub")); });
 
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0].rfind("Error: Unable to create directory: ", 0), 0u);

@@ -3,6 +3,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RawHttpServer.h"
 
@@ -28,33 +29,7 @@ std::string writeFile(const std::string& name, const std::string& bytes)
     return path.string();
 }
 
-// Collects log lines for the scope of a test.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        foundation::setLogToStderr(false);
-        foundation::setLogSink([this](std::string_view line) {
-            std::lock_guard lock(m_mutex);
-            m_lines.emplace_back(line);
-        });
-    }
-    ~LogCapture()
-    {
-        foundation::setLogSink(nullptr);
-        foundation::setLogToStderr(true);
-    }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+using dvtest::LogCapture;
 
 // Hears the REST client's upload reports.
 class Reports : public APINetworkingDelegate

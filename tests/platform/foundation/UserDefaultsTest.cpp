@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/LogCapture.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,9 +25,7 @@ protected:
                                         testing::UnitTest::GetInstance()->current_test_info()->name() +
                                             std::string(".plist"));
         removeItem(m_path);
-        setLogToStderr(false);
     }
-    void TearDown() override { setLogToStderr(true); }
 
     std::size_t filesInPreferences() const
     {
@@ -38,6 +37,7 @@ protected:
         return n;
     }
 
+    dvtest::LogCapture m_log; // refusals are logged; the tests keep them off stderr
     std::string m_path;
 };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,8 @@ TEST(SecretStore, WithoutASessionBusSecretsStayInMemoryAndOneLineSaysSo)
     dvtest::EnvGuard runtime("XDG_RUNTIME_DIR");
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("XDG_RUNTIME_DIR");
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view line) {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(line);
-    });
-    std::unique_ptr<security::SecretStore> store = security::makeSecretStore("Drumvale test");
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
+    std::unique_ptr<security::SecretStore> store;
+    const auto lines = dvtest::capturedLog([&] { store = security::makeSecretStore("Drumvale test"); });
     ASSERT_TRUE(store);
     EXPECT_FALSE(store->persistent());
     ASSERT_EQ(lines.size(), 1u);

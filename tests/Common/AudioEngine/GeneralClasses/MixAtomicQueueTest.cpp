@@ -2,7 +2,6 @@
 #include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
 #include "Common/AudioEngine/GeneralClasses/CommandTextSlots.h"
-#include "Common/AudioEngine/GeneralClasses/LivePatternEvent.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <array>
@@ -218,9 +217,6 @@ TEST(MixAtomicQueue, PushAndPullNeverAllocateOrLock)
         }
         while (commands->PullItem(c)) {}
         while (events->PullItem(e)) {}
-        LivePatternEvent live;
-        live.m_event.m_bValid = true;
-        (void)live;
     }
     EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
 }

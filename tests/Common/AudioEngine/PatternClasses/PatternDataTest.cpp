@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -215,4 +217,124 @@ TEST(PatternData, EraseRemovesTheFirstMatchingIdOnly)
     EXPECT_EQ(tick, 50);
     p.EraseEvent(999999);
     EXPECT_EQ(p.GetEventCount(), 1);
+}
+
+namespace {
+
+// The plain ordered-map pattern that the shared chunks must behave exactly like.
+struct ModelPattern
+{
+    std::multimap<std::int32_t, PatternEvent> events;
+
+    void add(std::int32_t tick, const PatternEvent& e) { events.emplace(tick, e); }
+    void erase(std::uint32_t id)
+    {
+        for (auto it = events.begin(); it != events.end(); ++it)
+            if (it->second.m_uId == id) {
+                events.erase(it);
+                return;
+            }
+    }
+    void setLength(int bars)
+    {
+        for (auto it = events.begin(); it != events.end();) {
+            if (it->first / engine::kTicksPerBar >= bars) {
+                it = events.erase(it);
+                continue;
+            }
+            PatternEvent& e = it->second;
+            if ((static_cast<std::int64_t>(it->first) + e.m_nLengthTicks) / engine::kTicksPerBar > bars) {
+                e.m_nLengthTicks = static_cast<std::int32_t>(
+                    static_cast<std::int64_t>(bars) * engine::kTicksPerBar - it->first);
+                e.m_tLength = engine::barsToMusicTime(bars) - PatternData::StartOf(it->first, e);
+            }
+            ++it;
+        }
+    }
+    void doubleMap(int bars)
+    {
+        std::vector<std::pair<std::int32_t, PatternEvent>> copies;
+        for (const auto& [tick, e] : events) {
+            PatternEvent copy = e;
+            copy.m_uId = PatternEvent::NextId();
+            copy.m_tStart = engine::barsToMusicTime(bars) + PatternData::StartOf(tick, e);
+            copies.emplace_back(tick + bars * engine::kTicksPerBar, copy);
+        }
+        for (const auto& [tick, e] : copies) events.emplace(tick, e);
+    }
+};
+
+void expectSame(const PatternData& data, const ModelPattern& model)
+{
+    ASSERT_EQ(data.GetEventCount(), static_cast<int>(model.events.size()));
+    auto want = model.events.begin();
+    int index = 0;
+    for (const auto& [tick, e] : data.GetEvents()) {
+        ASSERT_EQ(tick, want->first) << "at " << index;
+        ASSERT_EQ(e, want->second) << "at " << index;
+        int atTick = -1;
+        PatternEvent atIndex;
+        ASSERT_TRUE(data.GetEventForIndex(index, &atTick, atIndex));
+        ASSERT_EQ(atTick, tick);
+        ASSERT_EQ(atIndex, e);
+        ++want;
+        ++index;
+    }
+    EXPECT_EQ(data.IsEmpty(), model.events.empty());
+}
+
+} // namespace
+
+// Copies share their notes in chunks; every edit of one copy must leave the others exactly as they were,
+// and the chunked notes must keep the order of a plain ordered map (notes at one tick in insertion order,
+// across chunk boundaries too). A seeded random walk of edits over several hundred notes, checked against
+// that map after every step, with copies taken along the way checked at the end.
+TEST(PatternData, CopiesShareNotesUntilEditedAndKeepMapOrder)
+{
+    std::mt19937 random(1234);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    PatternData data;
+    data.SetLength(8);
+    ModelPattern model;
+    std::vector<std::pair<PatternData, ModelPattern>> copies;
+    std::vector<std::uint32_t> ids;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = pick(100);
+        if (op < 60) {
+            // Few distinct ticks, so runs of equal ticks span chunks.
+            const std::int32_t tick = pick(40) * 240;
+            PatternEvent e(true);
+            e.m_nChannel = pick(16);
+            e.m_nLengthTicks = pick(4000);
+            ASSERT_TRUE(data.AddEvent(tick, e));
+            model.add(tick, e);
+            ids.push_back(e.m_uId);
+        } else if (op < 90 && !ids.empty()) {
+            const std::uint32_t id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+            data.EraseEvent(static_cast<int>(id));
+            model.erase(id);
+        } else if (op < 95) {
+            const int bars = 1 + pick(3);
+            data.SetLength(bars);
+            model.setLength(bars);
+        } else if (op < 97 && data.GetEventCount() < 300) {
+            const std::uint32_t counter = PatternEvent::s_uIdCounter;
+            data.DoubleMap();
+            PatternEvent::s_uIdCounter = counter;
+            model.doubleMap(data.getLength());
+            for (const auto& [tick, e] : model.events) ids.push_back(e.m_uId);
+        } else {
+            copies.emplace_back(data, model);
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSame(data, model)) << "step " << step;
+    }
+    ASSERT_GT(copies.size(), 10u);
+    for (const auto& [copy, copyModel] : copies) ASSERT_NO_FATAL_FAILURE(expectSame(copy, copyModel));
+    // Equality compares the notes, however they are split into chunks.
+    PatternData rebuilt;
+    rebuilt.SetLength(data.getLength());
+    for (const auto& [tick, e] : data.GetEvents()) rebuilt.AddEvent(tick, e);
+    EXPECT_TRUE(rebuilt == data);
+    rebuilt.EraseEvent(static_cast<int>(data.GetEvents().begin()->second.m_uId));
+    EXPECT_FALSE(rebuilt == data);
 }

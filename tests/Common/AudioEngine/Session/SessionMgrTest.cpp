@@ -1,120 +1,12 @@
-#include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
-#include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
-#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
-#include "tests/Common/AudioEngine/Sequencer/SequencerRig.h"
-#include "tests/support/RealtimeGuard.h"
+#include "tests/Common/AudioEngine/Session/SessionRig.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
-constexpr int kFramesPerTick = 441;
-
-// The application's session on the process-wide engine, rendered offline, its tick run by a stepped run
-// loop (every 0.01 s of the loop renders exactly 441 frames). Pad 0 of group A plays a constant level, so
-// each note start shows as a rise in the output. Every notification the session posts is recorded.
-class SessionTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        foundation::markMainThread();
-        static int n = 0;
-        const char* root = std::getenv("DRUMVALE_ROOT");
-        defaults =
-            std::make_unique<foundation::UserDefaults>(std::string(root != nullptr ? root : "/tmp") +
-                                                       "/session-defaults-" + std::to_string(++n) + ".plist");
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        ProjectInfo::get().getMetronome().setMetronome(false);
-        static std::vector<std::int16_t> level(200000, 600);
-        static std::vector<AudioEngine::tSampleData> zones;
-        if (zones.empty()) zones.push_back(seqtest::Rig::zone(level, 0, 127));
-        AudioEngine::get().setChannelSample(0, &zones);
-        AudioEngine::get().setChannelOneshot(0, false);
-
-        session = &createSessionMgr();
-        renderer = std::make_unique<OfflineRenderer>(session->m_audioControl);
-        token = foundation::NotificationCenter::defaultCenter().addObserver(
-            "", [this](const foundation::Notification& note) { posted.push_back(note.name); }, this);
-        loop.scheduleTimer(
-            0.01, true, [this] { session->RunLoop(); }, foundation::TimerMode::Common);
-        out.reserve(44100 * 8);
-    }
-    void TearDown() override
-    {
-        foundation::NotificationCenter::defaultCenter().removeObserver(token);
-        renderer.reset();
-        destroySessionMgr();
-        AudioEngine::get().setChannelSample(0, nullptr);
-    }
-
-    // A session after start-up with one scene playing pattern 0 of every group.
-    int startWithOneScene()
-    {
-        session->Initialize();
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        const int id = session->GetProjectData().GetSceneList().GetSceneIDForPos(0);
-        session->SetSelectedScene(SelectedScene(id), false);
-        session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
-        posted.clear();
-        return id;
-    }
-    void addNote(MixMusicTime at)
-    {
-        PatternEvent e(true);
-        e.m_nChannel = 0;
-        e.m_nNote = 60;
-        e.m_nVelocity = 100;
-        e.m_tStart = at;
-        e.m_tLength = 1024;
-        e.m_nLengthTicks = static_cast<std::int32_t>(engine::musicTimeToTick(1024));
-        session->GetProjectData().AddEventToPattern(SelectedPattern(0, 0),
-                                                    static_cast<int>(engine::musicTimeToTick(at)), e);
-    }
-    void step()
-    {
-        const std::size_t at = out.size();
-        out.resize(at + kFramesPerTick);
-        {
-            dvtest::RealtimeScope renderThread;
-            renderer->renderCycle(out.data() + at, kFramesPerTick);
-        }
-        loop.runFor(0.01);
-    }
-    void run(double seconds)
-    {
-        for (int i = static_cast<int>(seconds * 100.0 + 0.5); i > 0; --i) step();
-    }
-    // Music times of the frames where a note started (the output rises).
-    std::vector<MixMusicTime> onsets() const
-    {
-        std::vector<MixMusicTime> v;
-        const MixBeatMap& map = session->m_audioControl.GetBeatMap();
-        for (std::size_t i = 0; i < out.size(); ++i)
-            if (out[i].left - (i > 0 ? out[i - 1].left : 0) > 30)
-                v.push_back(map.ConvertPosToMusicTime(static_cast<std::int64_t>(i) + 1));
-        return v;
-    }
-
-    std::unique_ptr<foundation::UserDefaults> defaults;
-    SessionMgr* session = nullptr;
-    std::unique_ptr<OfflineRenderer> renderer;
-    std::shared_ptr<foundation::ManualClock> clock = std::make_shared<foundation::ManualClock>(0.0);
-    foundation::RunLoop loop{clock};
-    foundation::ObserverToken token = foundation::kInvalidObserverToken;
-    std::vector<std::string> posted;
-    std::vector<tStereo16bit> out;
-};
+using sessiontest::SessionTest;
 
 TEST_F(SessionTest, ConstructionPostsNothingAndHoldsTheBlankProjectPoint)
 {
@@ -196,10 +88,7 @@ TEST_F(SessionTest, TransportActionsPostTheirNotifications)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        destroySessionMgr();
-        renderer.reset();
-        session = &createSessionMgr();
-        renderer = std::make_unique<OfflineRenderer>(session->m_audioControl);
+        restartSession();
         startWithOneScene();
         c.act(*session);
         EXPECT_EQ(posted, c.want);
@@ -301,6 +190,55 @@ TEST_F(SessionTest, LiveSetupHooksReachTheSequencerAndTheHistory)
     EXPECT_FALSE(session->IsCurrentProjectEdited());
     livesession::markProjectEdited();
     EXPECT_TRUE(session->IsCurrentProjectEdited());
+}
+
+} // namespace
+
+namespace {
+
+// The tick over a playing song, once warmed up, takes no memory: a steady 0.01 s timer on the main thread
+// must not stall on the allocator while the screens are busy. (It takes one main-thread lock: the voice
+// engine's command backlog, shared with sample loaders, is flushed under its mutex.)
+TEST_F(SessionTest, ASteadyTickOverAPlayingSongDoesNotAllocate)
+{
+    startWithOneScene();
+    for (int g = 0; g < engine::kGroupCount; ++g)
+        session->GetProjectData().SetPatternLength(SelectedPattern(g, 0), 2);
+    for (std::int64_t t = 0; t < 2 * 16384; t += 512) addNote(t);
+    session->StartPlaying();
+    run(3.0); // every buffer and list has grown to its working size
+    dvtest::resetRealtimeViolations();
+    for (int i = 0; i < 400; ++i) {
+        step();
+        dvtest::RealtimeScope mainThread;
+        session->RunLoop();
+    }
+    const dvtest::RealtimeCounts counts = dvtest::realtimeViolations();
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    session->StopPlaying();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionTest, LinkSwitchesAreAnnouncedWithTheirState)
+{
+    startWithOneScene();
+    std::vector<std::pair<std::string, std::optional<bool>>> seen;
+    const auto t = foundation::NotificationCenter::defaultCenter().addObserver(
+        "DVAbletonLinkEnabledChanged", [&seen](const foundation::Notification& note) {
+            seen.emplace_back(note.name, note.userInfo.getBool("state"));
+        });
+    SessionMgr::onLinkEnabledChanged(true, session);
+    SessionMgr::onLinkEnabledChanged(false, session);
+    foundation::NotificationCenter::defaultCenter().removeObserver(t);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].second, std::optional<bool>(true));
+    EXPECT_EQ(seen[1].second, std::optional<bool>(false));
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{"DVAbletonLinkEnabledChanged", "DVAbletonLinkEnabledChanged"}));
 }
 
 } // namespace

@@ -29,9 +29,9 @@ const std::map<std::string, std::string> kSamples{
     {"factorylibrary:Drumvale 2 Library/Samples/Drums/Kicks/Hard/K1.wav", "genre Drums/Hard"},
     {"factorylibrary:Drumvale 2 Library/Samples/Drums/Snare.WAV", "genre Drums"},
     {"factorylibrary:Drumvale 2 Library/Samples/Top.wav", "genre "},
-    {"factorylibrary:Drumvale 2 Library/Samples/house/a.wav", "genre house"},
-    {"factorylibrary:Drumvale 2 Library/Samples/House /b.wav",
-     "genre house"}, // one genre, case and blank aside
+    // One genre, case and blank aside, named as first met: folders are walked in byte order, so "House ".
+    {"factorylibrary:Drumvale 2 Library/Samples/house/a.wav", "genre House"},
+    {"factorylibrary:Drumvale 2 Library/Samples/House /b.wav", "genre House"},
     {"userlibrary:User Library/My Samples/Drums/Snare.wav", "node My Samples/Drums/Snare"},
     {"userlibrary:User Library/Samples/Old.wav", "node My Samples/Old"},
     {"userlibrary:User Library/Unsaved Recordings/Sample 1.wav", "node Unsaved Recordings/Sample 1"},

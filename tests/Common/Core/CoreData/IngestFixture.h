@@ -13,7 +13,7 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/CoreData/ExpansionCatalogLookup.h"
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 #include "Common/Utils/DVWakeLock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"

@@ -7,6 +7,7 @@
 #include "platform/media/MusicLibrary.h"
 
 #include "tests/support/EncodedTone.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ToneWav.h"
 
 #include <gtest/gtest.h>
@@ -119,9 +120,8 @@ struct Fixture : ::testing::Test
     {
         foundation::RunLoop::main();
         fs::remove_all(cache);
-        foundation::setLogToStderr(false);
     }
-    ~Fixture() override { foundation::setLogToStderr(true); }
+    dvtest::LogCapture quietLog;
     std::string cache = (sandbox() / "iTunesCache").string();
 };
 

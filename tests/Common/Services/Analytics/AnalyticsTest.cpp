@@ -5,6 +5,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -101,9 +102,7 @@ TEST_F(AnalyticsTest, TimedEvents)
 
 TEST_F(AnalyticsTest, NoKeyOrMalformedKeyRecordsNothing)
 {
-    std::vector<std::string> logged;
-    foundation::setLogToStderr(false);
-    foundation::setLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    dvtest::LogCapture log;
     for (const char* key : {"", "abcdefghij0123456789", "ABCDEFGHIJ012345678", "ABCDEFGHIJ0123456789X"}) {
         SCOPED_TRACE(key);
         start(key);
@@ -116,9 +115,7 @@ TEST_F(AnalyticsTest, NoKeyOrMalformedKeyRecordsNothing)
     foundation::UserDefaults::standard().removeObjectForKey(Analytics::kAnalyticsKeyDefaultsKey);
     Analytics::initialize();
     EXPECT_FALSE(AnalyticsSink::shared().isSessionActive());
-    foundation::setLogSink(nullptr);
-    foundation::setLogToStderr(true);
-    for (const auto& line : logged) {
+    for (const auto& line : log.lines()) {
         EXPECT_EQ(line.find("abcdefghij0123456789"), std::string::npos);
         EXPECT_EQ(line.find("ABCDEFGHIJ012345678"), std::string::npos);
     }

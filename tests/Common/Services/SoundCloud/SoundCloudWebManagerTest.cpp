@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/OAuthPkce.h"
 #include "platform/security/SecretStore.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RawHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -67,20 +68,12 @@ protected:
             std::lock_guard lock(mutex);
             posted.push_back(n.name);
         });
-        foundation::setLogToStderr(false);
-        foundation::setLogSink([this](std::string_view line) {
-            std::lock_guard lock(mutex);
-            logLines.emplace_back(line);
-        });
     }
     ~SoundCloudFixture() override
     {
         manager.reset();
         foundation::RunLoop::main().runUntil([] { return false; }, 0.05); // drain what was posted
-        foundation::setLogSink(nullptr);
-        foundation::setLogToStderr(true);
-        std::lock_guard lock(mutex);
-        for (const std::string& line : logLines) {
+        for (const std::string& line : log.lines()) {
             EXPECT_EQ(line.find(kToken), std::string::npos) << line;
             EXPECT_EQ(line.find(kClientSecret), std::string::npos) << line;
         }
@@ -145,13 +138,13 @@ protected:
     }
 
     inline static int s_counter = 0;
+    dvtest::LogCapture log; // first in, last out: it hears the manager's teardown
     std::mutex mutex;
     std::map<std::string, Response> replies;
     std::condition_variable holdCv;
     bool holdUploads = false; // upload answers wait while set
     bool uploadArrived = false;
     std::vector<std::string> posted;
-    std::vector<std::string> logLines;
     dvtest::RawHttpServer server;
     foundation::UserDefaults defaults;
     security::MemorySecretStore secrets;

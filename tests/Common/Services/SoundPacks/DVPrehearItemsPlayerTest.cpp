@@ -6,6 +6,7 @@
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/Log.h"
 #include "platform/media/NetworkStreamPlayer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RealtimeGuard.h"
 #include "tests/support/ToneWav.h"
@@ -45,9 +46,9 @@ public:
 
 struct PrehearFixture : ::testing::Test
 {
+    dvtest::LogCapture quietLog; // first in, last out: quiet from set-up to teardown
     PrehearFixture()
     {
-        foundation::setLogToStderr(false);
         m_oldClock = loop().clock();
         loop().setClock(m_clock);
         const std::string wav = dvtest::toneWavBytes(44100, 2, kTrackFrames, -1, 8000.0, 330.0);
@@ -75,7 +76,6 @@ struct PrehearFixture : ::testing::Test
         server.stop();
         AnalyticsSink::shared().startSession("");
         loop().setClock(m_oldClock);
-        foundation::setLogToStderr(true);
     }
 
     static foundation::RunLoop& loop() { return foundation::RunLoop::main(); }

@@ -1,6 +1,6 @@
 #include "SoundPackFixture.h"
 
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 #include "Common/Utils/DVWakeLock.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Md5.h"

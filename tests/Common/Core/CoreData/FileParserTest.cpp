@@ -1,6 +1,6 @@
 // The content scanner on folder trees built in the sandbox: pack names, user, first-generation, factory and
 // pack scans with their filters, relative paths and enumeration paths, completeness, and the counts.
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/Sandbox.h"
@@ -29,22 +29,8 @@ const ConstStrings& strings()
     return ConstStrings::sharedString();
 }
 
-void touch(const fs::path& path)
-{
-    fs::create_directories(path.parent_path());
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f != nullptr) std::fclose(f);
-}
-
-// Removes and recreates the three content roots.
-void freshRoots()
-{
-    for (const std::string& root : {strings().userContentPath(), strings().factoryContentPath(),
-                                    *strings().appGroupUserContentPath()}) {
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-}
+using dvtest::freshRoots;
+using dvtest::touch;
 
 std::vector<std::string> sorted(std::vector<std::string> v)
 {

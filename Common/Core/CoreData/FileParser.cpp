@@ -1,50 +1,26 @@
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
+#include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 
 #include <filesystem>
-#include <functional>
 #include <system_error>
 
 namespace fs = std::filesystem;
+using foundation::isDotEntry;
+using foundation::WalkEntry;
+using foundation::walkFolder;
 
 namespace {
-
-bool isDotEntry(std::string_view name)
-{
-    return !name.empty() && name.front() == '.';
-}
 
 bool isReadableFolder(const fs::path& path)
 {
     std::error_code ec;
     fs::directory_iterator probe(path, ec);
     return !ec;
-}
-
-// Walks folder depth first, a folder before its contents, without following links to folders. visit gets
-// each entry's path below folder ("a/b.wav") and its own name. Returns false when a folder at or below
-// folder exists but cannot be read; a missing folder is an empty, complete walk.
-bool walk(const fs::path& folder, const std::string& prefix,
-          const std::function<void(const std::string& relative, std::string_view name)>& visit)
-{
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
-    bool complete = true;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string relative = prefix.empty() ? name : prefix + "/" + name;
-        visit(relative, name);
-        std::error_code statError;
-        if (it->symlink_status(statError).type() == fs::file_type::directory)
-            complete = walk(it->path(), relative, visit) && complete;
-    }
-    if (ec) complete = false; // the listing broke off part way
-    return complete;
 }
 
 std::string joined(std::string_view a, std::string_view b)
@@ -103,11 +79,7 @@ std::vector<std::string> FileParser::getExpansionPackNames() const
 {
     // Only the top level can hold a name, so the walk does not descend.
     std::vector<std::string> names;
-    std::error_code ec;
-    fs::directory_iterator it(constStrings_->userContentPath(), ec);
-    if (ec) return names;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    for (std::string& name : foundation::folderEntryNames(constStrings_->userContentPath())) {
         if (name == constStrings_->userLibraryFolderName() || name == ".DS_Store" ||
             name == constStrings_->factoryLibraryFolderName() ||
             name == constStrings_->factoryLibrary2FolderName())
@@ -156,8 +128,8 @@ std::vector<std::vector<std::string>> FileParser::createUserDataForFolder(std::s
 
     std::vector<std::string> paths;
     const std::string prefix = joined(constStrings_->userLibraryFolderName(), folder);
-    const bool walkedAll = walk(walked, prefix, [&](const std::string& relative, std::string_view name) {
-        if (!isDotEntry(name)) paths.push_back(relative);
+    const bool walkedAll = walkFolder(walked, prefix, [&](const WalkEntry& e) {
+        if (!isDotEntry(e.name)) paths.push_back(e.relative);
     });
     if (complete != nullptr) *complete = walkedAll && isReadableFolder(library);
 
@@ -191,12 +163,12 @@ std::vector<std::string> FileParser::createFactoryDataForFolder(std::string_view
 {
     const std::string prefix = joined(factoryLibraryFolder, folder);
     std::vector<std::string> paths;
-    const auto keep = [&](const std::string& relative, std::string_view name) {
-        if (!isDotEntry(name) && hasContentExtension(name)) paths.push_back(relative);
+    const auto keep = [&](const WalkEntry& e) {
+        if (!isDotEntry(e.name) && hasContentExtension(e.name)) paths.push_back(e.relative);
     };
-    walk(joined(constStrings_->userContentPath(), prefix), prefix, keep);
+    walkFolder(joined(constStrings_->userContentPath(), prefix), prefix, keep);
     const std::string bundleFolder = joined(constStrings_->factoryContentPath(), prefix);
-    walk(bundleFolder, prefix, keep);
+    walkFolder(bundleFolder, prefix, keep);
     if (enumPath != nullptr) *enumPath = bundleFolder;
     return paths;
 }
@@ -209,8 +181,9 @@ std::vector<std::string> FileParser::createExPackDataForFolder(std::string_view 
     const std::string prefix = joined(root, folder);
     const std::string walked = joined(constStrings_->userContentPath(), prefix);
     std::vector<std::string> paths;
-    walk(walked, prefix, [&](const std::string& relative, std::string_view name) {
-        if (!name.empty() && !isDotEntry(name) && hasContentExtension(name)) paths.push_back(relative);
+    walkFolder(walked, prefix, [&](const WalkEntry& e) {
+        if (!e.name.empty() && !isDotEntry(e.name) && hasContentExtension(e.name))
+            paths.push_back(e.relative);
     });
     enumPath = walked;
     return paths;

@@ -5,8 +5,9 @@
 //
 // Relative paths use "/" and begin with the top folder below the scanned root ("User Library", a factory
 // library folder, or a pack's root folder), so they are the content database's rel_path values as they
-// stand. Walks keep the file system's enumeration order (a folder before its contents) and never follow
-// symbolic links into other folders. A missing folder gives an empty result.
+// stand. Walks list a folder before its contents and the entries of each folder in byte order of their
+// names (the same on every file system), and never follow symbolic links into other folders. A missing
+// folder gives an empty result.
 
 #include <atomic>
 #include <condition_variable>

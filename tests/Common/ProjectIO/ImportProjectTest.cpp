@@ -1,0 +1,234 @@
+// The import from Documents: WAV listing and validity, own exports left out, the 10 s cut that keeps the
+// original, row bookkeeping; zips in the desktop-product layout, hostile and broken zips, cancelling.
+#include "Common/ProjectIO/ImportProject.h"
+
+#include "Common/AudioIO/AudioFileIO.h"
+#include "Common/Core/CoreData/CDSample.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/zip/ZipWriter.h"
+#include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
+#include "tests/support/ToneWav.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Reports : ImportProjectDelegate
+{
+    int finished = 0;
+    int cancelled = 0;
+    void importProjectDidFinishImporting(ImportProject&) override { ++finished; }
+    void importProjectDidCancelImporting(ImportProject&) override { ++cancelled; }
+    bool any() const { return finished + cancelled > 0; }
+};
+
+std::vector<std::string> namesOf(const foundation::UserDefaults& d, std::string_view key)
+{
+    std::vector<std::string> out;
+    if (auto a = d.arrayForKey(key))
+        for (const auto& v : *a) out.push_back(*v.getString());
+    return out;
+}
+
+class ImportProjectTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        fs::remove_all(documents());
+        fs::create_directories(documents());
+        fs::remove_all(ConstStrings::sharedString().userContentPath());
+        importer = std::make_unique<ImportProject>(defaults.get());
+        importer->setDelegate(&reports);
+    }
+    void TearDown() override
+    {
+        importer.reset();
+        DocumentTest::TearDown();
+    }
+
+    static std::string documents() { return ConstStrings::sharedString().documentsPath(); }
+    static std::string doc(const std::string& name) { return documents() + "/" + name; }
+    static void wav(const std::string& name, int rate, int frames)
+    {
+        writeText(doc(name), dvtest::toneWavBytes(rate, 1, frames));
+    }
+    void waitForReport()
+    {
+        foundation::RunLoop::main().runUntil([&] { return reports.any(); }, 60.0);
+        importer->waitForImportThread();
+    }
+    bool registered(const std::string& rel)
+    {
+        return CDSample::sampleForRelativePath(rel, *context) != nullptr;
+    }
+
+    Reports reports;
+    std::unique_ptr<ImportProject> importer;
+};
+
+} // namespace
+
+TEST_F(ImportProjectTest, WavesAreListedImportedAndCut)
+{
+    wav("long.wav", 44100, 44100 * 25);
+    wav("loud.WAV", 44100, 1000);
+    wav("song.wav", 44100, 2000);
+    wav("Song.Wav", 44100, 1000); // neither "wav" nor "WAV"
+    wav("hires.wav", 48000, 1000);
+    wav("sub/deep.wav", 44100, 3000);
+    wav("mine.wav", 44100, 1000);
+    defaults->setArray(ImportProject::kAudioFilesExportedKey, {"mine.wav", "gone.wav"});
+
+    EXPECT_TRUE(importer->loadWavesFromDocuments());
+    ASSERT_EQ(importer->getValidWaveCount(), 4);
+    std::vector<std::string> valid;
+    for (int r = 0; r < 4; ++r) valid.push_back(importer->getNameOfValidWav(r));
+    EXPECT_EQ(valid, (std::vector<std::string>{"long.wav", "loud.WAV", "song.wav", "sub/deep.wav"}));
+    EXPECT_EQ(importer->getInvalidWaveNames(), std::vector<std::string>{"hires.wav"});
+    EXPECT_EQ(importer->getNameOfInvalidWav(5), "");
+    EXPECT_EQ(namesOf(*defaults, ImportProject::kAudioFilesExportedKey), std::vector<std::string>{"mine.wav"})
+        << "an own export that left Documents is forgotten";
+    EXPECT_TRUE(importer->invalidWavesExist());
+    EXPECT_TRUE(importer->newInvalidWavesExist());
+    defaults->setArray(ImportProject::kShownInvalidWaveFilesKey, {"hires.wav"});
+    EXPECT_FALSE(importer->newInvalidWavesExist());
+    EXPECT_TRUE(importer->isEnoughSpaceToImportWaveAtRow(0));
+    EXPECT_FALSE(importer->isEnoughSpaceToImportFile("missing.wav"));
+
+    for (int row : {3, 1, 0}) importer->addWaveToImportQueueAtRow(row, "User Library/My Samples");
+    EXPECT_EQ(importer->numberOfWavesInQueue(), 3);
+    importer->importWavesInQueueInBackground(true);
+    waitForReport();
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(importer->numberOfWavesInQueue(), 0);
+    EXPECT_EQ(importer->getValidWaveCount(), 1);
+    EXPECT_EQ(importer->getNameOfValidWav(0), "song.wav");
+
+    const std::string samples = ConstStrings::sharedString().userContentPath() + "/User Library/My Samples/";
+    AudioFileIO io;
+    AudioFileID file;
+    ASSERT_TRUE(io.openFile(samples + "long.wav", file) && io.readProperties(file));
+    EXPECT_EQ(io.packetCount(), 441000u) << "at most 10 s";
+    EXPECT_TRUE(fs::exists(doc("long.wav"))) << "the whole recording stays in Documents";
+    EXPECT_FALSE(fs::exists(doc("loud.WAV")));
+    EXPECT_FALSE(fs::exists(doc("sub/deep.wav")));
+    EXPECT_EQ(slurp(samples + "deep.wav"), dvtest::toneWavBytes(44100, 1, 3000));
+    for (const char* name : {"long.wav", "loud.WAV", "deep.wav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(registered(std::string("User Library/My Samples/") + name));
+    }
+
+    // A short queue runs on the calling (main) thread and reports before the call returns.
+    importer->addWaveToImportQueueAtRow(0, "User Library/Samples");
+    importer->importWavesInQueueInBackground(false);
+    EXPECT_EQ(reports.finished, 2);
+    EXPECT_EQ(importer->getValidWaveCount(), 0);
+    EXPECT_FALSE(fs::exists(doc("song.wav")));
+    EXPECT_TRUE(registered("User Library/Samples/song.wav"));
+
+    EXPECT_TRUE(importer->deleteAllInvalidWaveFile());
+    EXPECT_FALSE(fs::exists(doc("hires.wav")));
+    EXPECT_FALSE(defaults->contains(ImportProject::kShownInvalidWaveFilesKey));
+}
+
+// The example zip, three hostile ones, a broken one and one with nothing to import, in one run.
+TEST_F(ImportProjectTest, ZipsLandTheirProjectAndUnsafeOrBrokenOnesStay)
+{
+    const std::string tone = dvtest::toneWavBytes(44100, 1, 500);
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc("MySong.zip")));
+        w.addText("MySong/MySong.dvlprj", "<?xml version=\"1.0\" ?><document />");
+        w.addText("MySong/ReadMe.rtf", "{\\rtf1}");
+        w.addText("MySong/User Library/My Samples/kick.wav", tone);
+        w.addText("MySong/Drumvale 2 Library/Samples/snare.wav", tone);
+        ASSERT_TRUE(w.close());
+    }
+    const std::string outside = dvtest::sandboxFile("outside");
+    const auto hostile = [&](const std::string& zipName, auto add) {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc(zipName)));
+        w.addText("Evil/User Library/My Samples/fine.wav", tone);
+        add(w);
+        ASSERT_TRUE(w.close());
+    };
+    hostile("dotdot.zip", [&](zip::ZipWriter& w) { w.addText("Evil/../../../../outside/evil.txt", "x"); });
+    hostile("absolute.zip", [&](zip::ZipWriter& w) { w.addText(outside + "/abs.txt", "x"); });
+    hostile("link.zip",
+            [&](zip::ZipWriter& w) { w.addSymlink("Evil/User Library/My Samples/link", outside); });
+    writeText(doc("broken.zip"), "PK\x03\x04 this is not a zip");
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc("junk.zip")));
+        w.addText(".DS_Store", "x");
+        w.addText("__MACOSX/._MySong", "x");
+        ASSERT_TRUE(w.close());
+    }
+
+    int finishedZips = 0;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        std::string(ImportProject::kImportProjectDidFinish),
+        [&](const foundation::Notification&) { ++finishedZips; });
+    ASSERT_TRUE(importer->loadProjectFromDocuments());
+    ASSERT_EQ(importer->getProjectCount(), 6);
+    const std::string projects = ConstStrings::sharedString().userContentPath() + "/User Library/Projects";
+    for (int row = 5; row >= 0; --row) importer->addProjectToImportQueueAtRow(row, projects);
+    EXPECT_EQ(importer->getProjectCount(), 0);
+    importer->importProjectsInQueue();
+    waitForReport();
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(finishedZips, 6);
+
+    const std::string user = ConstStrings::sharedString().userContentPath();
+    EXPECT_TRUE(fs::exists(projects + "/MySong.dvlprj"));
+    EXPECT_TRUE(fs::exists(user + "/User Library/My Samples/kick.wav"));
+    EXPECT_FALSE(fs::exists(user + "/Drumvale 2 Library")) << "factory samples are not imported";
+    EXPECT_FALSE(fs::exists(user + "/User Library/ReadMe.rtf"));
+    EXPECT_TRUE(registered("User Library/My Samples/kick.wav"));
+    EXPECT_FALSE(fs::exists(user + "/User Library/My Samples/fine.wav")) << "an unsafe zip imports nothing";
+    EXPECT_FALSE(fs::exists(user + "/User Library/My Samples/link"));
+    EXPECT_FALSE(fs::exists(outside));
+    for (const char* kept : {"dotdot.zip", "absolute.zip", "link.zip", "broken.zip"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(fs::exists(doc(kept))) << "a zip that was not imported stays";
+    }
+    EXPECT_FALSE(fs::exists(doc("MySong.zip")));
+    EXPECT_FALSE(fs::exists(doc("junk.zip"))) << "nothing to import is still a finished import";
+    for (const auto& e : fs::directory_iterator(ConstStrings::sharedString().tmpPath()))
+        EXPECT_NE(e.path().filename().string().rfind("DVImport-", 0), 0u) << e.path();
+}
+
+// A cancel during a run of three zips lets the current zip finish and reports the cancel.
+TEST_F(ImportProjectTest, CancelFinishesTheCurrentZip)
+{
+    for (const char* name : {"A", "B", "C"}) {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc(std::string(name) + ".zip")));
+        w.addText(std::string(name) + "/" + name + ".dvlprj", "<document />");
+        ASSERT_TRUE(w.close());
+    }
+    ImportProject* running = importer.get();
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        std::string(ImportProject::kImportProjectDidFinish),
+        [running](const foundation::Notification&) { running->cancelCurrentImport(); });
+    ASSERT_TRUE(importer->loadProjectFromDocuments());
+    const std::string projects = dvtest::sandboxFile("cancel-projects");
+    for (int row = 2; row >= 0; --row) importer->addProjectToImportQueueAtRow(row, projects);
+    importer->importProjectsInQueue();
+    waitForReport();
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(reports.cancelled, 1);
+    EXPECT_EQ(reports.finished, 0);
+    EXPECT_TRUE(fs::exists(projects + "/C.dvlprj")) << "queued from the highest row, C comes first";
+    EXPECT_FALSE(fs::exists(projects + "/B.dvlprj"));
+    EXPECT_TRUE(fs::exists(doc("A.zip")));
+    EXPECT_FALSE(fs::exists(doc("C.zip")));
+    EXPECT_FALSE(importer->isImportCancelled()) << "cleared at the end of the run";
+}

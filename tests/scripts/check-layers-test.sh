@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# scripts/check-layers on a copy of the tree: the tree as it is passes, and each deliberately wrong
+# include or link below makes it fail with the reason named. Usage: check-layers-test.sh <source root>
+set -euo pipefail
+src=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The sources and CMake files only: build folders and version control stay behind.
+(cd "$src" && find . -path ./build -prune -o -path ./.git -prune -o \
+    \( -name '*.h' -o -name '*.cpp' -o -name 'CMakeLists.txt' -o -name '*.cmake' \) -print0 |
+    tar --null -T - -cf -) | tar -xf - -C "$work"
+cp "$src/scripts/check-layers" "$work/check-layers"
+check() { "$work/check-layers" --root "$work"; }
+
+failures=0
+check >/dev/null 2>"$work/out" || { echo "FAIL: the tree as it is: $(cat "$work/out")"; failures=1; }
+
+# expect <file> <what the check must report> <edit>: runs the edit (a shell command on the copy), expects
+# a failure whose report names the file and the reason, then restores the file.
+expect() {
+    local file=$1 want=$2 edit=$3
+    cp "$work/$file" "$work/saved"
+    (cd "$work" && eval "$edit")
+    if check >/dev/null 2>"$work/out"; then
+        echo "FAIL: passed after: $edit"
+        failures=$((failures + 1))
+    elif ! grep -F -- "$file" "$work/out" | grep -qF -- "$want"; then
+        echo "FAIL: after: $edit"
+        echo "  expected a line naming $file with: $want"
+        sed 's/^/  got: /' "$work/out"
+        failures=$((failures + 1))
+    fi
+    cp "$work/saved" "$work/$file"
+}
+prepend() { sed -i "1i $2" "$1"; }
+
+expect platform/foundation/Log.cpp "platform includes nothing outside platform" \
+    'prepend platform/foundation/Log.cpp "#include \"Common/Consts/ConstStrings.h\""'
+expect dsp/EQ.cpp "dsp includes nothing of ours outside dsp" \
+    'prepend dsp/EQ.cpp "#include \"platform/foundation/Log.h\""'
+expect Common/AudioEngine/AudioLoop/AudioEngine.cpp "the engine includes no content store" \
+    'prepend Common/AudioEngine/AudioLoop/AudioEngine.cpp "#include \"Common/Core/CoreData/CDSample.h\""'
+expect Common/AudioIO/WaveParser.cpp "the engine includes no view or screen" \
+    'prepend Common/AudioIO/WaveParser.cpp "#include \"platform/ui/View.h\""'
+expect Common/Views/Artwork/DVDrawing.cpp "views reach the engine only through the session facade" \
+    'prepend Common/Views/Artwork/DVDrawing.cpp "#include \"Common/AudioEngine/AudioLoop/AudioEngine.h\""'
+# An include the link graph does not allow: the stream classes do not link the voice engine.
+expect Common/AudioEngine/StreamClasses/GroupStreamPlayer.cpp "but engine_stream does not link it" \
+    'prepend Common/AudioEngine/StreamClasses/GroupStreamPlayer.cpp "#include \"Common/AudioEngine/AudioLoop/AudioEngine.h\""'
+# A header may use only what its target links PUBLIC: audioio links the audio layer PRIVATE.
+expect Common/AudioIO/CWaveFile.h "does not link it PUBLIC (a header includes it)" \
+    'prepend Common/AudioIO/CWaveFile.h "#include \"platform/audio/AudioFileReader.h\""'
+# A link up the folder order closes a cycle.
+expect Common/AudioEngine/GeneralClasses/CMakeLists.txt "a folder listed later in DV_FOLDERS" \
+    'sed -i "s/Threads::Threads/Threads::Threads dv::engine_audioloop/" Common/AudioEngine/GeneralClasses/CMakeLists.txt'
+expect dsp/music/CMakeLists.txt "links dsp PUBLIC, but no header of music includes it" \
+    'sed -i "s/DVScaleChordDefinitions.cpp/DVScaleChordDefinitions.cpp PUBLIC_LIBS dv::dsp/" dsp/music/CMakeLists.txt'
+expect dsp/EQ.cpp "must be written from the source root" \
+    'prepend dsp/EQ.cpp "#include \"EQ.h\""'
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) of check-layers failed"
+    exit 1
+fi
+echo "check-layers refused every wrong include and link"
