@@ -25,6 +25,39 @@
 #include <utility>
 #include <vector>
 
+namespace livetest {
+
+// The user library's row in the content database (made once).
+inline bool addUserLibrary(data::Context& context)
+{
+    return context.store().saveWithBlockAndWait([](data::Context& c) {
+        auto* e = CDExpansion::expansionByProductId("userlibrary", c);
+        if (e == nullptr) e = c.insertNewObject<CDExpansion>();
+        e->setName("userlibrary");
+        e->setProduct_id("userlibrary");
+        e->setRel_path("User Library");
+        e->setExpansionSourceType(DVExpansionSourceUser);
+        e->setUser_created(true);
+        e->setInstalled(true);
+    });
+}
+
+// A library sample row for a file of the user library, returned in the given (main) context.
+inline CDSample* addSample(data::Context& context, const std::string& relPath, const std::string& name)
+{
+    std::string uri;
+    EXPECT_TRUE(context.store().saveWithBlockAndWait([&](data::Context& c) {
+        auto* s = c.insertNewObject<CDSample>();
+        s->setRel_path(relPath);
+        s->setName(name);
+        s->setCdexpansion(CDExpansion::expansionByProductId("userlibrary", c));
+        uri = s->uriRepresentation();
+    }));
+    return dynamic_cast<CDSample*>(CoreDataManager::sharedInstance().getCDObjectForURL(uri, context));
+}
+
+} // namespace livetest
+
 // A session that records what the live sound setup asks of it.
 struct RecordingSession : ILiveSession
 {
@@ -63,16 +96,7 @@ protected:
             root / "stores" / ("live-" + std::to_string(counter) + ".sqlite")));
         context = CoreDataManager::sharedInstance().getManagedContext();
         ASSERT_TRUE(context);
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* e = CDExpansion::expansionByProductId("userlibrary", c);
-            if (e == nullptr) e = c.insertNewObject<CDExpansion>();
-            e->setName("userlibrary");
-            e->setProduct_id("userlibrary");
-            e->setRel_path("User Library");
-            e->setExpansionSourceType(DVExpansionSourceUser);
-            e->setUser_created(true);
-            e->setInstalled(true);
-        }));
+        ASSERT_TRUE(livetest::addUserLibrary(*context));
         defaults = std::make_unique<foundation::UserDefaults>(
             (root / ("defaults-" + std::to_string(counter) + ".plist")).string());
         engine.setBPM(120.0f);
@@ -105,15 +129,7 @@ protected:
     // A library sample row for a file of the user library; returns it in the main context.
     CDSample* addSample(const std::string& relPath, const std::string& name)
     {
-        std::string uri;
-        EXPECT_TRUE(context->store().saveWithBlockAndWait([&](data::Context& c) {
-            auto* s = c.insertNewObject<CDSample>();
-            s->setRel_path(relPath);
-            s->setName(name);
-            s->setCdexpansion(CDExpansion::expansionByProductId("userlibrary", c));
-            uri = s->uriRepresentation();
-        }));
-        return dynamic_cast<CDSample*>(CoreDataManager::sharedInstance().getCDObjectForURL(uri, *context));
+        return livetest::addSample(*context, relPath, name);
     }
 
     // A WAV file plus its library row.
