@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionHosts.h"
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
@@ -40,6 +41,7 @@ SessionMgr& createSessionMgr()
     if (g_sessionMgr == nullptr) {
         g_sessionMgr = new SessionMgr();
         setLiveSession(g_sessionMgr);
+        g_sessionMgr->InstallSessionHosts();
     }
     return *g_sessionMgr;
 }
@@ -66,6 +68,7 @@ SessionMgr::SessionMgr()
 SessionMgr::~SessionMgr()
 {
     if (liveSession() == this) setLiveSession(nullptr);
+    UninstallSessionHosts();
     // The audio unit must not keep rendering through a controller that is going away.
     if (m_bAttachedToAudioUnit) RemoteIO::get().setAudioControl(nullptr);
     StopMixdownTimer();
