@@ -68,6 +68,8 @@ public:
     void setSessionRestartNeeded(bool needed) override;
     void reapplyEffectSlots() override;
     bool isMonitorOn() override;
+    // The audio-input page's headphone-monitoring switch, kept for the audio unit's resets.
+    static void setIsMonitorOn(bool on);
 };
 
 struct SessionMgr::Hosts

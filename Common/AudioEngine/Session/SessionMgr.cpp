@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/AudioLoop/SamplerEngine.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/CTimeClock.h"
 #include "Common/AudioIO/StreamEngine.h"
 #include "Common/Consts/DVAudioSettings.h"
@@ -12,6 +13,7 @@
 #include "Common/Utils/DVWakeLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/routing/RoutingController.h"
 
 #include <array>
 
@@ -103,6 +105,7 @@ void SessionMgr::Initialize()
     }
     RemoteIO::get().setAudioControl(&m_audioControl);
     m_bAttachedToAudioUnit = true;
+    if (m_hosts != nullptr) RemoteIO::get().setHost(&m_hosts->remoteIO);
 }
 
 void SessionMgr::RunLoop()
@@ -110,6 +113,7 @@ void SessionMgr::RunLoop()
     // What the engine hands back is drained here and nowhere else. The sequencer pass reads the render
     // thread's reports (AudioControl::GetEventMessages, which first flushes the command overflow).
     AudioEngine::get().collectReturnedObjects();
+    PurgeSamplePool();
     StreamEngineNotice notice;
     while (g_streamEngine.PopNotice(notice))
         foundation::logMessage("StreamEngine: notice %d for wave %u", static_cast<int>(notice.kind),
@@ -134,6 +138,7 @@ void SessionMgr::RunLoop()
         }
     }
     SendDueAnalytics();
+    if (m_pRoutingController != nullptr) m_pRoutingController->poll();
 }
 
 void SessionMgr::HandleMessage(const SeqMessage& message)

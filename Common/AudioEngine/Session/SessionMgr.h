@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace routing {
+class Controller;
+}
 class CDInstrument;
 class CDKit;
 class CDSample;
@@ -206,6 +209,10 @@ public:
     bool LoadInstrumentV2(const CDInstrument* instrument, data::Context* context);
     // Into the current channel of the selected group.
     bool LoadSample(const CDSample* sample);
+    // The same loads into a named group (the sound browser's loaders name their target).
+    bool LoadKitIntoGroup(const CDKit* kit, data::Context* context, int group);
+    bool LoadInstrumentIntoGroup(const CDInstrument* instrument, data::Context* context, int group);
+    bool LoadSampleIntoGroup(const CDSample* sample, int group);
     // Absolute paths; from the selected group.
     bool SaveKitV2(const std::string& path);
     bool SaveInstrumentV2(const std::string& path);
@@ -230,6 +237,8 @@ public:
     // browser's and the audio unit's host (createSessionMgr does); uninstalled again on destruction.
     void InstallSessionHosts();
     void UninstallSessionHosts();
+    // The inter-app routing controller the tick polls for its play-toggle trigger; null for none.
+    void SetRoutingController(routing::Controller* controller) { m_pRoutingController = controller; }
 
     // ---- analytics events (SessionAnalytics.cpp) ----
     // Queues a delayed sound-pack load report (kind 0 project, 1 kit, 2 instrument).
@@ -295,6 +304,26 @@ private:
     // ---- load, save and settings helpers (SessionDocuments.cpp, SessionSettings.cpp) ----
     struct Hosts;
     std::unique_ptr<Hosts> m_hosts;
+    routing::Controller* m_pRoutingController = nullptr;
+    static constexpr int kPoolPurgeTicks = 100;
+    int m_iTicksSincePoolPurge = 0;
+
+    // On the tick: frees the sample memory the engine has given back.
+    void PurgeSamplePool();
+
+    bool SaveGroupDocument(const std::string& path, bool kit);
+    // The song's tempo after a load, unless a connected Link session keeps its own.
+    void ApplyLoadedTempo(float bpm);
+    // Selects the song's first scene in the session, the song and the sequencer.
+    void SelectFirstScene();
+    // What every project load and clear does once the song is in: tempo, recorded-audio zones, swing and
+    // quantize, missing packs, keys settings, channel setup, and an emptied history.
+    void AdoptLoadedSettings(ProjectData& loaded, const ProjectRunTimeData& runtime);
+    // The "Open Project" entry, saved unless the document said it held unsaved changes.
+    void MarkOpenedProject(bool edited);
+    // After a successful save: drops the recorded-audio zones (and their recordings) that neither the song
+    // nor any undo snapshot uses.
+    void DropUnreferencedAudio();
 
     void HandleMessage(const SeqMessage& message);
     void ReplanGroup(int group, MixMusicTime from);
