@@ -1,7 +1,7 @@
 // drumvale_test_project: makes a small project for the program's tests, and checks the mixdowns the
 // program writes of it.
-//   drumvale_test_project make ROOT PROJECT  writes a decaying tone into ROOT's user sample folder and
-//       PROJECT: four groups playing it on pads and keys, two one-bar scenes at 120 BPM (4 s of song)
+//   drumvale_test_project make ROOT PROJECT [SCENES]  writes a decaying tone into ROOT's user sample folder
+//       and PROJECT: four groups playing it on pads and keys, one-bar scenes (two by default) at 120 BPM
 //   drumvale_test_project check FILE FRAMES  decodes a WAV or M4A and checks its length (exact for WAV,
 //       within one AAC frame for M4A), that it is not silent and that it is not clipped most of the time
 #include "Common/AudioIO/AudioFileIO.h"
@@ -11,6 +11,7 @@
 #include "platform/audio/AudioFileReader.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,7 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-int make(const std::string& root, const std::string& projectPath)
+int make(const std::string& root, const std::string& projectPath, int scenes)
 {
     char rootFlag[] = "--root";
     std::string rootArg = root;
@@ -105,9 +106,10 @@ int make(const std::string& root, const std::string& projectPath)
             group.pattern.push_back(pattern);
         }
     }
-    for (int s = 0; s < 2; ++s) {
+    fs::create_directories(fs::path(projectPath).parent_path(), ec);
+    for (int s = 0; s < scenes; ++s) {
         KV::DVIO2::Scene scene;
-        for (int g = 0; g < 4; ++g) scene.setGroupPatternIndex(g, s);
+        for (int g = 0; g < 4; ++g) scene.setGroupPatternIndex(g, s % 2);
         project.scenelist.addScene(scene);
     }
     XmlArchive archive;
@@ -153,8 +155,9 @@ int check(const std::string& file, long long frames)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "make") == 0) return make(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make") == 0)
+        return make(argv[2], argv[3], argc == 5 ? std::max(1, std::atoi(argv[4])) : 2);
     if (argc == 4 && std::strcmp(argv[1], "check") == 0) return check(argv[2], std::atoll(argv[3]));
-    std::fprintf(stderr, "usage: drumvale_test_project make ROOT PROJECT | check FILE FRAMES\n");
+    std::fprintf(stderr, "usage: drumvale_test_project make ROOT PROJECT [SCENES] | check FILE FRAMES\n");
     return 2;
 }
