@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -58,6 +59,11 @@ std::string_view withoutExtension(std::string_view name)
 
 } // namespace
 
+double SessionMgr::WallClockNow() const
+{
+    return m_wallClock ? m_wallClock() : CTimeClock::GetCurrentTime();
+}
+
 void SessionMgr::SendExpPackLoadAnalytics(const std::string& path, int kind, int group)
 {
     // A later load into the same group replaces one not reported yet.
@@ -72,14 +78,14 @@ void SessionMgr::SendExpPackLoadAnalytics(const std::string& path, int kind, int
     const std::string_view first = parts.front();
     if (first == names.factoryLibraryFolderName() || first == names.userLibraryFolderName() ||
         first == names.dval1LibraryName() || first == names.dval2LibraryName() ||
-        parts.back() == names.tmpProjectFileName())
+        parts.back() == std::filesystem::path(names.tmpProjectFileName()).filename().string())
         return;
 
     DelayedAnalyticsEvent entry;
     entry.kind = kind;
     entry.group = group;
     entry.name = std::string(first) + "/" + std::string(withoutExtension(parts.back()));
-    entry.dueTime = CTimeClock::GetCurrentTime() + kPackLoadReportDelay;
+    entry.dueTime = WallClockNow() + kPackLoadReportDelay;
     m_delayedAnalytics.push_back(std::move(entry));
 }
 

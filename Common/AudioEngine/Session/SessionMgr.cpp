@@ -187,7 +187,7 @@ void SessionMgr::HandleMessage(const SeqMessage& message)
 void SessionMgr::SendDueAnalytics()
 {
     if (m_delayedAnalytics.empty()) return;
-    const double now = CTimeClock::GetCurrentTime();
+    const double now = WallClockNow();
     for (auto it = m_delayedAnalytics.begin(); it != m_delayedAnalytics.end(); ++it) {
         if (it->dueTime >= now) continue;
         static constexpr std::array<const char*, 3> kNames{kALEXPACKSTORELoadProject, kALEXPACKSTORELoadKit,

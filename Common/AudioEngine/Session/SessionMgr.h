@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,8 @@ public:
     void LogScaleAnalytics(int group);
     void LogChordAnalytics(int group);
     void LogArpAnalytics(int group);
+    // The wall clock of the delayed reports (CTimeClock::GetCurrentTime unless a test sets another).
+    void SetWallClock(std::function<double()> clock) { m_wallClock = std::move(clock); }
 
     // ---- mixdown (SessionMixdown.cpp) ----
     // The song from its first scene, or the current scene once, into a 16-bit stereo WAV at path; with
@@ -305,6 +308,8 @@ private:
     struct Hosts;
     std::unique_ptr<Hosts> m_hosts;
     routing::Controller* m_pRoutingController = nullptr;
+    std::function<double()> m_wallClock;
+    double WallClockNow() const;
     static constexpr int kPoolPurgeTicks = 100;
     int m_iTicksSincePoolPurge = 0;
 
