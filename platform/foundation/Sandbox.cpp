@@ -151,10 +151,24 @@ std::string tmpPath()
     return appendingPathComponent(sandboxRootPath(), "tmp");
 }
 
+namespace {
+// An installed program finds its resources beside it: PREFIX/bin/drumvale reads PREFIX/share/drumvale.
+std::optional<std::string> installedResourcesPath()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    const std::filesystem::path share = exe.parent_path().parent_path() / "share" / "drumvale";
+    if (!std::filesystem::is_directory(share, ec)) return std::nullopt;
+    return share.string();
+}
+} // namespace
+
 std::string resourcesPath()
 {
     if (auto o = overrideOf(&Overrides::resources)) return *o;
     if (auto env = envValue("DRUMVALE_RESOURCES")) return absoluteClean(*env);
+    if (auto installed = installedResourcesPath()) return *installed;
     return absoluteClean(DV_DEFAULT_RESOURCES_DIR);
 }
 

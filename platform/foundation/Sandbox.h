@@ -5,8 +5,9 @@
 //
 // The root comes from, in this order: a `--root DIR` command-line flag (applySandboxArguments), the
 // environment variable DRUMVALE_ROOT, $XDG_DATA_HOME/drumvale, ~/.local/share/drumvale. The resources
-// folder: `--resources DIR`, DRUMVALE_RESOURCES, the repository's resources/ folder. The app-group
-// folder: `--app-group DIR`, DRUMVALE_APP_GROUP, otherwise absent.
+// folder: `--resources DIR`, DRUMVALE_RESOURCES, PREFIX/share/drumvale beside an installed PREFIX/bin,
+// the repository's resources/ folder (where the build puts the factory library). The app-group folder:
+// `--app-group DIR`, DRUMVALE_APP_GROUP, otherwise absent.
 //
 // Paths are absolute strings without a trailing "/". Any thread may read them; flags are applied once
 // at start-up on the main thread before other threads start.
