@@ -2,8 +2,11 @@
 // program writes of it.
 //   drumvale_test_project make ROOT PROJECT [SCENES]  writes a decaying tone into ROOT's user sample folder
 //       and PROJECT: four groups playing it on pads and keys, one-bar scenes (two by default) at 120 BPM
-//   drumvale_test_project check FILE FRAMES  decodes a WAV or M4A and checks its length (exact for WAV,
-//       within one AAC frame for M4A), that it is not silent and that it is not clipped most of the time
+//   drumvale_test_project check FILE FRAMES [SLACK]  decodes a WAV or M4A and checks its length (within
+//       SLACK frames for WAV, default 0; one AAC frame more for M4A), that it is not silent and that it is
+//       not clipped
+//   drumvale_test_project frames PROJECT  prints the frames of a mixdown of PROJECT's song: its scenes,
+//       each as long as its longest pattern, at the song's tempo, in whole 256-frame blocks
 #include "Common/AudioIO/AudioFileIO.h"
 #include "Common/Consts/ConstStrings.h"
 #include "io/src/dataClasses/Project.h"
@@ -120,7 +123,29 @@ int make(const std::string& root, const std::string& projectPath, int scenes)
     return ok ? 0 : 1;
 }
 
-int check(const std::string& file, long long frames)
+int frames(const std::string& projectPath)
+{
+    XmlArchive archive;
+    if (!archive.OpenReadFile(projectPath) || !archive.OpenChildElement("project").IsValid()) return 1;
+    KV::DVIO2::Project project;
+    project.Serialize(archive, 0);
+    long long bars = 0;
+    for (const KV::DVIO2::Scene& scene : project.scenelist.scene) {
+        int longest = 0;
+        for (int g = 0; g < 4; ++g) {
+            KV::DVIO2::Pattern pattern;
+            if (project.getGroup(g).getPatternInfo(scene.getGroupPatternIndex(g), pattern))
+                longest = std::max(longest, pattern.bars);
+        }
+        bars += longest;
+    }
+    const double seconds = static_cast<double>(bars) * 4.0 * 60.0 / project.bpm;
+    const long long songFrames = static_cast<long long>(seconds * kRate);
+    std::printf("%lld\n", (songFrames + 255) / 256 * 256);
+    return 0;
+}
+
+int check(const std::string& file, long long frames, long long wavSlack)
 {
     audio::AudioFileReader reader;
     if (!reader.open(file) || reader.info().channels != 2 || reader.info().sampleRate != kRate) {
@@ -141,7 +166,7 @@ int check(const std::string& file, long long frames)
         decoded += got;
     }
     const bool wav = fs::path(file).extension() == ".wav";
-    const long long slack = wav ? 0 : 1024;
+    const long long slack = wavSlack + (wav ? 0 : 1024);
     const double rms = decoded > 0 ? std::sqrt(energy / (2.0 * static_cast<double>(decoded))) : 0.0;
     std::printf("%s: %lld frames (expected %lld), rms %.0f, %lld loud and %lld clipped samples\n",
                 file.c_str(), decoded, frames, rms, loud, clipped);
@@ -157,7 +182,10 @@ int main(int argc, char** argv)
 {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make") == 0)
         return make(argv[2], argv[3], argc == 5 ? std::max(1, std::atoi(argv[4])) : 2);
-    if (argc == 4 && std::strcmp(argv[1], "check") == 0) return check(argv[2], std::atoll(argv[3]));
-    std::fprintf(stderr, "usage: drumvale_test_project make ROOT PROJECT [SCENES] | check FILE FRAMES\n");
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "check") == 0)
+        return check(argv[2], std::atoll(argv[3]), argc == 5 ? std::atoll(argv[4]) : 0);
+    if (argc == 3 && std::strcmp(argv[1], "frames") == 0) return frames(argv[2]);
+    std::fprintf(stderr, "usage: drumvale_test_project make ROOT PROJECT [SCENES] | check FILE FRAMES "
+                         "[SLACK] | frames PROJECT\n");
     return 2;
 }
