@@ -219,14 +219,18 @@ int renderMixdown(const std::string& project, const std::string& out)
         [&] {
             if (stop.requested() && render->isRendering()) render->cancel();
             const int percent = static_cast<int>(session.GetMixdownProgress() * 100.0);
-            if (percent == shown || (!tty && percent % 25 != 0)) return;
-            shown = percent;
+            // A terminal sees the figure change in place; a log gets a line every quarter.
+            if (percent == shown || (!tty && percent < shown + 25)) return;
+            shown = tty ? percent : percent / 25 * 25;
             std::fprintf(stderr, tty ? "\rRendering %s: %3d%%" : "Rendering %s: %d%%\n",
                          fs::path(out).filename().c_str(), percent);
         },
         foundation::TimerMode::Common);
     loop.run();
     loop.invalidateTimer(progress);
+    if (result.value_or(false) && shown < 100)
+        std::fprintf(stderr, tty ? "\rRendering %s: 100%%" : "Rendering %s: 100%%\n",
+                     fs::path(out).filename().c_str());
     if (tty) std::fputc('\n', stderr);
     if (!result.value_or(false)) {
         fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
