@@ -1,5 +1,6 @@
 // A project mixdown the way the export screen makes one: a four-group song of 32 bars at 120 BPM (64 s),
-// sixteenth notes on pads and keys with a delay on the first effect slot, rendered by DVRenderProject
+// sixteenth notes on pads (a 0.3 s hit, played whole) and keys (a 1 s tone held for an eighth) with a delay
+// on the first effect slot, rendered by DVRenderProject
 // through the session (the session's tick and its mixdown planning on the main loop, the mixdown thread,
 // a clocked null device as the render thread) to a WAV in the temporary folder. The whole process runs
 // on one core. "xRealtime" is how many times faster than real time the WAV is finished (target: above
@@ -54,8 +55,8 @@ void pinToOneCore()
 struct Rig
 {
     std::unique_ptr<foundation::UserDefaults> defaults;
-    std::vector<std::int16_t> tone;
-    std::vector<AudioEngine::tSampleData> zones;
+    std::vector<std::int16_t> hit, tone;
+    std::vector<AudioEngine::tSampleData> hitZones, toneZones;
     SessionMgr* session = nullptr;
     foundation::TimerId tick = foundation::kInvalidTimerId;
     std::unique_ptr<audio::AudioSession> deviceSession;
@@ -72,22 +73,12 @@ struct Rig
         ProjectInfo::get().getMetronome().setMetronome(false);
         fs::create_directories(ConstStrings::sharedString().tmpPath());
 
-        tone.resize(44100);
-        for (std::size_t i = 0; i < tone.size(); ++i) {
-            const double t = static_cast<double>(i) / 44100.0;
-            tone[i] = static_cast<std::int16_t>(6000.0 * std::sin(2 * M_PI * 220.0 * t) * std::exp(-t * 6.0));
-        }
-        AudioEngine::tSampleData z;
-        z.leftBuffer = z.rightBuffer = tone.data();
-        z.length = z.sampleEnd = static_cast<std::uint32_t>(tone.size());
-        z.rootKey = 60;
-        z.noteMin = 0;
-        z.noteMax = 127;
-        zones.push_back(z);
+        hitZones.push_back(makeZone(hit, 44100 * 3 / 10, 18.0));
+        toneZones.push_back(makeZone(tone, 44100, 6.0));
         AudioEngine& engine = AudioEngine::get();
         for (int g = 0; g < engine::kGroupCount; ++g) {
-            for (int pad = 0; pad < 4; ++pad) engine.setChannelSample(g * 18 + pad, &zones);
-            engine.setChannelSample(g * 18 + 16, &zones);
+            for (int pad = 0; pad < 4; ++pad) engine.setChannelSample(g * 18 + pad, &hitZones);
+            engine.setChannelSample(g * 18 + 16, &toneZones);
             engine.setChannelOneshot(g * 18 + 16, false);
         }
         engine.setFX(Audio::kFXDelay, 0);
@@ -106,6 +97,25 @@ struct Rig
         device->setAudioControl(&session->m_audioControl);
         device->startSession(true);
     }
+    // A decaying 220 Hz tone of `frames` frames, as one zone over every key.
+    static AudioEngine::tSampleData makeZone(std::vector<std::int16_t>& data, std::size_t frames,
+                                             double decay)
+    {
+        data.resize(frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double t = static_cast<double>(i) / 44100.0;
+            data[i] =
+                static_cast<std::int16_t>(6000.0 * std::sin(2 * M_PI * 220.0 * t) * std::exp(-t * decay));
+        }
+        AudioEngine::tSampleData z;
+        z.leftBuffer = z.rightBuffer = data.data();
+        z.length = z.sampleEnd = static_cast<std::uint32_t>(frames);
+        z.rootKey = 60;
+        z.noteMin = 0;
+        z.noteMax = 127;
+        return z;
+    }
+
     ~Rig()
     {
         device->stopSession(true);
@@ -131,7 +141,7 @@ struct Rig
                     e.m_nNote = keys ? 48 + (step * 5 + g * 3 + p * 7) % 24 : 60;
                     e.m_nVelocity = 70 + (step * 11) % 50;
                     e.m_tStart = step * kSixteenth;
-                    e.m_tLength = kSixteenth * (keys ? 2 : 1);
+                    e.m_tLength = kSixteenth * 2;
                     e.m_nLengthTicks = static_cast<std::int32_t>(engine::musicTimeToTick(e.m_tLength));
                     song.AddEventToPattern(pattern, static_cast<int>(engine::musicTimeToTick(e.m_tStart)), e);
                 }
