@@ -216,6 +216,28 @@ TEST_F(RenderProjectTest, SongMixdownEqualsTheSongPlayedOffline)
     EXPECT_GT(loud, file.size() / 20);
 }
 
+// The current scene alone, or the song, each with or without the 2 s effects tail: the WAV holds that many
+// frames in whole blocks.
+TEST_F(RenderProjectTest, SceneAndTailChooseTheLength)
+{
+    buildSong(3);
+    struct Case
+    {
+        bool currentScene, tail;
+        std::int64_t frames;
+    };
+    for (const Case& c :
+         {Case{true, false, 88200}, Case{true, true, 2 * 88200}, Case{false, true, 4 * 88200}}) {
+        SCOPED_TRACE(testing::Message() << c.currentScene << c.tail);
+        auto render = makeRender("Length");
+        render->setCurrentScene(c.currentScene);
+        render->setIncludeTail(c.tail);
+        ASSERT_EQ(renderAndWait(*render), std::optional<bool>(true));
+        EXPECT_EQ(static_cast<std::int64_t>(readWav(render->outputFilePath()).size()),
+                  (c.frames + 255) / 256 * 256);
+    }
+}
+
 // Compressed without keeping the WAV: only name.m4a stays, and it decodes to the song's duration within
 // one AAC frame. Keeping the WAV leaves both. A second start while rendering is refused.
 TEST_F(RenderProjectTest, CompressedMixdownLeavesAnM4AOfTheSongsDuration)
