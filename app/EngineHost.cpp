@@ -117,7 +117,8 @@ int playSong()
 {
     StopSignal stop;
     Engine engine;
-    if (!engine.waitForContent()) std::fprintf(stderr, "drumvale: the content library is not ready yet\n");
+    if (!engine.waitForContent())
+        std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
     SessionMgr& session = engine.session();
     ProjectIO io;
     const bool workingCopy = io.loadTmpProject();
@@ -190,7 +191,8 @@ int renderMixdown(const std::string& project, const std::string& out)
 
     StopSignal stop;
     Engine engine;
-    engine.waitForContent();
+    if (!engine.waitForContent())
+        std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
     SessionMgr& session = engine.session();
     if (!ProjectIO().loadProject(fs::absolute(project).string()) ||
         session.GetProjectData().GetSceneList().GetNumberOfScenes() == 0) {
