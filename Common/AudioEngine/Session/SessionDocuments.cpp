@@ -262,34 +262,4 @@ void SessionMgr::GetGroupAudioZones(int group, std::vector<GroupStreamZone>& zon
     song.GetGroupZones(group, zones);
 }
 
-// ---- mixdown ----
-
-bool SessionMgr::RenderCurrentSceneToFile(const std::string& path, bool tail)
-{
-    if (m_pLink != nullptr) ABLLinkSetActive(m_pLink, false);
-    m_pSequencer->BeginExportingCurrentScene(*m_pProjectData, path, tail);
-    return true;
-}
-
-bool SessionMgr::RenderProjectToFile(const std::string& path, bool tail)
-{
-    if (m_pLink != nullptr) ABLLinkSetActive(m_pLink, false);
-    m_pSequencer->BeginExporting(*m_pProjectData, path, tail);
-    return true;
-}
-
-bool SessionMgr::IsRendering() const
-{
-    const SeqPlayMode mode = GetPlayMode();
-    return mode == SeqPlayModeMixdownSong || mode == SeqPlayModeMixdownScene;
-}
-
-void SessionMgr::CancelRender()
-{
-    m_audioControl.CancelExporting();
-}
-
-void SessionMgr::RenderCleanup()
-{
-    if (m_pLink != nullptr) ABLLinkSetActive(m_pLink, true);
-}
+// The mixdown entry points are in SessionMixdown.cpp.

@@ -73,6 +73,7 @@ SessionMgr::~SessionMgr()
     UninstallSessionHosts();
     // The audio unit must not keep rendering through a controller that is going away.
     if (m_bAttachedToAudioUnit) RemoteIO::get().setAudioControl(nullptr);
+    StopMixdownTimer();
     delete m_pSequencer;
     m_pSequencer = nullptr;
     if (m_pLink != nullptr) {
@@ -118,6 +119,7 @@ void SessionMgr::RunLoop()
         foundation::logMessage("StreamEngine: notice %d for wave %u", static_cast<int>(notice.kind),
                                notice.wave);
 
+    ServiceMixdown();
     m_pSequencer->ProcessSequencer(*m_pProjectData, 0, false);
     m_pSequencer->ConsumeMessages(m_messages);
     for (const SeqMessage& message : m_messages) HandleMessage(message);

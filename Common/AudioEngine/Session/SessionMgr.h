@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
+#include "Common/AudioEngine/AudioLoop/MixdownRunner.h"
 #include "Common/AudioEngine/ChannelClasses/ILiveSession.h"
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
@@ -312,11 +313,7 @@ public:
     static bool DoesPathStartWith(const std::string& path, const std::string& prefix);
     void GetGroupAudioZones(int group, std::vector<GroupStreamZone>& zones);
     void ResetPatterns();
-    bool RenderCurrentSceneToFile(const std::string& path, bool tail);
-    bool RenderProjectToFile(const std::string& path, bool tail);
-    bool IsRendering() const;
-    void CancelRender();
-    void RenderCleanup();
+    // The mixdown entry points are with the mixdown below (SessionMixdown.cpp).
     // Queued on the main queue after loads: "DVGroupButtonColorChange", then "DVTimelineRebuild".
     static void GroupRefresh();
     const std::string& GetCurrentProjectPath() const { return m_strCurrentProjectPath; }
@@ -336,6 +333,24 @@ public:
     void LogArpAnalytics(int group);
     // The wall clock of the delayed reports (CTimeClock::GetCurrentTime unless a test sets another).
     void SetWallClock(std::function<double()> clock) { m_wallClock = std::move(clock); }
+
+    // ---- mixdown (SessionMixdown.cpp) ----
+    // The song from its first scene, or the current scene once, into a 16-bit stereo WAV at path; with
+    // tail, 2 s more for the effects to ring out. Link is deactivated until RenderCleanup. False, and
+    // nothing changes, while a mixdown runs.
+    bool RenderProjectToFile(const std::string& path, bool tail);
+    bool RenderCurrentSceneToFile(const std::string& path, bool tail);
+    // The sequencer is in a mixdown play mode (3 or 4); false again once the render thread has reported
+    // the end.
+    bool IsRendering() const;
+    void CancelRender();
+    void RenderCleanup();
+    // How the last mixdown ended (Running until the mixdown thread has finished) and how far it got.
+    MixdownRunner::Outcome GetMixdownOutcome() const { return m_mixdown.GetOutcome(); }
+    double GetMixdownProgress() const { return m_mixdown.GetProgress(); }
+    // Starts the mixdown thread once the engine is handed over and keeps the plan ahead of it. Called by
+    // RunLoop and, while a mixdown runs, by a 1 ms main-loop timer of its own.
+    void ServiceMixdown();
 
     // ---- ILiveSession ----
     void SetCurrentProjectEdited(bool edited) override;
@@ -412,7 +427,12 @@ private:
     // The previous pattern entry of a group, or null.
     SelectedPattern* PreviousPatternFor(int group);
 
+    bool BeginRender(const std::string& path, bool tail, bool currentScene);
+    void StopMixdownTimer();
+
     bool m_bProjectEdited = false;
+    MixdownRunner m_mixdown;
+    std::uint64_t m_uMixdownTimer = 0; // main-loop timer id while a mixdown runs
     bool m_bAttachedToAudioUnit = false;
     // Reused by every tick, so a steady tick does not allocate.
     std::vector<SeqMessage> m_messages;
