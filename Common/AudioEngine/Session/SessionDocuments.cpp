@@ -7,7 +7,6 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <filesystem>
 #include <set>
 
 namespace {
@@ -44,12 +43,6 @@ private:
     bool m_writeAsSaved;
     bool m_readEdited = false;
 };
-
-bool hasExtension(const std::string& path, const std::string& extension)
-{
-    const std::string ext = std::filesystem::path(path).extension().string();
-    return !ext.empty() && ext.substr(1) == extension;
-}
 
 } // namespace
 
@@ -262,22 +255,6 @@ void SessionMgr::DropUnreferencedAudio()
             if (entry && entry->project) mark(*entry->project, g, zones);
         zones.DeleteUnmarkedZones();
     }
-}
-
-void SessionMgr::ReloadEmptyProjectSounds()
-{
-    const ConstStrings& names = ConstStrings::sharedString();
-    const std::string& path = m_strCurrentProjectPath;
-    ProjectRunTimeData scratchRuntime;
-    if (hasExtension(path, names.projectPathExt()) || hasExtension(path, names.ProjectPathExt())) {
-        ProjectData scratch;
-        Importer reader(&scratch, &scratchRuntime);
-        reader.importMissingProjectSoundDataFromFile(path);
-    } else {
-        ImporterDV2 reader(m_pProjectData.get(), &scratchRuntime);
-        reader.importMissingProjectSoundDataFromFile(path);
-    }
-    post("DVGroupButtonColorChange");
 }
 
 void SessionMgr::SetExpansionsMissing(const std::vector<std::string>& names)

@@ -195,6 +195,22 @@ GroupDirtyLevel SessionMgr::HasCurrentGroupChanged() const
 
 // ---- sound packs ----
 
+void SessionMgr::ReloadEmptyProjectSounds()
+{
+    const ConstStrings& names = ConstStrings::sharedString();
+    const std::string& path = m_strCurrentProjectPath;
+    ProjectRunTimeData scratchRuntime;
+    if (hasExtension(path, names.projectPathExt()) || hasExtension(path, names.ProjectPathExt())) {
+        ProjectData scratch;
+        Importer reader(&scratch, &scratchRuntime);
+        reader.importMissingProjectSoundDataFromFile(path);
+    } else {
+        ImporterDV2 reader(m_pProjectData.get(), &scratchRuntime);
+        reader.importMissingProjectSoundDataFromFile(path);
+    }
+    post("DVGroupButtonColorChange");
+}
+
 bool SessionMgr::DoesPathStartWith(const std::string& path, const std::string& prefix)
 {
     // A pack folder "Pack" is no prefix of "Pack2/...": the prefix must end at a path-component boundary.

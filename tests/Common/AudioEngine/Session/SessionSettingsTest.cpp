@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/Session/SessionHosts.h"
 #include "tests/Common/AudioEngine/Session/SessionFixture.h"
 
 #include <algorithm>
@@ -303,4 +304,28 @@ TEST_F(SessionSettingsTest, SelectingAGroupTellsTheSequencerAndTheLiveSetup)
     EXPECT_EQ(session->GetSequencer()->m_nSelectedGroup, 2);
     EXPECT_EQ(ProjectInfo::get().getCurrentGroup(), 2);
     EXPECT_EQ(session->m_selectedPattern.m_nGroup, 2);
+}
+
+TEST_F(SessionSettingsTest, TheAudioUnitsHostReadsAndWritesTheLiveSetupWithoutMarkingTheProjectEdited)
+{
+    SessionRemoteIOHost host;
+    host.setMicState(3);
+    EXPECT_EQ(host.getMicState(), 3);
+    EXPECT_EQ(ProjectInfo::get().getInputState(), 3);
+    host.setMicrophoneAvailable(true);
+    EXPECT_TRUE(ProjectInfo::get().isMicrophoneAvailable());
+    host.setSessionRestartNeeded(true);
+    EXPECT_TRUE(ProjectInfo::get().isSessionRestartNeeded());
+    SessionRemoteIOHost::setIsMonitorOn(true);
+    EXPECT_TRUE(host.isMonitorOn());
+    SessionRemoteIOHost::setIsMonitorOn(false);
+
+    session->m_iSavedUndoPos = static_cast<std::int32_t>(session->m_undoPos);
+    ProjectInfo::get().getEffect(0)->setCurrentFX(static_cast<Audio::eFX>(2));
+    session->m_iSavedUndoPos = static_cast<std::int32_t>(session->m_undoPos);
+    session->SetCurrentProjectEdited(false);
+    ASSERT_FALSE(session->IsCurrentProjectEdited());
+    host.reapplyEffectSlots();
+    EXPECT_FALSE(session->IsCurrentProjectEdited());
+    EXPECT_EQ(ProjectInfo::get().getEffect(0)->getCurrentFX(), static_cast<Audio::eFX>(2));
 }
