@@ -1,19 +1,21 @@
 #include "Common/Additional/UIDevice+Memory.h"
 
 #include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Log.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace UIDeviceMemory {
 namespace {
 
-constexpr double kMegabyte = 1048576.0;
 constexpr const char* kMeminfoPath = "/proc/meminfo";
 
-// The value of "Key:   1234 kB" in bytes, or nullopt.
-std::optional<double> fieldBytes(std::string_view text, std::string_view key)
+// The value of "Key:   1234 kB" in bytes, or nullopt (also when it does not fit 64 bits).
+std::optional<std::uint64_t> fieldBytes(std::string_view text, std::string_view key)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -25,13 +27,14 @@ std::optional<double> fieldBytes(std::string_view text, std::string_view key)
             continue;
         line.remove_prefix(key.size() + 1);
         while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-        unsigned long long value = 0;
+        std::uint64_t value = 0;
         const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
         if (ec != std::errc()) return std::nullopt;
         std::string_view unit(ptr, static_cast<std::size_t>(line.data() + line.size() - ptr));
         while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-        const double scale = unit.substr(0, 2) == "kB" ? 1024.0 : 1.0;
-        return static_cast<double>(value) * scale;
+        const std::uint64_t scale = unit.substr(0, 2) == "kB" ? 1024 : 1;
+        if (value > std::numeric_limits<std::uint64_t>::max() / scale) return std::nullopt;
+        return value * scale;
     }
     return std::nullopt;
 }
@@ -41,6 +44,13 @@ std::optional<Figures> readFigures()
     std::string text;
     if (!foundation::readFileText(kMeminfoPath, text)) return std::nullopt;
     return parseMeminfo(text);
+}
+
+template <typename Pick> std::optional<double> known(Pick pick)
+{
+    const auto f = readFigures();
+    if (!f) return std::nullopt;
+    return toMegabytes(pick(*f));
 }
 
 } // namespace
@@ -53,32 +63,56 @@ std::optional<Figures> parseMeminfo(std::string_view text)
     return Figures{*free, *total - *free, *total};
 }
 
+double toMegabytes(std::uint64_t bytes)
+{
+    return static_cast<double>(bytes) / 1024 / 1024;
+}
+
+double toDeviceMegabytes(std::uint64_t bytes)
+{
+    return static_cast<double>(static_cast<float>(bytes) / 1000000.0f);
+}
+
+std::optional<double> freeMemoryIfKnown()
+{
+    return known([](const Figures& f) { return f.freeBytes; });
+}
+
+std::optional<double> usedMemoryIfKnown()
+{
+    return known([](const Figures& f) { return f.usedBytes; });
+}
+
+std::optional<double> totalMemoryIfKnown()
+{
+    return known([](const Figures& f) { return f.totalBytes; });
+}
+
 double freeMemory()
 {
-    const auto f = readFigures();
-    return f ? f->freeBytes / kMegabyte : kUnreadable;
+    return freeMemoryIfKnown().value_or(kUnreadable);
 }
 
 double usedMemory()
 {
-    const auto f = readFigures();
-    return f ? f->usedBytes / kMegabyte : kUnreadable;
+    return usedMemoryIfKnown().value_or(kUnreadable);
 }
 
 double totalMemory()
 {
-    const auto f = readFigures();
-    return f ? f->totalBytes / kMegabyte : kUnreadable;
+    return totalMemoryIfKnown().value_or(kUnreadable);
 }
 
 double totalDeviceMemory()
 {
+    errno = 0;
     const auto f = readFigures();
     if (!f) {
-        foundation::logMessage("getting user memory");
+        const int error = errno != 0 ? errno : EINVAL;
+        std::fprintf(stderr, "getting user memory: %s\n", std::strerror(error));
         return 0;
     }
-    return f->totalBytes / 1000000.0;
+    return toDeviceMegabytes(f->totalBytes);
 }
 
 } // namespace UIDeviceMemory

@@ -2,29 +2,42 @@
 // Memory figures of the machine, in MB of 1,048,576 bytes (totalDeviceMemory: in units of 1,000,000 bytes),
 // read from /proc/meminfo. The kernel's split maps onto the design's figures as: free = MemFree;
 // used = everything else of MemTotal (active, inactive and the kernel's own, non-pageable memory);
-// total = MemTotal. Any thread.
+// total = MemTotal. Byte counts stay in 64 bits until the division. Any thread.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace UIDeviceMemory {
 
-// What freeMemory, usedMemory and totalMemory answer when the statistics cannot be read (2^63).
+// What freeMemory, usedMemory and totalMemory answer when the statistics cannot be read (2^63). Good for
+// a status line only: code that decides on the figure asks the ...IfKnown forms.
 inline constexpr double kUnreadable = 9.223372036854776e18;
 
 double freeMemory();
 double usedMemory();
 double totalMemory();
-// The user-usable memory; logs "getting user memory" and answers 0 when it cannot be read.
+// The user-usable memory; prints "getting user memory" and the system's error text on stderr and answers 0
+// when it cannot be read.
 double totalDeviceMemory();
 
-// The figures of one /proc/meminfo text, in bytes; nullopt when MemTotal or MemFree is missing.
+// nullopt when the statistics cannot be read.
+std::optional<double> freeMemoryIfKnown();
+std::optional<double> usedMemoryIfKnown();
+std::optional<double> totalMemoryIfKnown();
+
+// The figures of one /proc/meminfo text, in bytes; nullopt when MemTotal or MemFree is missing or
+// unreadable.
 struct Figures
 {
-    double freeBytes = 0;
-    double usedBytes = 0;
-    double totalBytes = 0;
+    std::uint64_t freeBytes = 0;
+    std::uint64_t usedBytes = 0;
+    std::uint64_t totalBytes = 0;
 };
 std::optional<Figures> parseMeminfo(std::string_view text);
+// bytes ÷ 1024 ÷ 1024.
+double toMegabytes(std::uint64_t bytes);
+// bytes ÷ 1,000,000, computed in single precision as the device figure always was.
+double toDeviceMegabytes(std::uint64_t bytes);
 
 } // namespace UIDeviceMemory

@@ -47,6 +47,7 @@ enum class PortKind {
     BluetoothA2DP,
     BluetoothLE,
     BluetoothHFP,
+    NetworkOutput, // a network sink: a wireless speaker or display that streams the sound
     Other,
 };
 

@@ -110,6 +110,9 @@ DeviceDescription AudioSession::describeDevice()
 
 RouteDescription AudioSession::currentRoute()
 {
+    // An open device keeps the description it opened with, while the route may have changed since (a
+    // headset plugged in): route-change handlers must read the route as it is now, as checkRoute does.
+    if (m_device->isOpen()) return m_device->probe().route;
     return describeDevice().route;
 }
 

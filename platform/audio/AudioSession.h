@@ -58,7 +58,7 @@ public:
     bool setActive(bool active, std::string* error = nullptr);
     bool isActive() const { return m_bActive; }
 
-    // The route of the open device, or of the device the unit would open.
+    // The device's present route (also while it is open), or the route of the device the unit would open.
     RouteDescription currentRoute();
     bool isInputAvailable();
     // The running rate and period of the open device; the preferred ones before.

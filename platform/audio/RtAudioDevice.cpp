@@ -85,6 +85,7 @@ PortKind RtAudioDevice::outputKindFromName(const std::string& name)
         return PortKind::BluetoothA2DP;
     if (contains(n, "hfp") || contains(n, "hsp")) return PortKind::BluetoothHFP;
     if (contains(n, "usb")) return PortKind::USBAudio;
+    if (contains(n, "raop")) return PortKind::NetworkOutput; // PulseAudio's network audio sinks
     if (contains(n, "hdmi") || contains(n, "displayport")) return PortKind::HDMI;
     if (contains(n, "headphone") || contains(n, "headset")) return PortKind::Headphones;
     if (contains(n, "line")) return PortKind::LineOut;

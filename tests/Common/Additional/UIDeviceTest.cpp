@@ -100,4 +100,23 @@ TEST(UIDeviceMemory, LiveFiguresAreConsistent)
     EXPECT_LE(UIDeviceMemory::freeMemory(), total);
     EXPECT_LE(UIDeviceMemory::usedMemory(), total);
     EXPECT_NEAR(UIDeviceMemory::totalDeviceMemory(), total * 1048576.0 / 1e6, total * 0.05);
+    EXPECT_EQ(UIDeviceMemory::freeMemoryIfKnown(), UIDeviceMemory::freeMemory());
+}
+
+// Byte counts beyond 32 bits keep their value, and the figures divide as designed: by 1024 twice for the
+// page figures, by 1,000,000 for the device figure.
+TEST(UIDeviceMemory, FiguresFromBytes)
+{
+    EXPECT_DOUBLE_EQ(UIDeviceMemory::toMegabytes(25600ull * 4096), 100.0);
+    EXPECT_DOUBLE_EQ(UIDeviceMemory::toDeviceMegabytes(1000000000ull), 1000.0);
+    EXPECT_DOUBLE_EQ(UIDeviceMemory::toMegabytes(6ull << 30), 6144.0);
+    EXPECT_NEAR(UIDeviceMemory::toDeviceMegabytes(6ull << 30), 6442.45, 0.01);
+
+    const auto f = UIDeviceMemory::parseMeminfo("MemTotal: 16777216 kB\nMemFree: 8388608 kB\n");
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->totalBytes, 16ull << 30);
+    EXPECT_DOUBLE_EQ(UIDeviceMemory::toMegabytes(f->usedBytes) + UIDeviceMemory::toMegabytes(f->freeBytes),
+                     UIDeviceMemory::toMegabytes(f->totalBytes));
+    EXPECT_FALSE(
+        UIDeviceMemory::parseMeminfo("MemTotal: 99999999999999999999 kB\nMemFree: 1 kB\n").has_value());
 }

@@ -278,6 +278,7 @@ TEST(RtAudioDevice, PortKindsFollowTheDeviceNames)
              Case{"Headset Microphone", PortKind::Headphones, PortKind::HeadsetMic},
              Case{"Line Out", PortKind::LineOut, PortKind::LineIn},
              Case{"PulseAudio", PortKind::BuiltInSpeaker, PortKind::BuiltInMic},
+             Case{"raop_output.living-room", PortKind::NetworkOutput, PortKind::BuiltInMic},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RtAudioDevice::outputKindFromName(c.name), c.output);

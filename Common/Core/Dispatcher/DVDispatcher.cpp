@@ -1,0 +1,222 @@
+#include "Common/Core/Dispatcher/DVDispatcher.h"
+
+#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/Dispatcher/DVDispatcherIPad.h"
+#include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
+#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
+#include "Common/ProjectIO/FileParser.h"
+#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <optional>
+
+namespace {
+
+constexpr const char* kPatternLengthDidClear = "DVSequencerPatternLengthDidClear";
+constexpr const char* kInstalledKey = "Installed";
+constexpr std::int64_t kInterruptionEnded = 0;
+
+std::optional<DispatcherServices>& sharedServices()
+{
+    static std::optional<DispatcherServices> services;
+    return services;
+}
+
+} // namespace
+
+void DVDispatcher::setSharedServices(DispatcherServices services)
+{
+    sharedServices() = std::move(services);
+}
+
+DVDispatcher& DVDispatcher::sharedInstance()
+{
+    // Never destroyed: the audio system and the screens may reach it until the process ends.
+    static DVDispatcher* instance = [] {
+        DispatcherServices services = sharedServices() ? *sharedServices() : defaultServices();
+        if (UIDevicePlatform::isPad()) return static_cast<DVDispatcher*>(new DVDispatcherIPad(services));
+        return static_cast<DVDispatcher*>(new DVDispatcherIPhone(services));
+    }();
+    return *instance;
+}
+
+DVDispatcher::DVDispatcher(DispatcherServices services) : BaseDispatcher(std::move(services))
+{
+    foundation::UserDefaults& defaults =
+        m_services.defaults != nullptr ? *m_services.defaults : foundation::UserDefaults::standard();
+    // No key at all is the very first start; the flag is cleared for every later one.
+    isVeryFirstStartOfThisApp_ = !defaults.contains(kFirstStartKey) || defaults.boolForKey(kFirstStartKey);
+    defaults.setBool(kFirstStartKey, false);
+
+    ProjectIO io;
+    io.initDrumvaleOnStartUp();
+    io.initMetronome();
+
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    auto subscribe = [&](const char* name, void (DVDispatcher::*handler)(const foundation::Notification&)) {
+        m_observers.push_back(centre.addObserver(
+            name, [this, handler](const foundation::Notification& note) { onMainThread(handler, note); },
+            this));
+    };
+    subscribe(audio::kInterruptionNotification, &DVDispatcher::interruptionNotification);
+    subscribe(audio::kRouteChangeNotification, &DVDispatcher::audioRouteChange);
+    subscribe(kMediaServicesReset, &DVDispatcher::mediaServicesReset);
+    subscribe(kDVExpansionInstallationStateChanged, &DVDispatcher::expansionInstalled);
+}
+
+DVDispatcher::~DVDispatcher()
+{
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    for (const foundation::ObserverToken token : m_observers) centre.removeObserver(token);
+    centre.removeObserver(m_clearObserver);
+}
+
+void DVDispatcher::onMainThread(void (DVDispatcher::*handler)(const foundation::Notification&),
+                                const foundation::Notification& note)
+{
+    // The session's events touch the live setup, the metronome and the screens, which belong to the
+    // main thread.
+    if (foundation::isMainThread()) {
+        (this->*handler)(note);
+        return;
+    }
+    std::weak_ptr<char> alive = m_alive;
+    foundation::RunLoop::main().post([this, alive, handler, note] {
+        if (alive.lock()) (this->*handler)(note);
+    });
+}
+
+void DVDispatcher::interruptionNotification(const foundation::Notification& note)
+{
+    if (note.userInfo.getInteger(audio::kInterruptionTypeKey) == kInterruptionEnded)
+        remoteIO().resetSession(true);
+}
+
+void DVDispatcher::audioRouteChange(const foundation::Notification&)
+{
+    updateAudioRoute();
+}
+
+void DVDispatcher::mediaServicesReset(const foundation::Notification&)
+{
+    remoteIO().resetSession(true);
+}
+
+void DVDispatcher::expansionInstalled(const foundation::Notification& note)
+{
+    if (note.userInfo.getBool(kInstalledKey).value_or(false)) engine().ReloadEmptyProjectSounds();
+}
+
+void DVDispatcher::loadApp()
+{
+    if (isVeryFirstStartOfThisApp_ && m_services.rebuildProjectLists) m_services.rebuildProjectLists();
+    if (m_services.startPackManager) m_services.startPackManager();
+}
+
+void DVDispatcher::closeApp()
+{
+    engine().StopPlaying();
+    remoteIO().stopSession(true);
+    remoteIO().uninitializeSession(true);
+    if (m_services.stopPackManager) m_services.stopPackManager();
+    ProjectIO io;
+    io.saveTmpProject();
+    io.unloadProjectWithoutUnloadingChannels();
+    if (m_services.closeContentDatabase) m_services.closeContentDatabase();
+    if (m_services.releaseFolderScanner) m_services.releaseFolderScanner();
+}
+
+// The engine posts "DVUndoPerformed" / "DVRedoPerformed" itself; posting again would make every observer
+// act twice on one undo.
+void DVDispatcher::undoOperation()
+{
+    engine().Undo();
+}
+
+void DVDispatcher::redoOperation()
+{
+    engine().Redo();
+}
+
+void DVDispatcher::clearOperation()
+{
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    centre.removeObserver(m_clearObserver);
+    m_clearObserver = centre.addObserver(
+        kPatternLengthDidClear,
+        [this](const foundation::Notification& note) { processSequencerPatternLengthDidClear(note); }, this);
+    engine().ClearSelectedPattern();
+    // Subscribed only while the clear runs, also when it posted nothing.
+    centre.removeObserver(m_clearObserver);
+    m_clearObserver = foundation::kInvalidObserverToken;
+}
+
+void DVDispatcher::processSequencerPatternLengthDidClear(const foundation::Notification&)
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_clearObserver);
+    m_clearObserver = foundation::kInvalidObserverToken;
+}
+
+void DVDispatcher::doubleOperation()
+{
+    engine().DoubleSelectedPattern();
+}
+
+void DVDispatcher::unloadProjectWithoutUnloadingChannels()
+{
+    engine().StopAllVoices();
+    ProjectIO().unloadProjectWithoutUnloadingChannels();
+}
+
+void DVDispatcher::unloadProjectAndUnloadChannels()
+{
+    engine().StopAllVoices();
+    ProjectIO().unloadProject();
+}
+
+bool DVDispatcher::loadRecentProject()
+{
+    // Without a content database there is no rebuild to wait for.
+    if (m_services.isContentDatabaseReady && !m_services.isContentDatabaseReady()) return false;
+    return ProjectIO().loadTmpProject();
+}
+
+bool DVDispatcher::loadProject(const std::string&)
+{
+    return false;
+}
+
+bool DVDispatcher::loadRecentProjectAndRefresh()
+{
+    const bool loaded = DVDispatcher::loadRecentProject();
+    if (loaded && screens() != nullptr) screens()->processLoadingNewProject();
+    return loaded;
+}
+
+bool DVDispatcher::loadProjectAndRefresh(const std::string& path)
+{
+    const bool loaded = ProjectIO().loadProject(path);
+    if (loaded && screens() != nullptr) screens()->processLoadingNewProject();
+    return loaded;
+}
+
+DispatcherServices DVDispatcher::defaultServices()
+{
+    static SessionDispatcherEngine engine(createSessionMgr(), AudioEngine::get());
+    DispatcherServices services;
+    services.engine = &engine;
+    services.remoteIO = &RemoteIO::get();
+    services.isContentDatabaseReady = [] { return CoreDataManager::sharedInstance().isReady(); };
+    services.closeContentDatabase = [] { CoreDataManager::sharedInstance().shutDown(); };
+    services.startPackManager = [] { ExpansionManager::sharedManager().start(); };
+    services.stopPackManager = [] { ExpansionManager::sharedManager().stop(); };
+    services.releaseFolderScanner = [] { FileParser::releaseInstance(); };
+    return services;
+}

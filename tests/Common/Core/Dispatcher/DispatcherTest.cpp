@@ -1,0 +1,263 @@
+#include "Common/Consts/ConstStrings.h"
+#include "Common/ProjectIO/ProjectIO.h"
+#include "tests/Common/Core/Dispatcher/DispatcherRig.h"
+#include "tests/support/LogCapture.h"
+
+#include <filesystem>
+#include <thread>
+
+using namespace dispatchertest;
+
+namespace {
+
+// The session's load and save entry points as project I/O reaches them: each call recorded with its path.
+struct RecordedProjectSession : IProjectIOSession
+{
+    Calls calls;
+    bool loads = true;
+    bool LoadProjectV1(const std::string& path) override { return record("load " + path, loads); }
+    bool LoadProjectV2(const std::string& path, bool) override { return record("load " + path, loads); }
+    bool SaveProjectV2(const std::string& path, eExportOptionDV2) override
+    {
+        return record("save " + path, true);
+    }
+    void ClearCurrentProject() override { calls.push_back("clear"); }
+    void SetSwing(float) override {}
+    void SetLoopMode(bool) override {}
+    void SetGroupMode(int, eGroupDataMode) override {}
+    bool HasCurrentProjectChanged() const override { return false; }
+    void SetCurrentProjectEdited(bool) override {}
+    bool record(std::string call, bool result)
+    {
+        calls.push_back(std::move(call));
+        return result;
+    }
+};
+
+class Dispatcher : public DispatcherRig
+{
+protected:
+    void SetUp() override
+    {
+        DispatcherRig::SetUp();
+        setProjectIOSession(&projects);
+    }
+    void TearDown() override
+    {
+        setProjectIOSession(nullptr);
+        DispatcherRig::TearDown();
+    }
+    RecordedProjectSession projects;
+};
+
+} // namespace
+
+// An absent key is the very first start: the project lists are built once; every creation leaves NO.
+TEST_F(Dispatcher, FirstStartBuildsTheProjectListsOnce)
+{
+    ASSERT_FALSE(defaults->contains(DVDispatcher::kFirstStartKey));
+    EXPECT_TRUE(make<DVDispatcherIPad>().isVeryFirstStartOfThisApp());
+    EXPECT_EQ(calls, (Calls{"rebuildProjectLists", "startPackManager"}));
+    EXPECT_FALSE(defaults->boolForKey(DVDispatcher::kFirstStartKey, true));
+    calls.clear();
+    EXPECT_FALSE(make<DVDispatcherIPhone>().isVeryFirstStartOfThisApp());
+    EXPECT_EQ(calls, (Calls{"startPackManager"}));
+}
+
+// The engine posts the undo and redo notices; the dispatcher adds none. An empty history posts nothing.
+TEST_F(Dispatcher, UndoAndRedoPostOnce)
+{
+    auto& d = make<DVDispatcherIPad>();
+    fakeEngine.undoSteps = 1;
+    fakeEngine.redoSteps = 1;
+    d.undoOperation();
+    d.redoOperation();
+    EXPECT_EQ(postedCount("DVUndoPerformed"), 1);
+    EXPECT_EQ(postedCount("DVRedoPerformed"), 1);
+    d.undoOperation();
+    d.redoOperation();
+    EXPECT_EQ(postedCount("DVUndoPerformed"), 1);
+    EXPECT_EQ(postedCount("DVRedoPerformed"), 1);
+}
+
+// A tablet clear refreshes the left tool panel once per clear and keeps no subscription afterwards; the
+// phone only clears. Doubling goes to the engine.
+TEST_F(Dispatcher, ClearRefreshesTheLeftPanelOncePerClear)
+{
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    auto& pad = make<DVDispatcherIPad>();
+    calls.clear();
+    pad.clearOperation();
+    pad.clearOperation();
+    EXPECT_EQ(calls, (Calls{"ClearPattern", "refreshLeftPanel", "ClearPattern", "refreshLeftPanel"}));
+    centre.post("DVSequencerPatternLengthDidClear");
+    EXPECT_EQ(countOf(calls, "refreshLeftPanel"), 2) << "subscribed only while the clear runs";
+
+    auto& phone = make<DVDispatcherIPhone>();
+    calls.clear();
+    phone.clearOperation();
+    phone.doubleOperation();
+    EXPECT_EQ(calls, (Calls{"ClearPattern", "DoublePattern"}));
+}
+
+// The working copy loads once the content database is ready; a refused or failed load leaves the screens
+// as they are. The tablet's unload shows an untitled project, the phone's reloads its main view.
+TEST_F(Dispatcher, LoadsRefreshTheScreensOnSuccessOnly)
+{
+    auto& pad = make<DVDispatcherIPad>();
+    const std::string tmp = "load ";
+    databaseReady = false;
+    calls.clear();
+    EXPECT_FALSE(pad.loadRecentProject());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(projects.calls.empty()) << "nothing was read";
+
+    databaseReady = true;
+    EXPECT_TRUE(pad.loadRecentProject());
+    EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
+
+    projects.loads = false;
+    calls.clear();
+    EXPECT_FALSE(pad.loadRecentProject());
+    EXPECT_FALSE(pad.loadProject("User Library/Projects/Beat.dvlprj"));
+    EXPECT_TRUE(calls.empty());
+    projects.loads = true;
+    EXPECT_TRUE(pad.loadProject("User Library/Projects/Beat.dvlprj"));
+    pad.unloadProjectWithoutUnloadingChannels();
+    EXPECT_EQ(calls, (Calls{"processLoadingNewProject", "StopAllVoices", "processUnloadingProject"}));
+
+    auto& phone = make<DVDispatcherIPhone>();
+    calls.clear();
+    phone.unloadProjectWithoutUnloadingChannels();
+    phone.unloadProjectAndUnloadChannels();
+    EXPECT_EQ(calls, (Calls{"StopAllVoices", "processLoadingNewProject", "StopAllVoices"}));
+}
+
+// A typed name becomes one file in the projects folder; anything that could leave it, hide the file or
+// carry control characters is refused before anything is written.
+TEST_F(Dispatcher, SaveProjectByNameAcceptsPlainNamesOnly)
+{
+    auto& d = make<DVDispatcherIPad>();
+    struct Case
+    {
+        std::string name;
+        bool accepted;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Beat", true},
+             {"My Song 2", true},
+             {"Tëst – ünicode", true},
+             {"a..b", true},
+             {"v1.2 final", true},
+             {"", false},
+             {".", false},
+             {"..", false},
+             {"../Beat", false},
+             {"../../outside", false},
+             {"Beats/Beat", false},
+             {"/etc/passwd", false},
+             {"a\\b", false},
+             {".hidden", false},
+             {"tab\there", false},
+             {"line\nbreak", false},
+             {std::string("nul\0x", 5), false},
+             {"del\x7f", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        projects.calls.clear();
+        bool saved = false;
+        dvtest::capturedLog([&] { saved = d.saveProjectByName(c.name); });
+        EXPECT_EQ(saved, c.accepted);
+        if (!c.accepted) {
+            EXPECT_TRUE(projects.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(projects.calls, (Calls{"save User Library/Projects/" + c.name + ".dvlprj"}));
+        const auto path = projectPathForName(c.name);
+        ASSERT_TRUE(path.has_value());
+        const std::filesystem::path full =
+            std::filesystem::path(ConstStrings::sharedString().userContentPath()) / *path;
+        EXPECT_EQ(full.parent_path().filename(), "Projects");
+        EXPECT_EQ(full.filename(), c.name + ".dvlprj");
+    }
+}
+
+// An interruption that ends, or a reset of the media services, rebuilds the audio session; one that
+// begins changes nothing. From another thread, the rebuild waits for the main loop.
+TEST_F(Dispatcher, InterruptionEndAndMediaResetRebuildTheSession)
+{
+    make<DVDispatcherIPhone>();
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    auto interruption = [&](int type) {
+        foundation::Dictionary info;
+        info.set(audio::kInterruptionTypeKey, static_cast<std::int64_t>(type));
+        centre.post(audio::kInterruptionNotification, nullptr, {}, info);
+    };
+    auto lines = dvtest::capturedLog([&] { interruption(1); });
+    EXPECT_TRUE(lines.empty());
+    lines = dvtest::capturedLog([&] { interruption(0); });
+    EXPECT_EQ(lines, (Calls{"Initialize audio session with 44100Hz"}));
+    lines = dvtest::capturedLog([&] { centre.post(DVDispatcher::kMediaServicesReset); });
+    EXPECT_EQ(lines, (Calls{"Initialize audio session with 44100Hz"}));
+    EXPECT_TRUE(rio->isSessionRunning());
+
+    lines = dvtest::capturedLog([&] {
+        std::thread([&] { interruption(0); }).join();
+        EXPECT_TRUE(rio->isSessionRunning());
+    });
+    EXPECT_TRUE(lines.empty()) << "not on the delivering thread";
+    lines = dvtest::capturedLog([] { drainMainQueue(); });
+    EXPECT_EQ(lines, (Calls{"Initialize audio session with 44100Hz"}));
+}
+
+// An installed pack brings the open project's missing sounds; a removed one changes nothing.
+TEST_F(Dispatcher, InstalledPackReloadsMissingSounds)
+{
+    make<DVDispatcherIPad>();
+    calls.clear();
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    centre.post("DVExpansionInstallationStateChanged", nullptr, {},
+                foundation::Dictionary{{"Installed", false}});
+    EXPECT_TRUE(calls.empty());
+    centre.post("DVExpansionInstallationStateChanged", nullptr, {},
+                foundation::Dictionary{{"Installed", true}});
+    EXPECT_EQ(calls, (Calls{"ReloadEmptyProjectSounds"}));
+}
+
+// Quitting stops the transport and the device audio, stops the pack manager, writes the working copy,
+// and closes the content database and the folder scanner, in that order.
+TEST_F(Dispatcher, CloseAppStopsEverythingInOrder)
+{
+    auto& d = make<DVDispatcherIPad>();
+    calls.clear();
+    d.closeApp();
+    EXPECT_EQ(calls,
+              (Calls{"StopPlaying", "stopPackManager", "closeContentDatabase", "releaseFolderScanner"}));
+    EXPECT_FALSE(rio->isSessionRunning());
+    EXPECT_FALSE(rio->isInitialized());
+    EXPECT_FALSE(device->isOpen());
+}
+
+// The host's transport reaches the screens on the main loop; a host without a transport reports nothing.
+TEST_F(Dispatcher, HostTransportIsPostedOnTheMainLoop)
+{
+    DispatcherServices s = services();
+    s.hostTransport = [] { return std::optional<HostTransportState>(); };
+    DVDispatcherIPad silent(s);
+    silent.updateInterAppTransport();
+    drainMainQueue();
+    EXPECT_EQ(postedCount("DVInterAppTransportChanged"), 0);
+
+    s.hostTransport = [] { return std::optional<HostTransportState>(HostTransportState{true, false}); };
+    DVDispatcherIPad playing(s);
+    foundation::Dictionary info;
+    const auto observer = foundation::NotificationCenter::defaultCenter().addObserver(
+        "DVInterAppTransportChanged", [&](const foundation::Notification& n) { info = n.userInfo; }, &info);
+    std::thread([&] { playing.updateInterAppTransport(); }).join();
+    EXPECT_EQ(postedCount("DVInterAppTransportChanged"), 0);
+    drainMainQueue();
+    EXPECT_EQ(postedCount("DVInterAppTransportChanged"), 1);
+    EXPECT_EQ(info.getBool("DVInterAppPlaying"), true);
+    EXPECT_EQ(info.getBool("DVInterAppRecording"), false);
+    foundation::NotificationCenter::defaultCenter().removeObserver(observer);
+}
