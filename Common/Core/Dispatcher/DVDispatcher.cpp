@@ -8,7 +8,7 @@
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
 #include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
-#include "Common/ProjectIO/FileParser.h"
+#include "Common/Core/CoreData/FileParser.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "platform/audio/AudioSession.h"
