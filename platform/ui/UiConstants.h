@@ -68,3 +68,12 @@ inline constexpr double kScrollIndicatorFade = 0.25;
 inline constexpr double kContentTouchDelay = 0.15;
 
 } // namespace ui
+
+namespace ui {
+
+// Text fields: the default font size, the clear button's size and its inset from the right edge (points).
+inline constexpr double kTextFieldFontSize = 17;
+inline constexpr double kTextFieldClearButtonSize = 19;
+inline constexpr double kTextFieldClearButtonInset = 6;
+
+} // namespace ui
