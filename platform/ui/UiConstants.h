@@ -1,5 +1,7 @@
 #pragma once
 // Invented constants of the interface layer's behaviour, in one place so tests can name them.
+#include "platform/ui/Geometry.h"
+
 namespace ui {
 
 // How far outside its bounds a tracked touch still counts as inside a control (points).
@@ -75,5 +77,29 @@ namespace ui {
 inline constexpr double kTextFieldFontSize = 17;
 inline constexpr double kTextFieldClearButtonSize = 19;
 inline constexpr double kTextFieldClearButtonInset = 6;
+
+} // namespace ui
+
+namespace ui {
+
+// Presentation: how long a modal slides or a popover fades (seconds), the form sheet's size and the
+// dimming behind it, a popover's default size, arrow length and distance kept from the window's edges.
+inline constexpr double kPresentationDuration = 0.3;
+inline constexpr Size kFormSheetSize{540, 620};
+inline constexpr double kFormSheetDimming = 0.4;
+inline constexpr Size kPopoverDefaultSize{320, 480};
+inline constexpr double kPopoverArrowLength = 13;
+inline constexpr double kPopoverScreenMargin = 10;
+// A navigation controller's push and pop slide (seconds) and its bar's height (points).
+inline constexpr double kNavigationTransitionDuration = 0.35;
+inline constexpr double kNavigationBarHeight = 44;
+
+} // namespace ui
+
+namespace ui {
+
+// Alerts: the box's width and a button's height (points).
+inline constexpr double kAlertWidth = 270;
+inline constexpr double kAlertButtonHeight = 44;
 
 } // namespace ui
