@@ -4,6 +4,18 @@ namespace {
 constexpr const char* kSceneText = "Drag down to duplicate Swipe up to delete";
 constexpr const char* kSceneAdded = "DVToolTipEventSceneAddedV2";
 constexpr const char* kSceneDuplicate = "DVToolTipEventSceneDuplicate";
+// The two scene hints share their text and retire each other: whichever event comes first shows it once.
+void setUpSceneHint(DVToolTipItem& item, const char* event, const char* other)
+{
+    item.eventName = event;
+    item.dependentEventName = other;
+    item.bodyText = kSceneText;
+    item.startShowingAtEventCount = 1;
+    item.showForCount = 1;
+    item.cancelsWhenTapped = false;
+    item.shouldAutofade = true;
+}
+
 } // namespace
 
 void DVToolTipItem::setComplete()
@@ -24,13 +36,7 @@ bool DVToolTipItem::shouldShowTip(const std::string& name, std::int64_t count) c
 
 DVDeleteSceneToolTip::DVDeleteSceneToolTip()
 {
-    eventName = kSceneAdded;
-    dependentEventName = kSceneDuplicate;
-    bodyText = kSceneText;
-    startShowingAtEventCount = 1;
-    showForCount = 1;
-    cancelsWhenTapped = false;
-    shouldAutofade = true;
+    setUpSceneHint(*this, kSceneAdded, kSceneDuplicate);
 }
 
 DVStepModeToolTip::DVStepModeToolTip(bool isPad)
@@ -53,11 +59,5 @@ DVArpToolTip::DVArpToolTip()
 
 DVDuplicateSceneToolTip::DVDuplicateSceneToolTip()
 {
-    eventName = kSceneDuplicate;
-    dependentEventName = kSceneAdded;
-    bodyText = kSceneText;
-    startShowingAtEventCount = 1;
-    showForCount = 1;
-    cancelsWhenTapped = false;
-    shouldAutofade = true;
+    setUpSceneHint(*this, kSceneDuplicate, kSceneAdded);
 }
