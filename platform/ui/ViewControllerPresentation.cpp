@@ -124,10 +124,9 @@ void ViewController::present(const Ref<ViewController>& controller, Presentation
             p->holdAppearance(-1);
             if (p->isViewLoaded() && p->view().window()) notifyAppearance(p->view(), true, true);
         }
-        if (auto s = self.lock(); s && covers && s->m_presented == p) {
-            s->view().setHidden(true);
+        // The covered presenter stays in the tree as it was (hit tests of its own views still answer).
+        if (auto s = self.lock(); s && covers && s->m_presented == p)
             notifyAppearance(s->view(), false, true);
-        }
         if (done) done();
     };
     if (!animated) {
@@ -163,10 +162,7 @@ void ViewController::dismiss(bool animated, std::function<void()> done)
     gone->m_presenting = nullptr;
     const bool covered = gone->m_presentation == Presentation::FullScreen;
     if (gone->isViewLoaded()) notifyAppearance(gone->view(), false, false);
-    if (covered && isViewLoaded()) {
-        view().setHidden(false);
-        notifyAppearance(view(), true, false);
-    }
+    if (covered && isViewLoaded()) notifyAppearance(view(), true, false);
     std::weak_ptr<ViewController> self = weak_from_this();
     // The dismissed controller lives until its completion has run.
     auto finish = [self, gone, covered, done = std::move(done)](bool) {

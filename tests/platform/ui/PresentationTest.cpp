@@ -109,7 +109,6 @@ TEST(Presentation, PresentAndDismissGiveTheAppearanceLog)
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(log, "C.willDisappear A.willAppear C.didDisappear A.didAppear ");
     EXPECT_EQ(a->presentedViewController(), nullptr);
-    EXPECT_FALSE(a->view().isHidden());
 
     // A form sheet leaves the presenter on screen: no calls for it; the sheet sits centred over a dimming.
     log.clear();

@@ -304,3 +304,23 @@ TEST(TableView, GroupedSectionsHeadersFooterViewAndScrollToRow)
     st.table->dataSource = nullptr;
     st.table->setDelegate(nullptr);
 }
+
+TEST(TableView, RotatedTableScrollsAlongItsOwnAxisAndHitsTheRightRow)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < 50; ++i) rows.push_back("s" + std::to_string(i));
+    Stage st({rows}, Rect(300, 0, 300, 600));
+    // A quarter turn: the table's rows run left to right on screen, as a timeline's do.
+    st.table->setTransform(AffineTransform::rotation(-M_PI / 2));
+    st.host.runUntilIdle();
+    const Point c = st.host.center(*st.table);
+    st.host.drag({c.x + 100, c.y}, {c.x - 100, c.y}, 0.5, 10);
+    st.host.advance(3);
+    EXPECT_GT(st.table->contentOffset().y, 150) << "a leftward drag moves along the table's rows";
+    EXPECT_EQ(st.table->contentOffset().x, 0);
+    const auto visible = st.table->indexPathsForVisibleRows();
+    const IndexPath target = visible[visible.size() / 2];
+    st.host.tap(*st.table->cellForRow(target));
+    EXPECT_EQ(st.table->indexPathForSelectedRow(), target);
+    EXPECT_EQ(st.model.log, "select0." + std::to_string(target.row) + " ");
+}
