@@ -282,7 +282,16 @@ void DVDialogManager::layoutView(ui::View& view, double keyboardHeight)
     if (y > m_dialogMinOffset) {
         f.origin.y = y;
     } else {
-        m_originalHeight = f.height();
+        if (m_originalHeight == 0 || m_shrunkView.lock() != current) {
+            // A second shrinking view first gets its predecessor's height back.
+            if (auto earlier = m_shrunkView.lock(); earlier && earlier != current && m_originalHeight != 0) {
+                ui::Rect e = earlier->frame();
+                e.size.height = m_originalHeight;
+                earlier->setFrame(e);
+            }
+            m_originalHeight = f.height();
+            m_shrunkView = current;
+        }
         f.origin.y = m_dialogMinOffset;
         if (m_env.isPad) f.size.height = available - 2 * m_dialogMinOffset;
     }
@@ -293,17 +302,23 @@ void DVDialogManager::keyboardWillHide(const foundation::Notification&)
 {
     const ui::View* r = root();
     const double rootHeight = r ? r->bounds().height() : 0;
+    auto recentre = [&](ui::View& v, double height) {
+        ui::Rect f = v.frame();
+        f.size.height = height;
+        const double y = roundPoint((rootHeight - f.height()) / 2);
+        f.origin.y = y > 0 ? y : 0;
+        v.setFrame(f);
+    };
     animateFor(kSlideDuration, [&] {
-        if (auto v = m_currentView.lock()) {
-            ui::Rect f = v->frame();
-            if (m_originalHeight != 0) {
-                f.size.height = m_originalHeight;
-                m_originalHeight = 0;
-            }
-            const double y = roundPoint((rootHeight - f.height()) / 2);
-            f.origin.y = y > 0 ? y : 0;
-            v->setFrame(f);
-        }
+        const auto shrunk = m_shrunkView.lock();
+        const auto current = m_currentView.lock();
+        // The shrunk view gets its height back even when another dialog came on top meanwhile.
+        if (shrunk && m_originalHeight != 0 && shrunk != current) recentre(*shrunk, m_originalHeight);
+        if (current)
+            recentre(*current, shrunk == current && m_originalHeight != 0 ? m_originalHeight
+                                                                          : current->frame().height());
+        m_originalHeight = 0;
+        m_shrunkView.reset();
         m_isKeyboardVisible = false;
     });
 }

@@ -114,6 +114,9 @@ private:
 
     Environment m_env;
     std::weak_ptr<ui::View> m_currentView;
+    // The view whose height m_originalHeight holds: a later layout of the same shrunk view must not take
+    // its shrunk height as the original, and the keyboard's hiding gives the height back to that view.
+    std::weak_ptr<ui::View> m_shrunkView;
     std::vector<DVDialogViewInfo> m_viewArray;
     double m_originalHeight = 0;
     double m_dialogMinOffset = 0;

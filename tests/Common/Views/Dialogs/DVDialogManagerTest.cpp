@@ -185,6 +185,24 @@ TEST(DVDialogManager, KeyboardAvoidance)
         st.host.advance(0.3);
         st.manager->hideDialog(d);
     }
+    {
+        // A shrunk dialog laid out again (a dialog above it popped while the keyboard shows) keeps its
+        // first height to go back to, and gets it back even when the keyboard hides under another dialog.
+        Stage st;
+        auto d = st.dialog(300, 500);
+        st.manager->showDialog(d, true);
+        st.keyboard(true, Rect(0, 768, 1024, 352));
+        auto above = st.dialog(200, 100);
+        st.manager->showDialog(above, false);
+        st.manager->hideDialog(above);
+        EXPECT_EQ(d->frame().height(), 396);
+        EXPECT_EQ(st.manager->originalHeight(), 500);
+        st.manager->showDialog(above, true);
+        st.keyboard(false, {});
+        EXPECT_EQ(d->frame(), Rect(362, 134, 300, 500));
+        st.manager->hideDialog(above);
+        st.manager->hideDialog(d);
+    }
     Stage st;
     st.keyboard(true, Rect(0, 768, 1024, 352));
     EXPECT_TRUE(st.manager->isKeyboardVisible()) << "recorded with no dialog";
