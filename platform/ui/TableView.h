@@ -90,7 +90,7 @@ public:
     double rowHeight = kTableDefaultRowHeight;
     double sectionHeaderHeight = 0; // grouped tables: kTableGroupedHeaderHeight
     double sectionFooterHeight = 0;
-    std::optional<Color> separatorColor;
+    std::optional<Color> separatorColor = Color::fromWhite(0.8); // none: no lines
     EdgeInsets separatorInset{0, kTableCellTextInset, 0, 0};
     bool allowsSelection = true;
     bool allowsMultipleSelection = false;
@@ -145,6 +145,8 @@ public:
 
     void layoutSubviews() override;
     void setBounds(Rect bounds) override;
+    // Separator lines under the visible rows (the cells draw over the rest).
+    void draw(GraphicsContext& ctx, const Rect& dirty) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;

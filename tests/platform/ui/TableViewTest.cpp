@@ -3,6 +3,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -323,4 +324,21 @@ TEST(TableView, RotatedTableScrollsAlongItsOwnAxisAndHitsTheRightRow)
     st.host.tap(*st.table->cellForRow(target));
     EXPECT_EQ(st.table->indexPathForSelectedRow(), target);
     EXPECT_EQ(st.model.log, "select0." + std::to_string(target.row) + " ");
+}
+
+TEST(TableView, SeparatorsFollowTheRowsAndTheirInset)
+{
+    Stage st(threeSections());
+    st.vc->view().setBackgroundColor(Color::black());
+    st.table->separatorColor = Color::white();
+    st.table->setContentOffset({0, 10});
+    const Rect row = st.table->convert(st.table->rectForRow({0, 2}), nullptr);
+    auto img = st.host.render();
+    EXPECT_TRUE(uiprobe::near(img->colorAt({100, row.maxY() - 0.25}), Color::white(), 0.05));
+    EXPECT_TRUE(uiprobe::near(img->colorAt({5, row.maxY() - 0.25}), Color::black(), 0.05)) << "inset";
+    EXPECT_TRUE(uiprobe::near(img->colorAt({100, row.midY()}), Color::black(), 0.05));
+    st.table->separatorColor.reset();
+    st.table->setNeedsDisplay();
+    img = st.host.render();
+    EXPECT_TRUE(uiprobe::near(img->colorAt({100, row.maxY() - 0.25}), Color::black(), 0.05));
 }
