@@ -222,6 +222,7 @@ Ref<TableViewCell> TableView::makeCell(IndexPath path)
 void TableView::placeCell(TableViewCell& cell, IndexPath path)
 {
     cell.setFrame(rectForRow(path));
+    cell.setSeparator(separatorColor, separatorInset, 1.0 / (window() ? window()->scale() : 1.0));
 }
 
 void TableView::tile()
@@ -240,21 +241,7 @@ void TableView::tile()
             if (!m_visible.count({s, r})) makeCell({s, r});
     }
     placeHeaders();
-    if (separatorColor) setNeedsDisplay();
     m_tiling = false;
-}
-
-void TableView::draw(GraphicsContext& ctx, const Rect&)
-{
-    if (!separatorColor || m_visible.empty()) return;
-    const double hairline = 1.0 / (window() ? window()->scale() : 1.0);
-    ctx.setFillColor(*separatorColor);
-    const Rect b = bounds();
-    for (auto& [p, cell] : m_visible) {
-        const Rect r = rectForRow(p);
-        ctx.fillRect({separatorInset.left, r.maxY() - hairline,
-                      b.width() - separatorInset.left - separatorInset.right, hairline});
-    }
 }
 
 void TableView::placeHeaders()

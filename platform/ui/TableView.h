@@ -145,8 +145,6 @@ public:
 
     void layoutSubviews() override;
     void setBounds(Rect bounds) override;
-    // Separator lines under the visible rows (the cells draw over the rest).
-    void draw(GraphicsContext& ctx, const Rect& dirty) override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;

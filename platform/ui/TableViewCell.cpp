@@ -101,9 +101,31 @@ void TableViewCell::showDeleteConfirmation(bool show, std::function<void()> onDe
     setNeedsLayout();
 }
 
+void TableViewCell::setSeparator(std::optional<Color> color, EdgeInsets inset, double thickness)
+{
+    if (!color) {
+        if (m_separator) m_separator->setHidden(true);
+        return;
+    }
+    if (!m_separator) {
+        m_separator = make<View>();
+        m_separator->setHitMode(HitMode::Never);
+        addSubview(m_separator);
+    }
+    if (m_separator->backgroundColor() != color) m_separator->setBackgroundColor(color);
+    m_separator->setHidden(false);
+    m_separatorInset = inset;
+    m_separatorThickness = thickness;
+    setNeedsLayout();
+}
+
 void TableViewCell::layoutSubviews()
 {
     const Rect b = bounds();
+    if (m_separator)
+        m_separator->setFrame({m_separatorInset.left, b.height() - m_separatorThickness,
+                               b.width() - m_separatorInset.left - m_separatorInset.right,
+                               m_separatorThickness});
     m_content->setFrame(b);
     if (m_background) m_background->setFrame(b);
     if (m_selectedBackground) m_selectedBackground->setFrame(b);

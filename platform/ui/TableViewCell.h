@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -39,6 +40,10 @@ public:
     void showDeleteConfirmation(bool show, std::function<void()> onDelete = {});
     Button* deleteButton() const { return m_deleteButton.get(); }
 
+    // The hairline under the row (the table sets it); no colour, no line.
+    void setSeparator(std::optional<Color> color, EdgeInsets inset, double thickness);
+    View* separatorView() const { return m_separator.get(); }
+
     void layoutSubviews() override;
 
 private:
@@ -50,6 +55,9 @@ private:
     Ref<View> m_background;
     Ref<View> m_selectedBackground;
     Ref<Button> m_deleteButton;
+    Ref<View> m_separator;
+    EdgeInsets m_separatorInset;
+    double m_separatorThickness = 1;
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_editing = false;

@@ -331,6 +331,7 @@ TEST(TableView, SeparatorsFollowTheRowsAndTheirInset)
     Stage st(threeSections());
     st.vc->view().setBackgroundColor(Color::black());
     st.table->separatorColor = Color::white();
+    st.table->reloadData();
     st.table->setContentOffset({0, 10});
     const Rect row = st.table->convert(st.table->rectForRow({0, 2}), nullptr);
     auto img = st.host.render();
@@ -338,7 +339,7 @@ TEST(TableView, SeparatorsFollowTheRowsAndTheirInset)
     EXPECT_TRUE(uiprobe::near(img->colorAt({5, row.maxY() - 0.25}), Color::black(), 0.05)) << "inset";
     EXPECT_TRUE(uiprobe::near(img->colorAt({100, row.midY()}), Color::black(), 0.05));
     st.table->separatorColor.reset();
-    st.table->setNeedsDisplay();
+    st.table->reloadData();
     img = st.host.render();
     EXPECT_TRUE(uiprobe::near(img->colorAt({100, row.maxY() - 0.25}), Color::black(), 0.05));
 }
