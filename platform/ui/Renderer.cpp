@@ -63,10 +63,10 @@ void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
     const AffineTransform toParent = view.presentationTransformToSuperview();
     const Rect localClip = toParent.inverted().apply(clip);
     const bool shadow = layer.shadowOpacity > 0 && layer.shadowColor.has_value();
+    const bool staysInside =
+        (view.clipsToBounds() || layer.masksToBounds || view.subviews().empty()) && !shadow;
     // A view that keeps its drawing inside its bounds and lies outside the clip is skipped.
-    if ((view.clipsToBounds() || layer.masksToBounds || view.subviews().empty()) && !shadow &&
-        !localClip.intersects(view.presentationBounds()))
-        return;
+    if (staysInside && !localClip.intersects(view.presentationBounds())) return;
     ++m_compositeCount;
     ctx.save();
     ctx.concat(toParent);
@@ -85,6 +85,8 @@ void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
     }
     const bool group = alpha < 1 || (shadow && !layer.shadowPath);
     if (group) {
+        // The transparency layer covers the clip; for drawing that stays inside the bounds, only those.
+        if (staysInside) ctx.clipToRect(view.presentationBounds());
         ctx.setAlpha(alpha);
         if (shadow && !layer.shadowPath) ctx.setShadow(layer.shadowOffset, layer.shadowRadius, shadowColor);
         ctx.beginTransparencyLayer();

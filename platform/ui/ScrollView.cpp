@@ -32,6 +32,8 @@ ScrollView::ScrollView(Rect frame) : View(frame), m_pan(std::make_shared<Pan>(th
 ScrollView::~ScrollView()
 {
     if (m_link) m_link->invalidate();
+    if (m_indicatorTimer != foundation::kInvalidTimerId)
+        foundation::RunLoop::main().invalidateTimer(m_indicatorTimer);
     holdTracking(false);
 }
 
@@ -44,6 +46,12 @@ void ScrollView::setBounds(Rect b)
 {
     const Point old = bounds().origin;
     View::setBounds(b);
+    if (b.origin != old) {
+        if (m_dragging || m_decelerating)
+            showIndicators();
+        else
+            placeIndicators();
+    }
     if (b.origin != old && delegate) delegate->scrollViewDidScroll(*this);
 }
 
@@ -120,7 +128,7 @@ void ScrollView::onPan()
         if (delegate) delegate->scrollViewWillBeginDragging(*this);
         [[fallthrough]];
     case GestureState::Changed: {
-        const Point t = m_pan->translationInView(nullptr);
+        const Point t = m_pan->translationInView(this);
         auto axis = [&](double start, double move, double a, double b, bool can) {
             if (!can) return start;
             const double n = start - move;
@@ -135,7 +143,7 @@ void ScrollView::onPan()
     case GestureState::Ended:
     case GestureState::Cancelled: {
         m_dragging = false;
-        const Point pv = m_pan->velocityInView(nullptr);
+        const Point pv = m_pan->velocityInView(this);
         Point v{canX ? -pv.x : 0, canY ? -pv.y : 0};
         const double rate = -1000.0 * std::log(decelerationRate); // per second
         const Point here = contentOffset();
@@ -163,6 +171,7 @@ void ScrollView::onPan()
         } else {
             if (target != here) setContentOffset(target);
             holdTracking(false);
+            scheduleIndicatorFade();
         }
         if (delegate) delegate->scrollViewDidEndDragging(*this, willDecelerate);
         break;
@@ -205,6 +214,7 @@ void ScrollView::stopMotion(bool notify)
     const bool was = m_decelerating;
     m_decelerating = false;
     if (!m_dragging) holdTracking(false);
+    if (was) scheduleIndicatorFade();
     if (was && notify && delegate) delegate->scrollViewDidEndDecelerating(*this);
 }
 

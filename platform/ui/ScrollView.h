@@ -51,7 +51,14 @@ public:
     bool bounces = true;
     bool alwaysBounceVertical = false;
     bool alwaysBounceHorizontal = false;
-    bool showsIndicators = true; // indicators are not drawn
+    bool showsIndicators = true;
+    // Touches in the content reach it after kContentTouchDelay unless a drag takes them first. Off unless
+    // a screen asks: content that reacts at once (pads, keys) is the common case here.
+    bool delaysContentTouches = false;
+    // Shows the indicators for a moment.
+    void flashScrollIndicators();
+    View* verticalIndicator() const { return m_indicators[1].get(); }
+    View* horizontalIndicator() const { return m_indicators[0].get(); }
     double decelerationRate = kDecelerationNormal;
     ScrollViewDelegate* delegate = nullptr;
 
@@ -73,6 +80,9 @@ private:
     void stopMotion(bool notify);
     void holdTracking(bool on);
     Point clampOffset(Point p) const;
+    void showIndicators();
+    void placeIndicators();
+    void scheduleIndicatorFade();
 
     Ref<Pan> m_pan;
     Size m_contentSize;
@@ -86,6 +96,9 @@ private:
     Point m_from, m_to;
     double m_start = 0, m_rate = 0;
     Ref<DisplayLink> m_link;
+    Ref<View> m_indicators[2]; // horizontal, vertical
+    foundation::TimerId m_indicatorTimer = foundation::kInvalidTimerId;
+    bool m_flashing = false;
 };
 
 } // namespace ui

@@ -63,38 +63,6 @@ void ViewController::removeFromParent()
     parent->m_children.erase(std::find(parent->m_children.begin(), parent->m_children.end(), keep));
 }
 
-void ViewController::present(const Ref<ViewController>& controller, Presentation style, bool animated,
-                             std::function<void()> done)
-{
-    (void)animated;
-    if (!controller || m_presented || controller->m_presenting) return;
-    m_presented = controller;
-    controller->m_presenting = this;
-    controller->m_presentation = style;
-    if (Window* window = view().window()) {
-        controller->view().setFrame(window->bounds());
-        window->addSubview(controller->viewRef());
-    }
-    if (done) foundation::RunLoop::main().post(std::move(done));
-}
-
-void ViewController::dismiss(bool animated, std::function<void()> done)
-{
-    if (!m_presented) {
-        if (m_presenting) m_presenting->dismiss(animated, std::move(done));
-        return;
-    }
-    Ref<ViewController> gone = std::move(m_presented);
-    m_presented.reset();
-    if (gone->m_presented) gone->dismiss(false);
-    gone->m_presenting = nullptr;
-    if (gone->isViewLoaded()) gone->view().removeFromSuperview();
-    // The dismissed controller lives until its completion has run.
-    foundation::RunLoop::main().post([gone, done = std::move(done)] {
-        if (done) done();
-    });
-}
-
 Responder* ViewController::nextResponder() const
 {
     return m_view ? m_view->superview() : nullptr;
@@ -102,6 +70,7 @@ Responder* ViewController::nextResponder() const
 
 void ViewController::appearanceTransition(bool appearing, bool did)
 {
+    if (did && m_appearanceHold > 0) return;
     if (appearing && !did &&
         (m_appearance == Appearance::Hidden || m_appearance == Appearance::Disappearing)) {
         m_appearance = Appearance::Appearing;

@@ -21,6 +21,28 @@ enum InterfaceOrientationMask : unsigned {
 
 enum class Presentation { FullScreen, OverFullScreen, FormSheet, Popover };
 
+// The side of a popover its arrow is on: Left puts the popover to the right of its anchor, pointing left
+// at it; Any picks the side with the most room.
+enum class PopoverArrow { Any, Left, Right, Up, Down };
+
+// Where a popover of `size` goes for an anchor rectangle (window points) inside the window's bounds: its
+// frame and the side its arrow is on.
+struct PopoverPlacement
+{
+    Rect frame;
+    PopoverArrow arrow = PopoverArrow::Left;
+    Point arrowTip;
+};
+PopoverPlacement placePopover(const Rect& anchor, Size size, const Rect& window, PopoverArrow permitted);
+
+// What a navigation bar shows for a controller on top of a navigation stack.
+struct NavigationItem
+{
+    std::string title;
+    Ref<View> leftView; // custom views, as the screens use them
+    Ref<View> rightView;
+};
+
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController>
 {
 public:
@@ -74,13 +96,25 @@ public:
     // Dismisses what this controller presents, or this controller when it is presented.
     void dismiss(bool animated, std::function<void()> done = {});
     ViewController* presentedViewController() const { return m_presented.get(); }
+    // The size a form sheet or popover shows this controller at; empty means the style's default.
+    Size preferredContentSize;
+    // A popover's anchor: a rectangle in a view's coordinates and the permitted arrow side. Set on the
+    // controller to be presented.
+    void setPopoverSource(View* view, Rect rect, PopoverArrow permitted);
+    // Where the popover went (valid while presented as one).
+    const PopoverPlacement& popoverPlacement() const { return m_popover; }
     ViewController* presentingViewController() const { return m_presenting; }
     Presentation presentationStyle() const { return m_presentation; }
 
     Responder* nextResponder() const override;
 
+    NavigationItem navigationItem;
+
     // Appearance bookkeeping called by the view tree when a controller's view enters or leaves a window.
     void appearanceTransition(bool appearing, bool did);
+    // Containers that animate a transition hold back the did-appear/did-disappear the tree would send at
+    // once, and send it when their animation ends.
+    void holdAppearance(int delta) { m_appearanceHold += delta; }
 
 private:
     enum class Appearance { Hidden, Appearing, Shown, Disappearing };
@@ -93,6 +127,13 @@ private:
     ViewController* m_presenting = nullptr;
     Presentation m_presentation = Presentation::FullScreen;
     Appearance m_appearance = Appearance::Hidden;
+    int m_appearanceHold = 0;
+    std::weak_ptr<View> m_popoverSource;
+    Rect m_popoverRect;
+    PopoverArrow m_popoverPermitted = PopoverArrow::Any;
+    PopoverPlacement m_popover;
+    Ref<View> m_dimming; // behind a form sheet
+    void placePresented(Window& window);
 };
 
 // Calls will (did = false) or did (did = true) appear or disappear on every controller whose root view lies

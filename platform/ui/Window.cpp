@@ -2,6 +2,7 @@
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ Window::Window(Rect frame, double scale)
 
 Window::~Window()
 {
+    for (auto& [touch, timer] : m_delayedTouches) foundation::RunLoop::main().invalidateTimer(timer);
     if (m_root && m_root->isViewLoaded()) m_root->view().removeFromSuperview();
     // Subviews must not point back at a window being destroyed.
     for (auto& sub : subviews()) sub->setWindowRecursive(nullptr);
@@ -157,6 +159,7 @@ void Window::sendTouch(int finger, TouchPhase phase, Point windowPoint, double f
                     r->addTouch(touch.get());
                     recs.push_back(r);
                 }
+        delayIfInDelayingScrollView(touch, hit);
     } else {
         auto it = m_fingers.find(finger);
         if (it == m_fingers.end()) return;
@@ -170,7 +173,45 @@ void Window::sendTouch(int finger, TouchPhase phase, Point windowPoint, double f
         all.erase(std::remove(all.begin(), all.end(), touch), all.end());
         m_touchRecognizers.erase(touch.get());
         m_takenTouches.erase(touch.get());
+        dropDelayed(touch.get());
     }
+}
+
+void Window::delayIfInDelayingScrollView(const Ref<Touch>& touch, View* hit)
+{
+    for (View* v = hit ? hit->superview() : nullptr; v; v = v->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(v);
+        if (!scroll) continue;
+        if (!scroll->delaysContentTouches || !scroll->isScrollEnabled()) return;
+        std::weak_ptr<Touch> weakTouch = touch;
+        std::weak_ptr<View> weakWindow = weak_from_this();
+        m_delayedTouches[touch.get()] = foundation::RunLoop::main().performAfterDelay(
+            kContentTouchDelay,
+            [weakTouch, weakWindow] {
+                auto t = weakTouch.lock();
+                auto w = weakWindow.lock();
+                if (t && w) static_cast<Window&>(*w).releaseDelayed(t.get());
+            },
+            foundation::TimerMode::Common);
+        return;
+    }
+}
+
+void Window::releaseDelayed(Touch* touch)
+{
+    auto it = m_delayedTouches.find(touch);
+    if (it == m_delayedTouches.end()) return;
+    foundation::RunLoop::main().invalidateTimer(it->second);
+    m_delayedTouches.erase(it);
+    if (!m_takenTouches.count(touch)) deliverToViews(TouchPhase::Began, {touch});
+}
+
+void Window::dropDelayed(Touch* touch)
+{
+    auto it = m_delayedTouches.find(touch);
+    if (it == m_delayedTouches.end()) return;
+    foundation::RunLoop::main().invalidateTimer(it->second);
+    m_delayedTouches.erase(it);
 }
 
 void Window::cancelAllTouches(double timestamp)
@@ -183,14 +224,23 @@ void Window::cancelAllTouches(double timestamp)
     m_event.touches().clear();
     m_touchRecognizers.clear();
     m_takenTouches.clear();
+    for (auto& [touch, timer] : m_delayedTouches) foundation::RunLoop::main().invalidateTimer(timer);
+    m_delayedTouches.clear();
 }
 
 void Window::deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches)
 {
     deliverToRecognizers(phase, touches);
     std::vector<Touch*> forViews;
-    for (const auto& t : touches)
-        if (!m_takenTouches.count(t.get())) forViews.push_back(t.get());
+    for (const auto& t : touches) {
+        if (m_takenTouches.count(t.get())) continue;
+        if (m_delayedTouches.count(t.get())) {
+            // Held back: a lift hands over the touch's beginning first; a cancel or a move stays unseen.
+            if (phase != TouchPhase::Ended) continue;
+            releaseDelayed(t.get());
+        }
+        forViews.push_back(t.get());
+    }
     deliverToViews(phase, forViews);
 }
 
@@ -232,8 +282,13 @@ void Window::gestureRecognized(GestureRecognizer& recognizer)
     }
     if (!recognizer.cancelsTouchesInView) return;
     std::vector<Touch*> cancel;
-    for (Touch* t : mine)
-        if (m_takenTouches.insert(t).second) cancel.push_back(t);
+    for (Touch* t : mine) {
+        if (!m_takenTouches.insert(t).second) continue;
+        if (m_delayedTouches.count(t))
+            dropDelayed(t); // its view never saw it begin
+        else
+            cancel.push_back(t);
+    }
     deliverToViews(TouchPhase::Cancelled, cancel);
 }
 

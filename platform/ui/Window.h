@@ -2,6 +2,7 @@
 // The window: the root of a view tree, its root view controller, the dirty region of the next frame and the
 // delivery of touches. Hosts (the headless host in tests, the desktop host in the program) feed it touch
 // updates and call frame() when a frame is due. Main thread only.
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 
@@ -75,6 +76,12 @@ private:
     void deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
     void deliverToViews(TouchPhase phase, const std::vector<Touch*>& touches);
     void deliverToRecognizers(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
+    // A touch that began in the content of a scroll view delaying content touches reaches its view only
+    // after kContentTouchDelay, or at once when it lifts first; a drag taking it before then leaves the
+    // view untouched.
+    void delayIfInDelayingScrollView(const Ref<Touch>& touch, View* hit);
+    void releaseDelayed(Touch* touch);
+    void dropDelayed(Touch* touch);
 
     Ref<ViewController> m_root;
     bool m_visible = false;
@@ -85,6 +92,7 @@ private:
     std::map<int, Ref<Touch>> m_fingers;
     std::map<Touch*, std::vector<Ref<GestureRecognizer>>> m_touchRecognizers;
     std::set<Touch*> m_takenTouches; // cancelled in their views by a recogniser
+    std::map<Touch*, foundation::TimerId> m_delayedTouches;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 // The hint bubble: measures a hint's text, picks one of six bubble shapes, places the bubble so its arrow
 // points at the reported position, springs it open, fades it out after 3 s when the hint asks, and reacts to
 // a tap. The picture comes from ToolTipDrawing; the view only places and animates it. Main thread only.
+#include "Common/Utils/ToolTipManager/DVToolTipItem.h"
 #include "Common/Utils/ToolTipManager/ToolTipDrawing.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -10,23 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-// What the bubble needs of a hint item; the hint manager fills it and hears about completion.
-struct DVToolTipItem
-{
-    std::string bodyText;
-    int preferredOrientation = 0; // 0 automatic, 1 center, 2 left, 3 right, 4..6 top center/left/right
-    double xOffset = 0;
-    double yOffset = 0;
-    double springDelay = 0;
-    bool shouldAutofade = false;
-    bool cancelsWhenTapped = false;
-    std::function<void()> onComplete; // setComplete: the manager stores the item's completion key
-    void setComplete()
-    {
-        if (onComplete) onComplete();
-    }
-};
 
 class DVToolTipView : public ui::View
 {

@@ -175,3 +175,51 @@ TEST(ScrollView, AnimatedOffsets)
     EXPECT_EQ(s.scroll->presentationBounds().y(), 100);
     EXPECT_EQ(s.scroll->maximumOffset(), Point(0, 3600));
 }
+
+TEST(ScrollView, DelayedContentTouchesAndIndicators)
+{
+    struct Case
+    {
+        double holdBeforeMove; // seconds the finger rests before it drags (< 0: a tap)
+        const char* contentLog;
+    };
+    // Within the delay a drag takes the touch unseen; after it the content saw the beginning and gets the
+    // cancel; a quick tap gets its beginning at the lift.
+    for (auto c : std::to_array<Case>({{0.1, ""}, {kContentTouchDelay + 0.05, "bc"}, {-1, "be"}})) {
+        SCOPED_TRACE(c.holdBeforeMove);
+        Stage s({300, 4000});
+        s.scroll->delaysContentTouches = true;
+        const int f = s.host.touchDown({150, 300});
+        EXPECT_EQ(s.content->log, "");
+        if (c.holdBeforeMove < 0) {
+            s.host.advance(0.05);
+            s.host.up(f);
+        } else {
+            s.host.advance(c.holdBeforeMove);
+            s.host.move(f, {150, 250});
+            s.host.move(f, {150, 200});
+            s.host.up(f);
+        }
+        EXPECT_EQ(s.content->log, c.contentLog);
+    }
+
+    Stage s({600, 4000});
+    EXPECT_EQ(s.scroll->verticalIndicator(), nullptr) << "made when first shown";
+    s.drag({150, 300}, {150, 100}, 0.2);
+    View* bar = s.scroll->verticalIndicator();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->alpha(), 1);
+    EXPECT_EQ(s.scroll->subviews().back().get(), bar) << "in front of the content";
+    const Rect b = s.scroll->bounds();
+    EXPECT_NEAR(bar->frame().height(),
+                (400 - 2 * kScrollIndicatorInset - kScrollIndicatorThickness) * 400 / 4000, 1e-9);
+    EXPECT_GT(bar->frame().y(), b.y() + kScrollIndicatorInset) << "moved down with the offset";
+    EXPECT_EQ(bar->frame().maxX(), b.maxX() - kScrollIndicatorInset);
+    EXPECT_NE(s.scroll->horizontalIndicator(), nullptr);
+    s.host.advance(5);
+    EXPECT_EQ(bar->alpha(), 0) << "faded once the content rests";
+    s.scroll->flashScrollIndicators();
+    EXPECT_EQ(bar->alpha(), 1);
+    s.host.advance(kScrollIndicatorLinger + kScrollIndicatorFade + 0.1);
+    EXPECT_EQ(bar->alpha(), 0);
+}

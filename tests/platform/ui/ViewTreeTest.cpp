@@ -165,7 +165,8 @@ TEST(ViewControllerLifeCycle, LazyLoadAppearanceInTreeOrderAndLayoutCalls)
         "child didAppear", "root willLayout", "root didLayout",  "child willLayout", "child didLayout"};
     EXPECT_EQ(log, shown);
 
-    // Presenting covers the window; dismissing takes the view away and runs the completion later.
+    // Presenting full screen covers the window, so the presenter's tree disappears until the dismissal;
+    // dismissing takes the view away and runs the completion later.
     log.clear();
     auto modal = make<LoggingController>("modal", log);
     bool presented = false, dismissed = false;
@@ -178,9 +179,11 @@ TEST(ViewControllerLifeCycle, LazyLoadAppearanceInTreeOrderAndLayoutCalls)
     EXPECT_EQ(root->presentedViewController(), nullptr);
     host.runUntilIdle();
     EXPECT_TRUE(dismissed);
-    EXPECT_EQ(log, (std::vector<std::string>{"modal didLoad", "modal willAppear", "modal didAppear",
-                                             "modal willLayout", "modal didLayout", "modal willDisappear",
-                                             "modal didDisappear"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"modal didLoad", "root willDisappear", "child willDisappear",
+                                             "modal willAppear", "modal didAppear", "root didDisappear",
+                                             "child didDisappear", "modal willLayout", "modal didLayout",
+                                             "modal willDisappear", "root willAppear", "child willAppear",
+                                             "modal didDisappear", "root didAppear", "child didAppear"}));
 
     // Taking the child's view out calls the disappearance pair once.
     log.clear();

@@ -1,0 +1,116 @@
+#include "Common/Views/Dialogs/DVDialogServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPadding = 20;
+constexpr double kButtonHeight = 44;
+
+} // namespace
+
+DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::string& message,
+                                         const std::vector<std::string>& buttons,
+                                         std::function<void(std::size_t)> onButton)
+    : m_title(ui::make<ui::Label>()), m_message(ui::make<ui::Label>())
+{
+    setBackgroundColor(ui::Color::fromWhite(0.15));
+    layer().cornerRadius = 8;
+    const double inner = kWidth - 2 * kPadding;
+    m_title->setFont(ui::Font::bold(17));
+    m_title->setTextColor(ui::Color::white());
+    m_title->setTextAlignment(ui::TextAlignment::Center);
+    m_title->setText(title);
+    m_title->setFrame({kPadding, kPadding, inner, title.empty() ? 0.0 : 24.0});
+    m_message->setFont(ui::Font::system(15));
+    m_message->setTextColor(ui::Color::white());
+    m_message->setTextAlignment(ui::TextAlignment::Center);
+    m_message->setNumberOfLines(0);
+    m_message->setText(message);
+    const double textHeight =
+        std::ceil(ui::boundingRectForText(message, m_message->textStyle(), {inner, 1e6}).height());
+    m_message->setFrame({kPadding, m_title->frame().maxY() + 8, inner, textHeight});
+    addSubview(m_title);
+    addSubview(m_message);
+    const double y = m_message->frame().maxY() + kPadding;
+    const double w = inner / double(std::max<std::size_t>(1, buttons.size()));
+    auto handler = std::make_shared<std::function<void(std::size_t)>>(std::move(onButton));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto b = ui::make<ui::Button>(ui::Rect(kPadding + double(i) * w, y, w, kButtonHeight));
+        b->setTitle(buttons[i], ui::kStateNormal);
+        b->setTitleColor(ui::Color::white(), ui::kStateNormal);
+        b->accessibilityLabel = buttons[i];
+        b->addTarget([handler, i](ui::Control&, const ui::Event*) { (*handler)(i); }, ui::kTouchUpInside);
+        addSubview(b);
+        m_buttons.push_back(b);
+    }
+    setFrame({0, 0, kWidth, y + kButtonHeight + kPadding});
+}
+
+DVDialogServices::DVDialogServices(DVDialogManager& manager) : m_manager(manager)
+{
+    DVDialogService::setShared(this);
+    DVAlertService::setShared(this);
+}
+
+DVDialogServices::~DVDialogServices()
+{
+    *m_alive = false;
+    if (DVDialogService::shared() == this) DVDialogService::setShared(nullptr);
+    if (DVAlertService::shared() == this) DVAlertService::setShared(nullptr);
+    for (auto& [d, v] : m_questions) m_manager.hideDialog(v);
+    for (auto& v : m_alerts) m_manager.hideDialog(v);
+}
+
+void DVDialogServices::showDialog(const std::shared_ptr<DVUnsavedWorkDialog>& dialog)
+{
+    if (!dialog || m_questions.count(dialog.get())) return;
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<DVUnsavedWorkDialog> weak = dialog;
+    auto view = ui::make<DVMessageDialogView>(
+        "", dialog->message, std::vector<std::string>{"Cancel", "Discard", "Save"},
+        [this, alive, weak](std::size_t i) {
+            auto d = weak.lock();
+            if (!alive.lock() || !d) return;
+            // Off the stack first: the answer may show the next dialog.
+            hideDialog(d);
+            static constexpr DVUnsavedWorkAnswer kAnswers[] = {
+                DVUnsavedWorkAnswer::Cancel, DVUnsavedWorkAnswer::Discard, DVUnsavedWorkAnswer::Save};
+            if (d->onAnswer) d->onAnswer(kAnswers[i]);
+        });
+    m_questions[dialog.get()] = view;
+    m_manager.showDialog(view, true);
+}
+
+void DVDialogServices::hideDialog(const std::shared_ptr<DVUnsavedWorkDialog>& dialog)
+{
+    auto it = dialog ? m_questions.find(dialog.get()) : m_questions.end();
+    if (it == m_questions.end()) return;
+    const ui::Ref<DVMessageDialogView> view = it->second;
+    m_questions.erase(it);
+    m_manager.hideDialog(view);
+}
+
+void DVDialogServices::showAlert(const std::string& title, const std::string& message,
+                                 const std::string& button)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto view = std::make_shared<std::weak_ptr<DVMessageDialogView>>();
+    auto dialog = ui::make<DVMessageDialogView>(title, message, std::vector<std::string>{button},
+                                                [this, alive, view](std::size_t) {
+                                                    auto v = view->lock();
+                                                    if (!alive.lock() || !v) return;
+                                                    std::erase(m_alerts, v);
+                                                    m_manager.hideDialog(v);
+                                                });
+    *view = dialog;
+    m_alerts.push_back(dialog);
+    m_manager.showDialog(dialog, true);
+}
+
+DVMessageDialogView* DVDialogServices::viewFor(const DVUnsavedWorkDialog& dialog) const
+{
+    auto it = m_questions.find(&dialog);
+    return it == m_questions.end() ? nullptr : it->second.get();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Serves the questions and alerts of the code below the screens (the loaders' unsaved-work question, the
+// microphone alert) with dialogs on the dialog manager: a box with a message and its buttons, shown over
+// the dimming overlay. A button takes the dialog off the stack, then answers. Registers itself as the
+// shared dialog and alert service while it lives. Main thread only.
+#include "Common/ProjectIO/DVAlertService.h"
+#include "Common/ProjectIO/DVDialogService.h"
+#include "Common/Views/Dialogs/DVDialogManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A dialog box: a title, a wrapped message and a row of buttons (labelled with their titles).
+class DVMessageDialogView : public ui::View
+{
+public:
+    static constexpr double kWidth = 420;
+
+    DVMessageDialogView(const std::string& title, const std::string& message,
+                        const std::vector<std::string>& buttons, std::function<void(std::size_t)> onButton);
+    ui::Button* button(std::size_t index) const
+    {
+        return index < m_buttons.size() ? m_buttons[index].get() : nullptr;
+    }
+    const std::string& message() const { return m_message->text(); }
+
+private:
+    ui::Ref<ui::Label> m_title, m_message;
+    std::vector<ui::Ref<ui::Button>> m_buttons;
+};
+
+class DVDialogServices : public DVDialogService, public DVAlertService
+{
+public:
+    explicit DVDialogServices(DVDialogManager& manager);
+    ~DVDialogServices() override;
+
+    void showDialog(const std::shared_ptr<DVUnsavedWorkDialog>& dialog) override;
+    void hideDialog(const std::shared_ptr<DVUnsavedWorkDialog>& dialog) override;
+    void showAlert(const std::string& title, const std::string& message, const std::string& button) override;
+
+    // The view showing a question, while it shows.
+    DVMessageDialogView* viewFor(const DVUnsavedWorkDialog& dialog) const;
+
+private:
+    DVDialogManager& m_manager;
+    std::map<const DVUnsavedWorkDialog*, ui::Ref<DVMessageDialogView>> m_questions;
+    std::vector<ui::Ref<DVMessageDialogView>> m_alerts;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

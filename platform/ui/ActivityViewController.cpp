@@ -1,0 +1,122 @@
+#include "platform/ui/ActivityViewController.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Url.h"
+#include "platform/foundation/UrlOpener.h"
+
+#include <filesystem>
+
+namespace ui {
+
+void Activity::activityDidFinish(bool completed)
+{
+    if (auto sheet = m_sheet.lock()) static_cast<ActivityViewController&>(*sheet).finish(this, completed);
+}
+
+bool OpenWithActivity::canPerform(const std::vector<std::string>& items) const
+{
+    return items.size() == 1 && std::filesystem::exists(items.front());
+}
+
+void OpenWithActivity::prepare(const std::vector<std::string>& items)
+{
+    m_target = items.empty() ? std::string() : items.front();
+}
+
+void ShowInFolderActivity::prepare(const std::vector<std::string>& items)
+{
+    m_target = items.empty() ? std::string() : std::filesystem::path(items.front()).parent_path().string();
+}
+
+void OpenWithActivity::perform()
+{
+    const std::string url = foundation::fileUrlFromPath(m_target);
+    if (opener) {
+        activityDidFinish(opener(url));
+        return;
+    }
+    // The opener blocks until the desktop has taken the file: off the main thread, answer back on it.
+    std::weak_ptr<ViewController> sheet = m_sheet;
+    foundation::dispatch::globalQueue().async([this, sheet, url] {
+        const bool ok = foundation::openUrl(url);
+        foundation::dispatch::mainQueue().async([this, sheet, ok] {
+            if (sheet.lock()) activityDidFinish(ok);
+        });
+    });
+}
+
+ActivityViewController::ActivityViewController(std::vector<std::string> items,
+                                               std::vector<Ref<Activity>> activities)
+    : m_items(std::move(items))
+{
+    activities.push_back(std::make_shared<OpenWithActivity>());
+    activities.push_back(std::make_shared<ShowInFolderActivity>());
+    for (auto& a : activities)
+        if (a && a->canPerform(m_items)) m_shown.push_back(a);
+    preferredContentSize = {320, 44.0 * double(m_shown.size() + 1)};
+}
+
+Button* ActivityViewController::buttonForActivity(std::size_t index) const
+{
+    return index < m_buttons.size() ? m_buttons[index].get() : nullptr;
+}
+
+void ActivityViewController::loadView()
+{
+    const Size s = preferredContentSize;
+    auto root = make<View>(Rect{{0, 0}, s});
+    root->setBackgroundColor(Color::fromWhite(0.97));
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto add = [&](const std::string& title, std::function<void(ActivityViewController&)> fn) {
+        auto b = make<Button>(Rect(0, 44.0 * double(m_buttons.size()), s.width, 44));
+        b->setTitle(title, kStateNormal);
+        b->setTitleColor(Color::from255(0, 122, 255), kStateNormal);
+        b->accessibilityLabel = title;
+        b->setAutoresizingMask(kFlexibleWidth);
+        b->addTarget(
+            [weak, fn](Control&, const Event*) {
+                if (auto self = weak.lock()) fn(static_cast<ActivityViewController&>(*self));
+            },
+            kTouchUpInside);
+        root->addSubview(b);
+        return b;
+    };
+    for (std::size_t i = 0; i < m_shown.size(); ++i)
+        m_buttons.push_back(add(m_shown[i]->title(), [i](ActivityViewController& self) { self.choose(i); }));
+    m_cancel = add("Cancel", [](ActivityViewController& self) { self.finish(nullptr, false); });
+    setView(root);
+}
+
+void ActivityViewController::choose(std::size_t index)
+{
+    if (index >= m_shown.size() || m_running) return;
+    m_running = m_shown[index];
+    m_running->m_sheet = weak_from_this();
+    m_running->prepare(m_items);
+    m_activityScreen = m_running->viewController();
+    if (m_activityScreen)
+        present(m_activityScreen, Presentation::FullScreen, true);
+    else
+        m_running->perform();
+}
+
+void ActivityViewController::finish(Activity* activity, bool completed)
+{
+    if (m_finished) return;
+    m_finished = true;
+    const std::string type = activity ? activity->type() : std::string();
+    auto keep = shared_from_this();
+    auto done = [keep, type, completed] {
+        auto& self = static_cast<ActivityViewController&>(*keep);
+        if (self.m_running) self.m_running->m_sheet.reset();
+        self.m_running.reset();
+        self.m_activityScreen.reset();
+        if (self.completion) self.completion(type, completed);
+    };
+    if (presentingViewController() || presentedViewController())
+        (presentingViewController() ? *presentingViewController() : *this).dismiss(true, done);
+    else
+        done();
+}
+
+} // namespace ui
