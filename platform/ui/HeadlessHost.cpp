@@ -115,6 +115,18 @@ void HeadlessHost::drag(Point from, Point to, double seconds, int steps)
     runUntilIdle();
 }
 
+void HeadlessHost::type(std::string_view text)
+{
+    if (!sendText(text)) throw std::runtime_error("type: no text field is editing");
+    runUntilIdle();
+}
+
+void HeadlessHost::key(Key k)
+{
+    if (!sendKey(k)) throw std::runtime_error("key: no text field is editing");
+    runUntilIdle();
+}
+
 void HeadlessHost::advance(double seconds)
 {
     foundation::RunLoop::main().runFor(seconds);

@@ -6,6 +6,7 @@
 // restores the previous clock. Main thread only; one host at a time.
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/DeviceProfile.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -49,6 +50,11 @@ public:
     void tap(View& view, bool allowCovered = false);
     // Down at `from`, moves in steps over `seconds`, up at `to` (window points).
     void drag(Point from, Point to, double seconds, int steps = 8);
+
+    // Text and editing keys to the first responder (a text field); throws std::runtime_error when no
+    // responder takes text.
+    void type(std::string_view text);
+    void key(Key key);
 
     // Steps the clock: timers fire in time order, frames are made when due.
     void advance(double seconds);

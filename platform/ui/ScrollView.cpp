@@ -120,7 +120,7 @@ void ScrollView::onPan()
         if (delegate) delegate->scrollViewWillBeginDragging(*this);
         [[fallthrough]];
     case GestureState::Changed: {
-        const Point t = m_pan->translationInView(nullptr);
+        const Point t = m_pan->translationInView(this);
         auto axis = [&](double start, double move, double a, double b, bool can) {
             if (!can) return start;
             const double n = start - move;
@@ -135,7 +135,7 @@ void ScrollView::onPan()
     case GestureState::Ended:
     case GestureState::Cancelled: {
         m_dragging = false;
-        const Point pv = m_pan->velocityInView(nullptr);
+        const Point pv = m_pan->velocityInView(this);
         Point v{canX ? -pv.x : 0, canY ? -pv.y : 0};
         const double rate = -1000.0 * std::log(decelerationRate); // per second
         const Point here = contentOffset();

@@ -45,3 +45,35 @@ inline constexpr double kScrollSettleRate = 12;
 inline constexpr double kScrollAnimationDuration = 0.3;
 
 } // namespace ui
+
+namespace ui {
+
+// Tables. Row, header and footer heights where the delegate names none (points).
+inline constexpr double kTableDefaultRowHeight = 44;
+inline constexpr double kTableGroupedHeaderHeight = 22;
+// Left and right inset of a cell's text label, and the width of its delete button (points).
+inline constexpr double kTableCellTextInset = 15;
+inline constexpr double kTableDeleteButtonWidth = 82;
+// Row insertions, deletions and moves animate over this time (seconds).
+inline constexpr double kTableRowAnimationDuration = 0.3;
+// Scroll indicators: thickness, inset from the edge, shortest length (points), how long they stay after
+// motion or a flash (seconds) and their fade.
+inline constexpr double kScrollIndicatorThickness = 2.5;
+inline constexpr double kScrollIndicatorInset = 3;
+inline constexpr double kScrollIndicatorMinimumLength = 7;
+inline constexpr double kScrollIndicatorLinger = 0.5;
+inline constexpr double kScrollIndicatorFade = 0.25;
+// A scroll view that delays content touches hands a touch to its content after this time (seconds), unless
+// a drag took it first.
+inline constexpr double kContentTouchDelay = 0.15;
+
+} // namespace ui
+
+namespace ui {
+
+// Text fields: the default font size, the clear button's size and its inset from the right edge (points).
+inline constexpr double kTextFieldFontSize = 17;
+inline constexpr double kTextFieldClearButtonSize = 19;
+inline constexpr double kTextFieldClearButtonInset = 6;
+
+} // namespace ui

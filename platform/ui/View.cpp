@@ -77,6 +77,11 @@ bool Responder::resignFirstResponder()
     return true;
 }
 
+void Responder::forceResignFirstResponder()
+{
+    if (firstResponderSlot() == this) firstResponderSlot() = nullptr;
+}
+
 bool Responder::isFirstResponder() const
 {
     return firstResponderSlot() == this;
@@ -560,8 +565,7 @@ bool View::endEditing(bool force)
     auto* fr = dynamic_cast<View*>(firstResponderSlot());
     if (!fr || !fr->isDescendantOf(*this)) return true;
     if (force) {
-        firstResponderSlot() = nullptr;
-        fr->resignFirstResponder();
+        fr->forceResignFirstResponder();
         return true;
     }
     return fr->resignFirstResponder();

@@ -41,8 +41,10 @@ public:
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
 
     virtual bool canBecomeFirstResponder() const { return false; }
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    // Gives up first responder without asking anyone (endEditing with force).
+    virtual void forceResignFirstResponder();
     bool isFirstResponder() const;
     // The responder holding first-responder status, if any.
     static Responder* firstResponder();
