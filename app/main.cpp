@@ -1,7 +1,9 @@
-// drumvale: prepares the sandbox, says where the data lives and which device it stands in for.
+// drumvale: prepares the sandbox, then plays the working copy or the demo song, or renders a mixdown; with
+// --info it says where the data lives and which device it stands in for.
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Consts/DVAudioSettings.h"
+#include "app/EngineHost.h"
 #include "app/UrlHandling.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
@@ -17,8 +19,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [URL]\n"
+    "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [--info | URL]\n"
+    "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a\n"
     "       drumvale --register-url-handler\n"
+    "  (no option)     plays the working copy, or the demo project, once through; Ctrl-C stops, and\n"
+    "                  the working copy is saved on the way out\n"
+    "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A\n"
+    "  --info          says where the data lives and which device is stood in for, then exits\n"
     "  --device NAME   machine name of the device to stand in for (default %s),\n"
     "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n"
     "  URL             an address opened with Drumvale (the SoundCloud login's redirect): handed to\n"
@@ -35,6 +42,9 @@ struct ProgramArguments
 {
     bool help = false;
     bool registerUrlHandler = false;
+    bool info = false;
+    bool mixdown = false;
+    std::string project, mixdownFile;
     std::string url;
 };
 
@@ -46,6 +56,16 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             out.help = true;
         } else if (std::strcmp(arg, "--register-url-handler") == 0) {
             out.registerUrlHandler = true;
+        } else if (std::strcmp(arg, "--info") == 0) {
+            out.info = true;
+        } else if (std::strcmp(arg, "--mixdown") == 0 && !out.mixdown) {
+            if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0') {
+                std::fprintf(stderr, "drumvale: --mixdown needs a project and an output file\n");
+                return false;
+            }
+            out.mixdown = true;
+            out.project = argv[++i];
+            out.mixdownFile = argv[++i];
         } else if (out.url.empty() && app::isUrlArgument(arg)) {
             out.url = arg;
         } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
@@ -129,7 +149,11 @@ int main(int argc, char** argv)
     if (args.registerUrlHandler) return app::registerUrlHandler(argv[0]);
     if (!foundation::createSandboxFolders() || !createContentFolders()) return 1;
     if (!args.url.empty()) return app::openUrlFromCommandLine(args.url);
+    if (args.info) {
+        printWhereDataLives();
+        return 0;
+    }
+    if (args.mixdown) return app::renderMixdown(args.project, args.mixdownFile);
     const std::unique_ptr<net::UrlHandoffListener> urlListener = app::startUrlListener();
-    printWhereDataLives();
-    return 0;
+    return app::playSong();
 }

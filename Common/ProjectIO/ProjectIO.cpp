@@ -140,7 +140,9 @@ bool ProjectIO::loadTmpProject()
 {
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
     if (m_session == nullptr) return false;
-    if (m_session->LoadProjectV2(workingCopy, true)) {
+    std::error_code missing;
+    // On a first start there is no working copy yet: go straight to the demo, without a failed read.
+    if (fs::exists(workingCopy, missing) && m_session->LoadProjectV2(workingCopy, true)) {
         // The working copy's recordings were made by this program in an earlier run.
         for (int g = 0; g < ProjectInfo::kGroupCount; ++g)
             for (int i = 0; i <= GroupInfo::kKeysIndex; ++i)

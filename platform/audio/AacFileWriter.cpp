@@ -132,8 +132,13 @@ Status AacFileWriter::create(const std::string& path, double inputRate, unsigned
     d.codec->bit_rate = 64000 * static_cast<std::int64_t>(channels); // 128 kbit/s for stereo
     d.codec->time_base = AVRational{1, outRate};
     if ((d.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) d.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(d.codec, encoder, nullptr) < 0 ||
-        avcodec_parameters_from_context(d.stream->codecpar, d.codec) < 0) {
+    // The fast coder: several times quicker than the default two-loop search at this bit rate, so a
+    // compressed mixdown is not held up by its conversion.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "aac_coder", "fast", 0);
+    const int opened = avcodec_open2(d.codec, encoder, &options);
+    av_dict_free(&options);
+    if (opened < 0 || avcodec_parameters_from_context(d.stream->codecpar, d.codec) < 0) {
         d.release();
         return kErrCodecUnavailable;
     }

@@ -1,6 +1,7 @@
 #include "platform/audio/RtAudioDevice.h"
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,19 @@ std::string lower(std::string s)
 bool contains(const std::string& haystack, const char* needle)
 {
     return haystack.find(needle) != std::string::npos;
+}
+
+// ALSA's library prints every failed lookup to stderr while RtAudio probes (a machine without a sound card
+// gives a dozen lines); whether a device opened is reported once, by the session, instead.
+extern "C" void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaProbing()
+{
+    static const bool once = [] {
+        snd_lib_error_set_handler(quietAlsaErrors);
+        return true;
+    }();
+    (void)once;
 }
 
 // RtAudio's error callback carries no user data; one device is open at a time, so it finds the device here.
@@ -130,6 +144,7 @@ DeviceDescription describe(RtAudio& rt, unsigned& outDevice, unsigned& inDevice)
 DeviceDescription RtAudioDevice::probe()
 {
     if (m_impl->open) return m_impl->running;
+    silenceAlsaProbing();
     for (RtAudio::Api api : apiOrder()) {
         try {
             RtAudio rt(api);
@@ -145,6 +160,7 @@ DeviceDescription RtAudioDevice::probe()
 Status RtAudioDevice::open(const DeviceConfig& config, DeviceCallback& callback)
 {
     if (m_impl->open) return kErrParam;
+    silenceAlsaProbing();
     for (RtAudio::Api api : apiOrder()) {
         try {
             auto rt = std::make_unique<RtAudio>(api);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -399,7 +400,10 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
                 line[2 * w + side] = sat32(input + round32(o * s.feedbackGain));
                 out[side][static_cast<std::size_t>(i)] = sat32(o);
             }
-            s.crossfadePos += s.crossfadeStep;
+            // Effects run whole buffers while their control ticks come with the voices', so more than
+            // 1,323 frames may pass between two resets: the crossfade then holds at the new tap.
+            s.crossfadePos = static_cast<std::int32_t>(
+                std::min<std::int64_t>(std::int64_t{s.crossfadePos} + s.crossfadeStep, INT32_MAX));
             w = (w + 1) & mask;
         }
         break;

@@ -24,7 +24,8 @@ int WaveRenderer::BeginRendering(IWaveRendererCallback* callback, const std::str
     if (m_thread.joinable()) m_thread.join(); // the previous worker has finished: its flag is down
     m_pCallback = callback;
     m_path = path;
-    m_iTotalFrames = std::max<std::int64_t>(frames, 0);
+    m_iTotalFrames.store(std::max<std::int64_t>(frames, 0));
+    m_iFramesWritten.store(0);
     m_bComplete.store(false);
     m_bCancel.store(false); // an earlier cancel must not stop this rendering at once
     m_bWasCancelled.store(false);
@@ -73,6 +74,7 @@ void WaveRenderer::ApplyRampGainOut(short* buffer, std::int64_t offset, int fram
 void WaveRenderer::WorkerThread()
 {
     std::int64_t written = 0;
+    const std::int64_t total = m_iTotalFrames.load();
     {
         CWaveFile file;
         if (!file.OpenSaveFile(m_path, 2, false)) {
@@ -81,11 +83,11 @@ void WaveRenderer::WorkerThread()
             m_eError.store(kRenderOpenFailed);
         } else {
             std::array<short, 2 * kBlockFrames> buffer{};
-            for (std::int64_t offset = 0; offset < m_iTotalFrames; offset += kBlockFrames) {
+            for (std::int64_t offset = 0; offset < total; offset += kBlockFrames) {
                 bool ready = false;
                 while (!m_bCancel.load(std::memory_order_acquire)) {
                     if ((ready = m_pCallback->IsReadyForPull(kBlockFrames))) break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::this_thread::sleep_for(std::chrono::microseconds(kPollMicroseconds));
                 }
                 if (!ready) {
                     m_bWasCancelled.store(true);
@@ -93,12 +95,13 @@ void WaveRenderer::WorkerThread()
                 }
                 m_pCallback->PullRenderSamples(buffer.data(), kBlockFrames);
                 ApplyRampGainIn(buffer.data(), offset, kBlockFrames);
-                ApplyRampGainOut(buffer.data(), offset, kBlockFrames, m_iTotalFrames);
+                ApplyRampGainOut(buffer.data(), offset, kBlockFrames, total);
                 if (!file.PushSamples(buffer.data(), kBlockFrames)) {
                     m_eError.store(kRenderWriteFailed);
                     break;
                 }
                 written += kBlockFrames;
+                m_iFramesWritten.store(written, std::memory_order_relaxed);
             }
         }
     } // the file object writes its final header here

@@ -22,6 +22,9 @@ public:
     static constexpr int kBlockFrames = 256;
     static constexpr int kFadeFrames = 88;
     static constexpr int kFadeShapeSine = 1; // quarter sine in, quarter cosine out; the only shape used
+    // How long the worker sleeps while the callback is not ready. Short, because a mixdown runs hundreds
+    // of times faster than real time and the sequencer tops the plan up every millisecond meanwhile.
+    static constexpr int kPollMicroseconds = 1000;
 
     enum eRenderError : std::int32_t { kRenderOK = 0, kRenderOpenFailed = 1, kRenderWriteFailed = 2 };
 
@@ -44,6 +47,9 @@ public:
     bool WasCancelled() const { return m_bWasCancelled.load(std::memory_order_acquire); }
     // Complete, not cancelled, and every block written: the file holds the whole mixdown.
     bool Succeeded() const { return IsComplete() && !WasCancelled() && GetError() == kRenderOK; }
+    // Frames written so far and the frames asked for, for a progress display. Any thread
+    std::int64_t GetFramesWritten() const { return m_iFramesWritten.load(std::memory_order_relaxed); }
+    std::int64_t GetTotalFrames() const { return m_iTotalFrames.load(std::memory_order_relaxed); }
     // Runs on the mixdown thread when the rendering has ended, just before IsComplete() turns true (the
     // session hands the engine back there: AudioControl::MixdownFinished). Set before BeginRendering.
     void SetCompletionHandler(std::function<void()> handler) { m_onComplete = std::move(handler); }
@@ -57,7 +63,8 @@ private:
 
     IWaveRendererCallback* m_pCallback = nullptr;
     std::string m_path;
-    std::int64_t m_iTotalFrames = 0;
+    std::atomic<std::int64_t> m_iTotalFrames{0};
+    std::atomic<std::int64_t> m_iFramesWritten{0};
     std::atomic<bool> m_bRendering{false};
     std::atomic<bool> m_bComplete{false};
     float m_fFadeInGain = 0.0f;

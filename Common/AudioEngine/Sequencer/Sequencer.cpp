@@ -87,7 +87,10 @@ void Sequencer::ProcessSequencer(ProjectData& project, MixMusicTime time, bool f
         const MixMusicTime now = GetCurrMusicTime();
         due = start < now + lookAhead;
         end = start + lookAhead;
-        if (now > start && !m_bRestartingClock) std::printf(" ** sequencer ran dry\n");
+        // Stopped, nothing is planned: only a playing sequencer can run dry (after a mixdown the clock
+        // restarts at a point the stopped plan has not reached yet).
+        if (now > start && !m_bRestartingClock && m_nTransportState != kStopped)
+            std::printf(" ** sequencer ran dry\n");
     } else {
         due = start < time;
         end = time;

@@ -1,8 +1,10 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionHosts.h"
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/AudioLoop/SamplerEngine.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/CTimeClock.h"
 #include "Common/AudioIO/StreamEngine.h"
 #include "Common/Consts/DVAudioSettings.h"
@@ -11,6 +13,7 @@
 #include "Common/Utils/DVWakeLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/routing/RoutingController.h"
 
 #include <array>
 
@@ -40,6 +43,7 @@ SessionMgr& createSessionMgr()
     if (g_sessionMgr == nullptr) {
         g_sessionMgr = new SessionMgr();
         setLiveSession(g_sessionMgr);
+        g_sessionMgr->InstallSessionHosts();
     }
     return *g_sessionMgr;
 }
@@ -66,8 +70,10 @@ SessionMgr::SessionMgr()
 SessionMgr::~SessionMgr()
 {
     if (liveSession() == this) setLiveSession(nullptr);
+    UninstallSessionHosts();
     // The audio unit must not keep rendering through a controller that is going away.
     if (m_bAttachedToAudioUnit) RemoteIO::get().setAudioControl(nullptr);
+    StopMixdownTimer();
     delete m_pSequencer;
     m_pSequencer = nullptr;
     if (m_pLink != nullptr) {
@@ -99,6 +105,7 @@ void SessionMgr::Initialize()
     }
     RemoteIO::get().setAudioControl(&m_audioControl);
     m_bAttachedToAudioUnit = true;
+    if (m_hosts != nullptr) RemoteIO::get().setHost(&m_hosts->remoteIO);
 }
 
 void SessionMgr::RunLoop()
@@ -106,11 +113,13 @@ void SessionMgr::RunLoop()
     // What the engine hands back is drained here and nowhere else. The sequencer pass reads the render
     // thread's reports (AudioControl::GetEventMessages, which first flushes the command overflow).
     AudioEngine::get().collectReturnedObjects();
+    PurgeSamplePool();
     StreamEngineNotice notice;
     while (g_streamEngine.PopNotice(notice))
         foundation::logMessage("StreamEngine: notice %d for wave %u", static_cast<int>(notice.kind),
                                notice.wave);
 
+    ServiceMixdown();
     m_pSequencer->ProcessSequencer(*m_pProjectData, 0, false);
     m_pSequencer->ConsumeMessages(m_messages);
     for (const SeqMessage& message : m_messages) HandleMessage(message);
@@ -129,6 +138,7 @@ void SessionMgr::RunLoop()
         }
     }
     SendDueAnalytics();
+    if (m_pRoutingController != nullptr) m_pRoutingController->poll();
 }
 
 void SessionMgr::HandleMessage(const SeqMessage& message)
@@ -177,7 +187,7 @@ void SessionMgr::HandleMessage(const SeqMessage& message)
 void SessionMgr::SendDueAnalytics()
 {
     if (m_delayedAnalytics.empty()) return;
-    const double now = CTimeClock::GetCurrentTime();
+    const double now = WallClockNow();
     for (auto it = m_delayedAnalytics.begin(); it != m_delayedAnalytics.end(); ++it) {
         if (it->dueTime >= now) continue;
         static constexpr std::array<const char*, 3> kNames{kALEXPACKSTORELoadProject, kALEXPACKSTORELoadKit,

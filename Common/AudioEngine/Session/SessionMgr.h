@@ -1,18 +1,31 @@
 #pragma once
 
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
+#include "Common/AudioEngine/AudioLoop/MixdownRunner.h"
 #include "Common/AudioEngine/ChannelClasses/ILiveSession.h"
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
 #include "Common/AudioEngine/PatternClasses/SelectedRecords.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
+#include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "platform/link/ABLLink.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace routing {
+class Controller;
+}
+class CDInstrument;
+class CDKit;
+class CDSample;
+namespace data {
+class Context;
+}
 
 // How much deeper the next sequencer pass plans before the main thread does something slow.
 enum kMIDIBufferStuffEvent : std::int32_t {
@@ -119,6 +132,143 @@ public:
     std::size_t GetUndoCount() const { return m_undoStack.size(); }
     std::string GetUndoText(std::size_t index) const;
 
+    // ---- group, pad, keys and arpeggiator settings (SessionSettings.cpp) ----
+    // Forms without a group act on the selected group. SetSelectedGroup is with the selection above.
+    void SetGroupMode(int group, eGroupDataMode mode);
+    void RefreshChannelSetup();
+    std::int32_t GetGroupColor(int group) const;
+    std::int32_t GetGroupColorForTimeline(int group) const;
+    void SetDefaultGroupColors();
+    std::int32_t GetColorForPad(int group, int pad) const;
+    std::int32_t GetColorForSelectedPad() const;
+    void SetColorForPad(int group, int pad, std::int32_t color);
+    bool GetGroupMute(int group) const;
+    void SetGroupMute(int group, bool mute);
+    void SetRootKey(int group, DVScaleRootEnum root);
+    void SetRootKey(DVScaleRootEnum root) { SetRootKey(m_iSelectedGroup, root); }
+    DVScaleRootEnum GetRootKey(int group) const;
+    DVScaleRootEnum GetRootKey() const { return GetRootKey(m_iSelectedGroup); }
+    void SetScale(int group, DVScaleTypeEnum scale);
+    void SetScale(DVScaleTypeEnum scale) { SetScale(m_iSelectedGroup, scale); }
+    DVScaleTypeEnum GetScale(int group) const;
+    DVScaleTypeEnum GetScale() const { return GetScale(m_iSelectedGroup); }
+    void SetChordType(int group, DVChordTypeEnum type);
+    void SetChordType(DVChordTypeEnum type) { SetChordType(m_iSelectedGroup, type); }
+    DVChordTypeEnum GetChordType() const;
+    void SetChordMode(int group, DVChordModeEnum mode);
+    void SetChordMode(DVChordModeEnum mode) { SetChordMode(m_iSelectedGroup, mode); }
+    DVChordModeEnum GetChordMode(int group) const;
+    DVChordModeEnum GetChordMode() const { return GetChordMode(m_iSelectedGroup); }
+    int GetChordTypeRelativeIndex() const;
+    void SetArpEnabled(int group, bool on);
+    void SetArpEnabled(bool on) { SetArpEnabled(m_iSelectedGroup, on); }
+    bool GetArpEnabled(int group) const;
+    bool GetArpEnabled() const { return GetArpEnabled(m_iSelectedGroup); }
+    void SetArpEnabledUser(int group, bool on);
+    void SetArpEnabledUser(bool on) { SetArpEnabledUser(m_iSelectedGroup, on); }
+    bool GetArpEnabledUser() const;
+    // Pad -1: the whole group.
+    void SetArpRate(int group, int rate, int pad);
+    void SetArpRate(int rate) { SetArpRate(m_iSelectedGroup, rate, -1); }
+    int GetArpRate(int group, int pad) const;
+    int GetArpRate() const { return GetArpRate(m_iSelectedGroup, -1); }
+    void SetArpMode(int group, DVArpModeEnum mode);
+    void SetArpMode(DVArpModeEnum mode) { SetArpMode(m_iSelectedGroup, mode); }
+    DVArpModeEnum GetArpMode() const;
+    void SetArpNumOctaves(int group, int count);
+    void SetArpNumOctaves(int count) { SetArpNumOctaves(m_iSelectedGroup, count); }
+    int GetArpNumOctaves() const;
+    void SetPressureMode(DVPressureMode mode);
+    DVPressureMode GetPressureMode() const;
+    // The chord mode a chord type belongs to: 2 for 400..415, 1 for 200..306, otherwise 0.
+    static DVChordModeEnum GetChordModeForType(int type);
+    // Where feature-discovery steps go (the feature-discovery manager, once the program has one).
+    using FeatureStepHandler = void (*)(int feature, int step);
+    static void SetFeatureStepHandler(FeatureStepHandler handler);
+    // After a project load: keys and arpeggiator settings into the run-time data and the sequencer, with
+    // every arpeggiator switched off.
+    void ApplyKeyboardSettingsToSequencer(const ProjectRunTimeData& loaded);
+
+    // ---- project, kit and sound load and save entry points (SessionDocuments.cpp, SessionSounds.cpp) ----
+    // A first-generation project relative to a content root. A project that cannot be read leaves the
+    // session as it was.
+    bool LoadProjectV1(const std::string& path);
+    bool LoadProjectV2(const std::string& path, bool reportPackLoad);
+    // Answers the writer's result; the project is marked saved only when the write succeeded.
+    bool SaveProjectV2(const std::string& path, eExportOptionDV2 option);
+    void ClearCurrentProject();
+    void ReloadEmptyProjectSounds();
+    // Into the selected group; the reader is picked by the extension of the row's path. A null context
+    // means the calling thread's.
+    bool LoadKit(const CDKit* kit, data::Context* context);
+    bool LoadKitV1(const CDKit* kit, data::Context* context);
+    bool LoadKitV2(const CDKit* kit, data::Context* context);
+    // A file name such as "Blank Kit.dvlgrp" below the application's resources.
+    bool LoadKitFromBundle(const std::string& fileName);
+    bool LoadInstrument(const CDInstrument* instrument, data::Context* context);
+    bool LoadInstrumentV1(const CDInstrument* instrument, data::Context* context);
+    bool LoadInstrumentV2(const CDInstrument* instrument, data::Context* context);
+    // Into the current channel of the selected group.
+    bool LoadSample(const CDSample* sample);
+    // The same loads into a named group (the sound browser's loaders name their target).
+    bool LoadKitIntoGroup(const CDKit* kit, data::Context* context, int group);
+    bool LoadInstrumentIntoGroup(const CDInstrument* instrument, data::Context* context, int group);
+    bool LoadSampleIntoGroup(const CDSample* sample, int group);
+    // Absolute paths; from the selected group.
+    bool SaveKitV2(const std::string& path);
+    bool SaveInstrumentV2(const std::string& path);
+    void SetCurrentGroupChanged(GroupDirtyLevel level);
+    GroupDirtyLevel HasCurrentGroupChanged() const;
+    void SetExpansionsMissing(const std::vector<std::string>& names);
+    bool IsExpansionMissingForCurrentProject(const std::string& name) const;
+    bool IsExpansionInUse(const std::string& folder) const;
+    void UnloadDeletedSamples(const std::string& folder);
+    // The object URI's absolute string of a library sample.
+    void RemoveSampleIDURLFromCurrProject(const std::string& uri);
+    // True when the prefix stands at the start of the path (or after one leading "/") and ends there at
+    // a path-component boundary, so "Pack" is not a prefix of "Pack2/a.wav".
+    static bool DoesPathStartWith(const std::string& path, const std::string& prefix);
+    void GetGroupAudioZones(int group, std::vector<GroupStreamZone>& zones);
+    void ResetPatterns();
+    // The mixdown entry points are with the mixdown below (SessionMixdown.cpp).
+    // Queued on the main queue after loads: "DVGroupButtonColorChange", then "DVTimelineRebuild".
+    static void GroupRefresh();
+    const std::string& GetCurrentProjectPath() const { return m_strCurrentProjectPath; }
+    // Installs this session as the document readers' and writers', the project I/O service's, the sound
+    // browser's and the audio unit's host (createSessionMgr does); uninstalled again on destruction.
+    void InstallSessionHosts();
+    void UninstallSessionHosts();
+    // The inter-app routing controller the tick polls for its play-toggle trigger; null for none.
+    void SetRoutingController(routing::Controller* controller) { m_pRoutingController = controller; }
+
+    // ---- analytics events (SessionAnalytics.cpp) ----
+    // Queues a delayed sound-pack load report (kind 0 project, 1 kit, 2 instrument).
+    void SendExpPackLoadAnalytics(const std::string& path, int kind, int group);
+    void LogSaveProjectAnalytics();
+    void LogScaleAnalytics(int group);
+    void LogChordAnalytics(int group);
+    void LogArpAnalytics(int group);
+    // The wall clock of the delayed reports (CTimeClock::GetCurrentTime unless a test sets another).
+    void SetWallClock(std::function<double()> clock) { m_wallClock = std::move(clock); }
+
+    // ---- mixdown (SessionMixdown.cpp) ----
+    // The song from its first scene, or the current scene once, into a 16-bit stereo WAV at path; with
+    // tail, 2 s more for the effects to ring out. Link is deactivated until RenderCleanup. False, and
+    // nothing changes, while a mixdown runs.
+    bool RenderProjectToFile(const std::string& path, bool tail);
+    bool RenderCurrentSceneToFile(const std::string& path, bool tail);
+    // The sequencer is in a mixdown play mode (3 or 4); false again once the render thread has reported
+    // the end.
+    bool IsRendering() const;
+    void CancelRender();
+    void RenderCleanup();
+    // How the last mixdown ended (Running until the mixdown thread has finished) and how far it got.
+    MixdownRunner::Outcome GetMixdownOutcome() const { return m_mixdown.GetOutcome(); }
+    double GetMixdownProgress() const { return m_mixdown.GetProgress(); }
+    // Starts the mixdown thread once the engine is handed over and keeps the plan ahead of it. Called by
+    // RunLoop and, while a mixdown runs, by a 1 ms main-loop timer of its own.
+    void ServiceMixdown();
+
     // ---- ILiveSession ----
     void SetCurrentProjectEdited(bool edited) override;
     bool IsCurrentProjectEdited() const { return m_iSavedUndoPos < 0 || m_iSavedUndoPos != m_undoPos; }
@@ -154,6 +304,32 @@ public:
     bool m_bSettingBpm = false;
 
 private:
+    // ---- load, save and settings helpers (SessionDocuments.cpp, SessionSettings.cpp) ----
+    struct Hosts;
+    std::unique_ptr<Hosts> m_hosts;
+    routing::Controller* m_pRoutingController = nullptr;
+    std::function<double()> m_wallClock;
+    double WallClockNow() const;
+    static constexpr int kPoolPurgeTicks = 100;
+    int m_iTicksSincePoolPurge = 0;
+
+    // On the tick: frees the sample memory the engine has given back.
+    void PurgeSamplePool();
+
+    bool SaveGroupDocument(const std::string& path, bool kit);
+    // The song's tempo after a load, unless a connected Link session keeps its own.
+    void ApplyLoadedTempo(float bpm);
+    // Selects the song's first scene in the session, the song and the sequencer.
+    void SelectFirstScene();
+    // What every project load and clear does once the song is in: tempo, recorded-audio zones, swing and
+    // quantize, missing packs, keys settings, channel setup, and an emptied history.
+    void AdoptLoadedSettings(ProjectData& loaded, const ProjectRunTimeData& runtime);
+    // The "Open Project" entry, saved unless the document said it held unsaved changes.
+    void MarkOpenedProject(bool edited);
+    // After a successful save: drops the recorded-audio zones (and their recordings) that neither the song
+    // nor any undo snapshot uses.
+    void DropUnreferencedAudio();
+
     void HandleMessage(const SeqMessage& message);
     void ReplanGroup(int group, MixMusicTime from);
     MixMusicTime NowPlus(float seconds) const;
@@ -162,7 +338,12 @@ private:
     // The previous pattern entry of a group, or null.
     SelectedPattern* PreviousPatternFor(int group);
 
+    bool BeginRender(const std::string& path, bool tail, bool currentScene);
+    void StopMixdownTimer();
+
     bool m_bProjectEdited = false;
+    MixdownRunner m_mixdown;
+    std::uint64_t m_uMixdownTimer = 0; // main-loop timer id while a mixdown runs
     bool m_bAttachedToAudioUnit = false;
     // Reused by every tick, so a steady tick does not allocate.
     std::vector<SeqMessage> m_messages;

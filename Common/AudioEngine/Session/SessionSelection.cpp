@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Services/Analytics/Analytics.h"
@@ -24,8 +25,10 @@ SelectedPattern* SessionMgr::PreviousPatternFor(int group)
 void SessionMgr::SetSelectedGroup(int group)
 {
     if (!engine::isValidGroup(group)) return;
+    StopRecording(false);
     m_iSelectedGroup = group;
     m_pSequencer->m_nSelectedGroup = group;
+    ProjectInfo::get().setCurrentGroup(group);
     RefreshSelectedPattern();
 }
 

@@ -259,6 +259,32 @@ TEST(AudioEngineEffects, DelayEchoArrivesExactlyOneDelayLater)
     EXPECT_LT(std::abs(out[1 + 2 * 2756].left), std::abs(out[1 + 2756].left));
 }
 
+// A delay time change crossfades to the new tap over one control period; rendered in 1,024-frame buffers,
+// up to two buffers of effect frames pass between two control ticks, and the crossfade holds at the new
+// tap instead of running past it. The echo then arrives one new delay later.
+TEST(AudioEngineEffects, DelayTimeChangeInLargeBuffersHoldsAtTheNewTap)
+{
+    AudioEngine e(8);
+    e.setBPM(120.0f); // one 32nd note = 2,756.25 frames
+    Sample s = makeSample(6, [](std::size_t i) { return static_cast<std::int16_t>(i == 1 ? 8000 : 0); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+    plainChannel(e, 0, zones, true);
+    e.setFX(Audio::kFXDelay, 0);
+    e.setFXValueX(0.0f, 0);
+    e.setFXValueY(0.0f, 0, false);
+    e.setFXValueS(1.0f, 0);
+    run(e, {}, 12000, 1024);
+    // Changes at every phase of the buffers against the control ticks, ending on two 32nd notes.
+    for (int change = 0; change < 12; ++change) {
+        e.setFXValueX(change % 2 == 0 ? 0.2f : 0.0f, 0);
+        run(e, {}, 3 * 1024 + 100 * change, 1024);
+    }
+    e.setFXValueX(0.2f, 0);
+    run(e, {}, 8 * 1024, 1024);
+    const auto out = run(e, {noteEvent(0, true, 0, 60)}, 8 * 1024, 1024);
+    EXPECT_EQ(firstNonZero(out, 8), 1 + 5512) << "first echo at the new delay";
+}
+
 TEST(AudioEngineEffects, MixZeroFadesOutAndStopsThenWaitsForRefill)
 {
     AudioEngine e(8);

@@ -1,0 +1,167 @@
+#include "Common/ProjectIO/Mixdown/DVRenderProject.h"
+
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioIO/AudioConverter.h"
+#include "Common/Consts/ConstStrings.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace dispatch = foundation::dispatch;
+
+namespace {
+
+constexpr unsigned kFormatAAC = 0x61616320; // 'aac '
+
+// Removes a file (or a link) at path; a folder of that name is left alone. Errors are ignored.
+void deleteFile(const std::string& path)
+{
+    if (path.empty()) return;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status) || fs::is_directory(status)) return;
+    fs::remove(path, ec);
+}
+
+} // namespace
+
+std::shared_ptr<DVRenderProject> DVRenderProject::create(SessionMgr* session)
+{
+    return std::shared_ptr<DVRenderProject>(new DVRenderProject(session));
+}
+
+DVRenderProject::DVRenderProject(SessionMgr* session) : m_pSession(session) {}
+
+SessionMgr& DVRenderProject::session() const
+{
+    return m_pSession != nullptr ? *m_pSession : *g_sessionMgr;
+}
+
+bool DVRenderProject::isAcceptableName(const std::string& name)
+{
+    if (name.empty() || name.front() == '.') return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+    if (name.find("..") != std::string::npos) return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+bool DVRenderProject::start(CompletionBlock completion)
+{
+    if (!prepareForRender()) return false;
+    m_completionBlock = std::move(completion);
+    // The running render keeps this object alive, whoever else lets go of it.
+    dispatch::globalQueue(dispatch::Priority::Default).async([self = shared_from_this()] { self->render(); });
+    return true;
+}
+
+bool DVRenderProject::startAndWait()
+{
+    if (foundation::isMainThread()) {
+        // render() waits for the main queue; on the main thread nothing would serve it.
+        foundation::logMessage("DVRenderProject: startAndWait refused on the main thread");
+        return false;
+    }
+    if (!prepareForRender()) return false;
+    m_completionBlock = nullptr;
+    return render();
+}
+
+void DVRenderProject::cancel()
+{
+    m_shouldCancel.store(true);
+    session().CancelRender();
+}
+
+bool DVRenderProject::prepareForRender()
+{
+    if (m_isRendering.load()) return false;
+    // The name comes from the user and both files are deleted before rendering: it must not lead out of
+    // the temporary folder.
+    if (!isAcceptableName(m_proposedName)) {
+        foundation::logMessage("Mixdown name refused: \"%s\" is not a plain file name",
+                               m_proposedName.c_str());
+        return false;
+    }
+    m_isRendering.store(true);
+    m_shouldCancel.store(false);
+    const ConstStrings& cs = ConstStrings::sharedString();
+    const std::string base = foundation::appendingPathComponent(cs.tmpPath(), m_proposedName);
+    m_intermediateFilePath = base + "." + cs.wavPathExt();
+    m_outputFilePath = m_bCompressed ? base + "." + cs.aacPathExt() : m_intermediateFilePath;
+    deleteFile(m_intermediateFilePath);
+    deleteFile(m_outputFilePath);
+    return true;
+}
+
+bool DVRenderProject::pollSession(bool& succeeded) const
+{
+    bool running = true;
+    dispatch::mainQueue().sync([&] {
+        SessionMgr& s = session();
+        const MixdownRunner::Outcome outcome = s.GetMixdownOutcome();
+        // The mixdown thread hands the engine back just before it shows itself finished: wait for both.
+        running = s.IsRendering() || outcome == MixdownRunner::Outcome::Running;
+        succeeded = outcome == MixdownRunner::Outcome::Succeeded;
+    });
+    return running;
+}
+
+bool DVRenderProject::render()
+{
+    bool started = false;
+    const std::string wav = m_intermediateFilePath;
+    dispatch::mainQueue().sync([&] {
+        SessionMgr& s = session();
+        started = m_bCurrentScene ? s.RenderCurrentSceneToFile(wav, m_bIncludeTail)
+                                  : s.RenderProjectToFile(wav, m_bIncludeTail);
+    });
+    bool result = false;
+    if (started) {
+        const auto poll = std::chrono::duration<double>(m_pollSeconds);
+        bool succeeded = false;
+        while (pollSession(succeeded)) std::this_thread::sleep_for(poll);
+        // Success only when the whole WAV is there: a file that could not be created or written fails.
+        result = succeeded;
+    } else {
+        foundation::logMessage("Mixdown: the session refused to render (a mixdown is already running)");
+    }
+    const bool cancelled = m_shouldCancel.load();
+    if (!result && !cancelled) {
+        // Nothing half-written stays behind to pass for a mixdown.
+        deleteFile(m_intermediateFilePath);
+        deleteFile(m_outputFilePath);
+    } else if (m_bCompressed && !cancelled) {
+        const std::int32_t status =
+            AudioConverter().doConvertFile(m_intermediateFilePath, m_outputFilePath, kFormatAAC, 0.0);
+        if (status != 0) {
+            deleteFile(m_outputFilePath);
+            std::printf("DoConvertFile failed! %d\n", status);
+            std::fflush(stdout);
+            result = false;
+        }
+        if (!m_bKeepIntermediate) {
+            deleteFile(m_intermediateFilePath);
+            m_intermediateFilePath.clear();
+        }
+    }
+    m_isRendering.store(false);
+    if (m_shouldCancel.load()) {
+        deleteFile(m_intermediateFilePath);
+        deleteFile(m_outputFilePath);
+        result = false;
+    }
+    dispatch::mainQueue().sync([this] { session().RenderCleanup(); });
+    if (m_completionBlock)
+        dispatch::mainQueue().async([block = m_completionBlock, result] { block(result); });
+    return result;
+}

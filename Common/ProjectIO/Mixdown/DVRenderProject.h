@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+class SessionMgr;
+
+// One mixdown file of the loaded project: the whole song or only the current scene, with or without the
+// effects tail, as a WAV file or compressed to AAC in an M4A file, in the temporary folder as
+// "<proposedName>.wav" / ".m4a". The session renders the WAV on its mixdown thread; this object waits for
+// the end (asking the session on the main queue once a second), converts when asked to, and reports.
+//
+// Made with create() and kept alive by a running render, so a screen may drop it meanwhile. Properties
+// are set on the main thread before starting and read after the end. start() runs the work on a global
+// queue and calls the completion on the main queue; startAndWait() runs it on the calling thread, which
+// must not be the main thread (the session is only touched there).
+class DVRenderProject : public std::enable_shared_from_this<DVRenderProject>
+{
+public:
+    using CompletionBlock = std::function<void(bool)>;
+
+    // session null: the application's session (g_sessionMgr).
+    static std::shared_ptr<DVRenderProject> create(SessionMgr* session = nullptr);
+    DVRenderProject(const DVRenderProject&) = delete;
+    DVRenderProject& operator=(const DVRenderProject&) = delete;
+
+    // Main thread. Refused (false, the block never called) while this object renders, or for a name that
+    // is not a plain file name.
+    bool start(CompletionBlock completion);
+    // Not on the main thread. The render's result; false when refused.
+    bool startAndWait();
+    // Main thread: the render stops, both files are removed and the result is false.
+    void cancel();
+
+    bool prepareForRender();
+    bool render();
+
+    // A plain file name: not empty, no "/", "\\", "..", no leading "." and no control character, so that
+    // "<name>.wav" stays inside the temporary folder it is deleted and written in.
+    static bool isAcceptableName(const std::string& name);
+
+    const std::string& proposedName() const { return m_proposedName; }
+    void setProposedName(std::string name) { m_proposedName = std::move(name); }
+    bool currentScene() const { return m_bCurrentScene; }
+    void setCurrentScene(bool value) { m_bCurrentScene = value; }
+    bool includeTail() const { return m_bIncludeTail; }
+    void setIncludeTail(bool value) { m_bIncludeTail = value; }
+    bool compressed() const { return m_bCompressed; }
+    void setCompressed(bool value) { m_bCompressed = value; }
+    bool keepIntermediate() const { return m_bKeepIntermediate; }
+    void setKeepIntermediate(bool value) { m_bKeepIntermediate = value; }
+    const CompletionBlock& completionBlock() const { return m_completionBlock; }
+    void setCompletionBlock(CompletionBlock block) { m_completionBlock = std::move(block); }
+    const std::string& outputFilePath() const { return m_outputFilePath; }
+    const std::string& intermediateFilePath() const { return m_intermediateFilePath; }
+    bool isRendering() const { return m_isRendering.load(); }
+    // How often render() asks the session whether the mixdown has ended (1 s by default). The command line
+    // and the benchmark ask more often, so a short song does not wait out a second at its end.
+    void setPollInterval(double seconds) { m_pollSeconds = seconds; }
+
+private:
+    explicit DVRenderProject(SessionMgr* session);
+    SessionMgr& session() const;
+    // The session's state, read on the main queue: still rendering, and whether the file is complete.
+    bool pollSession(bool& succeeded) const;
+
+    SessionMgr* m_pSession;
+    std::string m_proposedName;
+    bool m_bCurrentScene = false;
+    bool m_bIncludeTail = false;
+    bool m_bCompressed = false;
+    bool m_bKeepIntermediate = false;
+    CompletionBlock m_completionBlock;
+    std::string m_outputFilePath;
+    std::string m_intermediateFilePath;
+    std::atomic<bool> m_isRendering{false};
+    std::atomic<bool> m_shouldCancel{false};
+    double m_pollSeconds = 1.0;
+};

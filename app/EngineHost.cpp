@@ -1,0 +1,249 @@
+#include "app/EngineHost.h"
+
+#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/ProjectIO/Mixdown/DVRenderProject.h"
+#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/Services/Analytics/Analytics.h"
+#include "app/StopSignal.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+constexpr double kTickSeconds = 0.01;
+constexpr double kWatchSeconds = 0.05;
+constexpr double kContentTimeoutSeconds = 120.0;
+
+void fail(const char* format, const std::string& value, const char* detail = nullptr)
+{
+    std::fprintf(stderr, "drumvale: ");
+    std::fprintf(stderr, format, value.c_str());
+    if (detail != nullptr) std::fprintf(stderr, ": %s", detail);
+    std::fputc('\n', stderr);
+}
+
+// The start-up order of the design, up to (not including) the project load. Undone by the destructor.
+class Engine
+{
+public:
+    Engine()
+    {
+        foundation::RunLoop& loop = foundation::RunLoop::main();
+        m_session = &createSessionMgr();
+        m_tick = loop.scheduleTimer(
+            kTickSeconds, true, [this] { m_session->RunLoop(); }, foundation::TimerMode::Common);
+        Analytics::initialize();
+        m_session->Initialize();
+        CoreDataManager::sharedInstance().startUp();
+        ProjectIO().initDrumvaleOnStartUp();
+        m_audioRunning = RemoteIO::get().startSession(true);
+        if (!m_audioRunning) std::fprintf(stderr, "drumvale: the audio session did not start\n");
+    }
+    ~Engine()
+    {
+        if (m_session->IsPlaying()) m_session->StopPlaying();
+        RemoteIO::get().stopSession(true);
+        foundation::RunLoop::main().invalidateTimer(m_tick);
+        CoreDataManager::sharedInstance().shutDown();
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The project load waits for the content database, through which documents find their samples.
+    bool waitForContent()
+    {
+        return foundation::RunLoop::main().runUntil(
+            [] { return CoreDataManager::sharedInstance().isReady(); }, kContentTimeoutSeconds);
+    }
+    SessionMgr& session() { return *m_session; }
+    bool audioRunning() const { return m_audioRunning; }
+
+private:
+    SessionMgr* m_session = nullptr;
+    foundation::TimerId m_tick = foundation::kInvalidTimerId;
+    bool m_audioRunning = false;
+};
+
+double songSeconds(SessionMgr& session)
+{
+    const ProjectData& song = session.GetProjectData();
+    const double beats = static_cast<double>(song.GetProjectMusicLength()) / engine::kMusicTimePerBeat;
+    return beats * 60.0 / std::max(1.0f, song.GetBpm());
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// Moves the finished file to its destination (copying across file systems); an error text or nothing.
+std::optional<std::string> moveInto(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return std::nullopt;
+    if (ec != std::errc::cross_device_link) return ec.message();
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(to);
+        return ec.message();
+    }
+    fs::remove(from, ec);
+    return std::nullopt;
+}
+
+} // namespace
+
+int playSong()
+{
+    StopSignal stop;
+    Engine engine;
+    if (!engine.waitForContent())
+        std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
+    SessionMgr& session = engine.session();
+    ProjectIO io;
+    const bool workingCopy = io.loadTmpProject();
+    if (!io.movedAsidePath().empty())
+        std::fprintf(stderr, "drumvale: the working copy could not be read; it was kept as %s\n",
+                     io.movedAsidePath().c_str());
+    const SceneList& scenes = session.GetProjectData().GetSceneList();
+    const double seconds = songSeconds(session);
+    if (scenes.GetNumberOfScenes() == 0 || seconds <= 0.0) {
+        std::fprintf(stderr,
+                     "drumvale: nothing to play: no working copy and no demo project (%s) with a song\n",
+                     std::string(ProjectIO::kDemoProject).c_str());
+        return 1;
+    }
+    std::printf("Playing %s: %d scenes, %d:%02d at %.0f BPM%s. Ctrl-C stops.\n",
+                workingCopy ? "the working copy" : "the demo project", scenes.GetNumberOfScenes(),
+                static_cast<int>(seconds) / 60, static_cast<int>(seconds) % 60,
+                static_cast<double>(session.GetProjectData().GetBpm()),
+                engine.audioRunning() ? "" : " (no sound: the audio session did not start)");
+    std::fflush(stdout);
+
+    session.SetLoopMode(false); // through the scene list, once
+    session.SetSelectedScene(SelectedScene(scenes.GetSceneIDForPos(0)), true);
+    session.StartPlaying();
+    const MixMusicTime end = session.GetProjectData().GetProjectMusicLength();
+    bool interrupted = false;
+    foundation::RunLoop& loop = foundation::RunLoop::main();
+    const foundation::TimerId watch = loop.scheduleTimer(
+        kWatchSeconds, true,
+        [&] {
+            if (stop.requested()) interrupted = true;
+            if (interrupted || !session.IsPlaying() || session.GetCurrMusicTime() >= end) loop.stop();
+        },
+        foundation::TimerMode::Common);
+    loop.run();
+    loop.invalidateTimer(watch);
+    session.StopPlaying();
+    std::printf(interrupted ? "\nStopped.\n" : "The song has ended.\n");
+
+    if (!ProjectIO().saveTmpProject()) {
+        std::fprintf(stderr, "drumvale: the working copy could not be saved\n");
+        return 1;
+    }
+    std::printf("Saved the working copy.\n");
+    return 0;
+}
+
+int renderMixdown(const std::string& project, const std::string& out)
+{
+    const std::string ext = lowerExtension(out);
+    if (ext != ".wav" && ext != ".m4a") {
+        fail("the mixdown file must end in .wav or .m4a: %s", out);
+        return 2;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(project, ec) || !std::ifstream(project).good()) {
+        fail("cannot read the project %s", project, ec ? ec.message().c_str() : std::strerror(errno));
+        return 1;
+    }
+    const fs::path outPath = fs::absolute(out, ec);
+    const fs::path folder = outPath.parent_path();
+    if (fs::is_directory(outPath, ec) || !fs::is_directory(folder, ec) ||
+        ::access(folder.c_str(), W_OK) != 0) {
+        fail("cannot write %s", out,
+             fs::is_directory(outPath) ? "it is a folder" : "no writable folder there");
+        return 1;
+    }
+    // A mixdown needs no sound card: the render thread only hands the engine over and takes it back.
+    setenv("DRUMVALE_AUDIO_DEVICE", "null", 1);
+
+    StopSignal stop;
+    Engine engine;
+    if (!engine.waitForContent())
+        std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
+    SessionMgr& session = engine.session();
+    if (!ProjectIO().loadProject(fs::absolute(project).string()) ||
+        session.GetProjectData().GetSceneList().GetNumberOfScenes() == 0) {
+        fail("cannot read the project %s", project, "not a Drumvale project with a song");
+        return 1;
+    }
+    const double seconds = songSeconds(session);
+
+    auto render = DVRenderProject::create(&session);
+    render->setProposedName("drumvale-mixdown-" + std::to_string(::getpid()));
+    render->setCompressed(ext == ".m4a");
+    render->setPollInterval(0.02);
+    std::optional<bool> result;
+    foundation::RunLoop& loop = foundation::RunLoop::main();
+    if (!render->start([&](bool ok) {
+            result = ok;
+            loop.stop();
+        })) {
+        fail("the mixdown of %s could not start", project);
+        return 1;
+    }
+    const bool tty = ::isatty(STDERR_FILENO) != 0;
+    int shown = -1;
+    const foundation::TimerId progress = loop.scheduleTimer(
+        0.1, true,
+        [&] {
+            if (stop.requested() && render->isRendering()) render->cancel();
+            const int percent = static_cast<int>(session.GetMixdownProgress() * 100.0);
+            // A terminal sees the figure change in place; a log gets a line every quarter.
+            if (percent == shown || (!tty && percent < shown + 25)) return;
+            shown = tty ? percent : percent / 25 * 25;
+            std::fprintf(stderr, tty ? "\rRendering %s: %3d%%" : "Rendering %s: %d%%\n",
+                         fs::path(out).filename().c_str(), percent);
+        },
+        foundation::TimerMode::Common);
+    loop.run();
+    loop.invalidateTimer(progress);
+    if (result.value_or(false) && shown < 100)
+        std::fprintf(stderr, tty ? "\rRendering %s: 100%%" : "Rendering %s: 100%%\n",
+                     fs::path(out).filename().c_str());
+    if (tty) std::fputc('\n', stderr);
+    if (!result.value_or(false)) {
+        fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
+        return 1;
+    }
+    if (const auto error = moveInto(render->outputFilePath(), outPath.string())) {
+        fail("cannot write %s", out, error->c_str());
+        return 1;
+    }
+    std::printf("Wrote %s (%.1f s of audio).\n", out.c_str(), seconds);
+    return 0;
+}
+
+} // namespace app
