@@ -145,6 +145,12 @@ bool SdlHost::open(std::string* error)
     return true;
 }
 
+void SdlHost::setRoot(const Ref<ViewController>& controller)
+{
+    if (controller) controller->view().setFrame(m_window->bounds());
+    m_window->setRootViewController(controller);
+}
+
 void SdlHost::run()
 {
     auto& loop = foundation::RunLoop::main();

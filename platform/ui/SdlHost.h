@@ -50,7 +50,8 @@ public:
     const DeviceProfile& profile() const { return m_profile; }
     double zoom() const { return m_zoom; }
     bool pressureEnabled() const { return m_pressure; }
-    void setRoot(const Ref<ViewController>& controller) { m_window->setRootViewController(controller); }
+    // The root controller's view fills the window.
+    void setRoot(const Ref<ViewController>& controller);
     void setKeyCommandHandler(std::function<bool(const KeyCommand&)> handler)
     {
         m_keyHandler = std::move(handler);
