@@ -81,6 +81,9 @@ public:
     bool engineShouldStopNow() const;
 
     bool has3DTouch() const;
+    // Asks for the microphone; a refusal shows how to switch it back on. `done` (may be empty) gets the
+    // answer on the main thread.
+    void requestRecordPermission(std::function<void(bool granted)> done = {});
 
     // Pattern-edit modes: a change posts its notification; setting the present value does nothing.
     void setPatternEditEraseMode(bool on);

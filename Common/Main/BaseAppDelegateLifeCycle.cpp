@@ -1,6 +1,7 @@
 // What the application delegate does between launch and exit: the life-cycle handlers, the reaction to
 // routing changes, the URLs that open the program and the one-time project recovery alert.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
@@ -8,6 +9,7 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -122,6 +124,22 @@ void BaseAppDelegate::routingStateChanged()
         return;
     }
     interAppAudioDisconnected();
+}
+
+void BaseAppDelegate::requestRecordPermission(std::function<void(bool)> done)
+{
+    RemoteIO::get().session().requestRecordPermission([done = std::move(done)](bool granted) {
+        // The answer may come on another thread; the alert and the caller belong to the main thread.
+        foundation::RunLoop::main().post([done, granted] {
+            if (!granted)
+                DVAlertService::raise(
+                    "Warning",
+                    "Microphone is disabled for Drumvale. Enable the microphone on Settings -> "
+                    "Privacy -> Microphone section.",
+                    "OK");
+            if (done) done(granted);
+        });
+    });
 }
 
 bool BaseAppDelegate::openURL(ui::Application&, const std::string& url)
