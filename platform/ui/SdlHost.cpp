@@ -154,7 +154,6 @@ void SdlHost::setRoot(const Ref<ViewController>& controller)
 void SdlHost::run()
 {
     auto& loop = foundation::RunLoop::main();
-    m_quit = false;
     while (!m_quit) {
         loop.runOnce();
         if (m_quit) break;
