@@ -41,8 +41,27 @@ std::string urlHandoffSocket()
     return net::urlHandoffSocketPath(foundation::sandboxRootPath(), foundation::tmpPath());
 }
 
+namespace {
+
+std::function<void(const std::string&)>& openedUrlHandler()
+{
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+} // namespace
+
+void setOpenedUrlHandler(std::function<void(const std::string&)> handler)
+{
+    openedUrlHandler() = std::move(handler);
+}
+
 void handleOpenedUrl(const std::string& url)
 {
+    if (openedUrlHandler()) {
+        openedUrlHandler()(url);
+        return;
+    }
     if (SoundCloudWebManager::isCallbackUrl(url)) {
         SoundCloudWebManager::sharedSC().handleAuthorizationCallback(url);
         return;

@@ -3,6 +3,7 @@
 // URL hands it to the instance already running for the same sandbox, which routes it on its main loop.
 #include "platform/net/UrlHandoff.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ std::string urlHandoffSocket();
 // Routes an opened URL: the SoundCloud login redirect goes to the SoundCloud client; anything else is
 // logged as not handled. main thread
 void handleOpenedUrl(const std::string& url);
+// While the window runs, opened URLs go to the application object instead (null restores the default).
+void setOpenedUrlHandler(std::function<void(const std::string&)> handler);
 
 // Hands url to the running instance, or handles it here when none runs. Returns the exit status.
 int openUrlFromCommandLine(const std::string& url);

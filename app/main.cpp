@@ -5,6 +5,7 @@
 #include "Common/Consts/DVAudioSettings.h"
 #include "app/EngineHost.h"
 #include "app/UrlHandling.h"
+#include "app/WindowApp.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,10 +23,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [--info | URL]\n"
     "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a\n"
+    "       drumvale [--root DIR] --window [--profile NAME] [--zoom Z] [--pressure]\n"
+    "                [--quick-action record-sample|new-project] [URL]\n"
     "       drumvale --register-url-handler\n"
     "  (no option)     plays the working copy, or the demo project, once through; Ctrl-C stops, and\n"
     "                  the working copy is saved on the way out\n"
     "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A\n"
+    "  --window        opens the program's window (the profile's screen: ipad, ipadpro, iphone4s,\n"
+    "                  iphone5, iphone6, iphone6plus; --zoom scales it, --pressure turns on force)\n"
+    "  --quick-action  a home-screen quick action: record-sample or new-project (opens the window)\n"
     "  --info          says where the data lives and which device is stood in for, then exits\n"
     "  --device NAME   machine name of the device to stand in for (default %s),\n"
     "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n"
@@ -46,6 +53,8 @@ struct ProgramArguments
     bool mixdown = false;
     std::string project, mixdownFile;
     std::string url;
+    bool window = false;
+    app::WindowOptions windowOptions;
 };
 
 bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
@@ -56,6 +65,25 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             out.help = true;
         } else if (std::strcmp(arg, "--register-url-handler") == 0) {
             out.registerUrlHandler = true;
+        } else if (std::strcmp(arg, "--window") == 0) {
+            out.window = true;
+        } else if (std::strcmp(arg, "--pressure") == 0) {
+            out.windowOptions.pressure = true;
+        } else if (std::strcmp(arg, "--profile") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            out.windowOptions.profile = argv[++i];
+        } else if (std::strcmp(arg, "--zoom") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const double zoom = std::strtod(argv[++i], &end);
+            if (end == argv[i] || *end != '\0' || !(zoom > 0 && zoom <= 4)) {
+                std::fprintf(stderr, "drumvale: --zoom needs a number above 0, at most 4\n");
+                return false;
+            }
+            out.windowOptions.zoom = zoom;
+        } else if (std::strcmp(arg, "--quick-action") == 0 && i + 1 < argc &&
+                   (std::strcmp(argv[i + 1], "record-sample") == 0 ||
+                    std::strcmp(argv[i + 1], "new-project") == 0)) {
+            out.windowOptions.quickAction = argv[++i];
+            out.window = true;
         } else if (std::strcmp(arg, "--info") == 0) {
             out.info = true;
         } else if (std::strcmp(arg, "--mixdown") == 0 && !out.mixdown) {
@@ -148,6 +176,10 @@ int main(int argc, char** argv)
     }
     if (args.registerUrlHandler) return app::registerUrlHandler(argv[0]);
     if (!foundation::createSandboxFolders() || !createContentFolders()) return 1;
+    if (args.window) {
+        args.windowOptions.url = args.url;
+        return app::runWindow(args.windowOptions);
+    }
     if (!args.url.empty()) return app::openUrlFromCommandLine(args.url);
     if (args.info) {
         printWhereDataLives();

@@ -13,6 +13,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswre
 pkg_check_modules(UI_GRAPHICS REQUIRED IMPORTED_TARGET cairo pangocairo pangoft2 fontconfig librsvg-2.0 libjpeg)
 pkg_check_modules(RTAUDIO REQUIRED IMPORTED_TARGET rtaudio)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+find_package(litehtml REQUIRED)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

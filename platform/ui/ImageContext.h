@@ -25,6 +25,8 @@ public:
     // A copy of what is drawn so far, at the context's scale; later drawing does not change it. Content of
     // transparency layers and image-mask clips still open is not in it yet.
     Ref<Image> image() const;
+    // The pixels drawn so far, without a copy (the window host uploads from it).
+    cairo_surface_t* surface() const { return m_surface; }
 
 private:
     Size m_size;

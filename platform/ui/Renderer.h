@@ -26,6 +26,7 @@ public:
     // Repaints the rectangles (window points) of the tree under `root`.
     void render(View& root, const std::vector<Rect>& dirty);
     Ref<Image> image() const { return m_target->image(); }
+    cairo_surface_t* surface() const { return m_target->surface(); }
 
     // Draws `view` and its subtree into `ctx`, whose user space is the view's bounds coordinates. `clip` is
     // the area to paint in those coordinates.

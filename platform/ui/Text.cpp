@@ -91,6 +91,20 @@ PangoState& pango()
     return state;
 }
 
+} // namespace
+
+PangoContext* text::sharedContext()
+{
+    return pango().context;
+}
+
+const char* text::fallbackFamily()
+{
+    return kFallbackFamily;
+}
+
+namespace {
+
 struct LayoutDeleter
 {
     void operator()(PangoLayout* l) const { g_object_unref(l); }

@@ -3,8 +3,14 @@
 #include "platform/ui/Text.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
 
 namespace ui::text {
+
+// The layer's Pango context on its private font set (the web view lays out its own text on it).
+PangoContext* sharedContext();
+// The family every font falls back to.
+const char* fallbackFamily();
 
 // Draws the text from the top of `rect` into cr in the current user space: wrapped to the rectangle's
 // width, aligned in it, cut at its edges. The source colour and stroke come from the style.

@@ -15,6 +15,8 @@ class Window;
 // Which orientations a screen allows (stored only: the desktop window does not rotate).
 enum InterfaceOrientationMask : unsigned {
     kOrientationPortrait = 2,
+    kOrientationLandscapeRight = 8,
+    kOrientationLandscapeLeft = 16,
     kOrientationLandscape = 24,
     kOrientationAll = 30,
 };

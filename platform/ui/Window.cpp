@@ -121,9 +121,11 @@ bool Window::frame()
         m_layoutPending = false;
         layoutIfNeeded();
     }
+    m_lastFrameRects.clear();
     if (m_dirty.isEmpty()) return false;
     if (!m_dirty.isFull()) addUncachedCoverage(*this);
-    m_renderer.render(*this, m_dirty.rects());
+    m_lastFrameRects = m_dirty.rects();
+    m_renderer.render(*this, m_lastFrameRects);
     m_dirty.clear();
     return true;
 }

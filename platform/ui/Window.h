@@ -50,6 +50,8 @@ public:
     // region. Returns true when pixels changed.
     bool frame();
     bool needsFrame() const;
+    // The rectangles (window points) the last frame() repainted.
+    const std::vector<Rect>& lastFrameRects() const { return m_lastFrameRects; }
     // What the window shows now (after frame()).
     Ref<Image> image() const { return m_renderer.image(); }
     const Renderer& renderer() const { return m_renderer; }
@@ -86,6 +88,7 @@ private:
     Ref<ViewController> m_root;
     bool m_visible = false;
     DirtyRegion m_dirty;
+    std::vector<Rect> m_lastFrameRects;
     Renderer m_renderer;
     bool m_layoutPending = true;
     Event m_event;

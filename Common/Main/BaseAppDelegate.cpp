@@ -1,0 +1,247 @@
+#include "Common/Main/BaseAppDelegate.h"
+
+#include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/Additional/UIColor+DVAdditional.h"
+#include "Common/Additional/UIDevice+Memory.h"
+#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/Services/Analytics/Analytics.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/routing/RoutingController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/DeviceProfile.h"
+
+#include <future>
+
+namespace {
+
+constexpr double kEngineTickSeconds = 0.01;
+// The routing package has no change notification here: its state is looked at this often.
+constexpr double kRoutingWatchSeconds = 0.1;
+constexpr double kOverlayFadeSeconds = 0.1;
+
+void postPlain(const char* name)
+{
+    foundation::NotificationCenter::defaultCenter().post(name);
+}
+
+} // namespace
+
+BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
+    : m_session(session), m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
+{
+    lastMenuState = DVMenuPageNewFeatures;
+    // Common modes: the engine keeps being pumped while the user scrolls or drags.
+    m_mainRunLoopTimer = foundation::RunLoop::main().scheduleTimer(
+        kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common);
+    Analytics::initialize();
+    m_appIsActive = false;
+}
+
+BaseAppDelegate::~BaseAppDelegate()
+{
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_mainRunLoopTimer);
+    loop.invalidateTimer(m_routingWatch);
+    if (m_routing) RemoteIO::get().setSenderPort(nullptr);
+    if (ui::Application::shared().delegate() == this) ui::Application::shared().setDelegate(nullptr);
+}
+
+void BaseAppDelegate::runLoop()
+{
+    m_session.RunLoop();
+}
+
+bool BaseAppDelegate::didFinishLaunching(ui::Application&)
+{
+    m_session.Initialize();
+    return commonLaunch();
+}
+
+bool BaseAppDelegate::commonLaunch()
+{
+    CoreDataManager::sharedInstance().startUp();
+    setupRoutingController();
+    // The dispatcher's first use comes after the sender port exists; until it is built the project
+    // folders and the metronome are prepared here.
+    ProjectIO().initDrumvaleOnStartUp();
+    startAudioSession(true);
+    lastSamplerState = DVSamplerPageEdit;
+    setPatternEditEraseMode(false);
+    setPatternEditMuteMode(false);
+    return true;
+}
+
+void BaseAppDelegate::startAudioSession(bool startUnit)
+{
+    if (!RemoteIO::get().startSession(startUnit)) foundation::logMessage("The audio session did not start");
+}
+
+void BaseAppDelegate::stopAudioSession(bool stopUnit)
+{
+    RemoteIO::get().stopSession(stopUnit);
+}
+
+void BaseAppDelegate::startPlaying()
+{
+    m_session.StartPlaying();
+}
+
+void BaseAppDelegate::stopPlaying()
+{
+    m_session.StopPlaying();
+}
+
+void BaseAppDelegate::setupRoutingController()
+{
+    if (m_routing) return;
+    m_routing = std::make_unique<routing::Controller>();
+    // Without a JACK server the controller stays idle: no connection, nothing holds the engine.
+    if (m_routing->start()) RemoteIO::get().setSenderPort(&m_routing->senderPort());
+    m_routing->setPlayToggleTrigger([this] {
+        if (m_session.IsPlaying())
+            stopPlaying();
+        else
+            startPlaying();
+    });
+    m_session.SetRoutingController(m_routing.get());
+    m_lastRouting = routingState();
+    m_routingWatch = foundation::RunLoop::main().scheduleTimer(
+        kRoutingWatchSeconds, true,
+        [this] {
+            const RoutingState now = routingState();
+            if (now.connected != m_lastRouting.connected || now.activeMember != m_lastRouting.activeMember) {
+                const bool connectionsChanged = now.connected != m_lastRouting.connected;
+                m_lastRouting = now;
+                routingStateChanged();
+                if (connectionsChanged) this->connectionsChanged();
+            }
+        },
+        foundation::TimerMode::Common);
+}
+
+RoutingState BaseAppDelegate::routingState() const
+{
+    RoutingState s;
+    if (!m_routing) return s;
+    // A JACK reader is the desktop's routing host; there is no Inter-App Audio and no session membership.
+    s.connected = s.hostConnected = m_routing->isConnected();
+    return s;
+}
+
+bool BaseAppDelegate::routingConnected() const
+{
+    return routingState().hostConnected;
+}
+
+void BaseAppDelegate::connectionsChanged()
+{
+    if (routingState().connected)
+        m_session.SetLinkActive(true);
+    else if (!m_session.IsPlaying())
+        m_session.SetLinkActive(false);
+}
+
+void BaseAppDelegate::routingPlayToggle()
+{
+    // JACK shows no play button; the transport state is what the trigger toggles.
+}
+
+bool BaseAppDelegate::has3DTouch() const
+{
+    return ui::DeviceProfile::current().forceTouch;
+}
+
+void BaseAppDelegate::setPatternEditEraseMode(bool on)
+{
+    if (on == m_patternEditEraseMode) return;
+    m_patternEditEraseMode = on;
+    postPlain(on ? "DVPatternEditDidActivate" : "DVPatternEditDidDeactivate");
+}
+
+void BaseAppDelegate::setPatternEditMuteMode(bool on)
+{
+    if (on == m_patternEditMuteMode) return;
+    m_patternEditMuteMode = on;
+    postPlain(on ? "DVPatternEditDidActivate" : "DVPatternEditDidDeactivate");
+}
+
+void BaseAppDelegate::setPatternEditStepMode(bool on)
+{
+    if (on == m_patternEditStepMode) return;
+    m_patternEditStepMode = on;
+    postPlain(on ? "DVPatternStepModeDidActivate" : "DVPatternStepModeDidDeactivate");
+}
+
+void BaseAppDelegate::showOverlay(bool animate)
+{
+    if (m_overlay) return;
+    ui::View* root = UIApplicationDVAdditional::rootView();
+    if (!root) return;
+    m_overlay = ui::make<ui::View>(root->bounds());
+    m_overlay->setBackgroundColor(UIColorDVAdditional::overlayColor());
+    root->addSubview(m_overlay);
+    if (animate) {
+        m_overlay->setAlpha(0);
+        ui::AnimationOptions o;
+        o.duration = kOverlayFadeSeconds;
+        ui::animate(o, [v = m_overlay] { v->setAlpha(1); });
+    }
+}
+
+void BaseAppDelegate::hideOverlay()
+{
+    if (!m_overlay) return;
+    m_overlay->removeFromSuperview();
+    m_overlay.reset();
+}
+
+void BaseAppDelegate::hideOverlayAnimated()
+{
+    if (!m_overlay) return;
+    ui::Ref<ui::View> overlay = m_overlay;
+    ui::AnimationOptions o;
+    o.duration = kOverlayFadeSeconds;
+    ui::animate(
+        o, [overlay] { overlay->setAlpha(0); },
+        [this, overlay](bool) {
+            overlay->removeFromSuperview();
+            if (m_overlay == overlay) m_overlay.reset();
+        });
+}
+
+void BaseAppDelegate::deleteUnusedSamples()
+{
+    ProjectInfo::get().deleteUnusedSamples();
+}
+
+bool BaseAppDelegate::freeMemoryMB(double megabytes)
+{
+    // One run at a time, whichever thread asks: the flag is taken atomically.
+    bool expected = false;
+    if (!m_freeMemoryIsOngoing.compare_exchange_strong(expected, true)) return false;
+    const double before = m_freeMemory();
+    // The sample pool belongs to the main thread.
+    if (foundation::isMainThread()) {
+        deleteUnusedSamples();
+    } else {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> purged = done->get_future();
+        foundation::RunLoop::main().post([this, done] {
+            deleteUnusedSamples();
+            done->set_value();
+        });
+        purged.wait();
+    }
+    const double after = m_freeMemory();
+    const bool enough = after >= megabytes;
+    foundation::logMessage("Free Memory (%.2f MB) %s! Bevore %.2f  After: %.2f", megabytes,
+                           enough ? "SUCCESSFUL" : "NOT ENOUGH", before, after);
+    m_freeMemoryIsOngoing.store(false);
+    return enough;
+}

@@ -1,0 +1,154 @@
+#pragma once
+// The application delegate every screen reaches (`baseAppDelegate`): it starts the system in its fixed
+// order, pumps the engine every 0.01 s for the life of the process, owns the inter-app routing objects,
+// follows the application's life cycle (what keeps running in the background, the working copy saved
+// when leaving, what is refreshed on return), routes the URLs that open the program and holds the small
+// UI state screens share between visits. The device delegates derive from it and forward the transport
+// and lock hooks to their root controllers. Main thread only, except `freeMemoryMB`.
+#include "Common/Main/AppShellRules.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+class SessionMgr;
+namespace routing {
+class Controller;
+}
+namespace ui {
+class Window;
+}
+
+enum DVScreen : int { DVScreenMenu = 0, DVScreenPerformance = 1, DVScreenMixer = 2 };
+enum DVMenuPage : int {
+    DVMenuPageLoadProject = 1,
+    DVMenuPageExportAudio = 3,
+    DVMenuPageExportProject = 4,
+    DVMenuPageNewFeatures = 5,
+    DVMenuPageHelp = 6,
+    DVMenuPageStore = 7,
+    DVMenuPageAbout = 8,
+};
+enum DVSamplerPage : int { DVSamplerPageRecord = 0, DVSamplerPageEdit = 1 };
+
+class BaseAppDelegate : public ui::ApplicationDelegate
+{
+public:
+    // `session` is the engine facade the tick pumps (g_sessionMgr in the program).
+    explicit BaseAppDelegate(SessionMgr& session);
+    ~BaseAppDelegate() override;
+
+    // Launch: the device delegates run the engine's start, the common launch, then show their root.
+    bool didFinishLaunching(ui::Application& app) override;
+    bool commonLaunch();
+    void runLoop();
+
+    // Life cycle and URLs.
+    void didBecomeActive(ui::Application&) override;
+    void willResignActive(ui::Application&) override;
+    void didEnterBackground(ui::Application&) override;
+    void willEnterForeground(ui::Application&) override;
+    void willTerminate(ui::Application&) override;
+    void didReceiveMemoryWarning(ui::Application&) override;
+    bool openURL(ui::Application&, const std::string& url) override;
+    bool handleSoundCloudURL(const std::string& url);
+    bool handleMigrateURL(const std::string& url);
+    ui::OrientationMask supportedInterfaceOrientations(ui::Application&, ui::Window*) override;
+
+    // Transport and lock hooks: the device delegates forward them to their root controllers.
+    virtual void lockUI(bool) {}
+    virtual void stopRecording() {}
+    virtual void startPlaying();
+    virtual void stopPlaying();
+    virtual void refreshProjectTitle() {}
+    virtual void interAppAudioConnected() {}
+    virtual void interAppAudioDisconnected() {}
+
+    // Routing.
+    void setupRoutingController();
+    routing::Controller* routingController() const { return m_routing.get(); }
+    bool routingConnected() const;
+    // What the routing package reports now; tests and the observation timer read it.
+    virtual RoutingState routingState() const;
+    // The reaction to a change of the routing state (connection or session membership).
+    void routingStateChanged();
+    void connectionsChanged();
+    void routingPlayToggle();
+    bool engineShouldStopNow() const;
+
+    bool has3DTouch() const;
+    // Asks for the microphone; a refusal shows how to switch it back on. `done` (may be empty) gets the
+    // answer on the main thread.
+    void requestRecordPermission(std::function<void(bool granted)> done = {});
+
+    // Pattern-edit modes: a change posts its notification; setting the present value does nothing.
+    void setPatternEditEraseMode(bool on);
+    void setPatternEditMuteMode(bool on);
+    void setPatternEditStepMode(bool on);
+    bool patternEditEraseMode() const { return m_patternEditEraseMode; }
+    bool patternEditMuteMode() const { return m_patternEditMuteMode; }
+    bool patternEditStepMode() const { return m_patternEditStepMode; }
+
+    // The dimming overlay under modal dialogs.
+    void showOverlay(bool animate);
+    void hideOverlay();
+    void hideOverlayAnimated();
+    ui::View* overlayView() const { return m_overlay.get(); }
+
+    // Frees the samples no channel uses, on the main thread, and answers whether `megabytes` are free
+    // afterwards. Refuses (false) while another run is in progress. any thread but the main thread waits
+    // for the purge; on the main thread it purges directly.
+    bool freeMemoryMB(double megabytes);
+
+    bool isAppActive() const { return m_appIsActive; }
+    bool backgroundSavePending() const { return m_saveInBGTask != ui::kInvalidBackgroundTask; }
+
+    // Shared UI state.
+    bool lastNewFeaturesDetailsOpen = false;
+    bool isProjectBrowserUserFolderSelected = false;
+    bool isMonitorOn = false;
+    int lastNewFeatureScrollPosition = 0;
+    int lastNewFeatureID = 0;
+    DVSamplerPage lastSamplerState = DVSamplerPageEdit;
+    DVMenuPage lastMenuState = DVMenuPageNewFeatures;
+    DVScreen currentScreen = DVScreenMenu;
+    int pageScroll = 0;
+    std::string lastHelpPageURL;
+
+    // Replaces how free memory is read (tests).
+    void setFreeMemoryReader(std::function<double()> reader) { m_freeMemory = std::move(reader); }
+
+protected:
+    SessionMgr& session() { return m_session; }
+    // Saves the working copy; the background save and memory warnings call it.
+    virtual bool saveWorkingCopy();
+    // Deletes every pool sample no channel uses.
+    virtual void deleteUnusedSamples();
+    // Stops every voice (-1: all channels).
+    virtual void stopAllVoices();
+    virtual void startAudioSession(bool startUnit);
+    virtual void stopAudioSession(bool stopUnit);
+
+private:
+    void refreshProjectBrowser();
+    void correctProjectExtensions();
+    void endBackgroundSave();
+
+    SessionMgr& m_session;
+    foundation::TimerId m_mainRunLoopTimer = foundation::kInvalidTimerId;
+    foundation::TimerId m_routingWatch = foundation::kInvalidTimerId;
+    std::unique_ptr<routing::Controller> m_routing;
+    RoutingState m_lastRouting;
+    ui::Ref<ui::View> m_overlay;
+    std::atomic<bool> m_freeMemoryIsOngoing{false};
+    std::function<double()> m_freeMemory;
+    ui::BackgroundTaskId m_saveInBGTask = ui::kInvalidBackgroundTask;
+    bool m_appIsActive = false;
+    bool m_patternEditEraseMode = false;
+    bool m_patternEditMuteMode = false;
+    bool m_patternEditStepMode = false;
+};

@@ -1,0 +1,445 @@
+#include "platform/ui/SdlHost.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiConstants.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace ui {
+
+struct SdlHost::Impl
+{
+    bool videoInited = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    Uint32 wakeEvent = 0;
+    int nextFinger = 1;
+    std::map<SDL_FingerID, int> touchFingers;
+};
+
+// Waits in SDL for input, a wake-up from another thread (a user event) or the next timer or frame.
+class SdlHost::Waiter : public foundation::RunLoopWaiter
+{
+public:
+    explicit Waiter(SdlHost& host) : m_host(host) {}
+    void wait(std::optional<double> timeout) override
+    {
+        if (const auto frame = m_host.timeToNextFrame())
+            timeout = timeout ? std::min(*timeout, *frame) : *frame;
+        // A second at most: nothing is lost by looking again.
+        const double seconds = std::clamp(timeout.value_or(1.0), 0.0, 1.0);
+        SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000)));
+    }
+    void wake() override
+    {
+        SDL_Event e{};
+        e.type = m_host.m_impl->wakeEvent;
+        SDL_PushEvent(&e);
+    }
+
+private:
+    SdlHost& m_host;
+};
+
+SdlHost::SdlHost(const DeviceProfile& profile, SdlHostOptions options)
+    : m_profile(profile), m_options(std::move(options)), m_impl(std::make_unique<Impl>())
+{
+    DeviceProfile::setCurrent(profile);
+    m_pressure = m_options.pressure || profile.forceTouch;
+    m_window = make<Window>(profile.bounds(), profile.scale);
+}
+
+SdlHost::~SdlHost()
+{
+    auto& loop = foundation::RunLoop::main();
+    loop.setBeforeWaitingHook(nullptr);
+    loop.setWaiter(std::make_shared<foundation::ConditionWaiter>());
+    Clipboard::general().connect(nullptr, nullptr);
+    Application::shared().setIdleTimerHook(nullptr);
+    m_window->setRootViewController(nullptr);
+    m_window.reset();
+    if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
+    if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
+    if (m_impl->window) SDL_DestroyWindow(m_impl->window);
+    if (m_impl->videoInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlHost::isOpen() const
+{
+    return m_impl->texture != nullptr;
+}
+
+bool SdlHost::open(std::string* error)
+{
+    const auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + SDL_GetError();
+        return false;
+    };
+    // Touch screens are read as touches, the mouse as the mouse: no emulation either way.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
+    m_impl->videoInited = true;
+    m_impl->wakeEvent = SDL_RegisterEvents(1);
+
+    const Size pts = m_profile.screen;
+    m_zoom = m_options.zoom;
+    if (m_zoom <= 0) {
+        m_zoom = 1;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+            m_zoom = std::min({1.0, usable.w / pts.width, usable.h / pts.height});
+    }
+    const int w = std::max(1, int(std::lround(pts.width * m_zoom)));
+    const int h = std::max(1, int(std::lround(pts.height * m_zoom)));
+    m_impl->window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      w, h, SDL_WINDOW_SHOWN);
+    if (!m_impl->window) return fail("window");
+    m_impl->renderer = SDL_CreateRenderer(m_impl->window, -1, 0);
+    if (!m_impl->renderer) m_impl->renderer = SDL_CreateRenderer(m_impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m_impl->renderer) return fail("renderer");
+    // The renderer's surface: points x scale, rounded up.
+    m_impl->texture = SDL_CreateTexture(
+        m_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        int(std::ceil(pts.width * m_profile.scale)), int(std::ceil(pts.height * m_profile.scale)));
+    if (!m_impl->texture) return fail("texture");
+
+    Screen::setMain({pts, m_profile.scale});
+    m_window->makeKeyAndVisible();
+    m_window->dirtyRegion().addAll();
+    SDL_StopTextInput();
+
+    Clipboard::general().connect(
+        []() -> std::optional<std::string> {
+            if (!SDL_HasClipboardText()) return std::nullopt;
+            char* text = SDL_GetClipboardText();
+            std::optional<std::string> out;
+            if (text) out = std::string(text);
+            SDL_free(text);
+            return out;
+        },
+        [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+    Application::shared().setIdleTimerHook([](bool disabled) {
+        if (disabled)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    });
+
+    auto& loop = foundation::RunLoop::main();
+    loop.setWaiter(std::make_shared<Waiter>(*this));
+    loop.setBeforeWaitingHook([this] { pumpOnce(); });
+    return true;
+}
+
+void SdlHost::setRoot(const Ref<ViewController>& controller)
+{
+    if (controller) controller->view().setFrame(m_window->bounds());
+    m_window->setRootViewController(controller);
+}
+
+void SdlHost::run()
+{
+    auto& loop = foundation::RunLoop::main();
+    while (!m_quit) {
+        loop.runOnce();
+        if (m_quit) break;
+        const std::optional<double> next = loop.timeUntilNextEvent();
+        if (next && *next <= 0) continue;
+        Waiter(*this).wait(next);
+    }
+}
+
+void SdlHost::quit()
+{
+    m_quit = true;
+    foundation::RunLoop::main().stop();
+}
+
+std::optional<double> SdlHost::timeToNextFrame() const
+{
+    if (!m_window->needsFrame() && !Animator::shared().isActive()) return std::nullopt;
+    const double since = foundation::RunLoop::main().now() - m_lastFrame;
+    return std::max(0.0, kFrameInterval - since);
+}
+
+bool SdlHost::pumpOnce()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(&e);
+    updateTextInput();
+    const auto due = timeToNextFrame();
+    if (!due || *due > 0) return false;
+    return present();
+}
+
+bool SdlHost::present()
+{
+    if (!isOpen()) return false;
+    const double now = foundation::RunLoop::main().now();
+    m_lastFrame = now;
+    Animator::shared().tick(now);
+    if (!m_window->frame()) return false;
+
+    cairo_surface_t* s = m_window->renderer().surface();
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
+    const unsigned char* pixels = cairo_image_surface_get_data(s);
+    const double scale = m_profile.scale;
+    for (const Rect& r : m_window->lastFrameRects()) {
+        const int x0 = std::clamp(int(std::floor(r.minX() * scale)), 0, pw);
+        const int y0 = std::clamp(int(std::floor(r.minY() * scale)), 0, ph);
+        const int x1 = std::clamp(int(std::ceil(r.maxX() * scale)), 0, pw);
+        const int y1 = std::clamp(int(std::ceil(r.maxY() * scale)), 0, ph);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const SDL_Rect px{x0, y0, x1 - x0, y1 - y0};
+        SDL_UpdateTexture(m_impl->texture, &px, pixels + std::ptrdiff_t(y0) * stride + x0 * 4, stride);
+    }
+    SDL_RenderClear(m_impl->renderer);
+    SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, nullptr);
+    if (m_pressure && m_wheelForce > 0) {
+        // The held force as a bar in the bottom-left corner.
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(m_impl->renderer, &w, &h);
+        const SDL_Rect bar{8, h - 14, int(std::lround(m_wheelForce * 120)), 6};
+        SDL_SetRenderDrawColor(m_impl->renderer, 255, 140, 0, 255);
+        SDL_RenderFillRect(m_impl->renderer, &bar);
+        SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
+    }
+    SDL_RenderPresent(m_impl->renderer);
+    ++m_presented;
+    return true;
+}
+
+Point SdlHost::toPoints(double windowX, double windowY) const
+{
+    return {windowX / m_zoom, windowY / m_zoom};
+}
+
+double SdlHost::heldForce(bool shift) const
+{
+    if (!m_pressure) return 0;
+    return (shift ? 1.0 : m_wheelForce) * kMaximumPossibleForce;
+}
+
+void SdlHost::updateTextInput()
+{
+    const bool wants = dynamic_cast<TextInput*>(Responder::firstResponder()) != nullptr;
+    if (wants == m_textInput) return;
+    m_textInput = wants;
+    if (wants)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+void SdlHost::handleEvent(const void* event)
+{
+    const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+    const double now = foundation::RunLoop::main().now();
+    Application& app = Application::shared();
+    switch (e.type) {
+    case SDL_QUIT:
+        quit();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            app.becomeActive();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            app.resignActive();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            app.enterBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            app.becomeActive();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m_window->dirtyRegion().addAll();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            quit();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID) mouseButton(event, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) mouseMotion(event);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (m_pressure) {
+            m_wheelForce = std::clamp(m_wheelForce + 0.05 * e.wheel.y, 0.0, 1.0);
+            m_window->dirtyRegion().add({0, m_profile.screen.height - 12, 80, 12});
+            if (m_pointerFinger)
+                m_window->sendTouch(
+                    m_pointerFinger, TouchPhase::Moved,
+                    [&] {
+                        int x = 0, y = 0;
+                        SDL_GetMouseState(&x, &y);
+                        return toPoints(x, y);
+                    }(),
+                    heldForce(SDL_GetModState() & KMOD_SHIFT), now);
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        const Point p{e.tfinger.x * m_profile.screen.width, e.tfinger.y * m_profile.screen.height};
+        const double force = m_pressure ? e.tfinger.pressure * kMaximumPossibleForce : 0;
+        auto it = m_impl->touchFingers.find(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+            const int id = 1000 + m_impl->nextFinger++;
+            m_impl->touchFingers[e.tfinger.fingerId] = id;
+            m_window->sendTouch(id, TouchPhase::Began, p, force, now);
+        } else if (it != m_impl->touchFingers.end()) {
+            const bool up = e.type == SDL_FINGERUP;
+            m_window->sendTouch(it->second, up ? TouchPhase::Ended : TouchPhase::Moved, p, force, now);
+            if (up) m_impl->touchFingers.erase(it);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        sendText(e.text.text);
+        break;
+    case SDL_KEYDOWN:
+        keyDown(event);
+        break;
+    default:
+        if (e.type == m_impl->wakeEvent) break; // only wakes the wait
+        break;
+    }
+    if (Touch* t = m_pointerFinger ? m_window->touchForFinger(m_pointerFinger) : nullptr)
+        t->setMaximumPossibleForce(m_pressure ? kMaximumPossibleForce : 0);
+}
+
+void SdlHost::mouseButton(const void* event, bool down)
+{
+    const SDL_MouseButtonEvent& b = static_cast<const SDL_Event*>(event)->button;
+    if (b.button != SDL_BUTTON_LEFT) return;
+    const double now = foundation::RunLoop::main().now();
+    const Point p = toPoints(b.x, b.y);
+    const SDL_Keymod mods = SDL_GetModState();
+    const double force = heldForce(mods & KMOD_SHIFT);
+    if (down && (mods & KMOD_CTRL)) {
+        // Pins a second finger, or lifts the pinned one when clicked near it.
+        if (m_pinnedFinger && std::hypot(p.x - m_pinnedAt.x, p.y - m_pinnedAt.y) < 20) {
+            m_window->sendTouch(m_pinnedFinger, TouchPhase::Ended, m_pinnedAt, 0, now);
+            m_pinnedFinger = 0;
+        } else if (!m_pinnedFinger) {
+            m_pinnedFinger = m_impl->nextFinger++;
+            m_pinnedAt = p;
+            m_window->sendTouch(m_pinnedFinger, TouchPhase::Began, p, force, now);
+        }
+        return;
+    }
+    if (down) {
+        if (m_pointerFinger) return;
+        m_pointerFinger = m_impl->nextFinger++;
+        m_window->sendTouch(m_pointerFinger, TouchPhase::Began, p, force, now);
+        if (mods & KMOD_ALT) {
+            const Point c = m_window->bounds().center();
+            m_mirrorFinger = m_impl->nextFinger++;
+            m_window->sendTouch(m_mirrorFinger, TouchPhase::Began, {2 * c.x - p.x, 2 * c.y - p.y}, force,
+                                now);
+        }
+    } else if (m_pointerFinger) {
+        m_window->sendTouch(m_pointerFinger, TouchPhase::Ended, p, 0, now);
+        m_pointerFinger = 0;
+        if (m_mirrorFinger) {
+            const Point c = m_window->bounds().center();
+            m_window->sendTouch(m_mirrorFinger, TouchPhase::Ended, {2 * c.x - p.x, 2 * c.y - p.y}, 0, now);
+            m_mirrorFinger = 0;
+        }
+    }
+}
+
+void SdlHost::mouseMotion(const void* event)
+{
+    const SDL_MouseMotionEvent& m = static_cast<const SDL_Event*>(event)->motion;
+    if (!m_pointerFinger) return;
+    const double now = foundation::RunLoop::main().now();
+    const Point p = toPoints(m.x, m.y);
+    const double force = heldForce(SDL_GetModState() & KMOD_SHIFT);
+    m_window->sendTouch(m_pointerFinger, TouchPhase::Moved, p, force, now);
+    if (m_mirrorFinger) {
+        const Point c = m_window->bounds().center();
+        m_window->sendTouch(m_mirrorFinger, TouchPhase::Moved, {2 * c.x - p.x, 2 * c.y - p.y}, force, now);
+    }
+}
+
+void SdlHost::keyDown(const void* event)
+{
+    const SDL_KeyboardEvent& k = static_cast<const SDL_Event*>(event)->key;
+    const bool ctrl = k.keysym.mod & KMOD_CTRL;
+    std::optional<Key> key;
+    switch (k.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        key = Key::Return;
+        break;
+    case SDLK_BACKSPACE:
+        key = Key::Backspace;
+        break;
+    case SDLK_DELETE:
+        key = Key::Delete;
+        break;
+    case SDLK_LEFT:
+        key = Key::Left;
+        break;
+    case SDLK_RIGHT:
+        key = Key::Right;
+        break;
+    case SDLK_HOME:
+        key = Key::Home;
+        break;
+    case SDLK_END:
+        key = Key::End;
+        break;
+    case SDLK_ESCAPE:
+        key = Key::Escape;
+        break;
+    case SDLK_a:
+        if (ctrl) key = Key::SelectAll;
+        break;
+    case SDLK_c:
+        if (ctrl) key = Key::Copy;
+        break;
+    case SDLK_x:
+        if (ctrl) key = Key::Cut;
+        break;
+    case SDLK_v:
+        if (ctrl) key = Key::Paste;
+        break;
+    default:
+        break;
+    }
+    if (m_textInput && key && sendKey(*key)) return;
+    if (m_textInput && !ctrl && !(k.keysym.mod & KMOD_ALT) && k.keysym.sym >= 32 && k.keysym.sym < 127)
+        return; // typed text arrives as a text event
+    if (m_keyHandler)
+        m_keyHandler({SDL_GetKeyName(k.keysym.sym), ctrl, bool(k.keysym.mod & KMOD_SHIFT),
+                      bool(k.keysym.mod & KMOD_ALT)});
+}
+
+} // namespace ui

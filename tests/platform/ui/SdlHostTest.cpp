@@ -1,0 +1,143 @@
+// The window host on SDL's offscreen video driver (no display): start-up with the profile's window, one
+// presented frame, a mouse click reaching a button, typed text and the clipboard, the life cycle from window
+// events, and an orderly quit from a close request.
+#include "platform/ui/SdlHost.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace ui;
+
+namespace {
+
+class SdlHostTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // The software renderer, as under Xvfb: the GL drivers the offscreen driver would otherwise load
+        // (and unload at exit) keep allocations the leak checker cannot name.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
+    void TearDown() override { Application::shared().reset(); }
+
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static void mouse(Uint32 type, Point windowPx)
+    {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = int(windowPx.x);
+            e.motion.y = int(windowPx.y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = int(windowPx.x);
+            e.button.y = int(windowPx.y);
+        }
+        push(e);
+    }
+    static void windowEvent(Uint8 what)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        push(e);
+    }
+};
+
+} // namespace
+
+TEST_F(SdlHostTest, StartsShowsAFrameTakesAClickAndQuitsInOrder)
+{
+    SdlHostOptions options;
+    options.zoom = 0.5;
+    SdlHost host(DeviceProfile::named("iphone6"), options);
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    EXPECT_DOUBLE_EQ(host.zoom(), 0.5);
+
+    auto root = make<ViewController>();
+    host.setRoot(root);
+    root->view().setBackgroundColor(Color::white());
+    auto button = make<Button>(Rect{100, 200, 120, 60});
+    int clicks = 0;
+    button->addTarget([&](Control&, const Event*) { ++clicks; }, kTouchUpInside);
+    root->view().addSubview(button);
+
+    EXPECT_TRUE(host.present());
+    EXPECT_EQ(host.presentedFrames(), 1);
+    EXPECT_FALSE(host.present()) << "nothing changed, nothing drawn";
+
+    // The window is half the point size: the button's centre (160, 230) is at (80, 115) in window pixels.
+    mouse(SDL_MOUSEBUTTONDOWN, {80, 115});
+    mouse(SDL_MOUSEMOTION, {82, 116});
+    mouse(SDL_MOUSEBUTTONUP, {82, 116});
+    host.pumpOnce();
+    EXPECT_EQ(clicks, 1);
+
+    std::vector<std::string> states;
+    Application& app = Application::shared();
+    app.launch();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    host.pumpOnce();
+    EXPECT_EQ(app.state(), ApplicationState::Active);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    host.pumpOnce();
+    EXPECT_EQ(app.state(), ApplicationState::Background);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    host.pumpOnce();
+    EXPECT_EQ(app.state(), ApplicationState::Active);
+
+    // A close request ends run(); the program then terminates the application.
+    foundation::RunLoop::main().performAfterDelay(
+        0.05, [] { windowEvent(SDL_WINDOWEVENT_CLOSE); }, foundation::TimerMode::Common);
+    host.run();
+    EXPECT_TRUE(host.quitRequested());
+    app.terminate(1.0);
+    EXPECT_TRUE(app.isTerminated());
+}
+
+TEST_F(SdlHostTest, TypedTextAndTheClipboardReachTheFocusedField)
+{
+    SdlHost host(DeviceProfile::named("ipad"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    auto root = make<ViewController>();
+    host.setRoot(root);
+    auto field = make<TextField>(Rect{100, 100, 300, 40});
+    root->view().addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    host.pumpOnce();
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "Kit 1");
+    push(text);
+    host.pumpOnce();
+    EXPECT_EQ(field->text(), "Kit 1");
+
+    Clipboard::general().setString("Groove");
+    EXPECT_EQ(Clipboard::general().string().value_or(""), "Groove");
+
+    // Keys the field does not take go to the application's shortcuts.
+    std::vector<std::string> commands;
+    host.setKeyCommandHandler([&](const KeyCommand& k) { return commands.push_back(k.name), true; });
+    field->resignFirstResponder();
+    host.pumpOnce();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_SPACE;
+    push(key);
+    host.pumpOnce();
+    EXPECT_EQ(commands, (std::vector<std::string>{"Space"}));
+}
