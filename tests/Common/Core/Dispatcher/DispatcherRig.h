@@ -122,6 +122,7 @@ protected:
         dispatcher.reset();
         rio.reset();
         drainMainQueue();
+        ProjectInfo::resetForTesting(); // let go of this test's engine before it is destroyed
     }
 
     // The live setup as RemoteIO leaves it after setting up on this route.

@@ -4,6 +4,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace dispatchertest;
@@ -113,6 +114,10 @@ TEST_F(Dispatcher, LoadsRefreshTheScreensOnSuccessOnly)
     EXPECT_TRUE(projects.calls.empty()) << "nothing was read";
 
     databaseReady = true;
+    // A working copy from an earlier run (without one, a first start goes to the demo song instead).
+    const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
+    std::filesystem::create_directories(std::filesystem::path(workingCopy).parent_path());
+    std::ofstream(workingCopy) << "saved";
     EXPECT_TRUE(pad.loadRecentProject());
     EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
 
