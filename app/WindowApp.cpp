@@ -1,10 +1,13 @@
 #include "app/WindowApp.h"
 
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/Main/QuickActions.h"
 #include "Common/ProjectIO/DVAlertService.h"
+#include "Common/ProjectIO/DVDialogService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "app/ControlsGallery.h"
@@ -30,7 +33,7 @@ class DesktopAppDelegate : public BaseAppDelegate
 {
 public:
     DesktopAppDelegate(SessionMgr& session, ui::SdlHost& host)
-        : BaseAppDelegate(session), m_host(host), m_quickActions(quickActionHooks())
+        : BaseAppDelegate(session), m_host(host), m_quickActions(quickActionHooks(session))
     {}
     ui::Window* window() const override { return &m_host.window(); }
 
@@ -38,7 +41,9 @@ public:
     {
         BaseAppDelegate::didFinishLaunching(app);
         m_host.window().makeKeyAndVisible();
-        m_host.setRoot(makeControlsGallery());
+        const auto root = makeControlsGallery();
+        m_host.setRoot(root);
+        setToolTipParentView(root->viewRef());
         // The working copy loads once the content database can resolve its sounds.
         foundation::RunLoop::main().runUntil([] { return CoreDataManager::sharedInstance().isReady(); },
                                              kContentWaitSeconds);
@@ -59,19 +64,53 @@ public:
     }
 
 private:
-    QuickActions::Hooks quickActionHooks()
+    QuickActions::Hooks quickActionHooks(SessionMgr& session)
     {
         QuickActions::Hooks h;
         h.dismissKeyboard = [] {
             foundation::NotificationCenter::defaultCenter().post("DVDismissAnyQwertyKeyboard");
         };
-        // The session's unsaved-change mark, the dispatcher's unload and the screens' openers arrive with
-        // their issues; until then the action only says what it would do.
-        h.unloadProjectKeepingChannels = [] { foundation::logMessage("Quick action: project emptied"); };
+        h.hasUnsavedChanges = [&session] { return session.HasCurrentProjectChanged(); };
+        h.askAboutUnsavedWork = [this] {
+            auto dialog = std::make_shared<DVUnsavedWorkDialog>();
+            dialog->message = "Save your project before starting a new one?";
+            dialog->onAnswer = [this](DVUnsavedWorkAnswer answer) {
+                switch (answer) {
+                case DVUnsavedWorkAnswer::Cancel:
+                    m_quickActions.unsavedWorkDidCancel();
+                    break;
+                case DVUnsavedWorkAnswer::Discard:
+                    m_quickActions.unsavedWorkDidDiscard();
+                    break;
+                case DVUnsavedWorkAnswer::Save:
+                    // The question's Save stores the open project under its name; without a name, or when
+                    // writing fails, the action waits no longer and the project stays as it was.
+                    if (saveOpenProject())
+                        m_quickActions.unsavedWorkDidSave();
+                    else
+                        m_quickActions.unsavedWorkDidCancel();
+                    break;
+                }
+            };
+            DVDialogService::show(dialog);
+        };
+        h.unloadProjectKeepingChannels = [] {
+            DVDispatcher::sharedInstance().unloadProjectWithoutUnloadingChannels();
+        };
+        // The screens' openers arrive with their issues; until then the action only says what it would do.
         h.openSampleRecord = [] { foundation::logMessage("Quick action: sample recording opens"); };
         h.openDefaultScreen = [] { foundation::logMessage("Quick action: performance screen opens"); };
         h.logEvent = [](const std::string& e) { foundation::logMessage("%s", e.c_str()); };
         return h;
+    }
+
+    static bool saveOpenProject()
+    {
+        const std::string& name = ProjectInfo::get().getProjectName();
+        if (!name.empty() && DVDispatcher::sharedInstance().saveProjectByName(name)) return true;
+        DVAlertService::raise("Warning", "The project could not be saved. Save it from the menu first.",
+                              "OK");
+        return false;
     }
 
     ui::SdlHost& m_host;

@@ -7,14 +7,17 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Utils/ToolTipManager/DVToolTipManager.h"
+#include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/routing/RoutingController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/DeviceProfile.h"
+#include "platform/ui/Window.h"
 
 #include <future>
 
@@ -33,7 +36,11 @@ void postPlain(const char* name)
 } // namespace
 
 BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
-    : m_session(session), m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
+    : m_session(session),
+      m_dialogManager(std::make_unique<DVDialogManager>(DVDialogManager::defaultEnvironment(this))),
+      m_dialogServices(std::make_unique<DVDialogServices>(*m_dialogManager)),
+      m_toolTipManager(std::make_unique<DVToolTipManager>()),
+      m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
 {
     lastMenuState = DVMenuPageNewFeatures;
     // Common modes: the engine keeps being pumped while the user scrolls or drags.
@@ -60,6 +67,9 @@ void BaseAppDelegate::runLoop()
 bool BaseAppDelegate::didFinishLaunching(ui::Application&)
 {
     m_session.Initialize();
+    // The window's frame (its own frame() draws the next picture).
+    if (const ui::Window* w = window())
+        m_session.SetScreenWidth(static_cast<float>(w->View::frame().width()));
     return commonLaunch();
 }
 
@@ -67,10 +77,11 @@ bool BaseAppDelegate::commonLaunch()
 {
     CoreDataManager::sharedInstance().startUp();
     setupRoutingController();
-    // The dispatcher's first use comes after the sender port exists; until it is built the project
-    // folders and the metronome are prepared here.
-    ProjectIO().initDrumvaleOnStartUp();
+    // The dispatcher's first use: it needs the sender port, and creating it prepares the project folders
+    // and the metronome.
+    updateAudioRoute();
     startAudioSession(true);
+    m_session.Enable3DTouch(has3DTouch());
     lastSamplerState = DVSamplerPageEdit;
     setPatternEditEraseMode(false);
     setPatternEditMuteMode(false);
@@ -85,6 +96,26 @@ void BaseAppDelegate::startAudioSession(bool startUnit)
 void BaseAppDelegate::stopAudioSession(bool stopUnit)
 {
     RemoteIO::get().stopSession(stopUnit);
+}
+
+void BaseAppDelegate::updateAudioRoute()
+{
+    DVDispatcher::sharedInstance().updateAudioRoute();
+}
+
+void BaseAppDelegate::closeApplication()
+{
+    DVDispatcher::sharedInstance().closeApp();
+}
+
+bool BaseAppDelegate::isShowingToolTip() const
+{
+    return m_toolTipManager->isShowingToolTip();
+}
+
+void BaseAppDelegate::setToolTipParentView(ui::Ref<ui::View> view)
+{
+    m_toolTipManager->setParentView(std::move(view));
 }
 
 void BaseAppDelegate::startPlaying()
@@ -175,6 +206,7 @@ void BaseAppDelegate::setPatternEditStepMode(bool on)
 {
     if (on == m_patternEditStepMode) return;
     m_patternEditStepMode = on;
+    m_session.SetStepModeEnabled(on);
     postPlain(on ? "DVPatternStepModeDidActivate" : "DVPatternStepModeDidDeactivate");
 }
 

@@ -6,6 +6,7 @@
 // UI state screens share between visits. The device delegates derive from it and forward the transport
 // and lock hooks to their root controllers. Main thread only, except `freeMemoryMB`.
 #include "Common/Main/AppShellRules.h"
+#include "Common/Views/Dialogs/DVDialogManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <string>
 
+class DVDialogServices;
+class DVToolTipManager;
 class SessionMgr;
 namespace routing {
 class Controller;
@@ -35,7 +38,7 @@ enum DVMenuPage : int {
 };
 enum DVSamplerPage : int { DVSamplerPageRecord = 0, DVSamplerPageEdit = 1 };
 
-class BaseAppDelegate : public ui::ApplicationDelegate
+class BaseAppDelegate : public ui::ApplicationDelegate, public DVDialogOverlayHost
 {
 public:
     // `session` is the engine facade the tick pumps (g_sessionMgr in the program).
@@ -81,6 +84,15 @@ public:
     bool engineShouldStopNow() const;
 
     bool has3DTouch() const;
+
+    // The process's dialog stack (over this delegate's dimming overlay), the dialogs it serves to the code
+    // below the screens, and the hint manager. They live as long as the delegate.
+    DVDialogManager& dialogManager() { return *m_dialogManager; }
+    DVDialogServices& dialogServices() { return *m_dialogServices; }
+    DVToolTipManager& toolTipManager() { return *m_toolTipManager; }
+    bool isShowingToolTip() const;
+    // The device delegates hand over their root view once it exists; hints show inside it.
+    void setToolTipParentView(ui::Ref<ui::View> view);
     // Asks for the microphone; a refusal shows how to switch it back on. `done` (may be empty) gets the
     // answer on the main thread.
     void requestRecordPermission(std::function<void(bool granted)> done = {});
@@ -94,9 +106,9 @@ public:
     bool patternEditStepMode() const { return m_patternEditStepMode; }
 
     // The dimming overlay under modal dialogs.
-    void showOverlay(bool animate);
-    void hideOverlay();
-    void hideOverlayAnimated();
+    void showOverlay(bool animate) override;
+    void hideOverlay() override;
+    void hideOverlayAnimated() override;
     ui::View* overlayView() const { return m_overlay.get(); }
 
     // Frees the samples no channel uses, on the main thread, and answers whether `megabytes` are free
@@ -132,6 +144,10 @@ protected:
     virtual void stopAllVoices();
     virtual void startAudioSession(bool startUnit);
     virtual void stopAudioSession(bool stopUnit);
+    // The shared dispatcher's route update; the first call creates the dispatcher.
+    virtual void updateAudioRoute();
+    // The shared dispatcher stops the engine, saves the working copy and closes the content database.
+    virtual void closeApplication();
 
 private:
     void refreshProjectBrowser();
@@ -139,6 +155,9 @@ private:
     void endBackgroundSave();
 
     SessionMgr& m_session;
+    std::unique_ptr<DVDialogManager> m_dialogManager;
+    std::unique_ptr<DVDialogServices> m_dialogServices;
+    std::unique_ptr<DVToolTipManager> m_toolTipManager;
     foundation::TimerId m_mainRunLoopTimer = foundation::kInvalidTimerId;
     foundation::TimerId m_routingWatch = foundation::kInvalidTimerId;
     std::unique_ptr<routing::Controller> m_routing;

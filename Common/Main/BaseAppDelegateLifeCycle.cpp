@@ -55,6 +55,7 @@ void BaseAppDelegate::didBecomeActive(ui::Application&)
     CoreDataManager::sharedInstance().spawnAppGroupUpdateTask();
     correctProjectExtensions();
     m_session.SetLinkActive(true);
+    updateAudioRoute();
     postPlain("DVAppWillGoForeground");
 }
 
@@ -91,6 +92,7 @@ void BaseAppDelegate::didEnterBackground(ui::Application& app)
 
 void BaseAppDelegate::willEnterForeground(ui::Application&)
 {
+    m_session.Enable3DTouch(has3DTouch());
     refreshProjectBrowser();
     startAudioSession(true);
     postPlain("DVAppWillGoForeground");
@@ -100,13 +102,13 @@ void BaseAppDelegate::willTerminate(ui::Application&)
 {
     // The queued background save has run by now (the application runs the loop once before this call);
     // a pending task only means it is still writing, which the application waits for.
-    if (m_session.IsPlaying()) m_session.StopPlaying();
-    stopAudioSession(true);
-    CoreDataManager::sharedInstance().shutDown();
+    closeApplication();
 }
 
 void BaseAppDelegate::didReceiveMemoryWarning(ui::Application&)
 {
+    // Left behind for the next start in case the warning ends in the process being killed.
+    m_session.DumpUndoStackStats();
     deleteUnusedSamples();
     saveWorkingCopy();
 }
@@ -114,6 +116,7 @@ void BaseAppDelegate::didReceiveMemoryWarning(ui::Application&)
 void BaseAppDelegate::routingStateChanged()
 {
     const RoutingState routing = routingState();
+    m_session.SetRoutingConnected(routing.hostConnected);
     const bool background = ui::Application::shared().state() == ui::ApplicationState::Background;
     if (background && !routing.connected && !routing.activeMember) {
         m_session.StopPlaying();

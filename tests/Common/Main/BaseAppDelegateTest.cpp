@@ -6,12 +6,17 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/ProjectIO/DVAlertService.h"
+#include "Common/ProjectIO/DVDialogService.h"
+#include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/ui/HeadlessHost.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -35,6 +40,8 @@ protected:
     void stopAllVoices() override { log.push_back("voices off"); }
     void startAudioSession(bool) override { log.push_back("audio on"); }
     void stopAudioSession(bool) override { log.push_back("audio off"); }
+    void updateAudioRoute() override { log.push_back("route"); }
+    void closeApplication() override { log.push_back("close"); }
 };
 
 class BaseAppDelegateTest : public testing::Test
@@ -88,8 +95,9 @@ TEST_F(BaseAppDelegateTest, BackgroundSaveRunsInATaskAndReturnPostsForegroundTwi
 
     delegate->log.clear();
     app.becomeActive();
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"DVDrumvale1MigrationFinished", "audio on",
-                                                       "DVAppWillGoForeground", "DVAppWillGoForeground"}));
+    EXPECT_EQ(delegate->log,
+              (std::vector<std::string>{"DVDrumvale1MigrationFinished", "audio on", "DVAppWillGoForeground",
+                                        "route", "DVAppWillGoForeground"}));
     EXPECT_TRUE(delegate->isAppActive());
 }
 
@@ -100,8 +108,36 @@ TEST_F(BaseAppDelegateTest, QuittingRightAfterLeavingStillSaves)
     delegate->log.clear();
     app.terminate(2.0);
     const auto& log = delegate->log;
-    EXPECT_NE(std::find(log.begin(), log.end(), "save"), log.end());
+    const auto save = std::find(log.begin(), log.end(), "save");
+    EXPECT_NE(save, log.end());
+    // The dispatcher closes the application last: engine, working copy, content database.
+    EXPECT_EQ(std::find(save, log.end(), "close"), log.end() - 1);
     EXPECT_EQ(app.backgroundTaskCount(), 0u);
+}
+
+TEST_F(BaseAppDelegateTest, MemoryWarningLeavesUndoStatsThenPurgesAndSaves)
+{
+    const std::filesystem::path stats =
+        std::filesystem::path(foundation::documentsPath()) / "LastCrashUndoStats.txt";
+    std::filesystem::create_directories(stats.parent_path());
+    std::filesystem::remove(stats);
+    delegate->log.clear();
+    ui::Application::shared().receiveMemoryWarning();
+    EXPECT_TRUE(std::filesystem::exists(stats));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"purge", "save"}));
+}
+
+TEST_F(BaseAppDelegateTest, OwnsTheDialogStackItsServicesAndTheHintManager)
+{
+    // The code below the screens asks its questions and raises its alerts through the delegate's dialogs.
+    EXPECT_EQ(DVDialogService::shared(), &delegate->dialogServices());
+    EXPECT_EQ(DVAlertService::shared(), &delegate->dialogServices());
+    EXPECT_FALSE(delegate->dialogManager().isSomeDialogVisible());
+    EXPECT_FALSE(delegate->isShowingToolTip());
+    delegate->setToolTipParentView(ui::make<ui::View>(ui::Rect{0, 0, 320, 480}));
+    EXPECT_FALSE(delegate->isShowingToolTip());
+    delegate.reset();
+    EXPECT_EQ(DVDialogService::shared(), nullptr);
 }
 
 TEST_F(BaseAppDelegateTest, FreeMemoryPurgesOnTheMainThreadAndAnswersWhetherEnoughIsFree)
