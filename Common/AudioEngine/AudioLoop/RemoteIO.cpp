@@ -46,8 +46,7 @@ RemoteIO::RemoteIO(audio::AudioSession& session, AudioEngine& engine, SamplerEng
 {
     m_iCaptureFrames.store(DVAudioSettings::getBufferSize());
     m_iPreferredFrames.store(DVAudioSettings::getBufferSize());
-    // The set-up's own result, not a blanket success: a failed set-up leaves the session uninitialised.
-    m_bInitialized.store(initializeSessionWithSampleRate(kSessionSampleRate));
+    initializeSessionWithSampleRate(kSessionSampleRate);
 }
 
 RemoteIO::~RemoteIO()
@@ -70,7 +69,11 @@ audio::StreamFormat RemoteIO::audioFormat()
 bool RemoteIO::initializeSessionWithSampleRate(double rate)
 {
     foundation::logMessage("Initialize audio session with %iHz", static_cast<int>(rate));
-    return setUp(rate);
+    // The set-up's own result, not a blanket success: a failed set-up leaves the session uninitialised,
+    // whoever asked for it (the constructor, a reset, or a caller choosing another rate).
+    const bool ok = setUp(rate);
+    m_bInitialized.store(ok);
+    return ok;
 }
 
 bool RemoteIO::setUp(double rate)
@@ -210,7 +213,6 @@ bool RemoteIO::resetSession(bool disposeUnit)
         stopSession(true);
         uninitializeSession(disposeUnit);
         ok = initializeSessionWithSampleRate(kSessionSampleRate);
-        m_bInitialized.store(ok);
         if (ok) ok = startSession(true);
     }
     if (UIDevicePlatform::isPhone()) checkMonitorState();

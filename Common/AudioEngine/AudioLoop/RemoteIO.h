@@ -69,6 +69,7 @@ public:
     // The routing sender port every rendered buffer goes to; null for none. Set while stopped.
     void setSenderPort(routing::SenderPort* port) { m_pSenderPort.store(port); }
 
+    // Sets the session up at the rate; the result is also isInitialized() from then on.
     bool initializeSessionWithSampleRate(double rate);
     // False when the set-up never finished (after a bounded wait) or the device did not start.
     bool startSession(bool startUnit);

@@ -10,6 +10,7 @@
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
 #include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/RunLoop.h"
@@ -217,6 +218,7 @@ DispatcherServices DVDispatcher::defaultServices()
     services.closeContentDatabase = [] { CoreDataManager::sharedInstance().shutDown(); };
     services.startPackManager = [] { ExpansionManager::sharedManager().start(); };
     services.stopPackManager = [] { ExpansionManager::sharedManager().stop(); };
+    services.rebuildProjectLists = [] { ProjectParser::updateProjects(); };
     services.releaseFolderScanner = [] { FileParser::releaseInstance(); };
     return services;
 }

@@ -2,9 +2,6 @@
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "platform/foundation/NotificationCenter.h"
-
-#include <cstdio>
 
 SessionDispatcherEngine::SessionDispatcherEngine(SessionMgr& session, AudioEngine& voices)
     : m_session(session), m_voices(voices)
@@ -45,35 +42,14 @@ bool SessionDispatcherEngine::Redo()
     return m_session.Redo();
 }
 
-// TODO(#14): forward to SessionMgr::ClearPattern and SessionMgr::DoublePattern once the session's
-// editing entry points are merged; until then the same steps on the song, the history and the sequencer.
 void SessionDispatcherEngine::ClearSelectedPattern()
 {
-    const SelectedPattern pattern = m_session.m_selectedPattern;
-    m_session.StopRecording(false);
-    ProjectData& song = m_session.GetProjectData();
-    const int bars = song.GetPatternLength(pattern);
-    song.ClearPattern(pattern);
-    m_session.RefreshSequencerPlayback();
-    char text[64];
-    std::snprintf(text, sizeof text, "Cleared a%s %d bar pattern", bars == 8 ? "n" : "", bars);
-    m_session.CaptureUndoPoint(text, pattern.m_nGroup);
-    auto& centre = foundation::NotificationCenter::defaultCenter();
-    centre.post("DVSequencerPatternLengthDidClear");
-    centre.post("DVSequencerPatternLengthDidChange");
-    m_session.GetSequencer()->recalculateSceneStartTime(song);
+    m_session.ClearPattern(m_session.m_selectedPattern);
 }
 
 void SessionDispatcherEngine::DoubleSelectedPattern()
 {
-    const SelectedPattern pattern = m_session.m_selectedPattern;
-    m_session.StopRecording(false);
-    ProjectData& song = m_session.GetProjectData();
-    song.DoublePattern(pattern);
-    m_session.CaptureUndoPoint("Doubled Pattern", pattern.m_nGroup);
-    foundation::NotificationCenter::defaultCenter().post("DVSequencerPatternLengthDidChange");
-    m_session.GetSequencer()->recalculateSceneStartTime(song);
-    m_session.RefreshSequencerPlayback();
+    m_session.DoublePattern(m_session.m_selectedPattern);
 }
 
 void SessionDispatcherEngine::ReloadEmptyProjectSounds()
@@ -83,7 +59,7 @@ void SessionDispatcherEngine::ReloadEmptyProjectSounds()
 
 void SessionDispatcherEngine::SetOutputLatency(double seconds)
 {
-    m_session.GetAudioControl().SetOutputLatency(seconds);
+    m_session.SetOutputLatency(seconds);
 }
 
 void SessionDispatcherEngine::StopAllVoices()

@@ -197,6 +197,31 @@ TEST_F(RouteUpdate, ArmedRestartsRunOnceAndTheReceiverDoesNotLoop)
     EXPECT_EQ(count(lines, "MULTIPLE OUTPUTS!!!!!!"), 2) << "once per update";
 }
 
+// A session set up below 44,100 Hz arms a rebuild on the update that sees it; the next update rebuilds it
+// at 44,100 Hz, after which nothing is armed.
+TEST_F(RouteUpdate, ASessionBelowTheMinimumRateIsRebuiltAtTheSessionRate)
+{
+    auto& d = make<DVDispatcherIPad>();
+    d.updateAudioRoute();
+    rio->stopSession(true);
+    rio->uninitializeSession(true);
+    ASSERT_TRUE(rio->initializeSessionWithSampleRate(22050.0));
+    EXPECT_TRUE(rio->isInitialized()) << "a set-up at another rate counts as a set-up";
+    ASSERT_TRUE(rio->startSession(true));
+    ASSERT_LT(session->sampleRate(), BaseDispatcher::kMinimumSessionRate);
+
+    auto lines = dvtest::capturedLog([&] { d.updateAudioRoute(); });
+    EXPECT_EQ(count(lines, "Skip Audio Session Restart"), 1) << "the route itself did not change";
+    EXPECT_TRUE(ProjectInfo::get().isSessionRestartNeeded());
+
+    lines = dvtest::capturedLog([&] { d.updateAudioRoute(); });
+    EXPECT_EQ(count(lines, "Restart AudioSession"), 1);
+    EXPECT_EQ(count(lines, "Initialize audio session with 44100Hz"), 1);
+    EXPECT_EQ(session->sampleRate(), BaseDispatcher::kMinimumSessionRate);
+    EXPECT_TRUE(rio->isSessionRunning());
+    EXPECT_FALSE(ProjectInfo::get().isSessionRestartNeeded());
+}
+
 // A route change stops an audio-stream recording and names the speaker in use; the Bluetooth record-sync
 // stop and the session rebuild follow the states. Rows: recording, playing, Bluetooth arrives, the
 // selected group records audio.
