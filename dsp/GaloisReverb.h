@@ -85,6 +85,10 @@ public:
             return m_buffer[static_cast<std::size_t>((m_write + offset) & m_mask)];
         }
         void advance() noexcept { m_write = (m_write + 1) & m_mask; }
+        float* data() noexcept { return m_buffer.data(); }
+        const float* constData() const noexcept { return m_buffer.data(); }
+        int mask() const noexcept { return m_mask; }
+        void advanceBy(int frames) noexcept { m_write = (m_write + frames) & m_mask; }
 
         int size() const noexcept { return static_cast<int>(m_buffer.size()); }
         int writeIndex() const noexcept { return m_write; }
@@ -204,9 +208,24 @@ private:
     void setVarsToFinalSmoothingVals() noexcept;
     void processInternal(const float* inL, const float* inR, float* outL, float* outR,
                          unsigned frames) noexcept;
-    void feedbackProduct() noexcept;
-    float dampAndTap(float& wetRight) noexcept;
-    void readPositions(float modEven, float modOdd) noexcept;
+    // A block of frames whose line writes and injections wait until its last frame: every read in the
+    // block lands on samples written before it. kBlock stays below the 49 frames between line 0's
+    // injection and its read.
+    static constexpr int kBlock = 32;
+    struct MixGains
+    {
+        float mix;
+        float dry;
+        float wetSine;
+    };
+    bool blockIsDeferrable(int frames, int inject) const noexcept;
+    void processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i, int inBlock,
+                      int inject, MixGains& gains) noexcept;
+    float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
+    void writeBlock(int frames, int inject) noexcept;
+    void feedbackProduct(float* feedback) noexcept;
+    float dampAndTap(const float* nearer, const float* further, const float* part, float& wetRight) noexcept;
+    void readPositions(float modEven, float modOdd, int* whole, float* part) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 
     bool m_suspended = true;
@@ -227,6 +246,10 @@ private:
     float m_secondValue = 0.0f;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
+    // A deferred block: each frame's feedback, and the predelayed input the lines take in.
+    alignas(16) float m_blockFeedback[kBlock][kWidth];
+    alignas(16) float m_blockLeft[kBlock];
+    alignas(16) float m_blockRight[kBlock];
     alignas(16) float m_lineOut[kWidth]; // damped outputs of the previous frame
     alignas(16) float m_dampState[kWidth];
     alignas(16) float m_dampGain[kWidth];
