@@ -94,13 +94,26 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
 // plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
 // Over a doubled copy of the outputs each shifted sum is a contiguous run, so the product is 15 vector
 // additions instead of a full 32 x 32 multiply-add.
-void GaloisReverb::feedbackProduct(float* feedback) noexcept
+void GaloisReverb::fillProductRow(const float* lineOut, float* row) noexcept
 {
-    alignas(16) float doubled[2 * kWidth];
-    std::copy_n(m_lineOut, kLines, doubled);
-    std::copy_n(m_lineOut, kLines, doubled + kLines);
+    std::copy_n(lineOut, kWidth, row);
+    float* doubled = row + kWidth;
+    std::copy_n(lineOut, kLines, doubled);
+    std::copy_n(lineOut, kLines, doubled + kLines);
     doubled[2 * kWidth - 2] = 0.0f;
     doubled[2 * kWidth - 1] = 0.0f;
+}
+
+void GaloisReverb::feedbackProduct(float* feedback) noexcept
+{
+    alignas(16) float row[kProductRow];
+    fillProductRow(m_lineOut, row);
+    feedbackProduct(row, feedback);
+}
+
+void GaloisReverb::feedbackProduct(const float* row, float* feedback) const noexcept
+{
+    const float* doubled = row + kWidth;
     const float difference = m_firstValue - m_secondValue;
 #if defined(__SSE__)
     constexpr int kVectors = kWidth / 4;
@@ -109,7 +122,7 @@ void GaloisReverb::feedbackProduct(float* feedback) noexcept
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
         sums[v] = _mm_setzero_ps();
-        total = _mm_add_ps(total, _mm_load_ps(m_lineOut + 4 * v)); // the padding lane holds 0
+        total = _mm_add_ps(total, _mm_load_ps(row + 4 * v)); // the padding lane holds 0
     }
     for (const int shift : m_firstValueAt) {
         const float* run = doubled + shift;
@@ -125,7 +138,7 @@ void GaloisReverb::feedbackProduct(float* feedback) noexcept
         _mm_store_ps(feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
 #else
     float total = 0.0f;
-    for (int k = 0; k < kLines; ++k) total += m_lineOut[k];
+    for (int k = 0; k < kLines; ++k) total += row[k];
     float sums[kWidth] = {};
     for (const int shift : m_firstValueAt)
         for (int i = 0; i < kWidth; ++i) sums[i] += doubled[shift + i];
@@ -240,6 +253,8 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
 // samples match frame-by-frame processing exactly.
 void GaloisReverb::writeBlock(int frames, int inject) noexcept
 {
+    // Each frame's feedback comes from the outputs of the frame before, all known by now.
+    for (int j = 0; j < frames; ++j) feedbackProduct(m_blockOut[j], m_blockFeedback[j]);
     for (int k = 0; k < kLines; ++k) {
         DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         float* buffer = line.data();
@@ -287,12 +302,16 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
     while (i < frames) {
         const int block = static_cast<int>(std::min<unsigned>(frames - i, kBlock));
         if (blockIsDeferrable(block, inject)) {
+            const bool finishLater = filtersSettled();
+            fillProductRow(m_lineOut, m_blockOut[0]);
             for (int j = 0; j < block; ++j)
-                processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, gains);
+                processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, finishLater,
+                             gains);
             writeBlock(block, inject);
+            if (finishLater) finishBlock(inL + i, inR + i, outL + i, outR + i, block, gains);
             i += static_cast<unsigned>(block);
         } else {
-            processFrame(inL, inR, outL, outR, i, -1, inject, gains);
+            processFrame(inL, inR, outL, outR, i, -1, inject, false, gains);
             ++i;
         }
     }
@@ -314,9 +333,46 @@ inline float GaloisReverb::finishFrame(float wetL, float wetR, float& wetRightOu
     return wetL;
 }
 
-// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once.
+// With no diffusion, shelf or high-cut ramp running, no coefficient of the output stage moves within a
+// block, so the diffusers and filters may run once the whole block's tap sums are in.
+bool GaloisReverb::filtersSettled() const noexcept
+{
+    return m_scalars.rampDistance(SlotDiffusion) == 0.0f && m_scalars.rampDistance(SlotHighCut) == 0.0f &&
+           m_scalars.rampDistance(SlotLowCut) == 0.0f;
+}
+
+// The output stage of a deferred block: each diffuser over a chunk of frames at a time, then the filters
+// and the mix per frame.
+void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                               MixGains& gains) noexcept
+{
+    constexpr int kChunk = AllPassNested<3>::kChunk;
+    const int diffusersPerSide = m_reduced ? 2 : 4;
+    for (int from = 0; from < frames; from += kChunk) {
+        const int n = std::min(kChunk, frames - from);
+        for (int d = 0; d < 2 * diffusersPerSide; ++d)
+            m_diffusers[static_cast<std::size_t>(d)].processChunk(m_blockWet[d & 1] + from, n);
+    }
+    for (int j = 0; j < frames; ++j) {
+        const float wetL = m_highCut[0].process(m_lowShelf[0].process(m_blockWet[0][j]));
+        const float wetR = m_highCut[1].process(m_lowShelf[1].process(m_blockWet[1][j]));
+        m_wetLeft = wetL;
+        m_wetRight = wetR;
+        if (m_blockMix[j] != gains.mix) {
+            gains.mix = m_blockMix[j];
+            gains.dry = std::cos(gains.mix * kHalfPi);
+            gains.wetSine = std::sin(gains.mix * kHalfPi);
+        }
+        const float wetGain = m_blockWetGain[j] * gains.wetSine;
+        outL[j] = inL[j] * gains.dry + wetGain * wetL;
+        outR[j] = inR[j] * gains.dry + wetGain * wetR;
+    }
+}
+
+// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once;
+// finishLater leaves the output stage to finishBlock.
 void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i,
-                                int inBlock, int inject, MixGains& gains) noexcept
+                                int inBlock, int inject, bool finishLater, MixGains& gains) noexcept
 {
     m_scalars.advance();
     m_lengths.advance();
@@ -363,7 +419,6 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
     // reads gather their two neighbours here; the interpolation runs over all lines at once below.
     readPositions(modulation[0], modulation[1], m_whole, m_part);
     if (inBlock >= 0) {
-        feedbackProduct(m_blockFeedback[inBlock]);
         m_blockLeft[inBlock] = m_predelayedLeft;
         m_blockRight[inBlock] = m_predelayedRight;
         for (int k = 0; k < kLines; ++k) {
@@ -388,6 +443,14 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
 
     float wetR = 0.0f;
     float wetL = dampAndTap(m_nearer, m_further, m_part, wetR);
+    if (inBlock >= 0) fillProductRow(m_lineOut, m_blockOut[inBlock + 1]);
+    if (finishLater) {
+        m_blockWet[0][inBlock] = wetL;
+        m_blockWet[1][inBlock] = wetR;
+        m_blockWetGain[inBlock] = m_scalars.current(SlotWetGain);
+        m_blockMix[inBlock] = m_scalars.current(SlotMix);
+        return;
+    }
     wetL = finishFrame(wetL, wetR, wetR);
 
     if (m_scalars.current(SlotMix) != gains.mix) {
