@@ -85,6 +85,10 @@ public:
             return m_buffer[static_cast<std::size_t>((m_write + offset) & m_mask)];
         }
         void advance() noexcept { m_write = (m_write + 1) & m_mask; }
+        float* data() noexcept { return m_buffer.data(); }
+        const float* constData() const noexcept { return m_buffer.data(); }
+        int mask() const noexcept { return m_mask; }
+        void advanceBy(int frames) noexcept { m_write = (m_write + frames) & m_mask; }
 
         int size() const noexcept { return static_cast<int>(m_buffer.size()); }
         int writeIndex() const noexcept { return m_write; }
@@ -105,6 +109,10 @@ public:
         void setSize(int size1, int size2, int size3);
         void setCoeff(float g, float h) noexcept;
         float process(float x) noexcept;
+        // process over up to kChunk frames in place, sample-exact; every line must be longer than the
+        // chunk, so all its reads land on samples written before it.
+        static constexpr int kChunk = 16;
+        void processChunk(float* x, int frames) noexcept;
         void clear() noexcept; // lines, d and z
 
         float g() const noexcept { return m_g; }
@@ -204,9 +212,32 @@ private:
     void setVarsToFinalSmoothingVals() noexcept;
     void processInternal(const float* inL, const float* inR, float* outL, float* outR,
                          unsigned frames) noexcept;
-    void feedbackProduct() noexcept;
-    float dampAndTap(float& wetRight) noexcept;
-    void readPositions(float modEven, float modOdd) noexcept;
+    // A block of frames whose line writes and injections wait until its last frame: every read in the
+    // block lands on samples written before it. kBlock stays below the 49 frames between line 0's
+    // injection and its read.
+    static constexpr int kBlock = 32;
+    struct MixGains
+    {
+        float mix;
+        float dry;
+        float wetSine;
+    };
+    bool blockIsDeferrable(int frames, int inject) const noexcept;
+    bool filtersSettled() const noexcept;
+    void processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i, int inBlock,
+                      int inject, bool finishLater, MixGains& gains) noexcept;
+    void finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                     MixGains& gains) noexcept;
+    float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
+    void writeBlock(int frames, int inject) noexcept;
+    // A product row: the line outputs, then two copies of them end to end and two zeros, so each shifted
+    // sum of the product is one contiguous run.
+    static constexpr int kProductRow = 3 * kWidth;
+    static void fillProductRow(const float* lineOut, float* row) noexcept;
+    void feedbackProduct(const float* row, float* feedback) const noexcept;
+    void feedbackProduct(float* feedback) noexcept;
+    float dampAndTap(const float* nearer, const float* further, const float* part, float& wetRight) noexcept;
+    void readPositions(float modEven, float modOdd, int* whole, float* part) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 
     bool m_suspended = true;
@@ -227,6 +258,16 @@ private:
     float m_secondValue = 0.0f;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
+    // A deferred block: each frame's feedback, and the predelayed input the lines take in.
+    alignas(16) float m_blockFeedback[kBlock][kWidth];
+    alignas(16) float m_blockLeft[kBlock];
+    alignas(16) float m_blockRight[kBlock];
+    // The product rows of the outputs before each frame of the block, and after its last.
+    alignas(16) float m_blockOut[kBlock + 1][kProductRow];
+    // Its tap sums, and the wet gain and mix each frame ends with, when the output stage runs per block.
+    alignas(16) float m_blockWet[2][kBlock];
+    float m_blockWetGain[kBlock];
+    float m_blockMix[kBlock];
     alignas(16) float m_lineOut[kWidth]; // damped outputs of the previous frame
     alignas(16) float m_dampState[kWidth];
     alignas(16) float m_dampGain[kWidth];
@@ -298,6 +339,40 @@ template <int N> inline float GaloisReverb::AllPassNested<N>::process(float x) n
         line.advance();
     }
     return y;
+}
+
+template <int N> inline void GaloisReverb::AllPassNested<N>::processChunk(float* x, int frames) noexcept
+{
+    // Each frame reads z as the previous frame left it: m_z for the first, then the samples written
+    // size - 1 frames before each frame.
+    float z[N][kChunk];
+    for (int k = 0; k < N; ++k) {
+        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        const float* buffer = line.constData();
+        const int mask = line.mask();
+        const int from = line.writeIndex() - m_sizes[static_cast<std::size_t>(k)];
+        z[k][0] = m_z[static_cast<std::size_t>(k)];
+        for (int j = 1; j < frames; ++j) z[k][j] = buffer[(from + j) & mask];
+    }
+    float d[N][kChunk];
+    for (int j = 0; j < frames; ++j) {
+        for (int row = 0; row < N; ++row) {
+            float v = m_bv[static_cast<std::size_t>(row)] * x[j];
+            for (int col = 0; col < N; ++col) v += m_p[static_cast<std::size_t>(col * N + row)] * z[col][j];
+            d[row][j] = v;
+        }
+        x[j] = m_c0 * z[0][j] + m_dw * x[j];
+    }
+    for (int k = 0; k < N; ++k) {
+        DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        float* buffer = line.data();
+        const int mask = line.mask();
+        const int start = line.writeIndex();
+        for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = d[k][j];
+        m_d[static_cast<std::size_t>(k)] = d[k][frames - 1];
+        line.advanceBy(frames);
+        m_z[static_cast<std::size_t>(k)] = line.at(-m_sizes[static_cast<std::size_t>(k)]);
+    }
 }
 
 } // namespace KV::DSP

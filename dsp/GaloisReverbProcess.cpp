@@ -94,13 +94,26 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
 // plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
 // Over a doubled copy of the outputs each shifted sum is a contiguous run, so the product is 15 vector
 // additions instead of a full 32 x 32 multiply-add.
-void GaloisReverb::feedbackProduct() noexcept
+void GaloisReverb::fillProductRow(const float* lineOut, float* row) noexcept
 {
-    alignas(16) float doubled[2 * kWidth];
-    std::copy_n(m_lineOut, kLines, doubled);
-    std::copy_n(m_lineOut, kLines, doubled + kLines);
+    std::copy_n(lineOut, kWidth, row);
+    float* doubled = row + kWidth;
+    std::copy_n(lineOut, kLines, doubled);
+    std::copy_n(lineOut, kLines, doubled + kLines);
     doubled[2 * kWidth - 2] = 0.0f;
     doubled[2 * kWidth - 1] = 0.0f;
+}
+
+void GaloisReverb::feedbackProduct(float* feedback) noexcept
+{
+    alignas(16) float row[kProductRow];
+    fillProductRow(m_lineOut, row);
+    feedbackProduct(row, feedback);
+}
+
+void GaloisReverb::feedbackProduct(const float* row, float* feedback) const noexcept
+{
+    const float* doubled = row + kWidth;
     const float difference = m_firstValue - m_secondValue;
 #if defined(__SSE__)
     constexpr int kVectors = kWidth / 4;
@@ -109,7 +122,7 @@ void GaloisReverb::feedbackProduct() noexcept
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v) {
         sums[v] = _mm_setzero_ps();
-        total = _mm_add_ps(total, _mm_load_ps(m_lineOut + 4 * v)); // the padding lane holds 0
+        total = _mm_add_ps(total, _mm_load_ps(row + 4 * v)); // the padding lane holds 0
     }
     for (const int shift : m_firstValueAt) {
         const float* run = doubled + shift;
@@ -122,22 +135,22 @@ void GaloisReverb::feedbackProduct() noexcept
     const __m128 scale = _mm_set1_ps(difference);
 #pragma GCC unroll 8
     for (int v = 0; v < kVectors; ++v)
-        _mm_store_ps(m_feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
+        _mm_store_ps(feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
 #else
     float total = 0.0f;
-    for (int k = 0; k < kLines; ++k) total += m_lineOut[k];
+    for (int k = 0; k < kLines; ++k) total += row[k];
     float sums[kWidth] = {};
     for (const int shift : m_firstValueAt)
         for (int i = 0; i < kWidth; ++i) sums[i] += doubled[shift + i];
     const float common = m_secondValue * total;
-    for (int i = 0; i < kWidth; ++i) m_feedback[i] = common + difference * sums[i];
+    for (int i = 0; i < kWidth; ++i) feedback[i] = common + difference * sums[i];
 #endif
-    m_feedback[kWidth - 1] = 0.0f; // the padding lane
+    feedback[kWidth - 1] = 0.0f; // the padding lane
 }
 
 // Modulated read lengths of lines 1 to 30 (line 0 keeps its own), split into the whole delay and the
 // fraction each line's interpolated read uses.
-void GaloisReverb::readPositions(float modEven, float modOdd) noexcept
+void GaloisReverb::readPositions(float modEven, float modOdd, int* wholeOut, float* partOut) noexcept
 {
     const float fixedLength = m_readLength[0];
     const float* lengths = m_lengths.currentValues();
@@ -150,38 +163,39 @@ void GaloisReverb::readPositions(float modEven, float modOdd) noexcept
         _mm_store_ps(m_readLength + k, length);
         const __m128 delay = _mm_sub_ps(length, one);
         const __m128i whole = _mm_cvttps_epi32(delay);
-        _mm_store_si128(reinterpret_cast<__m128i*>(m_whole + k), whole);
-        _mm_store_ps(m_part + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(wholeOut + k), whole);
+        _mm_store_ps(partOut + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
     }
 #else
     for (int k = 0; k < kWidth; ++k) {
         m_readLength[k] = lengths[k] + ((k & 1) ? modOdd : modEven);
         const float delay = m_readLength[k] - 1.0f;
-        m_whole[k] = static_cast<int>(delay);
-        m_part[k] = delay - static_cast<float>(m_whole[k]);
+        wholeOut[k] = static_cast<int>(delay);
+        partOut[k] = delay - static_cast<float>(wholeOut[k]);
     }
 #endif
     m_readLength[0] = fixedLength;
     m_readLength[kWidth - 1] = 0.0f;
     const float delay = fixedLength - 1.0f;
-    m_whole[0] = static_cast<int>(delay);
-    m_part[0] = delay - static_cast<float>(m_whole[0]);
-    m_whole[kWidth - 1] = 0;
-    m_part[kWidth - 1] = 0.0f;
+    wholeOut[0] = static_cast<int>(delay);
+    partOut[0] = delay - static_cast<float>(wholeOut[0]);
+    wholeOut[kWidth - 1] = 0;
+    partOut[kWidth - 1] = 0.0f;
 }
 
 // Interpolates the gathered reads, damps them (the damped outputs feed back next frame) and sums the
 // output taps; returns the left tap sum and stores the right one.
-float GaloisReverb::dampAndTap(float& wetRight) noexcept
+float GaloisReverb::dampAndTap(const float* nearerIn, const float* furtherIn, const float* partIn,
+                               float& wetRight) noexcept
 {
 #if defined(__SSE__)
     __m128 left = _mm_setzero_ps();
     __m128 right = _mm_setzero_ps();
 #pragma GCC unroll 8
     for (int k = 0; k < kWidth; k += 4) {
-        const __m128 nearer = _mm_load_ps(m_nearer + k);
+        const __m128 nearer = _mm_load_ps(nearerIn + k);
         const __m128 read = _mm_add_ps(
-            nearer, _mm_mul_ps(_mm_load_ps(m_part + k), _mm_sub_ps(_mm_load_ps(m_further + k), nearer)));
+            nearer, _mm_mul_ps(_mm_load_ps(partIn + k), _mm_sub_ps(_mm_load_ps(furtherIn + k), nearer)));
         const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(m_dampGain + k), read),
                                     _mm_mul_ps(_mm_load_ps(m_dampCoef + k), _mm_load_ps(m_dampState + k)));
         _mm_store_ps(m_dampState + k, y);
@@ -198,7 +212,7 @@ float GaloisReverb::dampAndTap(float& wetRight) noexcept
     float wetL = 0.0f;
     float wetR = 0.0f;
     for (int k = 0; k < kWidth; ++k) {
-        const float read = m_nearer[k] + m_part[k] * (m_further[k] - m_nearer[k]);
+        const float read = nearerIn[k] + partIn[k] * (furtherIn[k] - nearerIn[k]);
         const float y = m_dampGain[k] * read + m_dampCoef[k] * m_dampState[k];
         m_dampState[k] = y;
         m_lineOut[k] = y;
@@ -210,67 +224,214 @@ float GaloisReverb::dampAndTap(float& wetRight) noexcept
 #endif
 }
 
+// A block may defer its line writes and injections when no read in it could see them: the lengths hold
+// still, every line reads at least `frames` samples behind its write position, and either at least
+// `frames` samples behind the injection point or at least two ahead of it, at any modulation depth the
+// block can reach. Otherwise frames run one at a time.
+bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
+{
+    if (frames < 2 || -inject < frames || m_lengths.isActive()) return false;
+    const float depth =
+        std::max({std::fabs(m_scalars.current(SlotModulation)), std::fabs(m_scalars.end(SlotModulation)),
+                  std::fabs(m_scalars.target(SlotModulation))});
+    const auto behind = static_cast<float>(-inject);
+    const auto span = static_cast<float>(frames);
+    const float fixedWhole = std::floor(m_readLength[0] - 1.0f);
+    if (fixedWhole < span) return false;
+    if (!(fixedWhole - behind >= span || fixedWhole - behind <= -2.0f)) return false;
+    for (int k = 1; k < kLines; ++k) {
+        const float nearest = m_lengths.current(k) - depth - 3.0f;
+        const float furthest = m_lengths.current(k) + depth + 1.0f;
+        if (nearest < span) return false;
+        if (!(nearest - behind >= span || furthest - behind <= -2.0f)) return false;
+    }
+    return true;
+}
+
+// The deferred block's line traffic, one line at a time: the feedback of each frame overwrites its slot,
+// then each frame's input is added where it enters the line. The order within a frame is kept, so the
+// samples match frame-by-frame processing exactly.
+void GaloisReverb::writeBlock(int frames, int inject) noexcept
+{
+    // Each frame's feedback comes from the outputs of the frame before, all known by now.
+    for (int j = 0; j < frames; ++j) feedbackProduct(m_blockOut[j], m_blockFeedback[j]);
+    for (int k = 0; k < kLines; ++k) {
+        DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        float* buffer = line.data();
+        const int mask = line.mask();
+        const int start = line.writeIndex();
+        if (start + frames <= mask + 1) {
+            float* slot = buffer + start;
+            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[j][k];
+        } else {
+            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[j][k];
+        }
+        const float left = m_inLeft[k];
+        const float right = m_inRight[k];
+        const int entry = (start + inject) & mask;
+        if (entry + frames <= mask + 1) {
+            float* slot = buffer + entry;
+            for (int j = 0; j < frames; ++j) slot[j] += left * m_blockLeft[j] + right * m_blockRight[j];
+        } else {
+            for (int j = 0; j < frames; ++j)
+                buffer[(entry + j) & mask] += left * m_blockLeft[j] + right * m_blockRight[j];
+        }
+        line.advanceBy(frames);
+
+        // The next block reads this line a little over a block's span behind its read position, and
+        // adds its input a block's span further on; with 31 lines the hardware prefetcher loses track
+        // of these streams, so ask for them now.
+        const int next = line.writeIndex();
+        const int read = next - m_whole[k] - 1;
+        for (int ahead = 0; ahead <= kBlock + 16; ahead += 16) {
+            __builtin_prefetch(buffer + ((read + ahead) & mask), 0);
+            __builtin_prefetch(buffer + ((next + inject + ahead) & mask), 1);
+        }
+    }
+}
+
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
                                    unsigned frames) noexcept
 {
-    const int diffusersPerSide = m_reduced ? 2 : 4;
     const int inject = 50 - m_targetLength[0];
+    MixGains gains{m_scalars.current(SlotMix), 0.0f, 0.0f};
+    gains.dry = std::cos(gains.mix * kHalfPi);
+    gains.wetSine = std::sin(gains.mix * kHalfPi);
 
-    float mix = m_scalars.current(SlotMix);
-    float dryGain = std::cos(mix * kHalfPi);
-    float wetSine = std::sin(mix * kHalfPi);
-
-    for (unsigned i = 0; i < frames; ++i) {
-        m_scalars.advance();
-        m_lengths.advance();
-
-        // Coefficient work only while a ramp runs: filters per sample, diffusion every 8, damping every 32.
-        if (m_scalars.rampDistance(SlotHighCut) != 0.0f) {
-            const float c = OnePoleFilter::coefficientForCutoff(m_scalars.current(SlotHighCut));
-            m_highCut[0].setCoefficient(c);
-            m_highCut[1].setCoefficient(c);
+    unsigned i = 0;
+    while (i < frames) {
+        const int block = static_cast<int>(std::min<unsigned>(frames - i, kBlock));
+        if (blockIsDeferrable(block, inject)) {
+            const bool finishLater = filtersSettled();
+            fillProductRow(m_lineOut, m_blockOut[0]);
+            for (int j = 0; j < block; ++j)
+                processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, finishLater,
+                             gains);
+            writeBlock(block, inject);
+            if (finishLater) finishBlock(inL + i, inR + i, outL + i, outR + i, block, gains);
+            i += static_cast<unsigned>(block);
+        } else {
+            processFrame(inL, inR, outL, outR, i, -1, inject, false, gains);
+            ++i;
         }
-        if (m_scalars.rampDistance(SlotLowCut) != 0.0f) {
-            for (auto& eq : m_lowShelf)
-                eq.setParams(200.0f, 1.0f, m_scalars.current(SlotLowCut), EQ::LowShelf, kNominalRate);
+    }
+}
+
+// Diffusers, shelf and high cut of one frame's tap sums; returns the left signal and stores the right.
+inline float GaloisReverb::finishFrame(float wetL, float wetR, float& wetRightOut) noexcept
+{
+    const int diffusersPerSide = m_reduced ? 2 : 4;
+    for (int d = 0; d < diffusersPerSide; ++d) {
+        wetL = m_diffusers[static_cast<std::size_t>(2 * d)].process(wetL);
+        wetR = m_diffusers[static_cast<std::size_t>(2 * d + 1)].process(wetR);
+    }
+    wetL = m_highCut[0].process(m_lowShelf[0].process(wetL));
+    wetR = m_highCut[1].process(m_lowShelf[1].process(wetR));
+    m_wetLeft = wetL;
+    m_wetRight = wetR;
+    wetRightOut = wetR;
+    return wetL;
+}
+
+// With no diffusion, shelf or high-cut ramp running, no coefficient of the output stage moves within a
+// block, so the diffusers and filters may run once the whole block's tap sums are in.
+bool GaloisReverb::filtersSettled() const noexcept
+{
+    return m_scalars.rampDistance(SlotDiffusion) == 0.0f && m_scalars.rampDistance(SlotHighCut) == 0.0f &&
+           m_scalars.rampDistance(SlotLowCut) == 0.0f;
+}
+
+// The output stage of a deferred block: each diffuser over a chunk of frames at a time, then the filters
+// and the mix per frame.
+void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                               MixGains& gains) noexcept
+{
+    constexpr int kChunk = AllPassNested<3>::kChunk;
+    const int diffusersPerSide = m_reduced ? 2 : 4;
+    for (int from = 0; from < frames; from += kChunk) {
+        const int n = std::min(kChunk, frames - from);
+        for (int d = 0; d < 2 * diffusersPerSide; ++d)
+            m_diffusers[static_cast<std::size_t>(d)].processChunk(m_blockWet[d & 1] + from, n);
+    }
+    for (int j = 0; j < frames; ++j) {
+        const float wetL = m_highCut[0].process(m_lowShelf[0].process(m_blockWet[0][j]));
+        const float wetR = m_highCut[1].process(m_lowShelf[1].process(m_blockWet[1][j]));
+        m_wetLeft = wetL;
+        m_wetRight = wetR;
+        if (m_blockMix[j] != gains.mix) {
+            gains.mix = m_blockMix[j];
+            gains.dry = std::cos(gains.mix * kHalfPi);
+            gains.wetSine = std::sin(gains.mix * kHalfPi);
         }
-        if ((i & 7u) == 0 && m_scalars.rampDistance(SlotDiffusion) != 0.0f) {
-            setDiffuserCoeffs(m_scalars.current(SlotDiffusion));
-            blendOutputTaps(m_scalars.current(SlotDiffusion));
+        const float wetGain = m_blockWetGain[j] * gains.wetSine;
+        outL[j] = inL[j] * gains.dry + wetGain * wetL;
+        outR[j] = inR[j] * gains.dry + wetGain * wetR;
+    }
+}
+
+// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once;
+// finishLater leaves the output stage to finishBlock.
+void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i,
+                                int inBlock, int inject, bool finishLater, MixGains& gains) noexcept
+{
+    m_scalars.advance();
+    m_lengths.advance();
+
+    // Coefficient work only while a ramp runs: filters per sample, diffusion every 8, damping every 32.
+    if (m_scalars.rampDistance(SlotHighCut) != 0.0f) {
+        const float c = OnePoleFilter::coefficientForCutoff(m_scalars.current(SlotHighCut));
+        m_highCut[0].setCoefficient(c);
+        m_highCut[1].setCoefficient(c);
+    }
+    if (m_scalars.rampDistance(SlotLowCut) != 0.0f) {
+        for (auto& eq : m_lowShelf)
+            eq.setParams(200.0f, 1.0f, m_scalars.current(SlotLowCut), EQ::LowShelf, kNominalRate);
+    }
+    if ((i & 7u) == 0 && m_scalars.rampDistance(SlotDiffusion) != 0.0f) {
+        setDiffuserCoeffs(m_scalars.current(SlotDiffusion));
+        blendOutputTaps(m_scalars.current(SlotDiffusion));
+    }
+    if ((i & 31u) == 0) {
+        if (m_scalars.rampDistance(SlotDecayTime) != 0.0f || m_scalars.rampDistance(SlotHfDamping) != 0.0f) {
+            computeDecayValues(m_scalars.current(SlotDecayTime), m_scalars.current(SlotHfDamping));
+            setDamperCoeffs();
+        } else if (m_lengths.isActive()) {
+            setDamperCoeffs();
         }
-        if ((i & 31u) == 0) {
-            if (m_scalars.rampDistance(SlotDecayTime) != 0.0f ||
-                m_scalars.rampDistance(SlotHfDamping) != 0.0f) {
-                computeDecayValues(m_scalars.current(SlotDecayTime), m_scalars.current(SlotHfDamping));
-                setDamperCoeffs();
-            } else if (m_lengths.isActive()) {
-                setDamperCoeffs();
-            }
+    }
+
+    // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
+    m_lfo.step();
+    const float depth = m_scalars.current(SlotModulation);
+    const float modulation[2] = {depth * m_lfo.sine(), depth * m_lfo.cosine()};
+
+    const float xl = inL[i];
+    const float xr = inR[i];
+    const float predelay = m_scalars.current(SlotPredelay);
+    m_predelay[0].write(xl);
+    m_predelayedLeft = m_predelay[0].readInterpolated(predelay + m_scalars.current(SlotStereoOffset));
+    m_predelay[1].write(xr);
+    m_predelayedRight = m_predelay[1].readInterpolated(predelay);
+    m_predelay[0].advance();
+    m_predelay[1].advance();
+
+    // The input enters each line 450 samples short of its read length (49 samples for line 0). The
+    // reads gather their two neighbours here; the interpolation runs over all lines at once below.
+    readPositions(modulation[0], modulation[1], m_whole, m_part);
+    if (inBlock >= 0) {
+        m_blockLeft[inBlock] = m_predelayedLeft;
+        m_blockRight[inBlock] = m_predelayedRight;
+        for (int k = 0; k < kLines; ++k) {
+            const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+            const float* buffer = line.constData();
+            const int at = line.writeIndex() + inBlock - m_whole[k];
+            m_nearer[k] = buffer[at & line.mask()];
+            m_further[k] = buffer[(at - 1) & line.mask()];
         }
-
-        // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
-        m_lfo.step();
-        const float depth = m_scalars.current(SlotModulation);
-        const float modulation[2] = {depth * m_lfo.sine(), depth * m_lfo.cosine()};
-
-        const float xl = inL[i];
-        const float xr = inR[i];
-        const float predelay = m_scalars.current(SlotPredelay);
-        m_predelay[0].write(xl);
-        m_predelayedLeft = m_predelay[0].readInterpolated(predelay + m_scalars.current(SlotStereoOffset));
-        m_predelay[1].write(xr);
-        m_predelayedRight = m_predelay[1].readInterpolated(predelay);
-        m_predelay[0].advance();
-        m_predelay[1].advance();
-
-        feedbackProduct();
-
+    } else {
+        feedbackProduct(m_feedback);
         for (int k = 0; k < kWidth; ++k)
             m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
-
-        // The input enters each line 450 samples short of its read length (49 samples for line 0). The
-        // reads gather their two neighbours here; the interpolation runs over all lines at once below.
-        readPositions(modulation[0], modulation[1]);
         for (int k = 0; k < kLines; ++k) {
             DelayLine& line = m_lines[static_cast<std::size_t>(k)];
             line.write(m_feedback[k]);
@@ -278,28 +439,28 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
             line.readPair(m_whole[k], m_nearer[k], m_further[k]);
             line.advance();
         }
-
-        float wetR = 0.0f;
-        float wetL = dampAndTap(wetR);
-
-        for (int d = 0; d < diffusersPerSide; ++d) {
-            wetL = m_diffusers[static_cast<std::size_t>(2 * d)].process(wetL);
-            wetR = m_diffusers[static_cast<std::size_t>(2 * d + 1)].process(wetR);
-        }
-        wetL = m_highCut[0].process(m_lowShelf[0].process(wetL));
-        wetR = m_highCut[1].process(m_lowShelf[1].process(wetR));
-        m_wetLeft = wetL;
-        m_wetRight = wetR;
-
-        if (m_scalars.current(SlotMix) != mix) {
-            mix = m_scalars.current(SlotMix);
-            dryGain = std::cos(mix * kHalfPi);
-            wetSine = std::sin(mix * kHalfPi);
-        }
-        const float wetGain = m_scalars.current(SlotWetGain) * wetSine;
-        outL[i] = xl * dryGain + wetGain * wetL;
-        outR[i] = xr * dryGain + wetGain * wetR;
     }
+
+    float wetR = 0.0f;
+    float wetL = dampAndTap(m_nearer, m_further, m_part, wetR);
+    if (inBlock >= 0) fillProductRow(m_lineOut, m_blockOut[inBlock + 1]);
+    if (finishLater) {
+        m_blockWet[0][inBlock] = wetL;
+        m_blockWet[1][inBlock] = wetR;
+        m_blockWetGain[inBlock] = m_scalars.current(SlotWetGain);
+        m_blockMix[inBlock] = m_scalars.current(SlotMix);
+        return;
+    }
+    wetL = finishFrame(wetL, wetR, wetR);
+
+    if (m_scalars.current(SlotMix) != gains.mix) {
+        gains.mix = m_scalars.current(SlotMix);
+        gains.dry = std::cos(gains.mix * kHalfPi);
+        gains.wetSine = std::sin(gains.mix * kHalfPi);
+    }
+    const float wetGain = m_scalars.current(SlotWetGain) * gains.wetSine;
+    outL[i] = xl * gains.dry + wetGain * wetL;
+    outR[i] = xr * gains.dry + wetGain * wetR;
 }
 
 } // namespace KV::DSP

@@ -449,6 +449,48 @@ TEST(GaloisReverb, ResumedParametersRampOverFiftyMilliseconds)
     EXPECT_EQ(r->scalarValue(GaloisReverb::SlotMix), 0.25f);
 }
 
+// Whole host blocks let the network batch its line writes; single frames never do. Once the parameters
+// have settled both must give the very same samples, at every size and modulation depth, across the
+// wrap of every line buffer.
+TEST(GaloisReverb, BatchedBlocksMatchSingleFrames)
+{
+    struct Case
+    {
+        bool reduced;
+        float size;
+        float modulation;
+    };
+    const Case cases[] = {{true, 0.0f, 1.0f}, {true, 1.0f, 0.5f}, {false, 0.0f, 1.0f}, {false, 0.6f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reduced) + " size " + std::to_string(c.size));
+        auto batched = makeReverb(c.reduced);
+        auto single = makeReverb(c.reduced);
+        for (GaloisReverb* r : {batched.get(), single.get()}) {
+            r->onResume();
+            r->setParameter(GaloisReverb::ParamSize, c.size);
+            r->setParameter(GaloisReverb::ParamModulation, c.modulation);
+            r->setParameter(GaloisReverb::ParamMix, 0.7f);
+        }
+        const auto settle = dsptest::noise(128 * 100, 3);
+        run(*batched, settle, settle);
+        run(*single, settle, settle);
+
+        constexpr unsigned kBlock = 128;
+        const auto left = dsptest::noise(kBlock * 300, 5);
+        const auto right = dsptest::noise(kBlock * 300, 6);
+        const Stereo expected = run(*batched, left, right, kBlock);
+        Stereo got{std::vector<float>(left.size()), std::vector<float>(left.size())};
+        for (std::size_t at = 0; at < left.size(); ++at) {
+            if (at % kBlock == 0) single->processControlRate();
+            const float* in[2] = {left.data() + at, right.data() + at};
+            float* o[2] = {got.left.data() + at, got.right.data() + at};
+            single->processAudio(in, o, 1, nullptr, 0);
+        }
+        EXPECT_EQ(expected.left, got.left);
+        EXPECT_EQ(expected.right, got.right);
+    }
+}
+
 TEST(GaloisReverb, ConvertedRatesPassTheDrySignalContinuously)
 {
     // At mix 0 the reverb at a high host rate is the down and up converters in series: a sine comes out
