@@ -14,7 +14,7 @@ typedef struct _cairo cairo_t;
 
 namespace ui {
 
-class WebViewContainer : public litehtml::document_container
+class WebViewContainer final : public litehtml::document_container
 {
 public:
     // `resolve` turns a reference into an absolute URL against the page's base; `anchor` follows a link;
