@@ -213,11 +213,15 @@ bool SessionMgr::SaveProjectV2(const std::string& path, eExportOptionDV2 option)
     }
     if (written) {
         DropUnreferencedAudio();
-        if (realSave) {
-            m_iSavedUndoPos = static_cast<std::int32_t>(m_undoPos);
-            SetCurrentProjectEdited(false);
+        // A copy written for the desktop product lands in a scratch folder the export deletes afterwards:
+        // the project stays where it was, with its saved state, so the next save does not go there.
+        if (option != eExportOptionDV2Desktop) {
+            if (realSave) {
+                m_iSavedUndoPos = static_cast<std::int32_t>(m_undoPos);
+                SetCurrentProjectEdited(false);
+            }
+            m_strCurrentProjectPath = path;
         }
-        m_strCurrentProjectPath = path;
     }
     LogSaveProjectAnalytics();
     return written;

@@ -156,6 +156,7 @@ void SessionMgr::DumpUndoStackStats() const
         std::filesystem::path(foundation::documentsPath()) / "LastCrashUndoStats.txt";
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    std::filesystem::create_directories(path.parent_path(), ignored); // a first start has no Documents yet
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(line, std::clamp(length, 0, static_cast<int>(sizeof line) - 1));
     if (!file.good()) foundation::logMessage("Could not write %s", path.c_str());

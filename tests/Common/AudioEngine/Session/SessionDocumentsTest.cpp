@@ -127,6 +127,21 @@ TEST_F(SessionDocumentsTest, AFailedSaveIsNotMarkedSaved)
     EXPECT_FALSE(session->IsCurrentProjectEdited());
 }
 
+// A copy for the desktop product goes to a scratch folder that the export deletes: the project keeps its
+// path and its saved state, so the next save still goes where the user saved it.
+TEST_F(SessionDocumentsTest, ADesktopCopyIsNotWhereTheProjectLives)
+{
+    edit(9);
+    ASSERT_TRUE(session->SaveProjectV2(kSongPath, eExportOptionDV2Save));
+    edit(10);
+    const std::string scratch = ConstStrings::sharedString().tmpPath() + "/DVExport-test/Jam.dvlprj";
+    fs::create_directories(fs::path(scratch).parent_path());
+    ASSERT_TRUE(session->SaveProjectV2(scratch, eExportOptionDV2Desktop));
+    EXPECT_TRUE(fs::exists(scratch));
+    EXPECT_EQ(session->GetCurrentProjectPath(), kSongPath);
+    EXPECT_TRUE(session->IsCurrentProjectEdited());
+}
+
 TEST_F(SessionDocumentsTest, AProjectThatCannotBeReadLeavesTheSessionAsItWas)
 {
     fs::create_directories(userFile("Projects"));
