@@ -102,4 +102,14 @@ std::string appendingPathExtension(std::string_view path, std::string_view exten
     return p;
 }
 
+bool isPlainFileName(std::string_view name)
+{
+    if (name.empty() || name.front() == '.') return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
+
 } // namespace foundation

@@ -28,5 +28,8 @@ std::string appendingPathExtension(std::string_view path, std::string_view exten
 std::string standardizedPathSeparators(std::string_view path);
 // True when the path starts with "/".
 bool isAbsolutePath(std::string_view path);
+// True when a name the user typed can stand as one file name inside a folder of ours: not empty, no leading
+// "." (so neither "." nor ".." nor a hidden file), no "/" or "\\", no control characters.
+bool isPlainFileName(std::string_view name);
 
 } // namespace foundation

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PathUtils.h"
 
 #include <filesystem>
 
@@ -21,21 +22,11 @@ void post(const char* name)
     foundation::NotificationCenter::defaultCenter().post(name);
 }
 
-bool isPlainFileName(const std::string& name)
-{
-    if (name.empty() || name.front() == '.') return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f || c == '/' || c == '\\') return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<std::string> projectPathForName(const std::string& name)
 {
-    if (!isPlainFileName(name)) return std::nullopt;
+    if (!foundation::isPlainFileName(name)) return std::nullopt;
     const ConstStrings& s = ConstStrings::sharedString();
     const fs::path relative =
         fs::path(s.userLibraryFolderName()) / s.projectFolderName() / (name + "." + s.projectPathExtV2());

@@ -47,12 +47,7 @@ SessionMgr& DVRenderProject::session() const
 
 bool DVRenderProject::isAcceptableName(const std::string& name)
 {
-    if (name.empty() || name.front() == '.') return false;
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
-    if (name.find("..") != std::string::npos) return false;
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    return true;
+    return foundation::isPlainFileName(name) && name.find("..") == std::string::npos;
 }
 
 bool DVRenderProject::start(CompletionBlock completion)

@@ -76,3 +76,12 @@ TEST(PathUtils, Extensions)
     EXPECT_EQ(appendingPathExtension("/a/b", ""), "/a/b");
     EXPECT_EQ(appendingPathExtension("/", "wav"), "");
 }
+
+// Names users type become file names inside our folders: nothing that could leave the folder or hide.
+TEST(PathUtils, PlainFileNames)
+{
+    for (const char* name : {"Jam", "My Song 2", "a..b", "Ünïcode", "x.dvlprj"})
+        EXPECT_TRUE(isPlainFileName(name)) << name;
+    for (const char* name : {"", ".", "..", ".hidden", "a/b", "a\\b", "../evil", "tab\there", "bell\x7f"})
+        EXPECT_FALSE(isPlainFileName(name)) << name;
+}
