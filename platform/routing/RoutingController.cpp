@@ -38,7 +38,10 @@ struct Controller::Impl
 
     Impl(Controller& o, Options opts) : owner(o), options(std::move(opts)) {}
 
-    static int process(jack_nframes_t frames, void* arg) noexcept
+    // The JACK callbacks are deliberately not noexcept: closing a client may cancel its thread inside
+    // one of them (jack_port_by_id talks to the server), and the cancellation unwinds through our frame;
+    // a noexcept frame would turn that into std::terminate.
+    static int process(jack_nframes_t frames, void* arg)
     {
         auto* self = static_cast<Impl*>(arg);
         auto* left = static_cast<float*>(jack_port_get_buffer(self->ports[0], frames));
@@ -66,7 +69,7 @@ struct Controller::Impl
         return 0;
     }
 
-    static void portConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* arg) noexcept
+    static void portConnect(jack_port_id_t a, jack_port_id_t b, int connect, void* arg)
     {
         auto* self = static_cast<Impl*>(arg);
         jack_port_t* pa = jack_port_by_id(self->client, a);
@@ -77,7 +80,7 @@ struct Controller::Impl
         self->owner.m_iConnections.fetch_add(connect != 0 ? 1 : -1, std::memory_order_acq_rel);
     }
 
-    static void shutdown(void* arg) noexcept
+    static void shutdown(void* arg)
     {
         auto* self = static_cast<Impl*>(arg);
         self->active.store(false, std::memory_order_release);
