@@ -49,7 +49,7 @@ public:
 
     // Launch: the device delegates start the system (the engine, then the common launch), then show their
     // root.
-    bool didFinishLaunching(ui::Application& app) override { return startSystem(); }
+    bool didFinishLaunching(ui::Application&) override { return startSystem(); }
     virtual bool startSystem();
     bool commonLaunch();
     void runLoop();
