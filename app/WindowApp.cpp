@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kBundleIdentifier = "org.drumvale.Drumvale";
 constexpr const char* kMigrationScheme = "Drumvale2";
+// The phone a quick action opens when no profile was chosen: quick actions are the phone's.
+constexpr const char* kQuickActionProfile = "iphone6";
 // How long quitting waits for the background save and other background tasks.
 constexpr double kQuitWaitSeconds = 10.0;
 
@@ -28,6 +30,13 @@ int runWindow(const WindowOptions& options)
     const ui::DeviceProfile* profile = nullptr;
     try {
         profile = &ui::DeviceProfile::named(options.profile);
+        if (!options.quickAction.empty() && profile->isPad()) {
+            if (options.profileChosen) {
+                std::fprintf(stderr, "drumvale: quick actions are a phone's: choose a phone --profile\n");
+                return 2;
+            }
+            profile = &ui::DeviceProfile::named(kQuickActionProfile);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "drumvale: %s\n", e.what());
         return 2;
