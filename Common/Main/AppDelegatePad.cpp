@@ -7,6 +7,13 @@ AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<
     : BaseAppDelegate(session), m_window(window), m_content(std::move(content))
 {}
 
+AppDelegatePad::~AppDelegatePad()
+{
+    // The root calls back into this delegate: the window does not keep it beyond the delegate.
+    if (rootViewController_ && m_window.rootViewController() == rootViewController_.get())
+        m_window.setRootViewController(nullptr);
+}
+
 bool AppDelegatePad::didFinishLaunching(ui::Application&)
 {
     startSystem();

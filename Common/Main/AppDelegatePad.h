@@ -10,6 +10,7 @@ class AppDelegatePad : public BaseAppDelegate
 public:
     // `content` is what the root shows until the screens exist.
     AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<ui::ViewController> content);
+    ~AppDelegatePad() override;
 
     ui::Window* window() const override { return &m_window; }
     bool didFinishLaunching(ui::Application& app) override;

@@ -17,6 +17,9 @@ AppDelegatePhone::~AppDelegatePhone()
 {
     // The question's answer would reach a delegate that is gone.
     if (rootView_) rootView_->releaseUnsaveWorkView();
+    // The root calls back into this delegate: the window does not keep it beyond the delegate.
+    if (rootView_ && m_window.rootViewController() == rootView_.get())
+        m_window.setRootViewController(nullptr);
     if (m_storeController) m_storeController->setDelegate(nullptr);
     for (const auto& details : {m_detailsController, m_bundleController})
         if (details) details->setDelegate(nullptr);

@@ -81,6 +81,9 @@ private:
     ui::Ref<DVExpansionStoreDetails> m_bundleController;
     // Details screens on their way out: not closed a second time, not chosen to close.
     std::set<const DVExpansionStoreDetails*> m_slidingOut;
+    // Counts the store's openings and closings: a slide-out that ends after the store was removed at once
+    // and opened again leaves the new one alone.
+    unsigned m_storeGeneration = 0;
     // Expires with the delegate, so slides that end later touch nothing.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

@@ -35,6 +35,7 @@ void AppDelegatePhone::loadAppStoreWithOnFinishHandler(std::function<void()> fin
     store->setFrame(slideOffRight());
     rootView_->rootView().addSubview(store);
     m_bInAppStore = true;
+    ++m_storeGeneration;
     slide(store, slideInPlace(),
           [alive = std::weak_ptr<char>(m_alive), finished = std::move(finished)](bool) {
               if (!alive.expired() && finished) finished();
@@ -47,13 +48,14 @@ void AppDelegatePhone::closeAppStoreAnimated(bool animated)
     slideOutDetails(m_detailsController);
     slideOutDetails(m_bundleController);
     const ui::Ref<ui::View> store = m_storeController->viewRef();
+    const unsigned generation = ++m_storeGeneration;
     if (!animated) {
         store->removeFromSuperview();
         m_bInAppStore = false;
         return;
     }
-    slide(store, slideOffRight(), [this, alive = std::weak_ptr<char>(m_alive), store](bool) {
-        if (alive.expired()) return;
+    slide(store, slideOffRight(), [this, alive = std::weak_ptr<char>(m_alive), store, generation](bool) {
+        if (alive.expired() || generation != m_storeGeneration) return;
         store->removeFromSuperview();
         m_bInAppStore = false;
     });

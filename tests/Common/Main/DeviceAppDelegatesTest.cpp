@@ -171,6 +171,14 @@ TEST(DeviceAppDelegates, StoreSlidesInOnceAndItsFinishHandlerRunsWhenInPlace)
     phone.host.advance(kSlide + 0.05);
     EXPECT_TRUE(onRoot(d, store));
     EXPECT_EQ(store->view().frame(), inPlace);
+
+    // A slide-out cut short by closing at once and opening again leaves the store that is open now.
+    d.closeAppStoreAnimated(true);
+    d.closeAppStoreAnimated(false);
+    d.loadAppStoreWithOnFinishHandler(nullptr);
+    phone.host.advance(2 * kSlide);
+    EXPECT_TRUE(d.isInAppStore());
+    EXPECT_TRUE(onRoot(d, store));
 }
 
 TEST(DeviceAppDelegates, DetailsOfOneKindOpenOnceAndThePlayerStaysOnTop)
