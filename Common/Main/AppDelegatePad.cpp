@@ -29,27 +29,6 @@ void AppDelegatePad::lockUI(bool locked)
     if (rootViewController_) rootViewController_->setIsAppLocked(locked);
 }
 
-void AppDelegatePad::stopRecording()
-{
-    if (rootViewController_) rootViewController_->stopRecording();
-}
-
-void AppDelegatePad::startPlaying()
-{
-    if (rootViewController_)
-        rootViewController_->startPlaying();
-    else
-        BaseAppDelegate::startPlaying();
-}
-
-void AppDelegatePad::stopPlaying()
-{
-    if (rootViewController_)
-        rootViewController_->stopPlaying();
-    else
-        BaseAppDelegate::stopPlaying();
-}
-
 void AppDelegatePad::refreshProjectTitle()
 {
     if (rootViewController_) rootViewController_->refreshProjectTitle();

@@ -16,14 +16,14 @@ public:
     bool didFinishLaunching(ui::Application& app) override;
 
     void lockUI(bool locked) override;
-    void stopRecording() override;
-    void startPlaying() override;
-    void stopPlaying() override;
     void refreshProjectTitle() override;
     void processLoadingNewProject() override;
     void processUnloadingProject() override;
 
     DVRootViewController* rootViewController() const { return rootViewController_.get(); }
+
+protected:
+    DVRootBase* deviceRoot() const override { return rootViewController_.get(); }
 
 private:
     ui::Window& m_window;

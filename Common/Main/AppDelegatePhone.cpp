@@ -48,27 +48,6 @@ ui::OrientationMask AppDelegatePhone::supportedInterfaceOrientations(ui::Applica
                              UIApplicationDVAdditional::isPresentingViewController());
 }
 
-void AppDelegatePhone::stopRecording()
-{
-    if (rootView_) rootView_->stopRecording();
-}
-
-void AppDelegatePhone::startPlaying()
-{
-    if (rootView_)
-        rootView_->startPlaying();
-    else
-        BaseAppDelegate::startPlaying();
-}
-
-void AppDelegatePhone::stopPlaying()
-{
-    if (rootView_)
-        rootView_->stopPlaying();
-    else
-        BaseAppDelegate::stopPlaying();
-}
-
 void AppDelegatePhone::processLoadingNewProject()
 {
     if (rootView_) rootView_->processLoadingNewProject();

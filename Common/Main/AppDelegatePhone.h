@@ -31,9 +31,6 @@ public:
     void didEnterBackground(ui::Application& app) override;
     ui::OrientationMask supportedInterfaceOrientations(ui::Application&, ui::Window*) override;
 
-    void stopRecording() override;
-    void startPlaying() override;
-    void stopPlaying() override;
     void processLoadingNewProject() override;
 
     RootViewController* rootViewController() const { return rootView_.get(); }
@@ -63,6 +60,9 @@ public:
     DVExpansionStoreViewController* storeController() const { return m_storeController.get(); }
     DVExpansionStoreDetails* detailsController() const { return m_detailsController.get(); }
     DVExpansionStoreDetails* bundleController() const { return m_bundleController.get(); }
+
+protected:
+    DVRootBase* deviceRoot() const override { return rootView_.get(); }
 
 private:
     QuickActions::Hooks quickActionHooks();

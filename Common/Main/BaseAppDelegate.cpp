@@ -154,14 +154,25 @@ void BaseAppDelegate::setToolTipParentView(ui::Ref<ui::View> view)
     m_toolTipManager->setParentView(std::move(view));
 }
 
+void BaseAppDelegate::stopRecording()
+{
+    if (DVRootBase* root = deviceRoot()) root->stopRecording();
+}
+
 void BaseAppDelegate::startPlaying()
 {
-    m_session.StartPlaying();
+    if (DVRootBase* root = deviceRoot())
+        root->startPlaying();
+    else
+        m_session.StartPlaying();
 }
 
 void BaseAppDelegate::stopPlaying()
 {
-    m_session.StopPlaying();
+    if (DVRootBase* root = deviceRoot())
+        root->stopPlaying();
+    else
+        m_session.StopPlaying();
 }
 
 void BaseAppDelegate::setupRoutingController()

@@ -68,7 +68,9 @@ public:
 
     // Transport and lock hooks: the device delegates forward them to their root controllers.
     virtual void lockUI(bool) {}
-    virtual void stopRecording() {}
+    // The transport ones go through the root's top toolbar, which keeps its buttons in step (straight to
+    // the session while there is no root).
+    virtual void stopRecording();
     virtual void startPlaying();
     virtual void stopPlaying();
     virtual void refreshProjectTitle() {}
@@ -152,6 +154,8 @@ public:
 
 protected:
     SessionMgr& session() { return m_session; }
+    // The device's root controller, once launched.
+    virtual DVRootBase* deviceRoot() const { return nullptr; }
     // What the device roots need of this delegate.
     DVRootHooks rootHooks();
     // The device delegates' launch after their root exists: it fills the window and becomes its root, the
