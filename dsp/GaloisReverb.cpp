@@ -145,6 +145,11 @@ GaloisReverb::GaloisReverb(bool reduced)
           m_lineIn, m_feedback, m_lineOut, m_dampState, m_dampGain, m_dampCoef, m_nearer, m_further, m_part})
         std::fill_n(v, kWidth, 0.0f);
     std::fill_n(m_matrix, kWidth * kWidth, 0.0f);
+    // The padding lane of the block reads is never gathered and must stay 0.
+    for (int j = 0; j < kBlock; ++j) {
+        std::fill_n(m_blockNearer[j], kWidth, 0.0f);
+        std::fill_n(m_blockFurther[j], kWidth, 0.0f);
+    }
 
     std::copy_n(kRawDefaults, kParameters, m_raw);
     std::copy_n(kMappedDefaults, kParameters, m_mapped);

@@ -226,6 +226,13 @@ private:
     bool filtersSettled() const noexcept;
     void processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i, int inBlock,
                       int inject, bool finishLater, MixGains& gains) noexcept;
+    // The start of a frame: ramps, coefficient updates, the read modulation of even and odd lines, and
+    // the predelay (m_predelayedLeft/Right).
+    void beginFrame(float xl, float xr, unsigned i, float* modulation) noexcept;
+    bool dampingSettled() const noexcept;
+    // A deferred block whose output stage and dampers hold still: control and read positions for every
+    // frame first, then each line's reads for the whole block in one pass, then damping and taps.
+    void processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept;
     void finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                      MixGains& gains) noexcept;
     float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
@@ -277,6 +284,11 @@ private:
     alignas(16) float m_further[kWidth];
     alignas(16) float m_part[kWidth];
     alignas(16) int m_whole[kWidth];
+    // The same per frame of a settled block.
+    alignas(16) float m_blockNearer[kBlock][kWidth];
+    alignas(16) float m_blockFurther[kBlock][kWidth];
+    alignas(16) float m_blockPart[kBlock][kWidth];
+    alignas(16) int m_blockWhole[kBlock][kWidth];
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;

@@ -304,9 +304,13 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         if (blockIsDeferrable(block, inject)) {
             const bool finishLater = filtersSettled();
             fillProductRow(m_lineOut, m_blockOut[0]);
-            for (int j = 0; j < block; ++j)
-                processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, finishLater,
-                             gains);
+            if (finishLater && dampingSettled()) {
+                processSettledBlock(inL, inR, i, block);
+            } else {
+                for (int j = 0; j < block; ++j)
+                    processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, finishLater,
+                                 gains);
+            }
             writeBlock(block, inject);
             if (finishLater) finishBlock(inL + i, inR + i, outL + i, outR + i, block, gains);
             i += static_cast<unsigned>(block);
@@ -314,6 +318,49 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
             processFrame(inL, inR, outL, outR, i, -1, inject, false, gains);
             ++i;
         }
+    }
+}
+
+// The dampers' coefficients change only at the 32-frame steps of a decay or damping ramp.
+bool GaloisReverb::dampingSettled() const noexcept
+{
+    return m_scalars.rampDistance(SlotDecayTime) == 0.0f && m_scalars.rampDistance(SlotHfDamping) == 0.0f;
+}
+
+// Reading each line's span of the block in one sweep keeps its base, mask and stream in registers and
+// lets the prefetcher follow one stream at a time; the arithmetic is the frame loop's, in its order.
+void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept
+{
+    for (int j = 0; j < frames; ++j) {
+        const unsigned i = from + static_cast<unsigned>(j);
+        float modulation[2];
+        beginFrame(inL[i], inR[i], i, modulation);
+        readPositions(modulation[0], modulation[1], m_blockWhole[j], m_blockPart[j]);
+        m_blockLeft[j] = m_predelayedLeft;
+        m_blockRight[j] = m_predelayedRight;
+        m_blockWetGain[j] = m_scalars.current(SlotWetGain);
+        m_blockMix[j] = m_scalars.current(SlotMix);
+    }
+    std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
+    std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
+
+    for (int k = 0; k < kLines; ++k) {
+        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        const float* buffer = line.constData();
+        const int mask = line.mask();
+        const int base = line.writeIndex();
+        for (int j = 0; j < frames; ++j) {
+            const int at = base + j - m_blockWhole[j][k];
+            m_blockNearer[j][k] = buffer[at & mask];
+            m_blockFurther[j][k] = buffer[(at - 1) & mask];
+        }
+    }
+
+    for (int j = 0; j < frames; ++j) {
+        float wetR = 0.0f;
+        m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
+        m_blockWet[1][j] = wetR;
+        fillProductRow(m_lineOut, m_blockOut[j + 1]);
     }
 }
 
@@ -369,10 +416,7 @@ void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, 
     }
 }
 
-// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once;
-// finishLater leaves the output stage to finishBlock.
-void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i,
-                                int inBlock, int inject, bool finishLater, MixGains& gains) noexcept
+inline void GaloisReverb::beginFrame(float xl, float xr, unsigned i, float* modulation) noexcept
 {
     m_scalars.advance();
     m_lengths.advance();
@@ -403,10 +447,9 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
     // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
     m_lfo.step();
     const float depth = m_scalars.current(SlotModulation);
-    const float modulation[2] = {depth * m_lfo.sine(), depth * m_lfo.cosine()};
+    modulation[0] = depth * m_lfo.sine();
+    modulation[1] = depth * m_lfo.cosine();
 
-    const float xl = inL[i];
-    const float xr = inR[i];
     const float predelay = m_scalars.current(SlotPredelay);
     m_predelay[0].write(xl);
     m_predelayedLeft = m_predelay[0].readInterpolated(predelay + m_scalars.current(SlotStereoOffset));
@@ -414,6 +457,17 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
     m_predelayedRight = m_predelay[1].readInterpolated(predelay);
     m_predelay[0].advance();
     m_predelay[1].advance();
+}
+
+// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once;
+// finishLater leaves the output stage to finishBlock.
+void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i,
+                                int inBlock, int inject, bool finishLater, MixGains& gains) noexcept
+{
+    const float xl = inL[i];
+    const float xr = inR[i];
+    float modulation[2];
+    beginFrame(xl, xr, i, modulation);
 
     // The input enters each line 450 samples short of its read length (49 samples for line 0). The
     // reads gather their two neighbours here; the interpolation runs over all lines at once below.
