@@ -237,12 +237,12 @@ private:
                      MixGains& gains) noexcept;
     float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
     void writeBlock(int frames, int inject) noexcept;
-    // A product row: the line outputs, then two copies of them end to end and two zeros, so each shifted
-    // sum of the product is one contiguous run.
-    static constexpr int kProductRow = 3 * kWidth;
-    static void fillProductRow(const float* lineOut, float* row) noexcept;
-    void feedbackProduct(const float* row, float* feedback) const noexcept;
+    // The feedback product of one frame's outputs (m_lineOut), summed in the order blockProduct uses.
     void feedbackProduct(float* feedback) noexcept;
+    // The feedback of every frame of a deferred block, from the outputs before each frame (m_blockOut),
+    // into m_blockFeedback, one line per row.
+    void blockProduct(int frames) noexcept;
+    void planProductSums();
     float dampAndTap(const float* nearer, const float* further, const float* part, float& wetRight) noexcept;
     void readPositions(float modEven, float modOdd, int* whole, float* part) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
@@ -263,14 +263,29 @@ private:
     std::array<int, kFirstValueCount> m_firstValueAt{};
     float m_firstValue = 0.0f;
     float m_secondValue = 0.0f;
+    // The 15 shifted outputs each row sums, grouped: pairs x[i] + x[i + pairShift], quads of pairs
+    // p[i] + p[i + quadShift], and the outputs left over; each run is a source (0 outputs, 1 pairs,
+    // 2 quads) at a shift. Fewer, wider runs make the product a few vector adds per line.
+    struct SumRun
+    {
+        int source;
+        int shift;
+    };
+    std::array<SumRun, kFirstValueCount> m_runs{};
+    int m_runCount = 0;
+    int m_pairShift = 0;
+    int m_quadShift = 0;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
-    // A deferred block: each frame's feedback, and the predelayed input the lines take in.
-    alignas(16) float m_blockFeedback[kBlock][kWidth];
+    // A deferred block: each line's feedback over the block's frames, and the predelayed input the
+    // lines take in.
+    alignas(16) float m_blockFeedback[kWidth][kBlock];
+    // The outputs before each frame per line, and their pair and quad sums (see m_runs).
+    alignas(16) float m_blockSums[3][kWidth][kBlock];
     alignas(16) float m_blockLeft[kBlock];
     alignas(16) float m_blockRight[kBlock];
     // The product rows of the outputs before each frame of the block, and after its last.
-    alignas(16) float m_blockOut[kBlock + 1][kProductRow];
+    alignas(16) float m_blockOut[kBlock + 1][kWidth];
     // Its tap sums, and the wet gain and mix each frame ends with, when the output stage runs per block.
     alignas(16) float m_blockWet[2][kBlock];
     float m_blockWetGain[kBlock];
@@ -356,31 +371,43 @@ template <int N> inline float GaloisReverb::AllPassNested<N>::process(float x) n
 template <int N> inline void GaloisReverb::AllPassNested<N>::processChunk(float* x, int frames) noexcept
 {
     // Each frame reads z as the previous frame left it: m_z for the first, then the samples written
-    // size - 1 frames before each frame.
-    float z[N][kChunk];
+    // size - 1 frames before each frame. Rows run over the whole chunk so each is one vector loop; the
+    // sums keep the per-frame order, so the samples match process() exactly.
+    alignas(16) float z[N][kChunk];
     for (int k = 0; k < N; ++k) {
         const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         const float* buffer = line.constData();
         const int mask = line.mask();
-        const int from = line.writeIndex() - m_sizes[static_cast<std::size_t>(k)];
+        const int from = (line.writeIndex() - m_sizes[static_cast<std::size_t>(k)] + 1) & mask;
         z[k][0] = m_z[static_cast<std::size_t>(k)];
-        for (int j = 1; j < frames; ++j) z[k][j] = buffer[(from + j) & mask];
+        if (from + frames - 1 <= mask + 1) {
+            for (int j = 1; j < frames; ++j) z[k][j] = buffer[from + j - 1];
+        } else {
+            for (int j = 1; j < frames; ++j) z[k][j] = buffer[(from + j - 1) & mask];
+        }
     }
-    float d[N][kChunk];
-    for (int j = 0; j < frames; ++j) {
-        for (int row = 0; row < N; ++row) {
-            float v = m_bv[static_cast<std::size_t>(row)] * x[j];
-            for (int col = 0; col < N; ++col) v += m_p[static_cast<std::size_t>(col * N + row)] * z[col][j];
+    alignas(16) float d[N][kChunk];
+    for (int row = 0; row < N; ++row) {
+        const float b = m_bv[static_cast<std::size_t>(row)];
+        float p[N];
+        for (int col = 0; col < N; ++col) p[col] = m_p[static_cast<std::size_t>(col * N + row)];
+        for (int j = 0; j < frames; ++j) {
+            float v = b * x[j];
+            for (int col = 0; col < N; ++col) v += p[col] * z[col][j];
             d[row][j] = v;
         }
-        x[j] = m_c0 * z[0][j] + m_dw * x[j];
     }
+    for (int j = 0; j < frames; ++j) x[j] = m_c0 * z[0][j] + m_dw * x[j];
     for (int k = 0; k < N; ++k) {
         DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         float* buffer = line.data();
         const int mask = line.mask();
         const int start = line.writeIndex();
-        for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = d[k][j];
+        if (start + frames <= mask + 1) {
+            for (int j = 0; j < frames; ++j) buffer[start + j] = d[k][j];
+        } else {
+            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = d[k][j];
+        }
         m_d[static_cast<std::size_t>(k)] = d[k][frames - 1];
         line.advanceBy(frames);
         m_z[static_cast<std::size_t>(k)] = line.at(-m_sizes[static_cast<std::size_t>(k)]);

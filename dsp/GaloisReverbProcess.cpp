@@ -92,60 +92,82 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
 
 // The feedback matrix is a circulant of two values a and b: row i is b times the sum of all line outputs
 // plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
-// Over a doubled copy of the outputs each shifted sum is a contiguous run, so the product is 15 vector
-// additions instead of a full 32 x 32 multiply-add.
-void GaloisReverb::fillProductRow(const float* lineOut, float* row) noexcept
-{
-    std::copy_n(lineOut, kWidth, row);
-    float* doubled = row + kWidth;
-    std::copy_n(lineOut, kLines, doubled);
-    std::copy_n(lineOut, kLines, doubled + kLines);
-    doubled[2 * kWidth - 2] = 0.0f;
-    doubled[2 * kWidth - 1] = 0.0f;
-}
-
+// Those 15 shifted outputs are grouped into pair and quad sums that all rows share (m_runs), so a row
+// costs a handful of additions. One frame here and a whole block in blockProduct sum in the same order,
+// so both give the same samples.
 void GaloisReverb::feedbackProduct(float* feedback) noexcept
 {
-    alignas(16) float row[kProductRow];
-    fillProductRow(m_lineOut, row);
-    feedbackProduct(row, feedback);
+    float sums[3][kLines];
+    float total = m_lineOut[0];
+    for (int k = 1; k < kLines; ++k) total += m_lineOut[k];
+    std::copy_n(m_lineOut, kLines, sums[0]);
+    for (int k = 0; k < kLines; ++k) sums[1][k] = sums[0][k] + sums[0][(k + m_pairShift) % kLines];
+    for (int k = 0; k < kLines; ++k) sums[2][k] = sums[1][k] + sums[1][(k + m_quadShift) % kLines];
+    const float common = m_secondValue * total;
+    const float difference = m_firstValue - m_secondValue;
+    for (int i = 0; i < kLines; ++i) {
+        float sum = sums[m_runs[0].source][(i + m_runs[0].shift) % kLines];
+        for (int r = 1; r < m_runCount; ++r) {
+            const SumRun& run = m_runs[static_cast<std::size_t>(r)];
+            sum += sums[run.source][(i + run.shift) % kLines];
+        }
+        feedback[i] = common + difference * sum;
+    }
+    feedback[kWidth - 1] = 0.0f; // the padding lane
 }
 
-void GaloisReverb::feedbackProduct(const float* row, float* feedback) const noexcept
+void GaloisReverb::blockProduct(int frames) noexcept
 {
-    const float* doubled = row + kWidth;
-    const float difference = m_firstValue - m_secondValue;
+    // Every block sums all kBlock frames: fixed-length loops vectorise fully, and the rows past a short
+    // block's end hold finite leftovers whose sums are never written.
+    static_cast<void>(frames);
+    constexpr int n = kBlock;
+    float(*outputs)[kBlock] = m_blockSums[0];
 #if defined(__SSE__)
-    constexpr int kVectors = kWidth / 4;
-    __m128 sums[kVectors];
-    __m128 total = _mm_setzero_ps();
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
-        sums[v] = _mm_setzero_ps();
-        total = _mm_add_ps(total, _mm_load_ps(row + 4 * v)); // the padding lane holds 0
+    for (int j = 0; j < n; j += 4) {
+        for (int k = 0; k < kWidth; k += 4) {
+            __m128 r0 = _mm_load_ps(m_blockOut[j] + k);
+            __m128 r1 = _mm_load_ps(m_blockOut[j + 1] + k);
+            __m128 r2 = _mm_load_ps(m_blockOut[j + 2] + k);
+            __m128 r3 = _mm_load_ps(m_blockOut[j + 3] + k);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_store_ps(outputs[k] + j, r0);
+            _mm_store_ps(outputs[k + 1] + j, r1);
+            _mm_store_ps(outputs[k + 2] + j, r2);
+            _mm_store_ps(outputs[k + 3] + j, r3);
+        }
     }
-    for (const int shift : m_firstValueAt) {
-        const float* run = doubled + shift;
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) sums[v] = _mm_add_ps(sums[v], _mm_loadu_ps(run + 4 * v));
-    }
-    total = _mm_add_ps(total, _mm_movehl_ps(total, total));
-    total = _mm_add_ss(total, _mm_shuffle_ps(total, total, 1));
-    const __m128 common = _mm_set1_ps(m_secondValue * _mm_cvtss_f32(total));
-    const __m128 scale = _mm_set1_ps(difference);
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v)
-        _mm_store_ps(feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
 #else
-    float total = 0.0f;
-    for (int k = 0; k < kLines; ++k) total += row[k];
-    float sums[kWidth] = {};
-    for (const int shift : m_firstValueAt)
-        for (int i = 0; i < kWidth; ++i) sums[i] += doubled[shift + i];
-    const float common = m_secondValue * total;
-    for (int i = 0; i < kWidth; ++i) feedback[i] = common + difference * sums[i];
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < kWidth; ++k) outputs[k][j] = m_blockOut[j][k];
 #endif
-    feedback[kWidth - 1] = 0.0f; // the padding lane
+    alignas(16) float common[kBlock];
+    for (int j = 0; j < n; ++j) common[j] = outputs[0][j];
+    for (int k = 1; k < kLines; ++k)
+        for (int j = 0; j < n; ++j) common[j] += outputs[k][j];
+    for (int j = 0; j < n; ++j) common[j] *= m_secondValue;
+    for (int source = 1; source < 3; ++source) {
+        const int shift = source == 1 ? m_pairShift : m_quadShift;
+        const float(*from)[kBlock] = m_blockSums[source - 1];
+        float(*to)[kBlock] = m_blockSums[source];
+        for (int k = 0; k < kLines; ++k) {
+            const float* a = from[k];
+            const float* b = from[(k + shift) % kLines];
+            for (int j = 0; j < n; ++j) to[k][j] = a[j] + b[j];
+        }
+    }
+    const float difference = m_firstValue - m_secondValue;
+    for (int i = 0; i < kLines; ++i) {
+        float* feedback = m_blockFeedback[i];
+        const float* first = m_blockSums[m_runs[0].source][(i + m_runs[0].shift) % kLines];
+        for (int j = 0; j < n; ++j) feedback[j] = first[j];
+        for (int r = 1; r < m_runCount; ++r) {
+            const SumRun& run = m_runs[static_cast<std::size_t>(r)];
+            const float* s = m_blockSums[run.source][(i + run.shift) % kLines];
+            for (int j = 0; j < n; ++j) feedback[j] += s[j];
+        }
+        for (int j = 0; j < n; ++j) feedback[j] = common[j] + difference * feedback[j];
+    }
 }
 
 // Modulated read lengths of lines 1 to 30 (line 0 keeps its own), split into the whole delay and the
@@ -254,7 +276,7 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
 void GaloisReverb::writeBlock(int frames, int inject) noexcept
 {
     // Each frame's feedback comes from the outputs of the frame before, all known by now.
-    for (int j = 0; j < frames; ++j) feedbackProduct(m_blockOut[j], m_blockFeedback[j]);
+    blockProduct(frames);
     for (int k = 0; k < kLines; ++k) {
         DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         float* buffer = line.data();
@@ -262,9 +284,9 @@ void GaloisReverb::writeBlock(int frames, int inject) noexcept
         const int start = line.writeIndex();
         if (start + frames <= mask + 1) {
             float* slot = buffer + start;
-            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[j][k];
+            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[k][j];
         } else {
-            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[j][k];
+            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[k][j];
         }
         const float left = m_inLeft[k];
         const float right = m_inRight[k];
@@ -303,7 +325,7 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         const int block = static_cast<int>(std::min<unsigned>(frames - i, kBlock));
         if (blockIsDeferrable(block, inject)) {
             const bool finishLater = filtersSettled();
-            fillProductRow(m_lineOut, m_blockOut[0]);
+            std::copy_n(m_lineOut, kWidth, m_blockOut[0]);
             if (finishLater && dampingSettled()) {
                 processSettledBlock(inL, inR, i, block);
             } else {
@@ -360,7 +382,7 @@ void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsig
         float wetR = 0.0f;
         m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
         m_blockWet[1][j] = wetR;
-        fillProductRow(m_lineOut, m_blockOut[j + 1]);
+        std::copy_n(m_lineOut, kWidth, m_blockOut[j + 1]);
     }
 }
 
@@ -497,7 +519,7 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
 
     float wetR = 0.0f;
     float wetL = dampAndTap(m_nearer, m_further, m_part, wetR);
-    if (inBlock >= 0) fillProductRow(m_lineOut, m_blockOut[inBlock + 1]);
+    if (inBlock >= 0) std::copy_n(m_lineOut, kWidth, m_blockOut[inBlock + 1]);
     if (finishLater) {
         m_blockWet[0][inBlock] = wetL;
         m_blockWet[1][inBlock] = wetR;
