@@ -168,6 +168,10 @@ public:
     bool wantsPositionChangeNotification() const noexcept override { return false; }
     void onPositionChanged(double, bool) noexcept override {}
 
+    // The feedback matrix times one frame's line outputs (kLines values) into feedback (kWidth values,
+    // the padding lane 0), summed in the order the block path uses. Any thread that owns the object.
+    void feedbackProduct(const float* outputs, float* feedback) const noexcept;
+
     // C(i, j) = v[(j - i) mod n], column-major into out (n * n floats).
     static void circulantMatrix(const float* v, int n, float* out) noexcept;
 
@@ -237,8 +241,6 @@ private:
                      MixGains& gains) noexcept;
     float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
     void writeBlock(int frames, int inject) noexcept;
-    // The feedback product of one frame's outputs (m_lineOut), summed in the order blockProduct uses.
-    void feedbackProduct(float* feedback) noexcept;
     // The feedback of every frame of a deferred block, from the outputs before each frame (m_blockOut),
     // into m_blockFeedback, one line per row.
     void blockProduct(int frames) noexcept;

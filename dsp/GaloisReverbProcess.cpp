@@ -95,12 +95,12 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
 // Those 15 shifted outputs are grouped into pair and quad sums that all rows share (m_runs), so a row
 // costs a handful of additions. One frame here and a whole block in blockProduct sum in the same order,
 // so both give the same samples.
-void GaloisReverb::feedbackProduct(float* feedback) noexcept
+void GaloisReverb::feedbackProduct(const float* outputs, float* feedback) const noexcept
 {
     float sums[3][kLines];
-    float total = m_lineOut[0];
-    for (int k = 1; k < kLines; ++k) total += m_lineOut[k];
-    std::copy_n(m_lineOut, kLines, sums[0]);
+    float total = outputs[0];
+    for (int k = 1; k < kLines; ++k) total += outputs[k];
+    std::copy_n(outputs, kLines, sums[0]);
     for (int k = 0; k < kLines; ++k) sums[1][k] = sums[0][k] + sums[0][(k + m_pairShift) % kLines];
     for (int k = 0; k < kLines; ++k) sums[2][k] = sums[1][k] + sums[1][(k + m_quadShift) % kLines];
     const float common = m_secondValue * total;
@@ -505,7 +505,7 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
             m_further[k] = buffer[(at - 1) & line.mask()];
         }
     } else {
-        feedbackProduct(m_feedback);
+        feedbackProduct(m_lineOut, m_feedback);
         for (int k = 0; k < kWidth; ++k)
             m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
         for (int k = 0; k < kLines; ++k) {

@@ -95,6 +95,30 @@ TEST(GaloisReverb, FeedbackMatrixIsAnOrthogonalCirculant)
               (std::array<float, 9>{1, 3, 2, 2, 1, 3, 3, 2, 1}));
 }
 
+// The product groups the 15 shifted outputs into shared pair and quad sums; it must still be the
+// matrix's product, up to float rounding, for outputs of any sign and scale.
+TEST(GaloisReverb, FeedbackProductIsTheMatrixProduct)
+{
+    for (const bool reduced : {false, true}) {
+        auto r = makeReverb(reduced);
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            const auto outputs = dsptest::noise(31, seed);
+            float feedback[32];
+            std::fill_n(feedback, 32, 1.0f);
+            r->feedbackProduct(outputs.data(), feedback);
+            double largest = 0.0;
+            for (float x : outputs) largest = std::max(largest, std::fabs(double(x)));
+            for (int i = 0; i < 31; ++i) {
+                double expected = 0.0;
+                for (int k = 0; k < 31; ++k)
+                    expected += double(r->matrixCoefficient(i, k)) * outputs[std::size_t(k)];
+                EXPECT_NEAR(feedback[i], expected, 1e-6 * largest) << "row " << i;
+            }
+            EXPECT_EQ(feedback[31], 0.0f);
+        }
+    }
+}
+
 TEST(GaloisReverb, OrderValuesAfterSwaps)
 {
     std::array<int, 31> full{0, 1, 7, 8, 20, 21, 6, 2, 3};
