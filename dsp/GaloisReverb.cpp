@@ -189,12 +189,8 @@ void GaloisReverb::planProductSums()
     std::vector<int> pairs;
     std::vector<int> singles;
     m_pairShift = pairShifts(shifts, pairs, singles);
-    std::vector<int> quads;
-    std::vector<int> lonePairs;
-    m_quadShift = pairShifts(pairs, quads, lonePairs);
     m_runCount = 0;
-    for (const int v : quads) m_runs[static_cast<std::size_t>(m_runCount++)] = {2, v};
-    for (const int v : lonePairs) m_runs[static_cast<std::size_t>(m_runCount++)] = {1, v};
+    for (const int v : pairs) m_runs[static_cast<std::size_t>(m_runCount++)] = {1, v};
     for (const int v : singles) m_runs[static_cast<std::size_t>(m_runCount++)] = {0, v};
 }
 
@@ -209,7 +205,7 @@ GaloisReverb::GaloisReverb(bool reduced)
     // The padding lane of the block reads is never gathered and must stay 0; block rows past a short
     // block's end are summed but never used, and start out 0.
     std::fill_n(&m_blockOut[0][0], (kBlock + 1) * kWidth, 0.0f);
-    std::fill_n(&m_blockSums[0][0][0], 3 * kWidth * kBlock, 0.0f);
+    std::fill_n(&m_blockSums[0][0][0], 2 * kWidth * kBlock, 0.0f);
     for (int j = 0; j < kBlock; ++j) {
         std::fill_n(m_blockNearer[j], kWidth, 0.0f);
         std::fill_n(m_blockFurther[j], kWidth, 0.0f);

@@ -265,9 +265,8 @@ private:
     std::array<int, kFirstValueCount> m_firstValueAt{};
     float m_firstValue = 0.0f;
     float m_secondValue = 0.0f;
-    // The 15 shifted outputs each row sums, grouped: pairs x[i] + x[i + pairShift], quads of pairs
-    // p[i] + p[i + quadShift], and the outputs left over; each run is a source (0 outputs, 1 pairs,
-    // 2 quads) at a shift. Fewer, wider runs make the product a few vector adds per line.
+    // The 15 shifted outputs each row sums, grouped: pairs x[i] + x[i + pairShift] and the outputs left
+    // over; each run is a source (0 outputs, 1 pairs) at a shift.
     struct SumRun
     {
         int source;
@@ -276,14 +275,13 @@ private:
     std::array<SumRun, kFirstValueCount> m_runs{};
     int m_runCount = 0;
     int m_pairShift = 0;
-    int m_quadShift = 0;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
     // A deferred block: each line's feedback over the block's frames, and the predelayed input the
     // lines take in.
     alignas(16) float m_blockFeedback[kWidth][kBlock];
-    // The outputs before each frame per line, and their pair and quad sums (see m_runs).
-    alignas(16) float m_blockSums[3][kWidth][kBlock];
+    // The outputs before each frame per line, and their pair sums (see m_runs).
+    alignas(16) float m_blockSums[2][kWidth][kBlock];
     alignas(16) float m_blockLeft[kBlock];
     alignas(16) float m_blockRight[kBlock];
     // The product rows of the outputs before each frame of the block, and after its last.

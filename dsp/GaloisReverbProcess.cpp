@@ -92,17 +92,16 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
 
 // The feedback matrix is a circulant of two values a and b: row i is b times the sum of all line outputs
 // plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
-// Those 15 shifted outputs are grouped into pair and quad sums that all rows share (m_runs), so a row
-// costs a handful of additions. One frame here and a whole block in blockProduct sum in the same order,
+// Those 15 shifted outputs are grouped into pair sums that all rows share (m_runs), so a row costs 10
+// additions instead of 15. One frame here and a whole block in blockProduct sum in the same order,
 // so both give the same samples.
 void GaloisReverb::feedbackProduct(const float* outputs, float* feedback) const noexcept
 {
-    float sums[3][kLines];
+    float sums[2][kLines];
     float total = outputs[0];
     for (int k = 1; k < kLines; ++k) total += outputs[k];
     std::copy_n(outputs, kLines, sums[0]);
     for (int k = 0; k < kLines; ++k) sums[1][k] = sums[0][k] + sums[0][(k + m_pairShift) % kLines];
-    for (int k = 0; k < kLines; ++k) sums[2][k] = sums[1][k] + sums[1][(k + m_quadShift) % kLines];
     const float common = m_secondValue * total;
     const float difference = m_firstValue - m_secondValue;
     for (int i = 0; i < kLines; ++i) {
@@ -146,27 +145,37 @@ void GaloisReverb::blockProduct(int frames) noexcept
     for (int k = 1; k < kLines; ++k)
         for (int j = 0; j < n; ++j) common[j] += outputs[k][j];
     for (int j = 0; j < n; ++j) common[j] *= m_secondValue;
-    for (int source = 1; source < 3; ++source) {
-        const int shift = source == 1 ? m_pairShift : m_quadShift;
-        const float(*from)[kBlock] = m_blockSums[source - 1];
-        float(*to)[kBlock] = m_blockSums[source];
+    {
+        float(*pairs)[kBlock] = m_blockSums[1];
         for (int k = 0; k < kLines; ++k) {
-            const float* a = from[k];
-            const float* b = from[(k + shift) % kLines];
-            for (int j = 0; j < n; ++j) to[k][j] = a[j] + b[j];
+            const float* a = outputs[k];
+            const float* b = outputs[(k + m_pairShift) % kLines];
+            for (int j = 0; j < n; ++j) pairs[k][j] = a[j] + b[j];
         }
     }
     const float difference = m_firstValue - m_secondValue;
     for (int i = 0; i < kLines; ++i) {
-        float* feedback = m_blockFeedback[i];
-        const float* first = m_blockSums[m_runs[0].source][(i + m_runs[0].shift) % kLines];
-        for (int j = 0; j < n; ++j) feedback[j] = first[j];
-        for (int r = 1; r < m_runCount; ++r) {
+        const float* runs[kFirstValueCount];
+        for (int r = 0; r < m_runCount; ++r) {
             const SumRun& run = m_runs[static_cast<std::size_t>(r)];
-            const float* s = m_blockSums[run.source][(i + run.shift) % kLines];
-            for (int j = 0; j < n; ++j) feedback[j] += s[j];
+            runs[r] = m_blockSums[run.source][(i + run.shift) % kLines];
         }
-        for (int j = 0; j < n; ++j) feedback[j] = common[j] + difference * feedback[j];
+        float* feedback = m_blockFeedback[i];
+#if defined(__SSE__)
+        // Each vector of frames sums its runs in registers.
+        const __m128 scale = _mm_set1_ps(difference);
+        for (int j = 0; j < n; j += 4) {
+            __m128 sum = _mm_load_ps(runs[0] + j);
+            for (int r = 1; r < m_runCount; ++r) sum = _mm_add_ps(sum, _mm_load_ps(runs[r] + j));
+            _mm_store_ps(feedback + j, _mm_add_ps(_mm_load_ps(common + j), _mm_mul_ps(scale, sum)));
+        }
+#else
+        for (int j = 0; j < n; ++j) {
+            float sum = runs[0][j];
+            for (int r = 1; r < m_runCount; ++r) sum += runs[r][j];
+            feedback[j] = common[j] + difference * sum;
+        }
+#endif
     }
 }
 
