@@ -155,20 +155,29 @@ void GaloisReverb::blockProduct(int frames) noexcept
     }
     const float difference = m_firstValue - m_secondValue;
     for (int i = 0; i < kLines; ++i) {
-        const float* runs[kFirstValueCount];
+        const float* runs[kFirstValueCount] = {};
         for (int r = 0; r < m_runCount; ++r) {
             const SumRun& run = m_runs[static_cast<std::size_t>(r)];
-            runs[r] = m_blockSums[run.source][(i + run.shift) % kLines];
+            const int line = i + run.shift;
+            runs[r] = m_blockSums[run.source][line < kLines ? line : line - kLines];
         }
         float* feedback = m_blockFeedback[i];
 #if defined(__SSE__)
-        // Each vector of frames sums its runs in registers.
-        const __m128 scale = _mm_set1_ps(difference);
-        for (int j = 0; j < n; j += 4) {
-            __m128 sum = _mm_load_ps(runs[0] + j);
-            for (int r = 1; r < m_runCount; ++r) sum = _mm_add_ps(sum, _mm_load_ps(runs[r] + j));
-            _mm_store_ps(feedback + j, _mm_add_ps(_mm_load_ps(common + j), _mm_mul_ps(scale, sum)));
+        // All of the block's frames sum their runs in registers, one run at a time.
+        constexpr int kVectors = kBlock / 4;
+        __m128 sums[kVectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) sums[v] = _mm_load_ps(runs[0] + 4 * v);
+        for (int r = 1; r < m_runCount; ++r) {
+            const float* run = runs[r];
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) sums[v] = _mm_add_ps(sums[v], _mm_load_ps(run + 4 * v));
         }
+        const __m128 scale = _mm_set1_ps(difference);
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v)
+            _mm_store_ps(feedback + 4 * v,
+                         _mm_add_ps(_mm_load_ps(common + 4 * v), _mm_mul_ps(scale, sums[v])));
 #else
         for (int j = 0; j < n; ++j) {
             float sum = runs[0][j];
