@@ -237,6 +237,7 @@ private:
     // A deferred block whose output stage and dampers hold still: control and read positions for every
     // frame first, then each line's reads for the whole block in one pass, then damping and taps.
     void processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept;
+    void gatherBlock(int frames) noexcept;
     void finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                      MixGains& gains) noexcept;
     float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;

@@ -384,23 +384,69 @@ void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsig
     std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
     std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
 
-    for (int k = 0; k < kLines; ++k) {
-        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-        const float* buffer = line.constData();
-        const int mask = line.mask();
-        const int base = line.writeIndex();
-        for (int j = 0; j < frames; ++j) {
-            const int at = base + j - m_blockWhole[j][k];
-            m_blockNearer[j][k] = buffer[at & mask];
-            m_blockFurther[j][k] = buffer[(at - 1) & mask];
-        }
-    }
+    gatherBlock(frames);
 
     for (int j = 0; j < frames; ++j) {
         float wetR = 0.0f;
         m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
         m_blockWet[1][j] = wetR;
         std::copy_n(m_lineOut, kWidth, m_blockOut[j + 1]);
+    }
+}
+
+// Each line's two read neighbours for every frame of a settled block, frame by frame as dampAndTap takes
+// them. The slow modulation mostly keeps a line's whole delay through a block: then its reads are two
+// plain runs of the buffer, and four lines at a time go across with a 4 x 4 transpose.
+void GaloisReverb::gatherBlock(int frames) noexcept
+{
+    alignas(16) int moved[kWidth] = {};
+    for (int j = 1; j < frames; ++j)
+        for (int k = 0; k < kWidth; ++k) moved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
+
+    static constexpr float kSilence[kBlock + 1] = {}; // the padding lane's runs
+    const float* runs[kWidth];
+    bool steady[kWidth];
+    for (int k = 0; k < kLines; ++k) {
+        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        const int mask = line.mask();
+        const int start = ((line.writeIndex() - m_blockWhole[0][k]) & mask) - 1;
+        steady[k] = moved[k] == 0 && start >= 0 && start + frames <= mask;
+        runs[k] = line.constData() + start;
+    }
+    runs[kWidth - 1] = kSilence;
+    steady[kWidth - 1] = true;
+
+    for (int k0 = 0; k0 < kWidth; k0 += 4) {
+        int j = 0;
+#if defined(__SSE__)
+        if (steady[k0] && steady[k0 + 1] && steady[k0 + 2] && steady[k0 + 3]) {
+            for (; j + 4 <= frames; j += 4) {
+                for (int side = 0; side < 2; ++side) {
+                    __m128 r0 = _mm_loadu_ps(runs[k0] + j + side);
+                    __m128 r1 = _mm_loadu_ps(runs[k0 + 1] + j + side);
+                    __m128 r2 = _mm_loadu_ps(runs[k0 + 2] + j + side);
+                    __m128 r3 = _mm_loadu_ps(runs[k0 + 3] + j + side);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    float(*to)[kWidth] = side == 0 ? m_blockFurther : m_blockNearer;
+                    _mm_store_ps(to[j] + k0, r0);
+                    _mm_store_ps(to[j + 1] + k0, r1);
+                    _mm_store_ps(to[j + 2] + k0, r2);
+                    _mm_store_ps(to[j + 3] + k0, r3);
+                }
+            }
+        }
+#endif
+        for (int k = k0; k < std::min(k0 + 4, kLines); ++k) {
+            const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+            const float* buffer = line.constData();
+            const int mask = line.mask();
+            const int base = line.writeIndex();
+            for (int f = j; f < frames; ++f) {
+                const int at = base + f - m_blockWhole[f][k];
+                m_blockNearer[f][k] = buffer[at & mask];
+                m_blockFurther[f][k] = buffer[(at - 1) & mask];
+            }
+        }
     }
 }
 
