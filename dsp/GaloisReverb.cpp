@@ -192,6 +192,12 @@ void GaloisReverb::planProductSums()
     m_runCount = 0;
     for (const int v : pairs) m_runs[static_cast<std::size_t>(m_runCount++)] = {1, v};
     for (const int v : singles) m_runs[static_cast<std::size_t>(m_runCount++)] = {0, v};
+    for (int i = 0; i < kLines; ++i) {
+        for (int r = 0; r < m_runCount; ++r) {
+            const SumRun& run = m_runs[static_cast<std::size_t>(r)];
+            m_runOffsets[i][r] = (run.source * kWidth + (i + run.shift) % kLines) * kBlock;
+        }
+    }
 }
 
 GaloisReverb::GaloisReverb(bool reduced)

@@ -275,6 +275,8 @@ private:
     };
     std::array<SumRun, kFirstValueCount> m_runs{};
     int m_runCount = 0;
+    // Where each line's runs start in m_blockSums, in floats.
+    int m_runOffsets[kLines][kFirstValueCount] = {};
     int m_pairShift = 0;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];

@@ -155,33 +155,29 @@ void GaloisReverb::blockProduct(int frames) noexcept
     }
     const float difference = m_firstValue - m_secondValue;
     for (int i = 0; i < kLines; ++i) {
-        const float* runs[kFirstValueCount] = {};
-        for (int r = 0; r < m_runCount; ++r) {
-            const SumRun& run = m_runs[static_cast<std::size_t>(r)];
-            const int line = i + run.shift;
-            runs[r] = m_blockSums[run.source][line < kLines ? line : line - kLines];
-        }
+        const float* sums = &m_blockSums[0][0][0];
+        const int* offsets = m_runOffsets[i];
         float* feedback = m_blockFeedback[i];
 #if defined(__SSE__)
         // All of the block's frames sum their runs in registers, one run at a time.
         constexpr int kVectors = kBlock / 4;
-        __m128 sums[kVectors];
+        __m128 acc[kVectors];
 #pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) sums[v] = _mm_load_ps(runs[0] + 4 * v);
+        for (int v = 0; v < kVectors; ++v) acc[v] = _mm_load_ps(sums + offsets[0] + 4 * v);
         for (int r = 1; r < m_runCount; ++r) {
-            const float* run = runs[r];
+            const float* run = sums + offsets[r];
 #pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v) sums[v] = _mm_add_ps(sums[v], _mm_load_ps(run + 4 * v));
+            for (int v = 0; v < kVectors; ++v) acc[v] = _mm_add_ps(acc[v], _mm_load_ps(run + 4 * v));
         }
         const __m128 scale = _mm_set1_ps(difference);
 #pragma GCC unroll 8
         for (int v = 0; v < kVectors; ++v)
             _mm_store_ps(feedback + 4 * v,
-                         _mm_add_ps(_mm_load_ps(common + 4 * v), _mm_mul_ps(scale, sums[v])));
+                         _mm_add_ps(_mm_load_ps(common + 4 * v), _mm_mul_ps(scale, acc[v])));
 #else
         for (int j = 0; j < n; ++j) {
-            float sum = runs[0][j];
-            for (int r = 1; r < m_runCount; ++r) sum += runs[r][j];
+            float sum = sums[offsets[0] + j];
+            for (int r = 1; r < m_runCount; ++r) sum += sums[offsets[r] + j];
             feedback[j] = common[j] + difference * sum;
         }
 #endif
