@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <numbers>
+#include <vector>
 
 namespace KV::DSP {
 
@@ -137,6 +138,68 @@ void GaloisReverb::circulantMatrix(const float* v, int n, float* out) noexcept
         for (int row = 0; row < n; ++row) out[col * n + row] = v[((col - row) % n + n) % n];
 }
 
+namespace {
+
+// Pairs up shifts s and s + d (mod the line count); returns the pair starts and leaves the unpaired
+// shifts in rest.
+void pairUp(const std::vector<int>& shifts, int d, std::vector<int>& starts, std::vector<int>& rest)
+{
+    constexpr int n = GaloisReverb::kLines;
+    std::array<bool, n> present{};
+    std::array<bool, n> used{};
+    for (const int v : shifts) present[static_cast<std::size_t>(v)] = true;
+    starts.clear();
+    rest.clear();
+    // The shifts form runs s, s + d, s + 2d, ...; pairing each run from its first member pairs the most.
+    for (const int v : shifts) {
+        if (present[static_cast<std::size_t>((v - d + n) % n)]) continue;
+        for (int at = v;
+             present[static_cast<std::size_t>(at)] && present[static_cast<std::size_t>((at + d) % n)];
+             at = (at + 2 * d) % n) {
+            used[static_cast<std::size_t>(at)] = used[static_cast<std::size_t>((at + d) % n)] = true;
+            starts.push_back(at);
+        }
+    }
+    for (const int v : shifts)
+        if (!used[static_cast<std::size_t>(v)]) rest.push_back(v);
+}
+
+// The distance that pairs the most shifts, and those pairs.
+int pairShifts(const std::vector<int>& shifts, std::vector<int>& starts, std::vector<int>& rest)
+{
+    int best = 1;
+    std::size_t bestPairs = 0;
+    for (int d = 1; d < GaloisReverb::kLines; ++d) {
+        pairUp(shifts, d, starts, rest);
+        if (starts.size() > bestPairs) {
+            bestPairs = starts.size();
+            best = d;
+        }
+    }
+    pairUp(shifts, best, starts, rest);
+    return best;
+}
+
+} // namespace
+
+void GaloisReverb::planProductSums()
+{
+    // Main thread, once: the few small vectors here never reach the render thread.
+    const std::vector<int> shifts(m_firstValueAt.begin(), m_firstValueAt.end());
+    std::vector<int> pairs;
+    std::vector<int> singles;
+    m_pairShift = pairShifts(shifts, pairs, singles);
+    m_runCount = 0;
+    for (const int v : pairs) m_runs[static_cast<std::size_t>(m_runCount++)] = {1, v};
+    for (const int v : singles) m_runs[static_cast<std::size_t>(m_runCount++)] = {0, v};
+    for (int i = 0; i < kLines; ++i) {
+        for (int r = 0; r < m_runCount; ++r) {
+            const SumRun& run = m_runs[static_cast<std::size_t>(r)];
+            m_runOffsets[i][r] = (run.source * kWidth + (i + run.shift) % kLines) * kBlock;
+        }
+    }
+}
+
 GaloisReverb::GaloisReverb(bool reduced)
 {
     m_suspended = true;
@@ -145,6 +208,14 @@ GaloisReverb::GaloisReverb(bool reduced)
           m_lineIn, m_feedback, m_lineOut, m_dampState, m_dampGain, m_dampCoef, m_nearer, m_further, m_part})
         std::fill_n(v, kWidth, 0.0f);
     std::fill_n(m_matrix, kWidth * kWidth, 0.0f);
+    // The padding lane of the block reads is never gathered and must stay 0; block rows past a short
+    // block's end are summed but never used, and start out 0.
+    std::fill_n(&m_blockOut[0][0], (kBlock + 1) * kWidth, 0.0f);
+    std::fill_n(&m_blockSums[0][0][0], 2 * kWidth * kBlock, 0.0f);
+    for (int j = 0; j < kBlock; ++j) {
+        std::fill_n(m_blockNearer[j], kWidth, 0.0f);
+        std::fill_n(m_blockFurther[j], kWidth, 0.0f);
+    }
 
     std::copy_n(kRawDefaults, kParameters, m_raw);
     std::copy_n(kMappedDefaults, kParameters, m_mapped);
@@ -175,6 +246,7 @@ GaloisReverb::GaloisReverb(bool reduced)
     m_secondValue = kB;
     for (int k = 0, n = 0; k < kLines; ++k)
         if (kGenerator[k] == kA) m_firstValueAt[static_cast<std::size_t>(n++)] = k;
+    planProductSums();
 
     const auto& sizes = reduced ? kReducedAllpassSizes : kFullAllpassSizes;
     for (int i = 0; i < kDiffusers; ++i) {

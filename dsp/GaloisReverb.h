@@ -168,6 +168,10 @@ public:
     bool wantsPositionChangeNotification() const noexcept override { return false; }
     void onPositionChanged(double, bool) noexcept override {}
 
+    // The feedback matrix times one frame's line outputs (kLines values) into feedback (kWidth values,
+    // the padding lane 0), summed in the order the block path uses. Any thread that owns the object.
+    void feedbackProduct(const float* outputs, float* feedback) const noexcept;
+
     // C(i, j) = v[(j - i) mod n], column-major into out (n * n floats).
     static void circulantMatrix(const float* v, int n, float* out) noexcept;
 
@@ -226,16 +230,22 @@ private:
     bool filtersSettled() const noexcept;
     void processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i, int inBlock,
                       int inject, bool finishLater, MixGains& gains) noexcept;
+    // The start of a frame: ramps, coefficient updates, the read modulation of even and odd lines, and
+    // the predelay (m_predelayedLeft/Right).
+    void beginFrame(float xl, float xr, unsigned i, float* modulation) noexcept;
+    bool dampingSettled() const noexcept;
+    // A deferred block whose output stage and dampers hold still: control and read positions for every
+    // frame first, then each line's reads for the whole block in one pass, then damping and taps.
+    void processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept;
+    void gatherBlock(int frames) noexcept;
     void finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                      MixGains& gains) noexcept;
     float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
     void writeBlock(int frames, int inject) noexcept;
-    // A product row: the line outputs, then two copies of them end to end and two zeros, so each shifted
-    // sum of the product is one contiguous run.
-    static constexpr int kProductRow = 3 * kWidth;
-    static void fillProductRow(const float* lineOut, float* row) noexcept;
-    void feedbackProduct(const float* row, float* feedback) const noexcept;
-    void feedbackProduct(float* feedback) noexcept;
+    // The feedback of every frame of a deferred block, from the outputs before each frame (m_blockOut),
+    // into m_blockFeedback, one line per row.
+    void blockProduct(int frames) noexcept;
+    void planProductSums();
     float dampAndTap(const float* nearer, const float* further, const float* part, float& wetRight) noexcept;
     void readPositions(float modEven, float modOdd, int* whole, float* part) noexcept;
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
@@ -256,14 +266,29 @@ private:
     std::array<int, kFirstValueCount> m_firstValueAt{};
     float m_firstValue = 0.0f;
     float m_secondValue = 0.0f;
+    // The 15 shifted outputs each row sums, grouped: pairs x[i] + x[i + pairShift] and the outputs left
+    // over; each run is a source (0 outputs, 1 pairs) at a shift.
+    struct SumRun
+    {
+        int source;
+        int shift;
+    };
+    std::array<SumRun, kFirstValueCount> m_runs{};
+    int m_runCount = 0;
+    // Where each line's runs start in m_blockSums, in floats.
+    int m_runOffsets[kLines][kFirstValueCount] = {};
+    int m_pairShift = 0;
     alignas(16) float m_lineIn[kWidth];
     alignas(16) float m_feedback[kWidth];
-    // A deferred block: each frame's feedback, and the predelayed input the lines take in.
-    alignas(16) float m_blockFeedback[kBlock][kWidth];
+    // A deferred block: each line's feedback over the block's frames, and the predelayed input the
+    // lines take in.
+    alignas(16) float m_blockFeedback[kWidth][kBlock];
+    // The outputs before each frame per line, and their pair sums (see m_runs).
+    alignas(16) float m_blockSums[2][kWidth][kBlock];
     alignas(16) float m_blockLeft[kBlock];
     alignas(16) float m_blockRight[kBlock];
     // The product rows of the outputs before each frame of the block, and after its last.
-    alignas(16) float m_blockOut[kBlock + 1][kProductRow];
+    alignas(16) float m_blockOut[kBlock + 1][kWidth];
     // Its tap sums, and the wet gain and mix each frame ends with, when the output stage runs per block.
     alignas(16) float m_blockWet[2][kBlock];
     float m_blockWetGain[kBlock];
@@ -277,6 +302,11 @@ private:
     alignas(16) float m_further[kWidth];
     alignas(16) float m_part[kWidth];
     alignas(16) int m_whole[kWidth];
+    // The same per frame of a settled block.
+    alignas(16) float m_blockNearer[kBlock][kWidth];
+    alignas(16) float m_blockFurther[kBlock][kWidth];
+    alignas(16) float m_blockPart[kBlock][kWidth];
+    alignas(16) int m_blockWhole[kBlock][kWidth];
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;
@@ -344,31 +374,43 @@ template <int N> inline float GaloisReverb::AllPassNested<N>::process(float x) n
 template <int N> inline void GaloisReverb::AllPassNested<N>::processChunk(float* x, int frames) noexcept
 {
     // Each frame reads z as the previous frame left it: m_z for the first, then the samples written
-    // size - 1 frames before each frame.
-    float z[N][kChunk];
+    // size - 1 frames before each frame. Rows run over the whole chunk so each is one vector loop; the
+    // sums keep the per-frame order, so the samples match process() exactly.
+    alignas(16) float z[N][kChunk];
     for (int k = 0; k < N; ++k) {
         const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         const float* buffer = line.constData();
         const int mask = line.mask();
-        const int from = line.writeIndex() - m_sizes[static_cast<std::size_t>(k)];
+        const int from = (line.writeIndex() - m_sizes[static_cast<std::size_t>(k)] + 1) & mask;
         z[k][0] = m_z[static_cast<std::size_t>(k)];
-        for (int j = 1; j < frames; ++j) z[k][j] = buffer[(from + j) & mask];
+        if (from + frames - 1 <= mask + 1) {
+            for (int j = 1; j < frames; ++j) z[k][j] = buffer[from + j - 1];
+        } else {
+            for (int j = 1; j < frames; ++j) z[k][j] = buffer[(from + j - 1) & mask];
+        }
     }
-    float d[N][kChunk];
-    for (int j = 0; j < frames; ++j) {
-        for (int row = 0; row < N; ++row) {
-            float v = m_bv[static_cast<std::size_t>(row)] * x[j];
-            for (int col = 0; col < N; ++col) v += m_p[static_cast<std::size_t>(col * N + row)] * z[col][j];
+    alignas(16) float d[N][kChunk];
+    for (int row = 0; row < N; ++row) {
+        const float b = m_bv[static_cast<std::size_t>(row)];
+        float p[N];
+        for (int col = 0; col < N; ++col) p[col] = m_p[static_cast<std::size_t>(col * N + row)];
+        for (int j = 0; j < frames; ++j) {
+            float v = b * x[j];
+            for (int col = 0; col < N; ++col) v += p[col] * z[col][j];
             d[row][j] = v;
         }
-        x[j] = m_c0 * z[0][j] + m_dw * x[j];
     }
+    for (int j = 0; j < frames; ++j) x[j] = m_c0 * z[0][j] + m_dw * x[j];
     for (int k = 0; k < N; ++k) {
         DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         float* buffer = line.data();
         const int mask = line.mask();
         const int start = line.writeIndex();
-        for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = d[k][j];
+        if (start + frames <= mask + 1) {
+            for (int j = 0; j < frames; ++j) buffer[start + j] = d[k][j];
+        } else {
+            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = d[k][j];
+        }
         m_d[static_cast<std::size_t>(k)] = d[k][frames - 1];
         line.advanceBy(frames);
         m_z[static_cast<std::size_t>(k)] = line.at(-m_sizes[static_cast<std::size_t>(k)]);

@@ -92,60 +92,96 @@ void GaloisReverb::processConverted(const float* const* in, float* const* out, u
 
 // The feedback matrix is a circulant of two values a and b: row i is b times the sum of all line outputs
 // plus (a - b) times the sum of the outputs at i + k for the 15 shifts k where the generator holds a.
-// Over a doubled copy of the outputs each shifted sum is a contiguous run, so the product is 15 vector
-// additions instead of a full 32 x 32 multiply-add.
-void GaloisReverb::fillProductRow(const float* lineOut, float* row) noexcept
+// Those 15 shifted outputs are grouped into pair sums that all rows share (m_runs), so a row costs 10
+// additions instead of 15. One frame here and a whole block in blockProduct sum in the same order,
+// so both give the same samples.
+void GaloisReverb::feedbackProduct(const float* outputs, float* feedback) const noexcept
 {
-    std::copy_n(lineOut, kWidth, row);
-    float* doubled = row + kWidth;
-    std::copy_n(lineOut, kLines, doubled);
-    std::copy_n(lineOut, kLines, doubled + kLines);
-    doubled[2 * kWidth - 2] = 0.0f;
-    doubled[2 * kWidth - 1] = 0.0f;
-}
-
-void GaloisReverb::feedbackProduct(float* feedback) noexcept
-{
-    alignas(16) float row[kProductRow];
-    fillProductRow(m_lineOut, row);
-    feedbackProduct(row, feedback);
-}
-
-void GaloisReverb::feedbackProduct(const float* row, float* feedback) const noexcept
-{
-    const float* doubled = row + kWidth;
-    const float difference = m_firstValue - m_secondValue;
-#if defined(__SSE__)
-    constexpr int kVectors = kWidth / 4;
-    __m128 sums[kVectors];
-    __m128 total = _mm_setzero_ps();
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v) {
-        sums[v] = _mm_setzero_ps();
-        total = _mm_add_ps(total, _mm_load_ps(row + 4 * v)); // the padding lane holds 0
-    }
-    for (const int shift : m_firstValueAt) {
-        const float* run = doubled + shift;
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) sums[v] = _mm_add_ps(sums[v], _mm_loadu_ps(run + 4 * v));
-    }
-    total = _mm_add_ps(total, _mm_movehl_ps(total, total));
-    total = _mm_add_ss(total, _mm_shuffle_ps(total, total, 1));
-    const __m128 common = _mm_set1_ps(m_secondValue * _mm_cvtss_f32(total));
-    const __m128 scale = _mm_set1_ps(difference);
-#pragma GCC unroll 8
-    for (int v = 0; v < kVectors; ++v)
-        _mm_store_ps(feedback + 4 * v, _mm_add_ps(common, _mm_mul_ps(scale, sums[v])));
-#else
-    float total = 0.0f;
-    for (int k = 0; k < kLines; ++k) total += row[k];
-    float sums[kWidth] = {};
-    for (const int shift : m_firstValueAt)
-        for (int i = 0; i < kWidth; ++i) sums[i] += doubled[shift + i];
+    float sums[2][kLines];
+    float total = outputs[0];
+    for (int k = 1; k < kLines; ++k) total += outputs[k];
+    std::copy_n(outputs, kLines, sums[0]);
+    for (int k = 0; k < kLines; ++k) sums[1][k] = sums[0][k] + sums[0][(k + m_pairShift) % kLines];
     const float common = m_secondValue * total;
-    for (int i = 0; i < kWidth; ++i) feedback[i] = common + difference * sums[i];
-#endif
+    const float difference = m_firstValue - m_secondValue;
+    for (int i = 0; i < kLines; ++i) {
+        float sum = sums[m_runs[0].source][(i + m_runs[0].shift) % kLines];
+        for (int r = 1; r < m_runCount; ++r) {
+            const SumRun& run = m_runs[static_cast<std::size_t>(r)];
+            sum += sums[run.source][(i + run.shift) % kLines];
+        }
+        feedback[i] = common + difference * sum;
+    }
     feedback[kWidth - 1] = 0.0f; // the padding lane
+}
+
+void GaloisReverb::blockProduct(int frames) noexcept
+{
+    // Every block sums all kBlock frames: fixed-length loops vectorise fully, and the rows past a short
+    // block's end hold finite leftovers whose sums are never written.
+    static_cast<void>(frames);
+    constexpr int n = kBlock;
+    float(*outputs)[kBlock] = m_blockSums[0];
+#if defined(__SSE__)
+    for (int j = 0; j < n; j += 4) {
+        for (int k = 0; k < kWidth; k += 4) {
+            __m128 r0 = _mm_load_ps(m_blockOut[j] + k);
+            __m128 r1 = _mm_load_ps(m_blockOut[j + 1] + k);
+            __m128 r2 = _mm_load_ps(m_blockOut[j + 2] + k);
+            __m128 r3 = _mm_load_ps(m_blockOut[j + 3] + k);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_store_ps(outputs[k] + j, r0);
+            _mm_store_ps(outputs[k + 1] + j, r1);
+            _mm_store_ps(outputs[k + 2] + j, r2);
+            _mm_store_ps(outputs[k + 3] + j, r3);
+        }
+    }
+#else
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < kWidth; ++k) outputs[k][j] = m_blockOut[j][k];
+#endif
+    alignas(16) float common[kBlock];
+    for (int j = 0; j < n; ++j) common[j] = outputs[0][j];
+    for (int k = 1; k < kLines; ++k)
+        for (int j = 0; j < n; ++j) common[j] += outputs[k][j];
+    for (int j = 0; j < n; ++j) common[j] *= m_secondValue;
+    {
+        float(*pairs)[kBlock] = m_blockSums[1];
+        for (int k = 0; k < kLines; ++k) {
+            const float* a = outputs[k];
+            const float* b = outputs[(k + m_pairShift) % kLines];
+            for (int j = 0; j < n; ++j) pairs[k][j] = a[j] + b[j];
+        }
+    }
+    const float difference = m_firstValue - m_secondValue;
+    for (int i = 0; i < kLines; ++i) {
+        const float* sums = &m_blockSums[0][0][0];
+        const int* offsets = m_runOffsets[i];
+        float* feedback = m_blockFeedback[i];
+#if defined(__SSE__)
+        // All of the block's frames sum their runs in registers, one run at a time.
+        constexpr int kVectors = kBlock / 4;
+        __m128 acc[kVectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v) acc[v] = _mm_load_ps(sums + offsets[0] + 4 * v);
+        for (int r = 1; r < m_runCount; ++r) {
+            const float* run = sums + offsets[r];
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) acc[v] = _mm_add_ps(acc[v], _mm_load_ps(run + 4 * v));
+        }
+        const __m128 scale = _mm_set1_ps(difference);
+#pragma GCC unroll 8
+        for (int v = 0; v < kVectors; ++v)
+            _mm_store_ps(feedback + 4 * v,
+                         _mm_add_ps(_mm_load_ps(common + 4 * v), _mm_mul_ps(scale, acc[v])));
+#else
+        for (int j = 0; j < n; ++j) {
+            float sum = sums[offsets[0] + j];
+            for (int r = 1; r < m_runCount; ++r) sum += sums[offsets[r] + j];
+            feedback[j] = common[j] + difference * sum;
+        }
+#endif
+    }
 }
 
 // Modulated read lengths of lines 1 to 30 (line 0 keeps its own), split into the whole delay and the
@@ -254,7 +290,7 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
 void GaloisReverb::writeBlock(int frames, int inject) noexcept
 {
     // Each frame's feedback comes from the outputs of the frame before, all known by now.
-    for (int j = 0; j < frames; ++j) feedbackProduct(m_blockOut[j], m_blockFeedback[j]);
+    blockProduct(frames);
     for (int k = 0; k < kLines; ++k) {
         DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         float* buffer = line.data();
@@ -262,9 +298,9 @@ void GaloisReverb::writeBlock(int frames, int inject) noexcept
         const int start = line.writeIndex();
         if (start + frames <= mask + 1) {
             float* slot = buffer + start;
-            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[j][k];
+            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[k][j];
         } else {
-            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[j][k];
+            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[k][j];
         }
         const float left = m_inLeft[k];
         const float right = m_inRight[k];
@@ -303,16 +339,109 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
         const int block = static_cast<int>(std::min<unsigned>(frames - i, kBlock));
         if (blockIsDeferrable(block, inject)) {
             const bool finishLater = filtersSettled();
-            fillProductRow(m_lineOut, m_blockOut[0]);
-            for (int j = 0; j < block; ++j)
-                processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, finishLater,
-                             gains);
+            std::copy_n(m_lineOut, kWidth, m_blockOut[0]);
+            if (finishLater && dampingSettled()) {
+                processSettledBlock(inL, inR, i, block);
+            } else {
+                for (int j = 0; j < block; ++j)
+                    processFrame(inL, inR, outL, outR, i + static_cast<unsigned>(j), j, inject, finishLater,
+                                 gains);
+            }
             writeBlock(block, inject);
             if (finishLater) finishBlock(inL + i, inR + i, outL + i, outR + i, block, gains);
             i += static_cast<unsigned>(block);
         } else {
             processFrame(inL, inR, outL, outR, i, -1, inject, false, gains);
             ++i;
+        }
+    }
+}
+
+// The dampers' coefficients change only at the 32-frame steps of a decay or damping ramp.
+bool GaloisReverb::dampingSettled() const noexcept
+{
+    return m_scalars.rampDistance(SlotDecayTime) == 0.0f && m_scalars.rampDistance(SlotHfDamping) == 0.0f;
+}
+
+// Reading each line's span of the block in one sweep keeps its base, mask and stream in registers and
+// lets the prefetcher follow one stream at a time; the arithmetic is the frame loop's, in its order.
+void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept
+{
+    for (int j = 0; j < frames; ++j) {
+        const unsigned i = from + static_cast<unsigned>(j);
+        float modulation[2];
+        beginFrame(inL[i], inR[i], i, modulation);
+        readPositions(modulation[0], modulation[1], m_blockWhole[j], m_blockPart[j]);
+        m_blockLeft[j] = m_predelayedLeft;
+        m_blockRight[j] = m_predelayedRight;
+        m_blockWetGain[j] = m_scalars.current(SlotWetGain);
+        m_blockMix[j] = m_scalars.current(SlotMix);
+    }
+    std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
+    std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
+
+    gatherBlock(frames);
+
+    for (int j = 0; j < frames; ++j) {
+        float wetR = 0.0f;
+        m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
+        m_blockWet[1][j] = wetR;
+        std::copy_n(m_lineOut, kWidth, m_blockOut[j + 1]);
+    }
+}
+
+// Each line's two read neighbours for every frame of a settled block, frame by frame as dampAndTap takes
+// them. The slow modulation mostly keeps a line's whole delay through a block: then its reads are two
+// plain runs of the buffer, and four lines at a time go across with a 4 x 4 transpose.
+void GaloisReverb::gatherBlock(int frames) noexcept
+{
+    alignas(16) int moved[kWidth] = {};
+    for (int j = 1; j < frames; ++j)
+        for (int k = 0; k < kWidth; ++k) moved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
+
+    static constexpr float kSilence[kBlock + 1] = {}; // the padding lane's runs
+    const float* runs[kWidth];
+    bool steady[kWidth];
+    for (int k = 0; k < kLines; ++k) {
+        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        const int mask = line.mask();
+        const int start = ((line.writeIndex() - m_blockWhole[0][k]) & mask) - 1;
+        steady[k] = moved[k] == 0 && start >= 0 && start + frames <= mask;
+        runs[k] = line.constData() + start;
+    }
+    runs[kWidth - 1] = kSilence;
+    steady[kWidth - 1] = true;
+
+    for (int k0 = 0; k0 < kWidth; k0 += 4) {
+        int j = 0;
+#if defined(__SSE__)
+        if (steady[k0] && steady[k0 + 1] && steady[k0 + 2] && steady[k0 + 3]) {
+            for (; j + 4 <= frames; j += 4) {
+                for (int side = 0; side < 2; ++side) {
+                    __m128 r0 = _mm_loadu_ps(runs[k0] + j + side);
+                    __m128 r1 = _mm_loadu_ps(runs[k0 + 1] + j + side);
+                    __m128 r2 = _mm_loadu_ps(runs[k0 + 2] + j + side);
+                    __m128 r3 = _mm_loadu_ps(runs[k0 + 3] + j + side);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    float(*to)[kWidth] = side == 0 ? m_blockFurther : m_blockNearer;
+                    _mm_store_ps(to[j] + k0, r0);
+                    _mm_store_ps(to[j + 1] + k0, r1);
+                    _mm_store_ps(to[j + 2] + k0, r2);
+                    _mm_store_ps(to[j + 3] + k0, r3);
+                }
+            }
+        }
+#endif
+        for (int k = k0; k < std::min(k0 + 4, kLines); ++k) {
+            const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+            const float* buffer = line.constData();
+            const int mask = line.mask();
+            const int base = line.writeIndex();
+            for (int f = j; f < frames; ++f) {
+                const int at = base + f - m_blockWhole[f][k];
+                m_blockNearer[f][k] = buffer[at & mask];
+                m_blockFurther[f][k] = buffer[(at - 1) & mask];
+            }
         }
     }
 }
@@ -369,10 +498,7 @@ void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, 
     }
 }
 
-// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once;
-// finishLater leaves the output stage to finishBlock.
-void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i,
-                                int inBlock, int inject, bool finishLater, MixGains& gains) noexcept
+inline void GaloisReverb::beginFrame(float xl, float xr, unsigned i, float* modulation) noexcept
 {
     m_scalars.advance();
     m_lengths.advance();
@@ -403,10 +529,9 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
     // Read modulation: odd lines follow the cosine, even lines the sine; line 0 stays fixed.
     m_lfo.step();
     const float depth = m_scalars.current(SlotModulation);
-    const float modulation[2] = {depth * m_lfo.sine(), depth * m_lfo.cosine()};
+    modulation[0] = depth * m_lfo.sine();
+    modulation[1] = depth * m_lfo.cosine();
 
-    const float xl = inL[i];
-    const float xr = inR[i];
     const float predelay = m_scalars.current(SlotPredelay);
     m_predelay[0].write(xl);
     m_predelayedLeft = m_predelay[0].readInterpolated(predelay + m_scalars.current(SlotStereoOffset));
@@ -414,6 +539,17 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
     m_predelayedRight = m_predelay[1].readInterpolated(predelay);
     m_predelay[0].advance();
     m_predelay[1].advance();
+}
+
+// One frame. inBlock is the frame's place in a deferred block, or -1 to write the lines at once;
+// finishLater leaves the output stage to finishBlock.
+void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL, float* outR, unsigned i,
+                                int inBlock, int inject, bool finishLater, MixGains& gains) noexcept
+{
+    const float xl = inL[i];
+    const float xr = inR[i];
+    float modulation[2];
+    beginFrame(xl, xr, i, modulation);
 
     // The input enters each line 450 samples short of its read length (49 samples for line 0). The
     // reads gather their two neighbours here; the interpolation runs over all lines at once below.
@@ -429,7 +565,7 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
             m_further[k] = buffer[(at - 1) & line.mask()];
         }
     } else {
-        feedbackProduct(m_feedback);
+        feedbackProduct(m_lineOut, m_feedback);
         for (int k = 0; k < kWidth; ++k)
             m_lineIn[k] = m_inLeft[k] * m_predelayedLeft + m_inRight[k] * m_predelayedRight;
         for (int k = 0; k < kLines; ++k) {
@@ -443,7 +579,7 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
 
     float wetR = 0.0f;
     float wetL = dampAndTap(m_nearer, m_further, m_part, wetR);
-    if (inBlock >= 0) fillProductRow(m_lineOut, m_blockOut[inBlock + 1]);
+    if (inBlock >= 0) std::copy_n(m_lineOut, kWidth, m_blockOut[inBlock + 1]);
     if (finishLater) {
         m_blockWet[0][inBlock] = wetL;
         m_blockWet[1][inBlock] = wetR;

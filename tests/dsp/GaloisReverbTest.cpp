@@ -95,6 +95,30 @@ TEST(GaloisReverb, FeedbackMatrixIsAnOrthogonalCirculant)
               (std::array<float, 9>{1, 3, 2, 2, 1, 3, 3, 2, 1}));
 }
 
+// The product groups the 15 shifted outputs into shared pair and quad sums; it must still be the
+// matrix's product, up to float rounding, for outputs of any sign and scale.
+TEST(GaloisReverb, FeedbackProductIsTheMatrixProduct)
+{
+    for (const bool reduced : {false, true}) {
+        auto r = makeReverb(reduced);
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            const auto outputs = dsptest::noise(31, seed);
+            float feedback[32];
+            std::fill_n(feedback, 32, 1.0f);
+            r->feedbackProduct(outputs.data(), feedback);
+            double largest = 0.0;
+            for (float x : outputs) largest = std::max(largest, std::fabs(double(x)));
+            for (int i = 0; i < 31; ++i) {
+                double expected = 0.0;
+                for (int k = 0; k < 31; ++k)
+                    expected += double(r->matrixCoefficient(i, k)) * outputs[std::size_t(k)];
+                EXPECT_NEAR(feedback[i], expected, 1e-6 * largest) << "row " << i;
+            }
+            EXPECT_EQ(feedback[31], 0.0f);
+        }
+    }
+}
+
 TEST(GaloisReverb, OrderValuesAfterSwaps)
 {
     std::array<int, 31> full{0, 1, 7, 8, 20, 21, 6, 2, 3};
@@ -451,7 +475,7 @@ TEST(GaloisReverb, ResumedParametersRampOverFiftyMilliseconds)
 
 // Whole host blocks let the network batch its line writes; single frames never do. Once the parameters
 // have settled both must give the very same samples, at every size and modulation depth, across the
-// wrap of every line buffer.
+// wrap of every line buffer, and for host blocks that end in a short network block.
 TEST(GaloisReverb, BatchedBlocksMatchSingleFrames)
 {
     struct Case
@@ -459,8 +483,13 @@ TEST(GaloisReverb, BatchedBlocksMatchSingleFrames)
         bool reduced;
         float size;
         float modulation;
+        unsigned block;
     };
-    const Case cases[] = {{true, 0.0f, 1.0f}, {true, 1.0f, 0.5f}, {false, 0.0f, 1.0f}, {false, 0.6f, 0.0f}};
+    const Case cases[] = {{true, 0.0f, 1.0f, 128},
+                          {true, 1.0f, 0.5f, 128},
+                          {false, 0.0f, 1.0f, 128},
+                          {false, 0.6f, 0.0f, 128},
+                          {false, 0.3f, 1.0f, 45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reduced) + " size " + std::to_string(c.size));
         auto batched = makeReverb(c.reduced);
@@ -475,13 +504,13 @@ TEST(GaloisReverb, BatchedBlocksMatchSingleFrames)
         run(*batched, settle, settle);
         run(*single, settle, settle);
 
-        constexpr unsigned kBlock = 128;
-        const auto left = dsptest::noise(kBlock * 300, 5);
-        const auto right = dsptest::noise(kBlock * 300, 6);
-        const Stereo expected = run(*batched, left, right, kBlock);
+        const unsigned block = c.block;
+        const auto left = dsptest::noise(128 * 300, 5);
+        const auto right = dsptest::noise(128 * 300, 6);
+        const Stereo expected = run(*batched, left, right, block);
         Stereo got{std::vector<float>(left.size()), std::vector<float>(left.size())};
         for (std::size_t at = 0; at < left.size(); ++at) {
-            if (at % kBlock == 0) single->processControlRate();
+            if (at % block == 0) single->processControlRate();
             const float* in[2] = {left.data() + at, right.data() + at};
             float* o[2] = {got.left.data() + at, got.right.data() + at};
             single->processAudio(in, o, 1, nullptr, 0);
