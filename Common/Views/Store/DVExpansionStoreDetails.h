@@ -115,5 +115,6 @@ private:
     DVPrehearItemsPlayer::PrehearItems m_prehearItems; // the player reads them; kept for its life
     DVPrehearPlayerStatus m_savedStatus = DVPrehearPlayerStatusStopped;
     float m_lastProgress = 0;
+    bool m_descriptionStyled = false;
     ui::Ref<DVExpansionStoreDetailsView> m_screen;
 };

@@ -247,8 +247,12 @@ bool DVExpansionStoreDetails::shouldStartLoad(ui::WebView&, const std::string& u
 
 void DVExpansionStoreDetails::didFinishLoad(ui::WebView& web)
 {
-    web.evaluateScript(
-        "document.body.style.backgroundColor=\"transparent\";document.body.style.marginLeft=\"10px\";");
+    // The page's look stays with the view; applying it reloads the page, which finishes here again.
+    if (!m_descriptionStyled) {
+        m_descriptionStyled = true;
+        web.evaluateScript(
+            "document.body.style.backgroundColor=\"transparent\";document.body.style.marginLeft=\"10px\";");
+    }
     if (m_screen->bundleListView->isHidden()) web.setHidden(false);
 }
 

@@ -80,8 +80,7 @@ void DVUpdatingLabel::startUpdatingLabelWithText(const std::string& text, const 
     m_updating = updating;
     m_count = std::max(count, 1);
     m_kern = kern;
-    m_shown = 0;
-    step();
+    m_shown = 0; // the label keeps what it shows until the first step
     // The label is owned by its screen's view tree; the timer stops before the label goes.
     m_timer = foundation::RunLoop::main().scheduleTimer(kInterval, true, [this] { step(); });
 }

@@ -44,7 +44,8 @@ private:
     bool m_indeterminate = false;
 };
 
-// A label showing a text followed by 1, 2, ... up to `count` copies of a string, cycling every 0.5 s.
+// A label showing a text followed by 1, 2, ... up to `count` copies of a string, cycling every 0.5 s from
+// 0.5 s after the start.
 class DVUpdatingLabel : public ui::Label
 {
 public:
