@@ -13,18 +13,6 @@ constexpr double kProgressWidth = 80;
 constexpr double kProgressHeight = 6;
 constexpr double kMarkSide = 20;
 
-ui::Ref<ui::Label> makeLabel(ui::View& parent, const ui::Font& font, const ui::Color& color)
-{
-    auto label = ui::make<ui::Label>();
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setBackgroundColor(ui::Color::clear());
-    label->setOpaque(false);
-    label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
-    parent.addSubview(label);
-    return label;
-}
-
 ui::Ref<ui::View> plainView(const ui::Color& color)
 {
     auto view = ui::make<ui::View>();
@@ -57,9 +45,9 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
     m_albumCover->setContentMode(ui::ContentMode::ScaleAspectFill);
     m_albumCover->setClipsToBounds(true);
     content.addSubview(m_albumCover);
-    m_titleLabel = makeLabel(content, ui::Font::bold(14), ui::Color::white());
-    m_descriptionLabel = makeLabel(content, ui::Font::system(12), ui::Color::fromWhite(1, 0.4));
-    m_statusLabel = makeLabel(content, ui::Font::bold(12), ui::Color::from255(0, 170, 230));
+    m_titleLabel = makeStoreLabel(content, ui::Font::bold(14), ui::Color::white());
+    m_descriptionLabel = makeStoreLabel(content, ui::Font::system(12), ui::Color::fromWhite(1, 0.4));
+    m_statusLabel = makeStoreLabel(content, ui::Font::bold(12), ui::Color::from255(0, 170, 230));
     m_statusLabel->setTextAlignment(ui::TextAlignment::Right);
     m_installedMark = ui::make<ui::ImageView>(DVStoreArtwork::image("ExpansionsCheckMark"));
     m_installedMark->setHidden(true);
@@ -152,7 +140,7 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
 DVExpansionStoreLatestCell::DVExpansionStoreLatestCell()
     : DVExpansionStoreCatalogCell("DVExpansionStoreLatestCell")
 {
-    m_shortDescriptionLabel = makeLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
+    m_shortDescriptionLabel = makeStoreLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
     if (UIDevicePlatform::isPhone()) {
         if (auto* background = dynamic_cast<ui::ImageView*>(backgroundView().get()))
             background->setImage(DVStoreArtwork::stretchable("ExpansionsImageCell"));

@@ -19,18 +19,6 @@ double coverSide()
     return UIDevicePlatform::isPad() ? 150 : 96;
 }
 
-ui::Ref<ui::Label> label(ui::View& parent, const ui::Font& font, const ui::Color& color)
-{
-    auto made = ui::make<ui::Label>();
-    made->setFont(font);
-    made->setTextColor(color);
-    made->setBackgroundColor(ui::Color::clear());
-    made->setOpaque(false);
-    made->setLineBreakMode(ui::LineBreakMode::TruncateTail);
-    parent.addSubview(made);
-    return made;
-}
-
 ui::Ref<ui::Button> textButton(ui::View& parent, const std::string& title, const std::string& name)
 {
     auto button = ui::make<ui::Button>();
@@ -55,8 +43,9 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     albumImageView->setContentMode(ui::ContentMode::ScaleAspectFill);
     albumImageView->setClipsToBounds(true);
     addSubview(albumImageView);
-    titleAlbumLabel = label(*this, ui::Font::bold(UIDevicePlatform::isPad() ? 20 : 16), ui::Color::white());
-    shortDetails = label(*this, ui::Font::system(12), dim);
+    titleAlbumLabel =
+        makeStoreLabel(*this, ui::Font::bold(UIDevicePlatform::isPad() ? 20 : 16), ui::Color::white());
+    shortDetails = makeStoreLabel(*this, ui::Font::system(12), dim);
     shortDetails->setNumberOfLines(UIDevicePlatform::isPad() ? 5 : 3);
     shortDetails->setLineBreakMode(ui::LineBreakMode::WordWrap);
 
@@ -83,8 +72,8 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     playPauseButton = ui::make<PlayPauseButton>(ui::Rect{0, 0, 44, 44});
     addSubview(playPauseButton);
     nextButton = textButton(*this, "\u25B6\u25B6", "Next");
-    trackNumberLabel = label(*this, ui::Font::bold(12), dim);
-    prehearTrackLabel = label(*this, ui::Font::system(13), ui::Color::white());
+    trackNumberLabel = makeStoreLabel(*this, ui::Font::bold(12), dim);
+    prehearTrackLabel = makeStoreLabel(*this, ui::Font::system(13), ui::Color::white());
 
     descriptionView = ui::make<ui::WebView>(ui::Rect{0, 0, frame.width(), 100});
     descriptionView->setHidden(true);
@@ -97,8 +86,8 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     headerContainer->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(headerContainer);
     backButton = textButton(*headerContainer, "BACK", "Back");
-    titleLabel = label(*headerContainer, ui::Font::bold(UIDevicePlatform::isPad() ? 17 : 15),
-                       UIColorDVAdditional::textViewHeaderColor());
+    titleLabel = makeStoreLabel(*headerContainer, ui::Font::bold(UIDevicePlatform::isPad() ? 17 : 15),
+                                UIColorDVAdditional::textViewHeaderColor());
     titleLabel->setTextAlignment(ui::TextAlignment::Center);
 }
 

@@ -100,6 +100,18 @@ void DVUpdatingLabel::step()
     setText(shown, m_kern);
 }
 
+ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color)
+{
+    auto label = ui::make<ui::Label>();
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setBackgroundColor(ui::Color::clear());
+    label->setOpaque(false);
+    label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+    parent.addSubview(label);
+    return label;
+}
+
 namespace DVStoreArtwork {
 
 namespace {

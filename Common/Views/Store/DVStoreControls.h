@@ -68,6 +68,9 @@ private:
     foundation::TimerId m_timer = foundation::kInvalidTimerId;
 };
 
+// A label of the store's look (clear background, tail truncation) added to `parent`.
+ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color);
+
 namespace DVStoreArtwork {
 
 // The resources' image of that name, else the store's own drawing of it (headers, row backgrounds, cover

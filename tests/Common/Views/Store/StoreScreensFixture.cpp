@@ -41,15 +41,8 @@ void StoreScreensTest::TearDown()
 
 foundation::Dictionary StoreScreensTest::servePack(const std::string& id, const std::string& folder)
 {
-    // Noise does not compress: the archive arrives in several pieces, so a held one stalls mid-way.
-    std::string noise(300000, '\0');
-    std::uint32_t x = 2463534242u;
-    for (char& c : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
+    // A held archive stalls mid-way: it needs more than one piece.
+    const std::string noise = soundpacks::incompressibleBytes(300000);
     const std::string bytes = soundpacks::makeZip(
         {{folder + "/Kits/Kit/k.dvlgrp", "kit of " + id}, {folder + "/Samples/s.wav", noise}});
     server.setArchive(id, bytes);
