@@ -1,19 +1,12 @@
 #include "app/WindowApp.h"
 
-#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/Core/CoreData/CoreDataManager.h"
-#include "Common/Core/Dispatcher/DVDispatcher.h"
-#include "Common/Main/BaseAppDelegate.h"
+#include "Common/Main/DeviceAppDelegate.h"
 #include "Common/Main/QuickActions.h"
-#include "Common/ProjectIO/DVAlertService.h"
-#include "Common/ProjectIO/DVDialogService.h"
-#include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "app/ControlsGallery.h"
 #include "app/UrlHandling.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlHost.h"
 
@@ -25,97 +18,10 @@ namespace {
 
 constexpr const char* kBundleIdentifier = "org.drumvale.Drumvale";
 constexpr const char* kMigrationScheme = "Drumvale2";
+// The phone a quick action opens when no profile was chosen: quick actions are the phone's.
+constexpr const char* kQuickActionProfile = "iphone6";
 // How long quitting waits for the background save and other background tasks.
 constexpr double kQuitWaitSeconds = 10.0;
-constexpr double kContentWaitSeconds = 120.0;
-
-class DesktopAppDelegate : public BaseAppDelegate
-{
-public:
-    DesktopAppDelegate(SessionMgr& session, ui::SdlHost& host)
-        : BaseAppDelegate(session), m_host(host), m_quickActions(quickActionHooks(session))
-    {}
-    ui::Window* window() const override { return &m_host.window(); }
-
-    bool didFinishLaunching(ui::Application& app) override
-    {
-        BaseAppDelegate::didFinishLaunching(app);
-        m_host.window().makeKeyAndVisible();
-        const auto root = makeControlsGallery();
-        m_host.setRoot(root);
-        setToolTipParentView(root->viewRef());
-        // The working copy loads once the content database can resolve its sounds.
-        foundation::RunLoop::main().runUntil([] { return CoreDataManager::sharedInstance().isReady(); },
-                                             kContentWaitSeconds);
-        ProjectIO io;
-        io.loadTmpProject();
-        if (!io.movedAsidePath().empty())
-            DVAlertService::raise("Warning",
-                                  "The last working copy could not be read. It was kept as " +
-                                      io.movedAsidePath() + " and the demo project was opened.",
-                                  "OK");
-        return true;
-    }
-
-    void performActionForShortcutItem(ui::Application&, const ui::ShortcutItem& item,
-                                      std::function<void(bool)> completion) override
-    {
-        m_quickActions.perform(item, std::move(completion));
-    }
-
-private:
-    QuickActions::Hooks quickActionHooks(SessionMgr& session)
-    {
-        QuickActions::Hooks h;
-        h.dismissKeyboard = [] {
-            foundation::NotificationCenter::defaultCenter().post("DVDismissAnyQwertyKeyboard");
-        };
-        h.hasUnsavedChanges = [&session] { return session.HasCurrentProjectChanged(); };
-        h.askAboutUnsavedWork = [this] {
-            auto dialog = std::make_shared<DVUnsavedWorkDialog>();
-            dialog->message = "Save your project before starting a new one?";
-            dialog->onAnswer = [this](DVUnsavedWorkAnswer answer) {
-                switch (answer) {
-                case DVUnsavedWorkAnswer::Cancel:
-                    m_quickActions.unsavedWorkDidCancel();
-                    break;
-                case DVUnsavedWorkAnswer::Discard:
-                    m_quickActions.unsavedWorkDidDiscard();
-                    break;
-                case DVUnsavedWorkAnswer::Save:
-                    // The question's Save stores the open project under its name; without a name, or when
-                    // writing fails, the action waits no longer and the project stays as it was.
-                    if (saveOpenProject())
-                        m_quickActions.unsavedWorkDidSave();
-                    else
-                        m_quickActions.unsavedWorkDidCancel();
-                    break;
-                }
-            };
-            DVDialogService::show(dialog);
-        };
-        h.unloadProjectKeepingChannels = [] {
-            DVDispatcher::sharedInstance().unloadProjectWithoutUnloadingChannels();
-        };
-        // The screens' openers arrive with their issues; until then the action only says what it would do.
-        h.openSampleRecord = [] { foundation::logMessage("Quick action: sample recording opens"); };
-        h.openDefaultScreen = [] { foundation::logMessage("Quick action: performance screen opens"); };
-        h.logEvent = [](const std::string& e) { foundation::logMessage("%s", e.c_str()); };
-        return h;
-    }
-
-    static bool saveOpenProject()
-    {
-        const std::string& name = ProjectInfo::get().getProjectName();
-        if (!name.empty() && DVDispatcher::sharedInstance().saveProjectByName(name)) return true;
-        DVAlertService::raise("Warning", "The project could not be saved. Save it from the menu first.",
-                              "OK");
-        return false;
-    }
-
-    ui::SdlHost& m_host;
-    QuickActions m_quickActions;
-};
 
 } // namespace
 
@@ -124,6 +30,13 @@ int runWindow(const WindowOptions& options)
     const ui::DeviceProfile* profile = nullptr;
     try {
         profile = &ui::DeviceProfile::named(options.profile);
+        if (!options.quickAction.empty() && profile->isPad()) {
+            if (options.profileChosen) {
+                std::fprintf(stderr, "drumvale: quick actions are a phone's: choose a phone --profile\n");
+                return 2;
+            }
+            profile = &ui::DeviceProfile::named(kQuickActionProfile);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "drumvale: %s\n", e.what());
         return 2;
@@ -136,7 +49,10 @@ int runWindow(const WindowOptions& options)
     }
     const std::unique_ptr<net::UrlHandoffListener> urlListener = startUrlListener();
     SessionMgr& session = createSessionMgr();
-    DesktopAppDelegate delegate(session, host);
+    // The root shows the controls gallery until the screens exist.
+    const std::unique_ptr<BaseAppDelegate> delegatePtr =
+        makeDeviceAppDelegate(session, host.window(), makeControlsGallery());
+    BaseAppDelegate& delegate = *delegatePtr;
     ui::Application& app = ui::Application::shared();
     app.setDelegate(&delegate);
     app.setOwnSchemes({kMigrationScheme, SoundCloudWebManager::kCallbackScheme});

@@ -10,6 +10,7 @@ namespace app {
 struct WindowOptions
 {
     std::string profile = "ipad"; // a device profile name
+    bool profileChosen = false;   // given on the command line (else a quick action picks a phone)
     double zoom = 0;              // 0: fit the display
     bool pressure = false;
     std::string quickAction; // "record-sample" or "new-project"

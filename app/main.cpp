@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A\n"
     "  --window        opens the program's window (the profile's screen: ipad, ipadpro, iphone4s,\n"
     "                  iphone5, iphone6, iphone6plus; --zoom scales it, --pressure turns on force)\n"
-    "  --quick-action  a home-screen quick action: record-sample or new-project (opens the window)\n"
+    "  --quick-action  a phone's home-screen quick action: record-sample or new-project (opens the\n"
+    "                  window; a phone's unless --profile names one)\n"
     "  --info          says where the data lives and which device is stood in for, then exits\n"
     "  --device NAME   machine name of the device to stand in for (default %s),\n"
     "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n"
@@ -71,6 +72,7 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             out.windowOptions.pressure = true;
         } else if (std::strcmp(arg, "--profile") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
             out.windowOptions.profile = argv[++i];
+            out.windowOptions.profileChosen = true;
         } else if (std::strcmp(arg, "--zoom") == 0 && i + 1 < argc) {
             char* end = nullptr;
             const double zoom = std::strtod(argv[++i], &end);

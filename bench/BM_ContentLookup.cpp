@@ -3,13 +3,11 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
+#include "bench/BenchContentStore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,16 +17,11 @@ constexpr int kRows = 50000;
 
 struct Fixture
 {
+    benchstore::ContentSandbox sandbox;
+
     Fixture()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "drumvale-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-        root = tmpl;
-        foundation::setSandboxRootOverride(root);
-        foundation::markMainThread();
         CoreDataManager& manager = CoreDataManager::sharedInstance();
-        if (!manager.setupCoreDataStackWithStoreURL(std::filesystem::path(root) / "content.sqlite"))
-            std::abort();
 
         struct Library
         {
@@ -74,15 +67,8 @@ struct Fixture
         if (!ok) std::abort();
         context = manager.getManagedContext();
     }
-    ~Fixture()
-    {
-        context.reset();
-        CoreDataManager::sharedInstance().shutDown();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    ~Fixture() { context.reset(); }
 
-    std::string root;
     std::vector<std::string> paths;
     std::shared_ptr<data::Context> context;
 };

@@ -12,13 +12,12 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/SoundBrowser/FactoryLibrary/DVFactoryViewModels.h"
 #include "Common/Core/SoundBrowser/UserLibrary/DVUserPathNodeViewModel.h"
+#include "bench/BenchContentStore.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,16 +30,11 @@ constexpr int kUserFiles = 2000;
 
 struct Fixture
 {
+    benchstore::ContentSandbox sandbox;
+
     Fixture()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "drumvale-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-        root = tmpl;
-        foundation::setSandboxRootOverride(root);
-        foundation::markMainThread();
         CoreDataManager& manager = CoreDataManager::sharedInstance();
-        if (!manager.setupCoreDataStackWithStoreURL(std::filesystem::path(root) / "content.sqlite"))
-            std::abort();
         manager.createDefaultUserLibraryNodes();
         const bool ok = manager.store()->saveWithBlockAndWait([&](data::Context& c) {
             std::vector<CDExpansion*> libraries;
@@ -108,12 +102,8 @@ struct Fixture
         samples.reset();
         user.reset();
         context.reset();
-        CoreDataManager::sharedInstance().shutDown();
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
-    std::string root;
     std::shared_ptr<data::Context> context;
     std::shared_ptr<DVFactoryKitsViewModel> kits;
     std::shared_ptr<DVFactorySamplesViewModel> samples;

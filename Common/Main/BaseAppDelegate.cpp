@@ -8,6 +8,9 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
+#include "Common/ProjectIO/DVAlertService.h"
+#include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
@@ -33,6 +36,33 @@ void postPlain(const char* name)
     foundation::NotificationCenter::defaultCenter().post(name);
 }
 
+// The dispatcher lives for the whole process, the delegate does not: it reaches the root screens through
+// this forwarder, which the delegate leaves when it goes.
+class DelegateScreens : public IDispatcherScreens
+{
+public:
+    static DelegateScreens& shared()
+    {
+        static DelegateScreens screens;
+        return screens;
+    }
+    BaseAppDelegate* target = nullptr;
+
+    bool isAppActive() const override { return target != nullptr && target->isAppActive(); }
+    void processLoadingNewProject() override
+    {
+        if (target) target->processLoadingNewProject();
+    }
+    void processUnloadingProject() override
+    {
+        if (target) target->processUnloadingProject();
+    }
+    void refreshPerformanceLeftPanel() override
+    {
+        if (target) target->refreshPerformanceLeftPanel();
+    }
+};
+
 } // namespace
 
 BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
@@ -56,6 +86,7 @@ BaseAppDelegate::~BaseAppDelegate()
     loop.invalidateTimer(m_mainRunLoopTimer);
     loop.invalidateTimer(m_routingWatch);
     if (m_routing) RemoteIO::get().setSenderPort(nullptr);
+    if (DelegateScreens::shared().target == this) DelegateScreens::shared().target = nullptr;
     if (ui::Application::shared().delegate() == this) ui::Application::shared().setDelegate(nullptr);
 }
 
@@ -64,8 +95,13 @@ void BaseAppDelegate::runLoop()
     m_session.RunLoop();
 }
 
-bool BaseAppDelegate::didFinishLaunching(ui::Application&)
+bool BaseAppDelegate::startSystem()
 {
+    // Before the common launch creates the dispatcher, so that its refreshes reach the root screens.
+    DelegateScreens::shared().target = this;
+    DispatcherServices services = DVDispatcher::defaultServices();
+    services.screens = &DelegateScreens::shared();
+    DVDispatcher::setSharedServices(std::move(services));
     m_session.Initialize();
     // The window's frame (its own frame() draws the next picture).
     if (const ui::Window* w = window())
@@ -118,14 +154,25 @@ void BaseAppDelegate::setToolTipParentView(ui::Ref<ui::View> view)
     m_toolTipManager->setParentView(std::move(view));
 }
 
+void BaseAppDelegate::stopRecording()
+{
+    if (DVRootBase* root = deviceRoot()) root->stopRecording();
+}
+
 void BaseAppDelegate::startPlaying()
 {
-    m_session.StartPlaying();
+    if (DVRootBase* root = deviceRoot())
+        root->startPlaying();
+    else
+        m_session.StartPlaying();
 }
 
 void BaseAppDelegate::stopPlaying()
 {
-    m_session.StopPlaying();
+    if (DVRootBase* root = deviceRoot())
+        root->stopPlaying();
+    else
+        m_session.StopPlaying();
 }
 
 void BaseAppDelegate::setupRoutingController()
@@ -276,4 +323,66 @@ bool BaseAppDelegate::freeMemoryMB(double megabytes)
                            enough ? "SUCCESSFUL" : "NOT ENOUGH", before, after);
     m_freeMemoryIsOngoing.store(false);
     return enough;
+}
+
+DVRootHooks BaseAppDelegate::rootHooks()
+{
+    DVRootHooks hooks;
+    hooks.requestRecordPermission = [this](std::function<void(bool)> done) {
+        requestRecordPermission(std::move(done));
+    };
+    hooks.isContentDatabaseReady = [this] { return isContentDatabaseReady(); };
+    hooks.loadRecentProject = [this] { loadWorkingCopy(); };
+    hooks.routingPlayToggle = [this] { routingPlayToggle(); };
+    return hooks;
+}
+
+void BaseAppDelegate::installRoot(ui::Window& window, const ui::Ref<ui::ViewController>& root)
+{
+    root->view().setFrame(window.bounds());
+    root->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    window.setRootViewController(root);
+    DVITunesCacheManager::clearCache();
+    setToolTipParentView(root->viewRef());
+}
+
+bool BaseAppDelegate::isContentDatabaseReady() const
+{
+    return CoreDataManager::sharedInstance().isReady();
+}
+
+void BaseAppDelegate::loadWorkingCopy()
+{
+    ProjectIO io;
+    io.loadTmpProject();
+    if (!io.movedAsidePath().empty())
+        DVAlertService::raise("Warning",
+                              "The last working copy could not be read. It was kept as " +
+                                  io.movedAsidePath() + " and the demo project was opened.",
+                              "OK");
+    // The working copy or, failing it, the demo is open now: the screens show it either way.
+    processLoadingNewProject();
+}
+
+bool BaseAppDelegate::saveOpenProject()
+{
+    const std::string& name = ProjectInfo::get().getProjectName();
+    if (!name.empty() && DVDispatcher::sharedInstance().saveProjectByName(name)) return true;
+    DVAlertService::raise("Warning", "The project could not be saved. Save it from the menu first.", "OK");
+    return false;
+}
+
+void BaseAppDelegate::importWaveOrProject()
+{
+    if (importView_) return;
+    importView_ = std::make_shared<DVImportViewController>();
+    importView_->setDelegate(this);
+    // Held here too: with nothing to import, the import ends inside startImport and is released then.
+    const std::shared_ptr<DVImportViewController> running = importView_;
+    running->startImport();
+}
+
+void BaseAppDelegate::importViewShouldClose()
+{
+    importView_.reset();
 }

@@ -7,6 +7,8 @@
 // and lock hooks to their root controllers. Main thread only, except `freeMemoryMB`.
 #include "Common/Main/AppShellRules.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "Common/Views/Import/DVImportViewController.h"
+#include "Common/Views/Root/DVRootBase.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -38,15 +40,17 @@ enum DVMenuPage : int {
 };
 enum DVSamplerPage : int { DVSamplerPageRecord = 0, DVSamplerPageEdit = 1 };
 
-class BaseAppDelegate : public ui::ApplicationDelegate, public DVDialogOverlayHost
+class BaseAppDelegate : public ui::ApplicationDelegate, public DVDialogOverlayHost, public DVImportDelegate
 {
 public:
     // `session` is the engine facade the tick pumps (g_sessionMgr in the program).
     explicit BaseAppDelegate(SessionMgr& session);
     ~BaseAppDelegate() override;
 
-    // Launch: the device delegates run the engine's start, the common launch, then show their root.
-    bool didFinishLaunching(ui::Application& app) override;
+    // Launch: the device delegates start the system (the engine, then the common launch), then show their
+    // root.
+    bool didFinishLaunching(ui::Application&) override { return startSystem(); }
+    virtual bool startSystem();
     bool commonLaunch();
     void runLoop();
 
@@ -64,12 +68,26 @@ public:
 
     // Transport and lock hooks: the device delegates forward them to their root controllers.
     virtual void lockUI(bool) {}
-    virtual void stopRecording() {}
+    // The transport ones go through the root's top toolbar, which keeps its buttons in step (straight to
+    // the session while there is no root).
+    virtual void stopRecording();
     virtual void startPlaying();
     virtual void stopPlaying();
     virtual void refreshProjectTitle() {}
     virtual void interAppAudioConnected() {}
     virtual void interAppAudioDisconnected() {}
+
+    // What the dispatcher asks of the root screens after whole-project operations; the device delegates
+    // pass it on to their roots.
+    virtual void processLoadingNewProject() {}
+    virtual void processUnloadingProject() {}
+    virtual void refreshPerformanceLeftPanel() {}
+
+    // The file-sharing folder's import, looked at on every activation: one import at a time; when it is
+    // over (importViewShouldClose) the next activation looks again.
+    void importWaveOrProject();
+    void importViewShouldClose() override;
+    const DVImportViewController* importView() const { return importView_.get(); }
 
     // Routing.
     void setupRoutingController();
@@ -95,7 +113,7 @@ public:
     void setToolTipParentView(ui::Ref<ui::View> view);
     // Asks for the microphone; a refusal shows how to switch it back on. `done` (may be empty) gets the
     // answer on the main thread.
-    void requestRecordPermission(std::function<void(bool granted)> done = {});
+    virtual void requestRecordPermission(std::function<void(bool granted)> done = {});
 
     // Pattern-edit modes: a change posts its notification; setting the present value does nothing.
     void setPatternEditEraseMode(bool on);
@@ -136,6 +154,20 @@ public:
 
 protected:
     SessionMgr& session() { return m_session; }
+    // The device's root controller, once launched.
+    virtual DVRootBase* deviceRoot() const { return nullptr; }
+    // What the device roots need of this delegate.
+    DVRootHooks rootHooks();
+    // The device delegates' launch after their root exists: it fills the window and becomes its root, the
+    // music-library import cache is emptied, hints show inside the root's view.
+    void installRoot(ui::Window& window, const ui::Ref<ui::ViewController>& root);
+    virtual bool isContentDatabaseReady() const;
+    // Loads the working copy once the content database is ready; an unreadable copy is kept aside, the
+    // user is told, and the demo is shown instead.
+    virtual void loadWorkingCopy();
+    // Stores the open project under its name (the unsaved-work question's Save); tells the user and
+    // answers false when there is no name yet or the write failed.
+    virtual bool saveOpenProject();
     // Saves the working copy; the background save and memory warnings call it.
     virtual bool saveWorkingCopy();
     // Deletes every pool sample no channel uses.
@@ -163,6 +195,8 @@ private:
     std::unique_ptr<routing::Controller> m_routing;
     RoutingState m_lastRouting;
     ui::Ref<ui::View> m_overlay;
+    // Shared: the import may end (and be released) inside its own startImport.
+    std::shared_ptr<DVImportViewController> importView_;
     std::atomic<bool> m_freeMemoryIsOngoing{false};
     std::function<double()> m_freeMemory;
     ui::BackgroundTaskId m_saveInBGTask = ui::kInvalidBackgroundTask;

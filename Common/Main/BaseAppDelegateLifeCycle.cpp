@@ -53,6 +53,7 @@ void BaseAppDelegate::didBecomeActive(ui::Application&)
 {
     m_appIsActive = true;
     CoreDataManager::sharedInstance().spawnAppGroupUpdateTask();
+    importWaveOrProject();
     correctProjectExtensions();
     m_session.SetLinkActive(true);
     updateAudioRoute();

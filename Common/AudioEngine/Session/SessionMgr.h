@@ -121,6 +121,11 @@ public:
 
     // ---- selection (SessionSelection.cpp) ----
     void SetSelectedGroup(int group);
+    int GetSelectedGroup() const { return m_iSelectedGroup; }
+    // The pad a pads-mode group plays and edits (0..15); out of range does nothing. The getter answers the
+    // group's current channel, which in keys or audio-input mode is that mode's channel.
+    void SetSelectedPad(int group, int pad);
+    int GetSelectedPad(int group) const;
     void SetSelectedPattern(const SelectedPattern& pattern, bool captureUndo);
     void RefreshSelectedPattern();
     void SetSelectedScene(const SelectedScene& scene, bool replan);

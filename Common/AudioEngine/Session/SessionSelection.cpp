@@ -32,6 +32,19 @@ void SessionMgr::SetSelectedGroup(int group)
     RefreshSelectedPattern();
 }
 
+void SessionMgr::SetSelectedPad(int group, int pad)
+{
+    GroupInfo* setup = ProjectInfo::get().getGroup(group);
+    if (setup == nullptr || pad < 0 || pad >= GroupInfo::kPadCount) return;
+    setup->setCurrentChannel(pad);
+}
+
+int SessionMgr::GetSelectedPad(int group) const
+{
+    const GroupInfo* setup = ProjectInfo::get().getGroup(group);
+    return setup != nullptr ? setup->getCurrentChannel() : 0;
+}
+
 void SessionMgr::SetSelectedPattern(const SelectedPattern& pattern, bool captureUndo)
 {
     if (SelectedPattern* previous = PreviousPatternFor(pattern.m_nGroup)) {

@@ -29,6 +29,10 @@ public:
     ui::Window* window() const override { return nullptr; }
     std::vector<std::string> log;
     std::thread::id purgeThread;
+    // An import that ends holds on until the test lets it close.
+    int importCloseRequests = 0;
+    void importViewShouldClose() override { ++importCloseRequests; }
+    void letImportClose() { BaseAppDelegate::importViewShouldClose(); }
 
 protected:
     bool saveWorkingCopy() override { return log.push_back("save"), true; }
@@ -177,4 +181,27 @@ TEST_F(BaseAppDelegateTest, UrlsRouteToMigrationOrAreDropped)
     EXPECT_TRUE(app.handleIncomingURL("Drumvale2://migrate"));
     EXPECT_TRUE(app.handleIncomingURL("Drumvale2://x?other=1")); // answered, but nothing happens
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"DVDrumvale1MigrationFinished"}));
+}
+
+TEST_F(BaseAppDelegateTest, EachActivationLooksForAnImportUnlessOneRuns)
+{
+    // The sandbox's file-sharing folder is empty: each import that starts ends at once.
+    ui::Application& app = ui::Application::shared();
+    app.becomeActive();
+    const DVImportViewController* first = delegate->importView();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->delegate(), delegate.get());
+    EXPECT_EQ(delegate->importCloseRequests, 1);
+
+    app.resignActive();
+    app.becomeActive();
+    EXPECT_EQ(delegate->importView(), first);
+    EXPECT_EQ(delegate->importCloseRequests, 1) << "no second import while one lives";
+
+    delegate->letImportClose();
+    EXPECT_EQ(delegate->importView(), nullptr);
+    app.resignActive();
+    app.becomeActive();
+    EXPECT_NE(delegate->importView(), nullptr);
+    EXPECT_EQ(delegate->importCloseRequests, 2);
 }

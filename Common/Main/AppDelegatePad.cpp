@@ -1,0 +1,45 @@
+#include "Common/Main/AppDelegatePad.h"
+
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "platform/ui/Window.h"
+
+AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<ui::ViewController> content)
+    : BaseAppDelegate(session), m_window(window), m_content(std::move(content))
+{}
+
+AppDelegatePad::~AppDelegatePad()
+{
+    // The root calls back into this delegate: the window does not keep it beyond the delegate.
+    if (rootViewController_ && m_window.rootViewController() == rootViewController_.get())
+        m_window.setRootViewController(nullptr);
+}
+
+bool AppDelegatePad::didFinishLaunching(ui::Application&)
+{
+    startSystem();
+    m_window.makeKeyAndVisible();
+    rootViewController_ = ui::make<DVRootViewController>(session(), rootHooks(), m_content,
+                                                         [] { return ProjectInfo::get().getProjectName(); });
+    installRoot(m_window, rootViewController_);
+    return true;
+}
+
+void AppDelegatePad::lockUI(bool locked)
+{
+    if (rootViewController_) rootViewController_->setIsAppLocked(locked);
+}
+
+void AppDelegatePad::refreshProjectTitle()
+{
+    if (rootViewController_) rootViewController_->refreshProjectTitle();
+}
+
+void AppDelegatePad::processLoadingNewProject()
+{
+    if (rootViewController_) rootViewController_->processLoadingNewProject();
+}
+
+void AppDelegatePad::processUnloadingProject()
+{
+    if (rootViewController_) rootViewController_->processUnloadingProject();
+}

@@ -1,0 +1,62 @@
+#include "Common/Views/Root/DVRootBase.h"
+
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+
+DVRootBase::DVRootBase(SessionMgr& session, DVRootHooks hooks, ui::Ref<ui::ViewController> content)
+    : m_session(session), m_hooks(std::move(hooks)), m_content(std::move(content))
+{}
+
+DVRootBase::~DVRootBase()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_contentReadyObserver);
+}
+
+void DVRootBase::viewDidLoad()
+{
+    ui::View& root = view();
+    if (m_content) {
+        addChild(m_content);
+        ui::View& shown = m_content->view();
+        shown.setFrame(root.bounds());
+        shown.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+        root.addSubview(m_content->viewRef());
+    }
+    // Asked early, so the first recording does not wait for the system's question.
+    if (m_hooks.requestRecordPermission) m_hooks.requestRecordPermission(nullptr);
+    if (!m_hooks.isContentDatabaseReady || m_hooks.isContentDatabaseReady()) {
+        contentDatabaseReady();
+        return;
+    }
+    // The rebuild posts its end on the main loop, never inside this turn, so nothing is missed here.
+    m_contentReadyObserver = foundation::NotificationCenter::defaultCenter().addObserver(
+        CoreDataManager::kInitComplete, [this](const foundation::Notification&) {
+            foundation::NotificationCenter::defaultCenter().removeObserver(m_contentReadyObserver);
+            m_contentReadyObserver = foundation::kInvalidObserverToken;
+            contentDatabaseReady();
+        });
+}
+
+void DVRootBase::contentDatabaseReady()
+{
+    if (!shouldLoadRecentProject() || !m_hooks.loadRecentProject) return;
+    m_recentProjectLoaded = true;
+    m_hooks.loadRecentProject();
+}
+
+void DVRootBase::startPlaying()
+{
+    m_session.StartPlaying();
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVRootBase::stopPlaying()
+{
+    m_session.StopPlaying();
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVRootBase::stopRecording()
+{
+    if (m_session.IsRecording()) m_session.StopRecording(false);
+}

@@ -1,0 +1,267 @@
+// The device delegates on the headless host: the device profile picks the delegate; the tablet's lock
+// hook reaches its root; the phone's quick action asks through its root; and the phone's store slides in
+// and out over the root view with its details screens, the preview player always on the top screen.
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Main/AppDelegatePad.h"
+#include "Common/Main/AppDelegatePhone.h"
+#include "Common/Main/DeviceAppDelegate.h"
+#include "Common/Views/Dialogs/DVDialogServices.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/HeadlessHost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr double kSlide = AppDelegatePhone::kStoreSlideSeconds;
+
+// The real delegate over an idle session: the engine's start, the audio session, the working copy and
+// the microphone are left out or recorded.
+template <class Device> class Quiet : public Device
+{
+public:
+    using Device::Device;
+    int permissionQuestions = 0;
+    int loads = 0;
+    bool startSystem() override { return true; }
+    void requestRecordPermission(std::function<void(bool)> done) override
+    {
+        ++permissionQuestions;
+        if (done) done(true);
+    }
+
+protected:
+    bool isContentDatabaseReady() const override { return true; }
+    void loadWorkingCopy() override { ++loads; }
+    bool saveWorkingCopy() override { return true; }
+    void startAudioSession(bool) override {}
+    void stopAudioSession(bool) override {}
+    void updateAudioRoute() override {}
+    void closeApplication() override {}
+};
+
+template <class Device> class Launched
+{
+public:
+    explicit Launched(const char* profile) : host(ui::DeviceProfile::named(profile))
+    {
+        foundation::markMainThread();
+        ui::Application::shared().reset();
+        delegate = std::make_unique<Quiet<Device>>(session, host.window(), content);
+        ui::Application::shared().setDelegate(delegate.get());
+        ui::Application::shared().launch();
+        host.runUntilIdle();
+    }
+    ~Launched()
+    {
+        host.advance(1);
+        ui::Application::shared().reset();
+        delegate.reset();
+        destroySessionMgr();
+    }
+
+    ui::test::HeadlessHost host;
+    SessionMgr& session = createSessionMgr();
+    ui::Ref<ui::ViewController> content = ui::make<ui::ViewController>();
+    std::unique_ptr<Quiet<Device>> delegate;
+};
+
+DVExpansionStoreItemPtr pack(const std::string& id)
+{
+    auto item = std::make_shared<DVExpansionStoreItem>();
+    item->productID = id;
+    return item;
+}
+
+DVExpansionStoreItemPtr bundle(const std::string& id)
+{
+    auto item = pack(id);
+    item->bundleMembers = {id + ".a", id + ".b"};
+    return item;
+}
+
+bool onRoot(AppDelegatePhone& d, ui::ViewController* screen)
+{
+    return screen != nullptr && screen->view().superview() == d.phoneRootView();
+}
+
+} // namespace
+
+TEST(DeviceAppDelegates, TheProfilePicksTheDelegateAndItsRootHoldsTheContent)
+{
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        ui::test::HeadlessHost host(ui::DeviceProfile::named(profile));
+        SessionMgr& session = createSessionMgr();
+        const bool phone = std::string(profile) == "iphone6";
+        const auto made = makeDeviceAppDelegate(session, host.window(), ui::make<ui::ViewController>());
+        EXPECT_EQ(dynamic_cast<AppDelegatePhone*>(made.get()) != nullptr, phone);
+        EXPECT_EQ(dynamic_cast<AppDelegatePad*>(made.get()) != nullptr, !phone);
+        destroySessionMgr();
+    }
+
+    Launched<AppDelegatePad> pad("ipad");
+    DVRootViewController* root = pad.delegate->rootViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pad.host.window().rootViewController(), root);
+    EXPECT_EQ(root->view().frame(), pad.host.window().bounds());
+    EXPECT_EQ(pad.content->view().superview(), &root->view());
+    EXPECT_EQ(pad.delegate->permissionQuestions, 1);
+    EXPECT_EQ(pad.delegate->loads, 1);
+    pad.delegate->lockUI(true);
+    EXPECT_TRUE(root->isAppLocked());
+    pad.delegate->lockUI(false);
+    EXPECT_FALSE(root->isAppLocked());
+}
+
+TEST(DeviceAppDelegates, PhoneQuickActionAsksThroughItsRootAndCancelLeavesTheProject)
+{
+    Launched<AppDelegatePhone> phone("iphone6");
+    ASSERT_NE(phone.delegate->rootViewController(), nullptr);
+    EXPECT_EQ(phone.delegate->phoneRootView(), &phone.delegate->rootViewController()->rootView());
+    // An edit: the project has unsaved changes.
+    phone.session.CaptureUndoPoint("Edit", 0);
+    ASSERT_TRUE(phone.session.HasCurrentProjectChanged());
+    const auto undoPosition = phone.session.GetCurrentUndoPos();
+
+    std::vector<bool> completions;
+    ui::Application::shared().performShortcut({"org.drumvale.Drumvale.newprojectshortcut", "New project"},
+                                              [&](bool done) { completions.push_back(done); });
+    const DVUnsavedWorkDialog* question = phone.delegate->rootViewController()->unsavedWorkView();
+    ASSERT_NE(question, nullptr);
+    DVMessageDialogView* shown = phone.delegate->dialogServices().viewFor(*question);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->message(), "Save your work before opening new project?");
+    phone.host.advance(1);
+    phone.host.tap(*shown->button(0));
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_EQ(phone.delegate->rootViewController()->unsavedWorkView(), nullptr);
+    EXPECT_EQ(phone.session.GetCurrentUndoPos(), undoPosition);
+    EXPECT_TRUE(phone.session.HasCurrentProjectChanged());
+}
+
+TEST(DeviceAppDelegates, StoreSlidesInOnceAndItsFinishHandlerRunsWhenInPlace)
+{
+    Launched<AppDelegatePhone> phone("iphone6");
+    AppDelegatePhone& d = *phone.delegate;
+    const ui::Rect inPlace = d.phoneRootView()->bounds();
+    int first = 0, second = 0;
+    d.loadAppStoreWithOnFinishHandler([&] { ++first; });
+    d.loadAppStoreWithOnFinishHandler([&] { ++second; });
+    ASSERT_TRUE(d.isInAppStore());
+    EXPECT_TRUE(onRoot(d, d.storeController()));
+    EXPECT_EQ(d.storeController()->delegate(), &d);
+    EXPECT_EQ(d.phoneRootView()->subviews().back(), d.storeController()->viewRef());
+    phone.host.advance(kSlide / 2);
+    EXPECT_EQ(first, 0);
+    phone.host.advance(kSlide);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(d.storeController()->view().frame(), inPlace);
+
+    // Closed and opened again through the alert's answer: the same store screen, no handler.
+    DVExpansionStoreViewController* store = d.storeController();
+    d.closeAppStore();
+    EXPECT_TRUE(d.isInAppStore()) << "until the slide-out ends";
+    phone.host.advance(kSlide + 0.05);
+    EXPECT_FALSE(d.isInAppStore());
+    EXPECT_FALSE(onRoot(d, store));
+    d.alertViewDidOk();
+    EXPECT_EQ(d.storeController(), store);
+    phone.host.advance(kSlide + 0.05);
+    EXPECT_TRUE(onRoot(d, store));
+    EXPECT_EQ(store->view().frame(), inPlace);
+
+    // A slide-out cut short by closing at once and opening again leaves the store that is open now.
+    d.closeAppStoreAnimated(true);
+    d.closeAppStoreAnimated(false);
+    d.loadAppStoreWithOnFinishHandler(nullptr);
+    phone.host.advance(2 * kSlide);
+    EXPECT_TRUE(d.isInAppStore());
+    EXPECT_TRUE(onRoot(d, store));
+}
+
+TEST(DeviceAppDelegates, DetailsOfOneKindOpenOnceAndThePlayerStaysOnTop)
+{
+    Launched<AppDelegatePhone> phone("iphone6");
+    AppDelegatePhone& d = *phone.delegate;
+    d.loadAppStoreWithOnFinishHandler(nullptr);
+    phone.host.advance(kSlide + 0.05);
+
+    // A second entry of a kind already shown does nothing.
+    struct Case
+    {
+        DVExpansionStoreItemPtr first, second;
+        bool isBundle;
+    };
+    for (const Case& c : {Case{pack("p1"), pack("p2"), false}, Case{bundle("b1"), bundle("b2"), true}}) {
+        SCOPED_TRACE(c.first->productID);
+        d.didSelectExpansionItem(c.first, false);
+        DVExpansionStoreDetails* shown = c.isBundle ? d.bundleController() : d.detailsController();
+        ASSERT_NE(shown, nullptr);
+        d.didSelectExpansionItem(c.second, true);
+        EXPECT_EQ(c.isBundle ? d.bundleController() : d.detailsController(), shown);
+        EXPECT_EQ(shown->expansionStoreItem(), c.first);
+        EXPECT_EQ(shown->delegate(), &d);
+        phone.host.advance(kSlide + 0.05);
+        EXPECT_EQ(shown->view().frame(), d.phoneRootView()->bounds());
+        d.expansionStoreDetailsShouldClose();
+        phone.host.advance(kSlide + 0.05);
+        EXPECT_EQ(d.detailsController(), nullptr);
+        EXPECT_EQ(d.bundleController(), nullptr);
+    }
+
+    // A bundle, then one of its packs on top: the top screen plays; closing the pack gives it back.
+    d.didSelectExpansionItem(bundle("b"), true);
+    DVExpansionStoreDetails* bundleScreen = d.bundleController();
+    EXPECT_TRUE(bundleScreen->playbackEnabled());
+    d.didSelectExpansionItem(pack("b.a"), true);
+    DVExpansionStoreDetails* packScreen = d.detailsController();
+    EXPECT_TRUE(packScreen->playbackEnabled());
+    EXPECT_FALSE(bundleScreen->playbackEnabled());
+    phone.host.advance(kSlide + 0.05);
+    d.expansionStoreDetailsShouldClose();
+    EXPECT_TRUE(bundleScreen->playbackEnabled());
+    EXPECT_FALSE(packScreen->playbackEnabled());
+    EXPECT_EQ(d.detailsController(), packScreen) << "released when its slide ends";
+    phone.host.advance(kSlide + 0.05);
+    EXPECT_EQ(d.detailsController(), nullptr);
+    d.expansionStoreDetailsShouldClose();
+    EXPECT_FALSE(bundleScreen->playbackEnabled());
+    phone.host.advance(kSlide + 0.05);
+    EXPECT_EQ(d.bundleController(), nullptr);
+}
+
+TEST(DeviceAppDelegates, ClosingTheStoreSlidesOutEveryDetailsScreen)
+{
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        Launched<AppDelegatePhone> phone("iphone6");
+        AppDelegatePhone& d = *phone.delegate;
+        d.loadAppStoreWithOnFinishHandler(nullptr);
+        d.didSelectExpansionItem(bundle("b"), true);
+        d.didSelectExpansionItem(pack("b.a"), true);
+        phone.host.advance(kSlide + 0.05);
+        DVExpansionStoreViewController* store = d.storeController();
+
+        d.closeAppStoreAnimated(animated);
+        // The store goes at once without animation; details screens always slide.
+        EXPECT_EQ(d.isInAppStore(), animated);
+        EXPECT_EQ(onRoot(d, store), animated);
+        EXPECT_TRUE(onRoot(d, d.detailsController()));
+        EXPECT_TRUE(onRoot(d, d.bundleController()));
+        EXPECT_FALSE(d.detailsController()->playbackEnabled());
+        EXPECT_FALSE(d.bundleController()->playbackEnabled());
+        phone.host.advance(kSlide / 2);
+        EXPECT_NE(d.detailsController(), nullptr);
+        phone.host.advance(kSlide);
+        EXPECT_EQ(d.detailsController(), nullptr);
+        EXPECT_EQ(d.bundleController(), nullptr);
+        EXPECT_FALSE(d.isInAppStore());
+        EXPECT_FALSE(onRoot(d, store));
+        EXPECT_EQ(d.phoneRootView()->subviews().back(), phone.content->viewRef());
+        // Closing a closed store does nothing.
+        d.closeAppStoreAnimated(true);
+        EXPECT_FALSE(d.isInAppStore());
+    }
+}
