@@ -127,9 +127,14 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     const double textX = kMargin + side + 10;
     const double right = b.width() - kMargin;
     const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
-    m_titleLabel->setFrame({textX, b.height() / 2 - 19, textWidth, 18});
-    m_descriptionLabel->setFrame(
-        {textX, b.height() / 2 + 1, textWidth, UIDevicePlatform::isPhone() ? 30.0 : 18.0});
+    if (UIDevicePlatform::isPhone()) {
+        // Two lines of description under the title.
+        m_titleLabel->setFrame({textX, 4, textWidth, 18});
+        m_descriptionLabel->setFrame({textX, 22, textWidth, std::max(b.height() - 24, 0.0)});
+    } else {
+        m_titleLabel->setFrame({textX, b.height() / 2 - 19, textWidth, 18});
+        m_descriptionLabel->setFrame({textX, b.height() / 2 + 1, textWidth, 18});
+    }
     m_statusLabel->setFrame({right - kStatusWidth, (b.height() - 18) / 2, kStatusWidth, 18});
     m_progressView->setFrame(
         {right - kProgressWidth, (b.height() - kProgressHeight) / 2, kProgressWidth, kProgressHeight});
@@ -190,5 +195,8 @@ void DVExpansionStoreLatestCell::layoutSubviews()
     const double width = std::max(b.width() - kMargin - kStatusWidth - 8 - textX, 0.0);
     m_titleLabel->setFrame({textX, kMargin, width, 18});
     m_shortDescriptionLabel->setFrame({textX, kMargin + 20, width, 16});
-    m_descriptionLabel->setFrame({textX, kMargin + 40, width, std::max(b.height() - kMargin * 2 - 40, 0.0)});
+    // The phone's row has no short description: the description follows the title.
+    const double descriptionTop = kMargin + (UIDevicePlatform::isPhone() ? 22 : 40);
+    m_descriptionLabel->setFrame(
+        {textX, descriptionTop, width, std::max(b.height() - kMargin - descriptionTop, 0.0)});
 }

@@ -1,6 +1,7 @@
 // The store list and the store screen on the real pack manager and its loopback content server.
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "StoreScreensFixture.h"
 #include "platform/ui/HeadlessHost.h"
@@ -241,6 +242,39 @@ TEST_F(StoreScreensTest, OpeningAnEntryAndClosingGoThroughTheDelegate)
     EXPECT_FALSE(phoneStore->closeButton()->isHidden());
     phoneStore->closeButton()->sendActions(ui::kTouchUpInside);
     EXPECT_EQ(opened.closes, 1);
+}
+
+TEST_F(StoreScreensTest, TheScreensDrawOnTabletAndPhone)
+{
+    missingInProject = {kBass};
+    serveCatalogAndStart(true);
+    for (const auto& [profile, screen] :
+         {std::pair{"ipad", padScreen()}, std::pair{"iphone6", phoneScreen()}}) {
+        SCOPED_TRACE(profile);
+        UIDevicePlatform::setMainScreen(screen);
+        ui::test::HeadlessHost host(ui::DeviceProfile::named(profile));
+        const auto store = DVExpansionStoreViewController::create();
+        host.setRoot(store);
+        host.runUntilIdle();
+        auto image = host.render();
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->colorAt({2, 2}).alpha, 0.9) << "the header strip is drawn";
+        auto* row = store->listView()->tableView().cellForRow({2, 0});
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->isHidden());
+
+        const auto details = DVExpansionStoreDetails::create();
+        details->setExpansionStoreItem(item(kBundle));
+        host.setRoot(details);
+        host.runUntilIdle();
+        image = host.render();
+        ASSERT_NE(image, nullptr);
+        const auto& button = *details->detailsView()->actionButton;
+        const ui::Point centre =
+            button.convert(ui::Point{button.bounds().midX(), button.bounds().midY()}, nullptr);
+        EXPECT_GT(image->colorAt(centre).alpha, 0.9) << "the action button is drawn";
+        details->enablePlayback(false);
+    }
 }
 
 TEST(DVHeaderAnimatedViewController, SlidesTheHeaderInFromTheLeftWhileFadingIn)

@@ -98,3 +98,27 @@ TEST(PlayPauseButton, SpinsWhileBufferingAndStartsOverAfterwards)
 }
 
 } // namespace
+
+#include "Common/Views/Store/DVStoreControls.h"
+
+namespace {
+
+TEST(DVStoreArtwork, DrawsEachHalfOfThePlayButtonOnItsOwnSide)
+{
+    for (const char* name :
+         {"PlayLeft", "PauseRightWithRingTouch", "ProgressRingLeft", "ExpansionsCheckMark",
+          "TableViewHeaderBkg", "ExpansionsGreyMiddle", "ExpansionsOverviewSmallImagePreloader"})
+        EXPECT_NE(DVStoreArtwork::image(name), nullptr) << name;
+    EXPECT_EQ(DVStoreArtwork::image("PlayUp"), nullptr);
+
+    // Each half is half a disc: solid towards the button's outer edge at mid height, clear at the corners.
+    const auto left = DVStoreArtwork::image("PlayLeft");
+    const auto right = DVStoreArtwork::image("PlayRight");
+    ASSERT_EQ(left->size(), (ui::Size{22, 44}));
+    EXPECT_GT(left->colorAt({5, 22}).alpha, 0.9);
+    EXPECT_LT(left->colorAt({1, 1}).alpha, 0.1);
+    EXPECT_GT(right->colorAt({17, 22}).alpha, 0.9);
+    EXPECT_LT(right->colorAt({21, 1}).alpha, 0.1);
+}
+
+} // namespace
