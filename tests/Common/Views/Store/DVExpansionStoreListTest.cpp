@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace storetest {
 namespace {
 
@@ -121,6 +123,45 @@ TEST_F(StoreScreensTest, BundleModeListsTheMembersTheCatalogueKnows)
     list.rebuildData();
     EXPECT_EQ(list.viewModel().sectionsData().size(), 4u);
     EXPECT_EQ(list.viewModel().getIndexByProductID(kDrums), (ui::IndexPath{0, 0})) << "the first row wins";
+}
+
+TEST_F(StoreScreensTest, SectionStylesFollowTheDevice)
+{
+    serveCatalogAndStart(true);
+    struct Style
+    {
+        double cell, header;
+        ui::Point text;
+    };
+    // Featured, then the catalogue sections, then a bundle's "Includes".
+    const std::pair<UIDevicePlatform::Screen, std::array<Style, 3>> devices[] = {
+        {padScreen(), {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
+        {phoneScreen(), {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
+    };
+    for (const auto& [screen, styles] : devices) {
+        UIDevicePlatform::setMainScreen(screen);
+        DVExpansionStoreListViewModel model;
+        model.createData(manager->expansionList().get());
+        model.bundleID = kBundle;
+        std::vector<std::shared_ptr<DVExpansionsStoreSectionData>> sections = model.sectionsData();
+        model.createData(manager->expansionList().get());
+        sections.push_back(model.sectionsData().at(0));
+        ASSERT_EQ(sections.size(), 5u);
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const Style& want = styles[i == 0 ? 0 : i == 4 ? 2 : 1];
+            SCOPED_TRACE(sections[i]->sectionName + (screen.padIdiom ? " on a tablet" : " on a phone"));
+            EXPECT_EQ(sections[i]->cellHeight, want.cell);
+            EXPECT_EQ(sections[i]->headerHeight, want.header);
+            ASSERT_TRUE(sections[i]->headerOptions);
+            EXPECT_EQ(sections[i]->headerOptions->textPosition, want.text);
+            EXPECT_EQ(sections[i]->headerOptions->textFont.size, 14);
+            EXPECT_NE(sections[i]->headerOptions->backgroundImage, nullptr);
+            ASSERT_TRUE(sections[i]->createCell);
+            auto cell = sections[i]->createCell();
+            EXPECT_EQ(cell->reuseIdentifier(), sections[i]->reusableIdentifierName);
+            EXPECT_EQ(dynamic_cast<DVExpansionStoreLatestCell*>(cell.get()) != nullptr, i == 0);
+        }
+    }
 }
 
 TEST_F(StoreScreensTest, RowsShowTheDownloadStateAndTheMissingMark)
