@@ -80,7 +80,7 @@ public:
 
 private:
     void registerObservers();
-    // The notification's pack when it is the one shown (and then it becomes the one shown), else null.
+    // True when the notification is about the pack shown; its entry then becomes the one shown.
     bool adoptNotifiedItem(const foundation::Notification& note);
     void expansionStateChanged(const foundation::Notification& note);
     void updateDownloadProgress(const foundation::Notification& note);

@@ -166,7 +166,11 @@ void DVExpansionStoreDetails::layoutForState(DVStoreDetailsState state, double k
     const bool bundle = m_item && m_item->getIsBundle();
     const bool narrowPhone = UIDevicePlatform::isNormalWidthPhoneScreen();
     button.sizeToFit();
-    label.stopUpdating();
+    const bool busy = state == DVStoreDetailsStateInstalling || state == DVStoreDetailsStateCancelling;
+    const std::string busyWord = state == DVStoreDetailsStateInstalling ? "Installing" : "Cancelling";
+    // Every layout pass lays the area out again: dots already running for this state keep running.
+    const bool keepDots = busy && label.isUpdating() && label.updatingText() == busyWord;
+    if (!keepDots) label.stopUpdating();
     const auto setLabel = [&](const std::string& text) {
         UILabelDVAdditional::setTextWithKern(label, text, kern);
         label.sizeToFit();
@@ -206,10 +210,9 @@ void DVExpansionStoreDetails::layoutForState(DVStoreDetailsState state, double k
         bar.setHidden(true);
         mark.setHidden(true);
         label.setHidden(false);
-        const std::string word = state == DVStoreDetailsStateInstalling ? "Installing" : "Cancelling";
-        setLabel(word + "...");
+        if (!keepDots) setLabel(busyWord + "...");
         place(label, 0, -3);
-        label.startUpdatingLabelWithText(word, ".", 3, kern);
+        if (!keepDots) label.startUpdatingLabelWithText(busyWord, ".", 3, kern);
         break;
     }
     case DVStoreDetailsStateInstalled: {

@@ -58,6 +58,7 @@ public:
                                     double kern);
     void stopUpdating();
     bool isUpdating() const { return m_timer != foundation::kInvalidTimerId; }
+    const std::string& updatingText() const { return m_text; }
 
 private:
     void step();

@@ -21,7 +21,8 @@ struct DVStoreServices
     std::function<void(const std::string& folder)> unloadDeletedSamples;
     // Empty: the Documents volume's free space.
     std::function<std::uint64_t()> freeDiskSpace;
-    // Opens a link of a details page outside the program. Empty: xdg-open.
+    // Opens a link of a details page outside the program (web and mail links only reach it). Empty: the
+    // application's opener.
     std::function<void(const std::string& url)> openURL;
 
     static DVStoreServices& shared();

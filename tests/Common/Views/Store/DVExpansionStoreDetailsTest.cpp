@@ -173,6 +173,12 @@ TEST_F(DetailsTest, CancellingShowsItsStateAndRaisesNoError)
     EXPECT_EQ(stateLabel(*details), "Cancelling...");
     EXPECT_TRUE(details->detailsView()->downloadProgressLabel->isUpdating());
     EXPECT_TRUE(details->detailsView()->actionButton->isHidden());
+    details->detailsView()->downloadProgressLabel->setText(
+        "Cancelling.."); // as the dots stand a second later
+    details->view().setNeedsLayout();
+    details->view().layoutIfNeeded();
+    EXPECT_EQ(stateLabel(*details), "Cancelling..") << "a layout pass does not restart the dots";
+    EXPECT_TRUE(details->detailsView()->downloadProgressLabel->isUpdating());
     details->handleActionButton();
     EXPECT_TRUE(alerts.raised.empty());
     bass->setLoadingState(DVExpansionLoadingStateIdle);
