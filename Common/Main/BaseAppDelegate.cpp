@@ -14,6 +14,7 @@
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
+#include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -78,6 +79,17 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
         kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common);
     Analytics::initialize();
     m_appIsActive = false;
+    // The store screens ask the loaded project which packs it misses or uses, and unload removed packs.
+    auto& store = DVStoreServices::shared();
+    store.isExpansionMissingForCurrentProject = [&session](const std::string& productID) {
+        return session.IsExpansionMissingForCurrentProject(productID);
+    };
+    store.isExpansionInUse = [&session](const std::string& folder) {
+        return session.IsExpansionInUse(folder);
+    };
+    store.unloadDeletedSamples = [&session](const std::string& folder) {
+        session.UnloadDeletedSamples(folder);
+    };
 }
 
 BaseAppDelegate::~BaseAppDelegate()
@@ -88,6 +100,10 @@ BaseAppDelegate::~BaseAppDelegate()
     if (m_routing) RemoteIO::get().setSenderPort(nullptr);
     if (DelegateScreens::shared().target == this) DelegateScreens::shared().target = nullptr;
     if (ui::Application::shared().delegate() == this) ui::Application::shared().setDelegate(nullptr);
+    auto& store = DVStoreServices::shared();
+    store.isExpansionMissingForCurrentProject = nullptr;
+    store.isExpansionInUse = nullptr;
+    store.unloadDeletedSamples = nullptr;
 }
 
 void BaseAppDelegate::runLoop()

@@ -2,7 +2,9 @@
 // The sound-pack store screen. Its owner (the phone's application delegate, the tablet's menu) is its
 // delegate: it opens an entry's details screen and, on the phone, closes the store. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
-#include "platform/ui/ViewController.h"
+#include "Common/Views/Store/DVExpansionStoreListView.h"
+#include "Common/Views/Store/DVHeaderAnimatedViewController.h"
+#include "platform/ui/Button.h"
 
 class DVExpansionStoreDelegate
 {
@@ -14,14 +16,53 @@ public:
     virtual void closeAppStore() {}
 };
 
-class DVExpansionStoreViewController : public ui::ViewController
+// The store screen's layout: the header strip (title, close button on phones) over the list.
+class DVExpansionStoreScreenView : public ui::View
 {
 public:
+    explicit DVExpansionStoreScreenView(ui::Rect frame);
+
+    ui::View& headerContainer() { return *m_header; }
+    ui::Label& expansionStoreLabel() { return *m_title; }
+    ui::Button& closeButton() { return *m_close; }
+    DVExpansionStoreListView& listView() { return *m_list; }
+
+    void layoutSubviews() override;
+
+private:
+    ui::Ref<ui::View> m_header;
+    ui::Ref<ui::Label> m_title;
+    ui::Ref<ui::Button> m_close;
+    ui::Ref<DVExpansionStoreListView> m_list;
+};
+
+class DVExpansionStoreViewController : public DVHeaderAnimatedViewController,
+                                       private DVExpansionStoreListViewDelegate
+{
+public:
+    // The screen with its view loaded and the full catalogue listed.
     static ui::Ref<DVExpansionStoreViewController> create();
+    ~DVExpansionStoreViewController() override;
 
     void setDelegate(DVExpansionStoreDelegate* delegate) { m_delegate = delegate; } // not owned
     DVExpansionStoreDelegate* delegate() const { return m_delegate; }
 
+    DVExpansionStoreListView* listView() const { return m_screen ? &m_screen->listView() : nullptr; }
+    ui::Label* expansionStoreLabel() const { return m_screen ? &m_screen->expansionStoreLabel() : nullptr; }
+    ui::Button* closeButton() const { return m_screen ? &m_screen->closeButton() : nullptr; }
+
+    // The close button's action: the phone's store closes through the delegate; the tablet's menu owns
+    // its store, so there it does nothing.
+    void closeAppstore();
+    // Opens a pack as a tap on its row would; a product id the catalogue does not list hands on nullptr.
+    void openExpansionItemWithProductID(const std::string& productID, bool animated);
+
+    void loadView() override;
+    void viewDidLoad() override;
+
 private:
+    void didSelectExpansionItem(const DVExpansionStoreItemPtr& item, bool animated) override;
+
     DVExpansionStoreDelegate* m_delegate = nullptr;
+    ui::Ref<DVExpansionStoreScreenView> m_screen;
 };

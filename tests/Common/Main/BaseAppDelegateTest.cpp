@@ -9,6 +9,7 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
+#include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -142,6 +143,17 @@ TEST_F(BaseAppDelegateTest, OwnsTheDialogStackItsServicesAndTheHintManager)
     EXPECT_FALSE(delegate->isShowingToolTip());
     delegate.reset();
     EXPECT_EQ(DVDialogService::shared(), nullptr);
+}
+
+TEST_F(BaseAppDelegateTest, TheStoreAsksTheLoadedProjectAboutItsPacks)
+{
+    session->SetExpansionsMissing({"com.drumvale.expansion.keys"});
+    const DVStoreServices& store = DVStoreServices::shared();
+    EXPECT_TRUE(store.isMissing("com.drumvale.expansion.keys"));
+    EXPECT_FALSE(store.isMissing("com.drumvale.drums"));
+    EXPECT_FALSE(store.isInUse("Nothing Loaded From Here"));
+    delegate.reset();
+    EXPECT_FALSE(store.isMissing("com.drumvale.expansion.keys")) << "the hooks go with the delegate";
 }
 
 TEST_F(BaseAppDelegateTest, FreeMemoryPurgesOnTheMainThreadAndAnswersWhetherEnoughIsFree)

@@ -25,15 +25,7 @@ protected:
     // A free pack served by the content server; its catalogue entry.
     foundation::Dictionary servePack(const std::string& id, const std::string& folder, std::string md5 = {})
     {
-        // Noise does not compress, so the archive arrives in several pieces.
-        std::string noise(300000, '\0');
-        std::uint32_t x = 2463534242u;
-        for (char& c : noise) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = static_cast<char>(x);
-        }
+        const std::string noise = incompressibleBytes(300000);
         const std::string bytes = makeZip({{folder + "/Kits/Kit/k.dvlgrp", "kit of " + id},
                                            {folder + "/Samples/Loops/s.wav", noise},
                                            {folder + "/Projects/p.dvlprj", "project"}});

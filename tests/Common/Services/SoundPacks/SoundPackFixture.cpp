@@ -43,6 +43,19 @@ bool runMainLoopUntil(const std::function<bool()>& pred)
     return false;
 }
 
+std::string incompressibleBytes(std::size_t size)
+{
+    std::string noise(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return noise;
+}
+
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries)
 {
     static int counter = 0;

@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 // Turns the main loop until pred holds; false after 30 s.
 bool runMainLoopUntil(const std::function<bool()>& pred);
 
+// Noise bytes: they do not compress, so an archive holding them arrives in several pieces.
+std::string incompressibleBytes(std::size_t size);
+
 // Writes the bytes of a zip holding the given entries (name -> contents; a name ending in "/" is a folder).
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 

@@ -1,0 +1,202 @@
+#include "Common/Views/Store/DVExpansionStoreCells.h"
+
+#include "Common/Additional/UIDevice+Platform.h"
+#include "platform/foundation/FileUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kMargin = 8;
+constexpr double kStatusWidth = 92;
+constexpr double kProgressWidth = 80;
+constexpr double kProgressHeight = 6;
+constexpr double kMarkSide = 20;
+
+ui::Ref<ui::View> plainView(const ui::Color& color)
+{
+    auto view = ui::make<ui::View>();
+    view->setBackgroundColor(color);
+    view->setOpaque(true);
+    return view;
+}
+
+// The file at the path when it is there, else the named placeholder.
+ui::Ref<ui::Image> coverImage(const std::string& path, std::string_view placeholder)
+{
+    if (!path.empty() && foundation::fileExists(path))
+        if (auto image = ui::Image::fromFile(path)) return image;
+    return DVStoreArtwork::image(placeholder);
+}
+
+} // namespace
+
+DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
+    : DVSelectableCell(std::move(reuseIdentifier))
+{
+    if (UIDevicePlatform::isPhone()) setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
+}
+
+DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdentifier)
+    : DVBaseExpansionStoreCell(std::move(reuseIdentifier))
+{
+    auto& content = contentView();
+    m_albumCover = ui::make<ui::ImageView>();
+    m_albumCover->setContentMode(ui::ContentMode::ScaleAspectFill);
+    m_albumCover->setClipsToBounds(true);
+    content.addSubview(m_albumCover);
+    m_titleLabel = makeStoreLabel(content, ui::Font::bold(14), ui::Color::white());
+    m_descriptionLabel = makeStoreLabel(content, ui::Font::system(12), ui::Color::fromWhite(1, 0.4));
+    m_statusLabel = makeStoreLabel(content, ui::Font::bold(12), ui::Color::from255(0, 170, 230));
+    m_statusLabel->setTextAlignment(ui::TextAlignment::Right);
+    m_installedMark = ui::make<ui::ImageView>(DVStoreArtwork::image("ExpansionsCheckMark"));
+    m_installedMark->setHidden(true);
+    content.addSubview(m_installedMark);
+    m_progressView = ui::make<DVProgressView>();
+    m_progressView->setHidden(true);
+    content.addSubview(m_progressView);
+    if (UIDevicePlatform::isPhone()) {
+        auto background = ui::make<ui::ImageView>(DVStoreArtwork::stretchable("ExpansionsCell"));
+        background->setFrame(contentView().frame());
+        setBackgroundView(background);
+        setSelectedBackgroundView(plainView(ui::Color::from255(40, 40, 40)));
+        m_descriptionLabel->setNumberOfLines(2);
+        m_descriptionLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    }
+}
+
+double DVExpansionStoreCatalogCell::coverSide() const
+{
+    return std::max(bounds().height() - 8, 0.0);
+}
+
+void DVExpansionStoreCatalogCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
+{
+    m_expansionItem = newItem;
+    if (!newItem) return;
+    m_albumCover->setImage(coverImage(newItem->imagePathSmall, "ExpansionsOverviewSmallImagePreloader"));
+    m_titleLabel->setText(newItem->productTitle);
+    m_descriptionLabel->setText(newItem->productSubtitle);
+    accessibilityLabel = newItem->productTitle;
+    refresh();
+}
+
+void DVExpansionStoreCatalogCell::refresh()
+{
+    m_progressView->setHidden(true);
+    if (!m_expansionItem) return;
+    const DVExpansionStoreItem& shown = *m_expansionItem;
+    if (shown.isInstalled) {
+        m_statusLabel->setHidden(true);
+        m_installedMark->setHidden(false);
+    } else {
+        if (shown.loadingState() != DVExpansionLoadingStateIdle || shown.isDownloaded) {
+            m_statusLabel->setHidden(true);
+            m_progressView->setHidden(false);
+            m_progressView->setProgress(shown.downloadProgress);
+        } else {
+            m_statusLabel->setHidden(false);
+            m_statusLabel->setText("DOWNLOAD");
+        }
+        m_installedMark->setHidden(true);
+    }
+    refreshForMissingStatus();
+}
+
+void DVExpansionStoreCatalogCell::refreshForMissingStatus()
+{
+    if (!m_expansionItem) return;
+    if (isMissingForCurrentProject) {
+        m_descriptionLabel->setText("Missing in Project");
+        m_descriptionLabel->setTextColor(missingColor());
+    } else {
+        m_descriptionLabel->setText(m_expansionItem->productSubtitle);
+        m_descriptionLabel->setTextColor(ui::Color::fromWhite(1, 0.4));
+    }
+}
+
+void DVExpansionStoreCatalogCell::layoutSubviews()
+{
+    DVBaseExpansionStoreCell::layoutSubviews();
+    const ui::Rect b = contentView().bounds();
+    const double side = coverSide();
+    m_albumCover->setFrame({kMargin, (b.height() - side) / 2, side, side});
+    m_albumCover->layer().borderColor = ui::Color::black();
+    m_albumCover->layer().borderWidth = 1;
+    m_albumCover->layerChanged();
+    const double textX = kMargin + side + 10;
+    const double right = b.width() - kMargin;
+    const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
+    if (UIDevicePlatform::isPhone()) {
+        // Two lines of description under the title.
+        m_titleLabel->setFrame({textX, 4, textWidth, 18});
+        m_descriptionLabel->setFrame({textX, 22, textWidth, std::max(b.height() - 24, 0.0)});
+    } else {
+        m_titleLabel->setFrame({textX, b.height() / 2 - 19, textWidth, 18});
+        m_descriptionLabel->setFrame({textX, b.height() / 2 + 1, textWidth, 18});
+    }
+    m_statusLabel->setFrame({right - kStatusWidth, (b.height() - 18) / 2, kStatusWidth, 18});
+    m_progressView->setFrame(
+        {right - kProgressWidth, (b.height() - kProgressHeight) / 2, kProgressWidth, kProgressHeight});
+    m_installedMark->setFrame({right - kMarkSide, (b.height() - kMarkSide) / 2, kMarkSide, kMarkSide});
+    if (backgroundView()) backgroundView()->setFrame(bounds());
+}
+
+DVExpansionStoreLatestCell::DVExpansionStoreLatestCell()
+    : DVExpansionStoreCatalogCell("DVExpansionStoreLatestCell")
+{
+    m_shortDescriptionLabel = makeStoreLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
+    if (UIDevicePlatform::isPhone()) {
+        if (auto* background = dynamic_cast<ui::ImageView*>(backgroundView().get()))
+            background->setImage(DVStoreArtwork::stretchable("ExpansionsImageCell"));
+        m_descriptionLabel->setNumberOfLines(4);
+        m_descriptionLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    } else {
+        m_descriptionLabel->setNumberOfLines(0);
+        m_descriptionLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    }
+}
+
+double DVExpansionStoreLatestCell::coverSide() const
+{
+    return std::max(bounds().height() - 2 * kMargin, 0.0);
+}
+
+void DVExpansionStoreLatestCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
+{
+    DVExpansionStoreCatalogCell::setExpansionItem(newItem);
+    if (!newItem) return;
+    m_albumCover->setImage(coverImage(newItem->imagePathBig, "ExpansionsOverviewLargeImagePreloader"));
+    m_albumCover->layer().borderColor = ui::Color::black();
+    m_albumCover->layer().borderWidth = 1;
+    m_albumCover->layerChanged();
+}
+
+void DVExpansionStoreLatestCell::refreshForMissingStatus()
+{
+    if (!m_expansionItem) return;
+    const DVExpansionStoreItem& shown = *m_expansionItem;
+    if (isMissingForCurrentProject) {
+        m_shortDescriptionLabel->setText(shown.productSubtitle);
+        m_descriptionLabel->setText("Missing in Project");
+        m_descriptionLabel->setTextColor(missingColor());
+        return;
+    }
+    if (UIDevicePlatform::isPad()) m_shortDescriptionLabel->setText(shown.productSubtitle);
+    m_descriptionLabel->setText(shown.productInfo);
+    m_descriptionLabel->setTextColor(ui::Color::fromWhite(1, 0.7));
+}
+
+void DVExpansionStoreLatestCell::layoutSubviews()
+{
+    DVExpansionStoreCatalogCell::layoutSubviews();
+    const ui::Rect b = contentView().bounds();
+    const double textX = kMargin + coverSide() + 12;
+    const double width = std::max(b.width() - kMargin - kStatusWidth - 8 - textX, 0.0);
+    m_titleLabel->setFrame({textX, kMargin, width, 18});
+    m_shortDescriptionLabel->setFrame({textX, kMargin + 20, width, 16});
+    // The phone's row has no short description: the description follows the title.
+    const double descriptionTop = kMargin + (UIDevicePlatform::isPhone() ? 22 : 40);
+    m_descriptionLabel->setFrame(
+        {textX, descriptionTop, width, std::max(b.height() - kMargin - descriptionTop, 0.0)});
+}

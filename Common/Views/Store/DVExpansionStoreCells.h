@@ -1,0 +1,75 @@
+#pragma once
+// The rows of the store list. A catalog row shows a pack's cover, title and subtitle and its state: the
+// "DOWNLOAD" action, the download bar, or the installed mark; a pack the loaded project misses shows
+// "Missing in Project" instead of its subtitle. The latest row (the "Featured" section) adds a large cover
+// and a short description. The layout is built here, per device kind. Main thread only.
+#include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
+#include "Common/Views/Store/DVStoreControls.h"
+#include "platform/ui/ImageView.h"
+
+class DVBaseExpansionStoreCell : public DVSelectableCell
+{
+public:
+    explicit DVBaseExpansionStoreCell(std::string reuseIdentifier);
+
+    const DVExpansionStoreItemPtr& expansionItem() const { return m_expansionItem; }
+    // Shows the item and refreshes the row.
+    virtual void setExpansionItem(const DVExpansionStoreItemPtr& shown) { m_expansionItem = shown; }
+    DVExpansionStoreItemPtr item; // kept for callers, unused by the store
+    bool isMissingForCurrentProject = false;
+
+    // Shows the item's current state.
+    virtual void refresh() {}
+
+protected:
+    DVExpansionStoreItemPtr m_expansionItem;
+};
+
+class DVExpansionStoreCatalogCell : public DVBaseExpansionStoreCell
+{
+public:
+    static constexpr double kPadHeight = 48, kPhoneHeight = 49;
+    static ui::Color missingColor() { return ui::Color::from255(255, 58, 48); }
+
+    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = "DVExpansionStoreCatalogCell");
+
+    void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
+    void refresh() override;
+    void layoutSubviews() override;
+
+    ui::ImageView& albumCover() { return *m_albumCover; }
+    ui::Label& titleLabel() { return *m_titleLabel; }
+    ui::Label& descriptionLabel() { return *m_descriptionLabel; }
+    ui::Label& statusLabel() { return *m_statusLabel; }
+    ui::ImageView& installedMark() { return *m_installedMark; }
+    DVProgressView& progressView() { return *m_progressView; }
+
+protected:
+    virtual void refreshForMissingStatus();
+    // The cover's side and the height the labels share, for this row kind.
+    virtual double coverSide() const;
+
+    ui::Ref<ui::ImageView> m_albumCover;
+    ui::Ref<ui::Label> m_titleLabel, m_descriptionLabel, m_statusLabel;
+    ui::Ref<ui::ImageView> m_installedMark;
+    ui::Ref<DVProgressView> m_progressView;
+};
+
+class DVExpansionStoreLatestCell : public DVExpansionStoreCatalogCell
+{
+public:
+    static constexpr double kPadHeight = 192, kPhoneHeight = 114;
+
+    DVExpansionStoreLatestCell();
+
+    void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
+    void layoutSubviews() override;
+    ui::Label& shortDescriptionLabel() { return *m_shortDescriptionLabel; }
+
+protected:
+    void refreshForMissingStatus() override;
+    double coverSide() const override;
+
+private:
+    ui::Ref<ui::Label> m_shortDescriptionLabel;
+};

@@ -1,0 +1,268 @@
+#include "Common/Views/Store/DVStoreControls.h"
+
+#include "Common/Additional/UIImage+DVAdditional.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageContext.h"
+#include "platform/ui/Path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+DVSelectableCell::DVSelectableCell(std::string reuseIdentifier, ui::Rect frame)
+    : ui::TableViewCell(std::move(reuseIdentifier), frame)
+{
+    setBackgroundColor(ui::Color::clear());
+}
+
+void DVSelectableCell::setSelected(bool selected, bool animated)
+{
+    ui::TableViewCell::setSelected(selected, animated);
+    paint();
+}
+
+void DVSelectableCell::setHighlighted(bool highlighted, bool animated)
+{
+    ui::TableViewCell::setHighlighted(highlighted, animated);
+    paint();
+}
+
+void DVSelectableCell::paint()
+{
+    setBackgroundColor(isSelected() || isHighlighted() ? highlightColor : ui::Color::clear());
+}
+
+DVProgressView::DVProgressView(ui::Rect frame) : ui::Control(frame)
+{
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+}
+
+void DVProgressView::setProgress(double progress)
+{
+    const double clamped = std::clamp(std::isnan(progress) ? 0.0 : progress, 0.0, 1.0);
+    if (clamped == m_progress) return;
+    m_progress = clamped;
+    if (!m_indeterminate) setNeedsDisplay();
+}
+
+void DVProgressView::setProgressIsIndeterminate(bool indeterminate)
+{
+    m_indeterminate = indeterminate;
+    setNeedsDisplay();
+}
+
+void DVProgressView::draw(ui::GraphicsContext& ctx, const ui::Rect&)
+{
+    const ui::Rect b = bounds();
+    const double radius = b.height() / 2;
+    ctx.setFillColor(ui::Color::fromWhite(0.12));
+    ctx.fill(ui::Path::roundedRect(b, radius));
+    const double done = m_indeterminate ? b.width() : b.width() * m_progress;
+    if (done <= 0) return;
+    ctx.setFillColor(m_indeterminate ? ui::Color::fromWhite(0.5) : ui::Color::from255(0, 170, 230));
+    ctx.fill(ui::Path::roundedRect({b.x(), b.y(), done, b.height()}, radius));
+}
+
+DVUpdatingLabel::DVUpdatingLabel(ui::Rect frame) : ui::Label(frame) {}
+
+DVUpdatingLabel::~DVUpdatingLabel()
+{
+    stopUpdating();
+}
+
+void DVUpdatingLabel::startUpdatingLabelWithText(const std::string& text, const std::string& updating,
+                                                 int count, double kern)
+{
+    stopUpdating();
+    m_text = text;
+    m_updating = updating;
+    m_count = std::max(count, 1);
+    m_kern = kern;
+    m_shown = 0; // the label keeps what it shows until the first step
+    // The label is owned by its screen's view tree; the timer stops before the label goes.
+    m_timer = foundation::RunLoop::main().scheduleTimer(kInterval, true, [this] { step(); });
+}
+
+void DVUpdatingLabel::stopUpdating()
+{
+    if (m_timer == foundation::kInvalidTimerId) return;
+    foundation::RunLoop::main().invalidateTimer(m_timer);
+    m_timer = foundation::kInvalidTimerId;
+}
+
+void DVUpdatingLabel::step()
+{
+    m_shown = m_shown % m_count + 1;
+    std::string shown = m_text;
+    for (int i = 0; i < m_shown; ++i) shown += m_updating;
+    setText(shown, m_kern);
+}
+
+ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color)
+{
+    auto label = ui::make<ui::Label>();
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setBackgroundColor(ui::Color::clear());
+    label->setOpaque(false);
+    label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+    parent.addSubview(label);
+    return label;
+}
+
+namespace DVStoreArtwork {
+
+namespace {
+
+using ui::Color;
+using ui::Path;
+using ui::Point;
+using ui::Rect;
+
+ui::Ref<ui::Image> paint(ui::Size size, const std::function<void(ui::GraphicsContext&)>& draw)
+{
+    ui::ImageContext ic(size, false);
+    draw(ic.context());
+    return ic.image();
+}
+
+ui::Ref<ui::Image> header(const Color& top, const Color& bottom)
+{
+    return paint({64, 32}, [&](ui::GraphicsContext& ctx) {
+        ctx.drawLinearGradient(ui::Gradient({top, bottom}), {0, 0}, {0, 32}, ui::GradientExtend::Both);
+        ctx.setFillColor(Color::black());
+        ctx.fillRect({0, 31, 64, 1});
+    });
+}
+
+ui::Ref<ui::Image> cover(double side)
+{
+    return paint({side, side}, [side](ui::GraphicsContext& ctx) {
+        ctx.setFillColor(Color::fromWhite(0.16));
+        ctx.fillRect({0, 0, side, side});
+        ctx.setStrokeColor(Color::fromWhite(0.3));
+        ctx.setLineWidth(side / 24);
+        ctx.stroke(Path::oval({side * 0.3, side * 0.3, side * 0.4, side * 0.4}));
+    });
+}
+
+ui::Ref<ui::Image> checkMark()
+{
+    return paint({20, 20}, [](ui::GraphicsContext& ctx) {
+        Path p;
+        p.moveTo({3, 10});
+        p.lineTo({8, 15});
+        p.lineTo({17, 4});
+        ctx.setStrokeColor(Color::from255(76, 217, 100));
+        ctx.setLineWidth(3);
+        ctx.stroke(p);
+    });
+}
+
+// One half of the round play/pause button: its half disc, its half of the symbol, and the ring's half
+// when the progress has passed it.
+ui::Ref<ui::Image> buttonHalf(bool pause, bool left, bool withRing, bool touched)
+{
+    constexpr double kSide = 44;
+    return paint({kSide / 2, kSide}, [=](ui::GraphicsContext& ctx) {
+        const double cx = left ? kSide / 2 : 0;
+        ctx.setFillColor(Color::fromWhite(touched ? 0.32 : 0.22));
+        Path disc;
+        disc.addArc({cx, kSide / 2}, kSide / 2 - 3, std::numbers::pi / 2, 3 * std::numbers::pi / 2, left);
+        disc.close();
+        ctx.fill(disc);
+        ctx.setStrokeColor(withRing ? Color::from255(0, 170, 230) : Color::fromWhite(0.35));
+        ctx.setLineWidth(2);
+        Path ring;
+        ring.addArc({cx, kSide / 2}, kSide / 2 - 1.5, std::numbers::pi / 2, 3 * std::numbers::pi / 2, left);
+        ctx.stroke(ring);
+        ctx.setFillColor(Color::white());
+        if (pause) {
+            ctx.fillRect(left ? Rect{cx - 7, 14, 4, 16} : Rect{cx + 3, 14, 4, 16});
+        } else {
+            Path tri;
+            if (left) {
+                tri.moveTo({cx - 5, 13});
+                tri.lineTo({cx, 16});
+                tri.lineTo({cx, 28});
+                tri.lineTo({cx - 5, 31});
+            } else {
+                tri.moveTo({cx, 16});
+                tri.lineTo({cx + 9, 22});
+                tri.lineTo({cx, 28});
+            }
+            tri.close();
+            ctx.fill(tri);
+        }
+    });
+}
+
+ui::Ref<ui::Image> progressRing()
+{
+    return paint({44, 44}, [](ui::GraphicsContext& ctx) {
+        Path arc;
+        arc.addArc({22, 22}, 20.5, -std::numbers::pi / 2, std::numbers::pi / 2, false);
+        ctx.setStrokeColor(Color::from255(0, 170, 230));
+        ctx.setLineWidth(3);
+        ctx.stroke(arc);
+    });
+}
+
+ui::Ref<ui::Image> draw(std::string_view name)
+{
+    if (name == "TableViewHeaderBkg" || name == "ExpansionsgGreyHeader")
+        return header(Color::fromWhite(0.24), Color::fromWhite(0.17));
+    if (name == "TableViewSecondHeaderBkg" || name == "ExpansionsGreyMiddle")
+        return header(Color::fromWhite(0.2), Color::fromWhite(0.14));
+    if (name == "ExpansionsCell" || name == "ExpansionsImageCell" || name == "StoreActionButton") {
+        const bool button = name == "StoreActionButton";
+        return paint({16, 16}, [button](ui::GraphicsContext& ctx) {
+            ctx.setFillColor(button ? Color::from255(0, 122, 170) : Color::fromWhite(0.11));
+            ctx.fill(Path::roundedRect({0, 0, 16, 16}, button ? 4 : 0));
+        });
+    }
+    if (name == "StoreActionButtonDisabled")
+        return paint({16, 16}, [](ui::GraphicsContext& ctx) {
+            ctx.setFillColor(Color::fromWhite(0.3));
+            ctx.fill(Path::roundedRect({0, 0, 16, 16}, 4));
+        });
+    if (name == "ExpansionsOverviewSmallImagePreloader") return cover(64);
+    if (name == "ExpansionsOverviewLargeImagePreloader") return cover(128);
+    if (name == "ExpansionsCheckMark") return checkMark();
+    if (name == "ProgressRingLeft") return progressRing();
+    // (Play|Pause)(Left|Right)[WithRing][Touch]
+    std::string_view rest = name;
+    const auto take = [&rest](std::string_view part) {
+        if (rest.substr(0, part.size()) != part) return false;
+        rest.remove_prefix(part.size());
+        return true;
+    };
+    const bool pause = take("Pause");
+    if (!pause && !take("Play")) return nullptr;
+    const bool left = take("Left");
+    if (!left && !take("Right")) return nullptr;
+    const bool ring = take("WithRing");
+    const bool touch = take("Touch");
+    return rest.empty() ? buttonHalf(pause, left, ring, touch) : nullptr;
+}
+
+} // namespace
+
+ui::Ref<ui::Image> image(std::string_view name)
+{
+    static std::map<std::string, ui::Ref<ui::Image>, std::less<>> drawn;
+    if (auto named = ui::Image::named(name)) return named;
+    if (auto it = drawn.find(name); it != drawn.end()) return it->second;
+    auto made = draw(name);
+    if (made) drawn.emplace(std::string(name), made);
+    return made;
+}
+
+ui::Ref<ui::Image> stretchable(std::string_view name)
+{
+    return UIImageDVAdditional::stretchableImageFromImage(image(name));
+}
+
+} // namespace DVStoreArtwork
