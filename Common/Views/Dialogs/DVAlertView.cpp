@@ -35,8 +35,8 @@ DVTwoButtonsDialogViewController::DVTwoButtonsDialogViewController(std::string o
 void DVTwoButtonsDialogViewController::loadView()
 {
     // The box's own buttons run left to right: Cancel then OK, or the single OK.
-    std::vector<std::string> titles = m_isOneButton ? std::vector<std::string>{m_okText}
-                                                    : std::vector<std::string>{m_cancelText, m_okText};
+    std::vector<std::string> titles =
+        m_isOneButton ? std::vector<std::string>{m_okText} : std::vector<std::string>{m_cancelText, m_okText};
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     const bool one = m_isOneButton;
     m_box = ui::make<DVMessageDialogView>(m_title, m_message, titles, [weak, one](std::size_t i) {
@@ -118,12 +118,10 @@ std::shared_ptr<DVAlertView> DVAlertView::initWithOneButton(const std::string& o
     return std::shared_ptr<DVAlertView>(new DVAlertView(okText, {}, message, title, true, delegate, manager));
 }
 
-std::shared_ptr<DVAlertView> DVAlertView::initWithTwoButton(const std::string& okText,
-                                                            const std::string& cancelText,
-                                                            const std::string& message,
-                                                            const std::string& title,
-                                                            DVAlertViewDelegate* delegate,
-                                                            DVDialogManager* manager)
+std::shared_ptr<DVAlertView>
+DVAlertView::initWithTwoButton(const std::string& okText, const std::string& cancelText,
+                               const std::string& message, const std::string& title,
+                               DVAlertViewDelegate* delegate, DVDialogManager* manager)
 {
     return std::shared_ptr<DVAlertView>(
         new DVAlertView(okText, cancelText, message, title, false, delegate, manager));
@@ -132,9 +130,9 @@ std::shared_ptr<DVAlertView> DVAlertView::initWithTwoButton(const std::string& o
 void DVAlertView::buildDialog()
 {
     if (m_alertView) return;
-    m_alertView = m_isOneButton
-                      ? ui::make<DVTwoButtonsDialogViewController>(m_okText, m_message, m_title)
-                      : ui::make<DVTwoButtonsDialogViewController>(m_okText, m_cancelText, m_message, m_title);
+    m_alertView = m_isOneButton ? ui::make<DVTwoButtonsDialogViewController>(m_okText, m_message, m_title)
+                                : ui::make<DVTwoButtonsDialogViewController>(m_okText, m_cancelText,
+                                                                             m_message, m_title);
     m_alertView->view();
 }
 

@@ -73,15 +73,13 @@ public:
     static constexpr const char* kInfoIcon = "DialogInfoIcon";
 
     // manager: the dialog stack to show on; the shared one when null.
-    static std::shared_ptr<DVAlertView> initWithOneButton(const std::string& okText, const std::string& message,
-                                                          const std::string& title,
-                                                          DVAlertViewDelegate* delegate,
-                                                          DVDialogManager* manager = nullptr);
-    static std::shared_ptr<DVAlertView> initWithTwoButton(const std::string& okText,
-                                                          const std::string& cancelText,
-                                                          const std::string& message, const std::string& title,
-                                                          DVAlertViewDelegate* delegate,
-                                                          DVDialogManager* manager = nullptr);
+    static std::shared_ptr<DVAlertView>
+    initWithOneButton(const std::string& okText, const std::string& message, const std::string& title,
+                      DVAlertViewDelegate* delegate, DVDialogManager* manager = nullptr);
+    static std::shared_ptr<DVAlertView>
+    initWithTwoButton(const std::string& okText, const std::string& cancelText, const std::string& message,
+                      const std::string& title, DVAlertViewDelegate* delegate,
+                      DVDialogManager* manager = nullptr);
     ~DVAlertView() override;
     DVAlertView(const DVAlertView&) = delete;
     DVAlertView& operator=(const DVAlertView&) = delete;

@@ -140,7 +140,8 @@ void DVSelectFolderViewController::clickOk()
 {
     if (!isViewLoaded() || view().isHidden()) return;
     if (m_currentSelection < 0 || m_currentSelection >= int(m_availableFolders.size())) return;
-    if (m_delegate) m_delegate->selectFolderSelectedNode(*m_availableFolders[std::size_t(m_currentSelection)]);
+    if (m_delegate)
+        m_delegate->selectFolderSelectedNode(*m_availableFolders[std::size_t(m_currentSelection)]);
 }
 
 void DVSelectFolderViewController::clickCancel()
@@ -157,7 +158,8 @@ int DVSelectFolderViewController::numberOfRows(ui::TableView&, int)
 
 ui::Ref<ui::TableViewCell> DVSelectFolderViewController::cellForRow(ui::TableView& table, ui::IndexPath path)
 {
-    auto cell = std::dynamic_pointer_cast<DVIconTextCell>(table.dequeueReusableCell(DVIconTextCell::kIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<DVIconTextCell>(table.dequeueReusableCell(DVIconTextCell::kIdentifier));
     if (!cell) cell = ui::make<DVIconTextCell>();
     const CDUserPathNode& node = *m_availableFolders[std::size_t(path.row)];
     cell->setBackgroundView(ui::make<ui::View>(cell->bounds()));

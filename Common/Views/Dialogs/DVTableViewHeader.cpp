@@ -46,10 +46,9 @@ DVTableViewHeader::DVTableViewHeader(ui::Rect frame, std::string_view background
 ui::Ref<ui::View> DVTableViewHeader::viewForLeftHeaderInSection(int section, bool sectionEmpty,
                                                                 ui::TableView& table, const std::string& text)
 {
-    return ui::make<DVTableViewHeader>(ui::Rect(0, 0, table.bounds().size.width, 0),
-                                       nameForLightHeaderInTable(table, section, sectionEmpty),
-                                       ui::Font::named("HelveticaNeue", 16),
-                                       UIColorDVAdditional::textSectionHeaderColor(), text);
+    return ui::make<DVTableViewHeader>(
+        ui::Rect(0, 0, table.bounds().size.width, 0), nameForLightHeaderInTable(table, section, sectionEmpty),
+        ui::Font::named("HelveticaNeue", 16), UIColorDVAdditional::textSectionHeaderColor(), text);
 }
 
 double DVTableViewHeader::heightForLeftHeaderInSection(int section, bool sectionEmpty, ui::TableView& table)
@@ -58,12 +57,12 @@ double DVTableViewHeader::heightForLeftHeaderInSection(int section, bool section
 }
 
 ui::Ref<ui::View> DVTableViewHeader::viewForRightHeaderInSection(int section, bool sectionEmpty,
-                                                                 ui::TableView& table, const std::string& text)
+                                                                 ui::TableView& table,
+                                                                 const std::string& text)
 {
-    return ui::make<DVTableViewHeader>(ui::Rect(0, 0, table.bounds().size.width, 0),
-                                       nameForDarkHeaderInTable(table, section, sectionEmpty),
-                                       ui::Font::named("HelveticaNeue-Bold", 14),
-                                       UIColorDVAdditional::textSectionDarkHeaderColor(), text);
+    return ui::make<DVTableViewHeader>(
+        ui::Rect(0, 0, table.bounds().size.width, 0), nameForDarkHeaderInTable(table, section, sectionEmpty),
+        ui::Font::named("HelveticaNeue-Bold", 14), UIColorDVAdditional::textSectionDarkHeaderColor(), text);
 }
 
 double DVTableViewHeader::heightForRightHeaderInSection(int section, bool sectionEmpty, ui::TableView& table)
