@@ -383,3 +383,22 @@ TEST_F(ImportViewTest, CancellingTheFolderChoiceKeepsTheListAndItsButtons)
     EXPECT_EQ(delegate.closes, 0);
     EXPECT_TRUE(fs::exists(fs::path(documents()) / "a.wav"));
 }
+
+TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
+{
+    writeFile("broken.zip", "PK not really a zip");
+    writeFile("kept.zip", "PK");
+    start();
+    ASSERT_TRUE(import->isImportProject());
+    tapRow(0);
+    host.tap(list().importButton()); // the loop does not run: the import's report waits on it
+    EXPECT_TRUE(overlayShown());
+    ASSERT_TRUE(list().importProgressView());
+    EXPECT_EQ(list().rowsInSection(0), 1) << "the queued row left the list; the unchecked one stays";
+    EXPECT_EQ(list().checkedRows(), std::vector<bool>{false});
+    EXPECT_FALSE(list().importButton().isEnabled());
+    runUntilClosed();
+    EXPECT_EQ(delegate.closes, 1) << "the import ended the list, and nothing else was on offer";
+    EXPECT_FALSE(overlayShown());
+    EXPECT_EQ(manager->dialogCount(), 0u);
+}
