@@ -348,22 +348,41 @@ void DVImportFromDocumentViewController::clickImport()
         joinPath(library->absoluteRootPath().value_or(ConstStrings::sharedString().userContentPath()),
                  library->rel_path()),
         ConstStrings::sharedString().projectFolderName());
-    // Every check before anything is queued: a refusal leaves nothing half-imported.
-    for (int row = int(m_collCheckedBox.size()) - 1; row >= 0; --row)
-        if (m_collCheckedBox[std::size_t(row)] && !m_importProject->isEnoughSpaceToImportProjectAtRow(row)) {
-            m_importProject->clearProjectsImportQueue();
-            endList(kProjectsSpaceMessage);
-            return;
-        }
-    for (int row = int(m_collCheckedBox.size()) - 1; row >= 0; --row) {
-        if (!m_collCheckedBox[std::size_t(row)]) continue;
-        m_importProject->addProjectToImportQueueAtRow(row, destination);
-        m_collCheckedBox.erase(m_collCheckedBox.begin() + row);
+    if (!queueCheckedRows(destination)) {
+        endList(kProjectsSpaceMessage);
+        return;
     }
     showOverlay();
     m_importProject->importProjectsInQueue();
     if (!m_collCheckedBox.empty()) reloadData();
     setEditButtonsEnabled(anyChecked());
+}
+
+bool DVImportFromDocumentViewController::queueCheckedRows(const std::string& destination)
+{
+    const bool wave = m_importMode == kImportModeWav;
+    // Every check before anything is queued: a refusal leaves nothing half-imported.
+    for (int row = int(m_collCheckedBox.size()) - 1; row >= 0; --row) {
+        if (!m_collCheckedBox[std::size_t(row)]) continue;
+        if (wave ? m_importProject->isEnoughSpaceToImportWaveAtRow(row)
+                 : m_importProject->isEnoughSpaceToImportProjectAtRow(row))
+            continue;
+        if (wave)
+            m_importProject->clearWavesImportQueue();
+        else
+            m_importProject->clearProjectsImportQueue();
+        return false;
+    }
+    // Highest rows first: the importer drops each queued or imported file from its list by row number.
+    for (int row = int(m_collCheckedBox.size()) - 1; row >= 0; --row) {
+        if (!m_collCheckedBox[std::size_t(row)]) continue;
+        if (wave)
+            m_importProject->addWaveToImportQueueAtRow(row, destination);
+        else
+            m_importProject->addProjectToImportQueueAtRow(row, destination);
+        m_collCheckedBox.erase(m_collCheckedBox.begin() + row);
+    }
+    return true;
 }
 
 // ---- The folder chooser
@@ -390,17 +409,9 @@ void DVImportFromDocumentViewController::selectFolderSelectedNode(CDUserPathNode
     CDExpansion* library = userLibrary();
     if (!m_importProject || !library) return;
     const std::string destination = joinPath(library->rel_path(), folder);
-    for (int row = int(m_collCheckedBox.size()) - 1; row >= 0; --row)
-        if (m_collCheckedBox[std::size_t(row)] && !m_importProject->isEnoughSpaceToImportWaveAtRow(row)) {
-            m_importProject->clearWavesImportQueue();
-            endList(kWavesSpaceMessage);
-            return;
-        }
-    // Highest rows first: the importer drops each imported file from its list by row number.
-    for (int row = int(m_collCheckedBox.size()) - 1; row >= 0; --row) {
-        if (!m_collCheckedBox[std::size_t(row)]) continue;
-        m_importProject->addWaveToImportQueueAtRow(row, destination);
-        m_collCheckedBox.erase(m_collCheckedBox.begin() + row);
+    if (!queueCheckedRows(destination)) {
+        endList(kWavesSpaceMessage);
+        return;
     }
     if (m_importProject->numberOfWavesInQueue() >= kBackgroundWaveCount) {
         showOverlay();

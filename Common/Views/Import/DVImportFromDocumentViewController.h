@@ -127,6 +127,9 @@ private:
     void buildButtons(ui::View& root);
     void setEditButtonsEnabled(bool enabled);
     bool anyChecked() const;
+    // Queues the checked rows to the destination in the list's mode; false, with nothing queued, when
+    // any of them lacks the disk space.
+    bool queueCheckedRows(const std::string& destination);
     // Tells the owner the list is done; the owner frees the list, so nothing may follow the call.
     void endList(const std::optional<std::string>& message);
     // The same, on the next turn of the main queue: for the importer's reports.

@@ -6,6 +6,7 @@
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/Common/Views/Dialogs/DialogStage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,9 @@ using namespace ui;
 
 namespace {
 
-struct Stage
+struct Stage : DialogStage
 {
-    test::HeadlessHost host;
-    Ref<ViewController> root = make<ViewController>();
-    DVDimmingOverlay overlay{[this] { return &root->view(); }};
-    std::unique_ptr<DVDialogManager> manager;
-
-    explicit Stage(const char* device = "ipad") : host(DeviceProfile::named(device))
-    {
-        host.setRoot(root);
-        DVDialogManager::Environment env;
-        env.rootView = [this] { return &root->view(); };
-        env.overlay = &overlay;
-        manager = std::make_unique<DVDialogManager>(env);
-    }
+    using DialogStage::DialogStage;
     void tap(View& view)
     {
         host.runUntilIdle();

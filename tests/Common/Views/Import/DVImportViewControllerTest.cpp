@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/support/ToneWav.h"
 
 #include <gtest/gtest.h>
@@ -94,12 +95,6 @@ protected:
         }));
         defaults = std::make_unique<foundation::UserDefaults>(
             (root / ("import-defaults-" + std::to_string(counter) + ".plist")).string());
-
-        host.setRoot(rootController);
-        DVDialogManager::Environment env;
-        env.rootView = [this] { return &rootController->view(); };
-        env.overlay = &overlay;
-        manager = std::make_unique<DVDialogManager>(env);
     }
     void TearDown() override
     {
@@ -112,70 +107,70 @@ protected:
 
     void start()
     {
-        import = std::make_unique<DVImportViewController>(
-            DVImportEnvironment{manager.get(), defaults.get(), [this] { return &rootController->view();
-    }});
-import->setDelegate(&delegate);
-import->startImport();
-} // namespace
-void settle()
-{
-    for (int i = 0; i < 200 && foundation::RunLoop::main().runOnce() > 0; ++i) {}
-    host.advance(0.5);
-}
-// Runs the main loop until the import is over (a background import reports through it).
-void runUntilClosed()
-{
-    foundation::RunLoop::main().runUntil([&] { return delegate.closes > 0; }, 60.0);
-    settle();
-}
-DVImportFromDocumentViewController& list()
-{
-    auto* l = import->isImportWave() ? import->waveImportController() : import->projectImportController();
-    if (!l) throw std::runtime_error("no list open");
-    return *l;
-}
-void tapRow(int row)
-{
-    host.runUntilIdle();
-    auto* cell = list().tableView().cellForRow(IndexPath{0, row});
-    ASSERT_TRUE(cell);
-    host.tap(*cell);
-}
-void tapButton(Button& button)
-{
-    host.runUntilIdle();
-    host.tap(button);
-    settle();
-}
-// The alert on top of the dialog stack, if the top is one.
-DVAlertView* topAlert()
-{
-    return DVAlertView::alertShowing(manager->currentView());
-}
-void answer(DVAlertView& alert, bool ok)
-{
-    Button* button = ok ? alert.alertView()->okButton() : alert.alertView()->cancelButton();
-    ASSERT_TRUE(button);
-    tapButton(*button);
-}
-bool overlayShown() const
-{
-    for (const auto& v : rootController->view().subviews())
-        if (v->frame().size.width >= 1000 && v.get() != overlay.overlayView() && !v->isHidden()) return true;
-    return false;
-}
+        DVImportEnvironment env;
+        env.dialogManager = manager.get();
+        env.defaults = defaults.get();
+        env.overlayParent = [this] { return &rootController->view(); };
+        import = std::make_unique<DVImportViewController>(env);
+        import->setDelegate(&delegate);
+        import->startImport();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 200 && foundation::RunLoop::main().runOnce() > 0; ++i) {}
+        host.advance(0.5);
+    }
+    // Runs the main loop until the import is over (a background import reports through it).
+    void runUntilClosed()
+    {
+        foundation::RunLoop::main().runUntil([&] { return delegate.closes > 0; }, 60.0);
+        settle();
+    }
+    DVImportFromDocumentViewController& list()
+    {
+        auto* l = import->isImportWave() ? import->waveImportController() : import->projectImportController();
+        if (!l) throw std::runtime_error("no list open");
+        return *l;
+    }
+    void tapRow(int row)
+    {
+        host.runUntilIdle();
+        auto* cell = list().tableView().cellForRow(IndexPath{0, row});
+        ASSERT_TRUE(cell);
+        host.tap(*cell);
+    }
+    void tapButton(Button& button)
+    {
+        host.runUntilIdle();
+        host.tap(button);
+        settle();
+    }
+    // The alert on top of the dialog stack, if the top is one.
+    DVAlertView* topAlert() { return DVAlertView::alertShowing(manager->currentView()); }
+    void answer(DVAlertView& alert, bool ok)
+    {
+        Button* button = ok ? alert.alertView()->okButton() : alert.alertView()->cancelButton();
+        ASSERT_TRUE(button);
+        tapButton(*button);
+    }
+    bool overlayShown() const
+    {
+        for (const auto& v : rootController->view().subviews())
+            if (v->frame().size.width >= 1000 && v.get() != overlay.overlayView() && !v->isHidden())
+                return true;
+        return false;
+    }
 
-test::HeadlessHost host;
-Ref<ViewController> rootController = make<ViewController>();
-DVDimmingOverlay overlay{[this] { return &rootController->view(); }};
-std::unique_ptr<DVDialogManager> manager;
-std::shared_ptr<data::Context> context;
-std::unique_ptr<foundation::UserDefaults> defaults;
-CountingDelegate delegate;
-std::unique_ptr<DVImportViewController> import;
-}
-;
+    DialogStage stage;
+    test::HeadlessHost& host = stage.host;
+    Ref<ViewController>& rootController = stage.root;
+    DVDimmingOverlay& overlay = stage.overlay;
+    std::unique_ptr<DVDialogManager>& manager = stage.manager;
+    std::shared_ptr<data::Context> context;
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    CountingDelegate delegate;
+    std::unique_ptr<DVImportViewController> import;
+};
 
 } // namespace
 
