@@ -109,11 +109,11 @@ void DVProgressOverlayViewController::showOver(ui::View* parent)
 {
     if (!parent) parent = windowRootControllerView();
     if (!parent) return;
-    if (m_isPhone || UIDevicePlatform::isPadPro() || !isViewLoaded()) {
-        if (ui::View* root = UIApplicationDVAdditional::rootView())
-            view().setFrame(root->frame());
-        else
-            view().setFrame(parent->bounds());
+    view();
+    // Phones and large tablets take the root view's frame; other tablets keep the layout's full screen.
+    if (m_isPhone || UIDevicePlatform::isPadPro()) {
+        ui::View* root = UIApplicationDVAdditional::rootView();
+        view().setFrame(root ? root->frame() : parent->bounds());
     }
     parent->addSubview(viewRef());
 }

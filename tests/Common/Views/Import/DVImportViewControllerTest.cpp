@@ -52,12 +52,12 @@ void wav(const std::string& name, int rate = 44100)
     writeFile(name, dvtest::toneWavBytes(rate, 1, 500));
 }
 
-// Larger than a fifth of the free space, without using any: a sparse tail.
+// Half as large again as a fifth of the free space, without using any (a sparse tail): other programs
+// writing meanwhile cannot make it fit.
 void tooLarge(const std::string& name)
 {
-    const std::uintmax_t size = FileManagerHelper::getFreeDiskSpaceInBytes() / ImportProject::kSpaceFactor +
-                                (std::uintmax_t(1) << 20);
-    fs::resize_file(fs::path(documents()) / name, size);
+    const std::uintmax_t fifth = FileManagerHelper::getFreeDiskSpaceInBytes() / ImportProject::kSpaceFactor;
+    fs::resize_file(fs::path(documents()) / name, fifth + fifth / 2 + (std::uintmax_t(1) << 20));
 }
 
 std::string samplesFolder()
