@@ -108,12 +108,17 @@ bool ImportProject::loadWavesFromDocuments()
         validity.push_back(ok);
         (ok ? valid : invalid).push_back(name);
     }
-    std::lock_guard lock(m_mutex);
-    m_listedWaves = std::move(listed);
-    m_waveValidity = std::move(validity);
-    m_validWaves = std::move(valid);
-    m_invalidWaves = std::move(invalid);
-    return !m_validWaves.empty() || newInvalidWavesExist();
+    bool anyValid = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_listedWaves = std::move(listed);
+        m_waveValidity = std::move(validity);
+        m_validWaves = std::move(valid);
+        m_invalidWaves = std::move(invalid);
+        anyValid = !m_validWaves.empty();
+    }
+    // Outside the lock: the check takes it again.
+    return anyValid || newInvalidWavesExist();
 }
 
 bool ImportProject::loadProjectFromDocuments()

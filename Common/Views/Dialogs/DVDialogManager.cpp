@@ -88,8 +88,18 @@ DVDialogManager::Environment DVDialogManager::defaultEnvironment(DVDialogOverlay
     return env;
 }
 
+namespace {
+DVDialogManager* g_sharedManager = nullptr;
+} // namespace
+
+DVDialogManager* DVDialogManager::shared()
+{
+    return g_sharedManager;
+}
+
 DVDialogManager::DVDialogManager(Environment environment) : m_env(std::move(environment))
 {
+    if (!g_sharedManager) g_sharedManager = this;
     if (!m_env.center) m_env.center = &foundation::NotificationCenter::defaultCenter();
     m_dialogMinOffset = m_env.isPad ? 10 : 0;
     m_showToken =
@@ -103,6 +113,7 @@ DVDialogManager::DVDialogManager(Environment environment) : m_env(std::move(envi
 DVDialogManager::~DVDialogManager()
 {
     *m_alive = false;
+    if (g_sharedManager == this) g_sharedManager = nullptr;
     m_env.center->removeObserver(m_showToken);
     m_env.center->removeObserver(m_hideToken);
 }

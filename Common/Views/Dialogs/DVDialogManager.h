@@ -71,8 +71,11 @@ public:
     // The program's: the root view of the application additions, the device's idiom, the default centre.
     static Environment defaultEnvironment(DVDialogOverlayHost* overlay);
 
+    // The first manager alive becomes the process's shared one until it goes.
     explicit DVDialogManager(Environment environment);
     ~DVDialogManager();
+    // The process's dialog stack, for screens created without one; nullptr when none lives.
+    static DVDialogManager* shared();
     DVDialogManager(const DVDialogManager&) = delete;
     DVDialogManager& operator=(const DVDialogManager&) = delete;
 

@@ -26,6 +26,11 @@ public:
         return index < m_buttons.size() ? m_buttons[index].get() : nullptr;
     }
     const std::string& message() const { return m_message->text(); }
+    const std::string& title() const { return m_title->text(); }
+    // Changes the text in place; the box keeps its size.
+    void setMessage(const std::string& message) { m_message->setText(message); }
+    std::size_t buttonCount() const { return m_buttons.size(); }
+    const ui::Label& messageLabel() const { return *m_message; }
 
 private:
     ui::Ref<ui::Label> m_title, m_message;

@@ -137,6 +137,17 @@ TEST_F(ImportProjectTest, WavesAreListedImportedAndCut)
     EXPECT_FALSE(defaults->contains(ImportProject::kShownInvalidWaveFilesKey));
 }
 
+// Only unsupported files: whether any is new decides the answer (the listing once asked while holding
+// its own lock, and hung).
+TEST_F(ImportProjectTest, OnlyUnsupportedWavesAreOfferedWhileNew)
+{
+    wav("hires.wav", 48000, 1000);
+    EXPECT_TRUE(importer->loadWavesFromDocuments());
+    defaults->setArray(ImportProject::kShownInvalidWaveFilesKey, {"hires.wav"});
+    EXPECT_FALSE(importer->loadWavesFromDocuments());
+    EXPECT_EQ(importer->getInvalidWaveCount(), 1);
+}
+
 // The example zip, three hostile ones, a broken one and one with nothing to import, in one run.
 TEST_F(ImportProjectTest, ZipsLandTheirProjectAndUnsafeOrBrokenOnesStay)
 {

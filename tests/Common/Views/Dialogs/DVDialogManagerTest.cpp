@@ -5,6 +5,7 @@
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Keyboard.h"
+#include "tests/Common/Views/Dialogs/DialogStage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,9 @@ using namespace ui;
 
 namespace {
 
-struct Stage
+struct Stage : DialogStage
 {
-    test::HeadlessHost host;
-    Ref<ViewController> root = make<ViewController>();
-    DVDimmingOverlay overlay{[this] { return &root->view(); }};
-    std::unique_ptr<DVDialogManager> manager;
-
-    explicit Stage(bool pad = true) : host(DeviceProfile::named(pad ? "ipad" : "iphone6"))
-    {
-        host.setRoot(root);
-        DVDialogManager::Environment env;
-        env.rootView = [this] { return &root->view(); };
-        env.overlay = &overlay;
-        env.isPad = pad;
-        manager = std::make_unique<DVDialogManager>(env);
-    }
+    explicit Stage(bool pad = true) : DialogStage(pad ? "ipad" : "iphone6") {}
     Ref<View> dialog(double w = 400, double h = 300)
     {
         auto v = make<View>(Rect(0, 0, w, h));
