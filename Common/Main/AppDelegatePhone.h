@@ -6,6 +6,7 @@
 // Main thread only.
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/Main/QuickActions.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "iphone/Views/RootViewController.h"
@@ -15,7 +16,8 @@
 class AppDelegatePhone : public BaseAppDelegate,
                          public DVExpansionStoreDelegate,
                          public DVExpansionStoreDetailsDelegate,
-                         public DVUnsavedWorkDelegate
+                         public DVUnsavedWorkDelegate,
+                         public DVAlertViewDelegate
 {
 public:
     static constexpr double kStoreSlideSeconds = 0.25;
@@ -53,8 +55,8 @@ public:
     void didSelectExpansionItem(const DVExpansionStoreItemPtr& item, bool animated) override;
     // Closes the pack's details when shown, else the bundle's; the screen below gets the player back.
     void expansionStoreDetailsShouldClose() override;
-    // The answer of the alert that offers the store.
-    void alertViewDidOk() { loadAppStoreWithOnFinishHandler(nullptr); }
+    // The answer of an alert that offers the store.
+    void alertViewDidOk(DVAlertView&) override { loadAppStoreWithOnFinishHandler(nullptr); }
 
     bool isInAppStore() const { return m_bInAppStore; }
     DVExpansionStoreViewController* storeController() const { return m_storeController.get(); }

@@ -5,6 +5,7 @@
 #include "Common/Main/AppDelegatePad.h"
 #include "Common/Main/AppDelegatePhone.h"
 #include "Common/Main/DeviceAppDelegate.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
@@ -166,7 +167,14 @@ TEST(DeviceAppDelegates, StoreSlidesInOnceAndItsFinishHandlerRunsWhenInPlace)
     phone.host.advance(kSlide + 0.05);
     EXPECT_FALSE(d.isInAppStore());
     EXPECT_FALSE(onRoot(d, store));
-    d.alertViewDidOk();
+    {
+        // The alert's OK, answered to the delegate, opens the store again.
+        const auto alert =
+            DVAlertView::initWithOneButton("OK", "A sound pack is missing.", "Info", &d, &d.dialogManager());
+        alert->show();
+        phone.host.advance(1);
+        phone.host.tap(*alert->alertView()->okButton());
+    }
     EXPECT_EQ(d.storeController(), store);
     phone.host.advance(kSlide + 0.05);
     EXPECT_TRUE(onRoot(d, store));
