@@ -296,21 +296,25 @@ void GaloisReverb::writeBlock(int frames, int inject) noexcept
         float* buffer = line.data();
         const int mask = line.mask();
         const int start = line.writeIndex();
-        if (start + frames <= mask + 1) {
-            float* slot = buffer + start;
-            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[k][j];
-        } else {
-            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[k][j];
-        }
-        const float left = m_inLeft[k];
-        const float right = m_inRight[k];
         const int entry = (start + inject) & mask;
-        if (entry + frames <= mask + 1) {
-            float* slot = buffer + entry;
-            for (int j = 0; j < frames; ++j) slot[j] += left * m_blockLeft[j] + right * m_blockRight[j];
-        } else {
-            for (int j = 0; j < frames; ++j)
-                buffer[(entry + j) & mask] += left * m_blockLeft[j] + right * m_blockRight[j];
+#if defined(__SSE__)
+        if (frames == kBlock && start + kBlock <= mask + 1 && entry + kBlock <= mask + 1) {
+            // A whole block whose spans do not wrap, four frames per vector in the frame loop's order.
+            const __m128 left = _mm_set1_ps(m_inLeft[k]);
+            const __m128 right = _mm_set1_ps(m_inRight[k]);
+            float* slot = buffer + start;
+            float* into = buffer + entry;
+#pragma GCC unroll 8
+            for (int j = 0; j < kBlock; j += 4) {
+                _mm_storeu_ps(slot + j, _mm_load_ps(m_blockFeedback[k] + j));
+                const __m128 in = _mm_add_ps(_mm_mul_ps(left, _mm_load_ps(m_blockLeft + j)),
+                                             _mm_mul_ps(right, _mm_load_ps(m_blockRight + j)));
+                _mm_storeu_ps(into + j, _mm_add_ps(_mm_loadu_ps(into + j), in));
+            }
+        } else
+#endif
+        {
+            writeLine(k, frames, start, entry);
         }
         line.advanceBy(frames);
 
@@ -323,6 +327,29 @@ void GaloisReverb::writeBlock(int frames, int inject) noexcept
             __builtin_prefetch(buffer + ((read + ahead) & mask), 0);
             __builtin_prefetch(buffer + ((next + inject + ahead) & mask), 1);
         }
+    }
+}
+
+// One line's share of writeBlock, for any block length and spans that may wrap.
+void GaloisReverb::writeLine(int k, int frames, int start, int entry) noexcept
+{
+    DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+    float* buffer = line.data();
+    const int mask = line.mask();
+    if (start + frames <= mask + 1) {
+        float* slot = buffer + start;
+        for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[k][j];
+    } else {
+        for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[k][j];
+    }
+    const float left = m_inLeft[k];
+    const float right = m_inRight[k];
+    if (entry + frames <= mask + 1) {
+        float* slot = buffer + entry;
+        for (int j = 0; j < frames; ++j) slot[j] += left * m_blockLeft[j] + right * m_blockRight[j];
+    } else {
+        for (int j = 0; j < frames; ++j)
+            buffer[(entry + j) & mask] += left * m_blockLeft[j] + right * m_blockRight[j];
     }
 }
 
@@ -380,20 +407,15 @@ void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsig
     std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
     std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
 
-    gatherBlock(frames);
-
-    for (int j = 0; j < frames; ++j) {
-        float wetR = 0.0f;
-        m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
-        m_blockWet[1][j] = wetR;
-        std::copy_n(m_lineOut, kWidth, m_blockOut[j + 1]);
-    }
+    dampBlock(frames);
 }
 
-// Each line's two read neighbours for every frame of a settled block, frame by frame as dampAndTap takes
-// them. The slow modulation mostly keeps a line's whole delay through a block: then its reads are two
-// plain runs of the buffer, and four lines at a time go across with a 4 x 4 transpose.
-void GaloisReverb::gatherBlock(int frames) noexcept
+// Each line's reads over a settled block, interpolated and damped, and the block's tap sums. The slow
+// modulation mostly keeps a line's whole delay through a block: then its two read neighbours are plain
+// runs of the buffer, and four lines at a time go across with a 4 x 4 transpose. Four lines run through
+// all frames with their damper state in a register; the tap sums of each frame gather across the line
+// groups in the order dampAndTap adds them, so the samples match the frame loop exactly.
+void GaloisReverb::dampBlock(int frames) noexcept
 {
     alignas(16) int moved[kWidth] = {};
     for (int j = 1; j < frames; ++j)
@@ -412,38 +434,87 @@ void GaloisReverb::gatherBlock(int frames) noexcept
     runs[kWidth - 1] = kSilence;
     steady[kWidth - 1] = true;
 
-    for (int k0 = 0; k0 < kWidth; k0 += 4) {
-        int j = 0;
 #if defined(__SSE__)
+    __m128 wet[2][kBlock];
+    for (int j = 0; j < frames; ++j) wet[0][j] = wet[1][j] = _mm_setzero_ps();
+    for (int k0 = 0; k0 < kWidth; k0 += 4) {
+        const __m128 gain = _mm_load_ps(m_dampGain + k0);
+        const __m128 coefficient = _mm_load_ps(m_dampCoef + k0);
+        const __m128 tapLeft = _mm_load_ps(m_tapLeft + k0);
+        const __m128 tapRight = _mm_load_ps(m_tapRight + k0);
+        __m128 state = _mm_load_ps(m_dampState + k0);
+        const auto damp = [&](int j, __m128 nearer, __m128 further) {
+            const __m128 read =
+                _mm_add_ps(nearer, _mm_mul_ps(_mm_load_ps(m_blockPart[j] + k0), _mm_sub_ps(further, nearer)));
+            state = _mm_add_ps(_mm_mul_ps(gain, read), _mm_mul_ps(coefficient, state));
+            _mm_store_ps(m_blockOut[j + 1] + k0, state);
+            wet[0][j] = _mm_add_ps(wet[0][j], _mm_mul_ps(tapLeft, state));
+            wet[1][j] = _mm_add_ps(wet[1][j], _mm_mul_ps(tapRight, state));
+        };
+        int j = 0;
         if (steady[k0] && steady[k0 + 1] && steady[k0 + 2] && steady[k0 + 3]) {
             for (; j + 4 <= frames; j += 4) {
-                for (int side = 0; side < 2; ++side) {
-                    __m128 r0 = _mm_loadu_ps(runs[k0] + j + side);
-                    __m128 r1 = _mm_loadu_ps(runs[k0 + 1] + j + side);
-                    __m128 r2 = _mm_loadu_ps(runs[k0 + 2] + j + side);
-                    __m128 r3 = _mm_loadu_ps(runs[k0 + 3] + j + side);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    float(*to)[kWidth] = side == 0 ? m_blockFurther : m_blockNearer;
-                    _mm_store_ps(to[j] + k0, r0);
-                    _mm_store_ps(to[j + 1] + k0, r1);
-                    _mm_store_ps(to[j + 2] + k0, r2);
-                    _mm_store_ps(to[j + 3] + k0, r3);
-                }
+                __m128 f0 = _mm_loadu_ps(runs[k0] + j);
+                __m128 f1 = _mm_loadu_ps(runs[k0 + 1] + j);
+                __m128 f2 = _mm_loadu_ps(runs[k0 + 2] + j);
+                __m128 f3 = _mm_loadu_ps(runs[k0 + 3] + j);
+                _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
+                __m128 n0 = _mm_loadu_ps(runs[k0] + j + 1);
+                __m128 n1 = _mm_loadu_ps(runs[k0 + 1] + j + 1);
+                __m128 n2 = _mm_loadu_ps(runs[k0 + 2] + j + 1);
+                __m128 n3 = _mm_loadu_ps(runs[k0 + 3] + j + 1);
+                _MM_TRANSPOSE4_PS(n0, n1, n2, n3);
+                damp(j, n0, f0);
+                damp(j + 1, n1, f1);
+                damp(j + 2, n2, f2);
+                damp(j + 3, n3, f3);
             }
         }
+        gatherLines(k0, j, frames);
+        for (; j < frames; ++j)
+            damp(j, _mm_load_ps(m_blockNearer[j] + k0), _mm_load_ps(m_blockFurther[j] + k0));
+        _mm_store_ps(m_dampState + k0, state);
+        _mm_store_ps(m_lineOut + k0, state);
+    }
+    for (int j = 0; j < frames; ++j) {
+        // As dampAndTap: lanes 0-1 hold left halves, lanes 2-3 right halves.
+        const __m128 left = wet[0][j];
+        const __m128 right = wet[1][j];
+        const __m128 halves = _mm_add_ps(_mm_movelh_ps(left, right), _mm_movehl_ps(right, left));
+        const __m128 pairs = _mm_add_ps(halves, _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(2, 3, 0, 1)));
+        m_blockWet[0][j] = _mm_cvtss_f32(pairs);
+        m_blockWet[1][j] = _mm_cvtss_f32(_mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 2, 2, 2)));
+    }
+#else
+    static_cast<void>(runs);
+    static_cast<void>(steady);
+    for (int k0 = 0; k0 < kWidth; k0 += 4) gatherLines(k0, 0, frames);
+    for (int j = 0; j < frames; ++j) {
+        float wetR = 0.0f;
+        m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
+        m_blockWet[1][j] = wetR;
+        std::copy_n(m_lineOut, kWidth, m_blockOut[j + 1]);
+    }
 #endif
-        for (int k = k0; k < std::min(k0 + 4, kLines); ++k) {
-            const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-            const float* buffer = line.constData();
-            const int mask = line.mask();
-            const int base = line.writeIndex();
-            for (int f = j; f < frames; ++f) {
-                const int at = base + f - m_blockWhole[f][k];
-                m_blockNearer[f][k] = buffer[at & mask];
-                m_blockFurther[f][k] = buffer[(at - 1) & mask];
-            }
+}
+
+// The read neighbours of lines k0 .. k0 + 3 for frames from .. frames - 1, one sample at a time.
+void GaloisReverb::gatherLines(int k0, int from, int frames) noexcept
+{
+    for (int k = k0; k < std::min(k0 + 4, kLines); ++k) {
+        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
+        const float* buffer = line.constData();
+        const int mask = line.mask();
+        const int base = line.writeIndex();
+        for (int f = from; f < frames; ++f) {
+            const int at = base + f - m_blockWhole[f][k];
+            m_blockNearer[f][k] = buffer[at & mask];
+            m_blockFurther[f][k] = buffer[(at - 1) & mask];
         }
     }
+    if (k0 + 4 > kLines)
+        for (int f = from; f < frames; ++f)
+            m_blockNearer[f][kWidth - 1] = m_blockFurther[f][kWidth - 1] = 0.0f;
 }
 
 // Diffusers, shelf and high cut of one frame's tap sums; returns the left signal and stores the right.
