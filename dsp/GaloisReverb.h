@@ -239,6 +239,9 @@ private:
     // A deferred block whose output stage and dampers hold still: control and read positions for every
     // frame first, then each line's reads for the whole block in one pass, then damping and taps.
     void processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept;
+    bool steadyPredelay(int frames) const noexcept;
+    void steadyControl(const float* inL, const float* inR, int frames) noexcept;
+    static void predelaySpan(DelayLine& line, const float* in, int frames, float delay, float* out) noexcept;
     void dampBlock(int frames) noexcept;
     void gatherLines(int k0, int from, int frames) noexcept;
     void finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
@@ -311,6 +314,8 @@ private:
     alignas(16) float m_blockFurther[kBlock][kWidth];
     alignas(16) float m_blockPart[kBlock][kWidth];
     alignas(16) int m_blockWhole[kBlock][kWidth];
+    // Non-zero for each line whose whole delay changes within the block.
+    alignas(16) int m_blockMoved[kWidth];
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -394,20 +395,134 @@ bool GaloisReverb::dampingSettled() const noexcept
 // lets the prefetcher follow one stream at a time; the arithmetic is the frame loop's, in its order.
 void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept
 {
-    for (int j = 0; j < frames; ++j) {
-        const unsigned i = from + static_cast<unsigned>(j);
-        float modulation[2];
-        beginFrame(inL[i], inR[i], i, modulation);
-        readPositions(modulation[0], modulation[1], m_blockWhole[j], m_blockPart[j]);
-        m_blockLeft[j] = m_predelayedLeft;
-        m_blockRight[j] = m_predelayedRight;
-        m_blockWetGain[j] = m_scalars.current(SlotWetGain);
-        m_blockMix[j] = m_scalars.current(SlotMix);
+    if (!m_scalars.isMoving() && !m_lengths.isMoving() && steadyPredelay(frames)) {
+        steadyControl(inL + from, inR + from, frames);
+    } else {
+        for (int j = 0; j < frames; ++j) {
+            const unsigned i = from + static_cast<unsigned>(j);
+            float modulation[2];
+            beginFrame(inL[i], inR[i], i, modulation);
+            readPositions(modulation[0], modulation[1], m_blockWhole[j], m_blockPart[j]);
+            m_blockLeft[j] = m_predelayedLeft;
+            m_blockRight[j] = m_predelayedRight;
+            m_blockWetGain[j] = m_scalars.current(SlotWetGain);
+            m_blockMix[j] = m_scalars.current(SlotMix);
+        }
+        std::fill_n(m_blockMoved, kWidth, 0);
+        for (int j = 1; j < frames; ++j)
+            for (int k = 0; k < kWidth; ++k) m_blockMoved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
     }
     std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
     std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
 
     dampBlock(frames);
+}
+
+// With every value standing still no coefficient moves and beginFrame's ramp work is idle, so the
+// block's control runs as spans: the read modulation, all read positions, the predelay.
+bool GaloisReverb::steadyPredelay(int frames) const noexcept
+{
+    // The predelay's reads must stay behind the block's inputs, which are all written first.
+    const float longest =
+        m_scalars.current(SlotPredelay) + std::max(m_scalars.current(SlotStereoOffset), 0.0f);
+    return longest >= 0.0f && longest + static_cast<float>(frames + 2) < static_cast<float>(kPredelayLength);
+}
+
+void GaloisReverb::steadyControl(const float* inL, const float* inR, int frames) noexcept
+{
+    const float depth = m_scalars.current(SlotModulation);
+    alignas(16) float modEven[kBlock];
+    alignas(16) float modOdd[kBlock];
+    for (int j = 0; j < frames; ++j) {
+        m_lfo.step();
+        modEven[j] = depth * m_lfo.sine();
+        modOdd[j] = depth * m_lfo.cosine();
+    }
+#if defined(__SSE2__)
+    const float* lengths = m_lengths.currentValues();
+    const float fixedDelay = m_readLength[0] - 1.0f;
+    const int fixedWhole = static_cast<int>(fixedDelay);
+    const float fixedPart = fixedDelay - static_cast<float>(fixedWhole);
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 modulation[kBlock];
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    for (int j = 0; j < frames; ++j) {
+        modulation[j] = _mm_setr_ps(modEven[j], modOdd[j], modEven[j], modOdd[j]);
+        low = _mm_min_ps(low, modulation[j]);
+        high = _mm_max_ps(high, modulation[j]);
+    }
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 base = _mm_load_ps(lengths + k);
+        for (int j = 0; j < frames; ++j) {
+            const __m128 delay = _mm_sub_ps(_mm_add_ps(base, modulation[j]), one);
+            const __m128i whole = _mm_cvttps_epi32(delay);
+            _mm_store_si128(reinterpret_cast<__m128i*>(m_blockWhole[j] + k), whole);
+            _mm_store_ps(m_blockPart[j] + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
+        }
+        // Sums and truncation never decrease as the modulation grows, so a line's whole delay holds
+        // through the block exactly when it is the same at the block's lowest and highest modulation.
+        const __m128i lowest = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(base, low), one));
+        const __m128i highest = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(base, high), one));
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_blockMoved + k), _mm_xor_si128(lowest, highest));
+    }
+    m_blockMoved[0] = 0;
+    m_blockMoved[kWidth - 1] = 0;
+    for (int j = 0; j < frames; ++j) {
+        m_blockWhole[j][0] = fixedWhole;
+        m_blockPart[j][0] = fixedPart;
+        m_blockWhole[j][kWidth - 1] = 0;
+        m_blockPart[j][kWidth - 1] = 0.0f;
+    }
+    const float fixedLength = m_readLength[0];
+    for (int k = 0; k < kWidth; ++k)
+        m_readLength[k] = lengths[k] + ((k & 1) ? modOdd[frames - 1] : modEven[frames - 1]);
+    m_readLength[0] = fixedLength;
+    m_readLength[kWidth - 1] = 0.0f;
+#else
+    for (int j = 0; j < frames; ++j) readPositions(modEven[j], modOdd[j], m_blockWhole[j], m_blockPart[j]);
+    std::fill_n(m_blockMoved, kWidth, 0);
+    for (int j = 1; j < frames; ++j)
+        for (int k = 0; k < kWidth; ++k) m_blockMoved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
+#endif
+    const float predelay = m_scalars.current(SlotPredelay);
+    predelaySpan(m_predelay[0], inL, frames, predelay + m_scalars.current(SlotStereoOffset), m_blockLeft);
+    predelaySpan(m_predelay[1], inR, frames, predelay, m_blockRight);
+    m_predelayedLeft = m_blockLeft[frames - 1];
+    m_predelayedRight = m_blockRight[frames - 1];
+    std::fill_n(m_blockWetGain, frames, m_scalars.current(SlotWetGain));
+    std::fill_n(m_blockMix, frames, m_scalars.current(SlotMix));
+}
+
+// A span of frames through one predelay line at a fixed delay: the inputs go in first, then each
+// frame's interpolated read, as DelayLine::readInterpolated computes it per frame.
+void GaloisReverb::predelaySpan(DelayLine& line, const float* in, int frames, float delay,
+                                float* out) noexcept
+{
+    float* buffer = line.data();
+    const int mask = line.mask();
+    const int start = line.writeIndex();
+    for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = in[j];
+    const int k = static_cast<int>(delay);
+    const float part = delay - static_cast<float>(k);
+    const int further = (start - k - 1) & mask;
+    int j = 0;
+#if defined(__SSE__)
+    if (further + frames + 1 <= mask + 1) {
+        const float* b = buffer + further;
+        const __m128 fraction = _mm_set1_ps(part);
+        for (; j + 4 <= frames; j += 4) {
+            const __m128 a = _mm_loadu_ps(b + j + 1);
+            _mm_storeu_ps(out + j, _mm_add_ps(a, _mm_mul_ps(fraction, _mm_sub_ps(_mm_loadu_ps(b + j), a))));
+        }
+    }
+#endif
+    for (; j < frames; ++j) {
+        const float a = buffer[(start + j - k) & mask];
+        const float b = buffer[(start + j - k - 1) & mask];
+        out[j] = a + part * (b - a);
+    }
+    line.advanceBy(frames);
 }
 
 // Each line's reads over a settled block, interpolated and damped, and the block's tap sums. The slow
@@ -417,10 +532,7 @@ void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsig
 // groups in the order dampAndTap adds them, so the samples match the frame loop exactly.
 void GaloisReverb::dampBlock(int frames) noexcept
 {
-    alignas(16) int moved[kWidth] = {};
-    for (int j = 1; j < frames; ++j)
-        for (int k = 0; k < kWidth; ++k) moved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
-
+    const int* moved = m_blockMoved;
     static constexpr float kSilence[kBlock + 1] = {}; // the padding lane's runs
     const float* runs[kWidth];
     bool steady[kWidth];
