@@ -665,11 +665,19 @@ void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, 
         for (int d = 0; d < 2 * diffusersPerSide; ++d)
             m_diffusers[static_cast<std::size_t>(d)].processChunk(m_blockWet[d & 1] + from, n);
     }
+    EQ::processPair(m_lowShelf[0], m_lowShelf[1], m_blockWet[0], m_blockWet[1], frames);
+    for (int side = 0; side < 2; ++side) {
+        // A local copy keeps the state in a register: the stores into the block could alias it.
+        OnePoleFilter highCut = m_highCut[side];
+        float* wet = m_blockWet[side];
+        for (int j = 0; j < frames; ++j) wet[j] = highCut.process(wet[j]);
+        m_highCut[side] = highCut;
+    }
+    m_wetLeft = m_blockWet[0][frames - 1];
+    m_wetRight = m_blockWet[1][frames - 1];
     for (int j = 0; j < frames; ++j) {
-        const float wetL = m_highCut[0].process(m_lowShelf[0].process(m_blockWet[0][j]));
-        const float wetR = m_highCut[1].process(m_lowShelf[1].process(m_blockWet[1][j]));
-        m_wetLeft = wetL;
-        m_wetRight = wetR;
+        const float wetL = m_blockWet[0][j];
+        const float wetR = m_blockWet[1][j];
         if (m_blockMix[j] != gains.mix) {
             gains.mix = m_blockMix[j];
             gains.dry = std::cos(gains.mix * kHalfPi);
