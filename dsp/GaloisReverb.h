@@ -241,6 +241,7 @@ private:
     void processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept;
     bool steadyPredelay(int frames) const noexcept;
     void steadyControl(const float* inL, const float* inR, int frames) noexcept;
+    void spanPositions(int k0, int frames) noexcept;
     static void predelaySpan(DelayLine& line, const float* in, int frames, float delay, float* out) noexcept;
     void dampBlock(int frames) noexcept;
     void gatherLines(int k0, int from, int frames) noexcept;
@@ -314,8 +315,14 @@ private:
     alignas(16) float m_blockFurther[kBlock][kWidth];
     alignas(16) float m_blockPart[kBlock][kWidth];
     alignas(16) int m_blockWhole[kBlock][kWidth];
-    // Non-zero for each line whose whole delay changes within the block.
+    // Non-zero for each line whose whole delay changes within the block, and its first frame's.
     alignas(16) int m_blockMoved[kWidth];
+    alignas(16) int m_blockFirstWhole[kWidth] = {};
+    // A block whose control ran as spans keeps the frames' positions as per-line read lengths (line 0
+    // fixed) and per-frame modulation (even, odd, even, odd), not in m_blockWhole and m_blockPart.
+    bool m_positionsSpanned = false;
+    alignas(16) float m_blockBase[kWidth] = {};
+    alignas(16) float m_blockModulation[kBlock][4] = {};
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;

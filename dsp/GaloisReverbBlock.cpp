@@ -14,6 +14,18 @@
 // so a block gives the very samples single frames give.
 namespace KV::DSP {
 
+namespace {
+
+#if defined(__SSE2__)
+// Lanes whose line follows the read modulation: all but line 0, which keeps its fixed length.
+inline __m128 modulatedLanes(int k0) noexcept
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(k0 == 0 ? 0 : -1, -1, -1, -1));
+}
+#endif
+
+} // namespace
+
 // With every value standing still no coefficient moves and beginFrame's ramp work is idle, so the
 // block's control runs as spans: the read modulation, all read positions, the predelay.
 bool GaloisReverb::steadyPredelay(int frames) const noexcept
@@ -35,51 +47,47 @@ void GaloisReverb::steadyControl(const float* inL, const float* inR, int frames)
         modOdd[j] = depth * m_lfo.cosine();
     }
 #if defined(__SSE2__)
+    // Per line only what the block needs as a whole: whether its whole delay moves, where it starts,
+    // and the last frame's positions. The frames' positions follow from m_blockBase and
+    // m_blockModulation where dampBlock needs them.
     const float* lengths = m_lengths.currentValues();
-    const float fixedDelay = m_readLength[0] - 1.0f;
-    const int fixedWhole = static_cast<int>(fixedDelay);
-    const float fixedPart = fixedDelay - static_cast<float>(fixedWhole);
+    const float fixedLength = m_readLength[0];
     const __m128 one = _mm_set1_ps(1.0f);
-    __m128 modulation[kBlock];
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
     __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     for (int j = 0; j < frames; ++j) {
-        modulation[j] = _mm_setr_ps(modEven[j], modOdd[j], modEven[j], modOdd[j]);
-        low = _mm_min_ps(low, modulation[j]);
-        high = _mm_max_ps(high, modulation[j]);
+        const __m128 modulation = _mm_setr_ps(modEven[j], modOdd[j], modEven[j], modOdd[j]);
+        _mm_store_ps(m_blockModulation[j], modulation);
+        low = _mm_min_ps(low, modulation);
+        high = _mm_max_ps(high, modulation);
     }
+    const __m128 last = _mm_load_ps(m_blockModulation[frames - 1]);
     for (int k = 0; k < kWidth; k += 4) {
-        const __m128 base = _mm_load_ps(lengths + k);
-        for (int j = 0; j < frames; ++j) {
-            const __m128 delay = _mm_sub_ps(_mm_add_ps(base, modulation[j]), one);
-            const __m128i whole = _mm_cvttps_epi32(delay);
-            _mm_store_si128(reinterpret_cast<__m128i*>(m_blockWhole[j] + k), whole);
-            _mm_store_ps(m_blockPart[j] + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
-        }
+        const __m128 keep = modulatedLanes(k);
+        __m128 base = _mm_load_ps(lengths + k);
+        if (k == 0) base = _mm_move_ss(base, _mm_set_ss(fixedLength));
+        _mm_store_ps(m_blockBase + k, base);
         // Sums and truncation never decrease as the modulation grows, so a line's whole delay holds
         // through the block exactly when it is the same at the block's lowest and highest modulation.
-        const __m128i lowest = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(base, low), one));
-        const __m128i highest = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(base, high), one));
+        const __m128i lowest = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(base, _mm_and_ps(low, keep)), one));
+        const __m128i highest = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(base, _mm_and_ps(high, keep)), one));
         _mm_store_si128(reinterpret_cast<__m128i*>(m_blockMoved + k), _mm_xor_si128(lowest, highest));
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_blockFirstWhole + k), lowest);
+        const __m128 length = _mm_add_ps(base, _mm_and_ps(last, keep));
+        _mm_store_ps(m_readLength + k, length);
+        const __m128 delay = _mm_sub_ps(length, one);
+        const __m128i whole = _mm_cvttps_epi32(delay);
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_whole + k), whole);
+        _mm_store_ps(m_part + k, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
     }
-    m_blockMoved[0] = 0;
     m_blockMoved[kWidth - 1] = 0;
-    for (int j = 0; j < frames; ++j) {
-        m_blockWhole[j][0] = fixedWhole;
-        m_blockPart[j][0] = fixedPart;
-        m_blockWhole[j][kWidth - 1] = 0;
-        m_blockPart[j][kWidth - 1] = 0.0f;
-    }
-    const float fixedLength = m_readLength[0];
-    for (int k = 0; k < kWidth; ++k)
-        m_readLength[k] = lengths[k] + ((k & 1) ? modOdd[frames - 1] : modEven[frames - 1]);
-    m_readLength[0] = fixedLength;
     m_readLength[kWidth - 1] = 0.0f;
+    m_whole[kWidth - 1] = 0;
+    m_part[kWidth - 1] = 0.0f;
+    m_positionsSpanned = true;
 #else
     for (int j = 0; j < frames; ++j) readPositions(modEven[j], modOdd[j], m_blockWhole[j], m_blockPart[j]);
-    std::fill_n(m_blockMoved, kWidth, 0);
-    for (int j = 1; j < frames; ++j)
-        for (int k = 0; k < kWidth; ++k) m_blockMoved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
+    m_positionsSpanned = false;
 #endif
     const float predelay = m_scalars.current(SlotPredelay);
     predelaySpan(m_predelay[0], inL, frames, predelay + m_scalars.current(SlotStereoOffset), m_blockLeft);
@@ -89,6 +97,24 @@ void GaloisReverb::steadyControl(const float* inL, const float* inR, int frames)
     std::fill_n(m_blockWetGain, frames, m_scalars.current(SlotWetGain));
     std::fill_n(m_blockMix, frames, m_scalars.current(SlotMix));
 }
+
+#if defined(__SSE2__)
+// The per-frame read positions of lines k0 .. k0 + 3 of a block whose control ran as spans, as
+// readPositions computes them.
+void GaloisReverb::spanPositions(int k0, int frames) noexcept
+{
+    const __m128 base = _mm_load_ps(m_blockBase + k0);
+    const __m128 keep = modulatedLanes(k0);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int j = 0; j < frames; ++j) {
+        const __m128 delay =
+            _mm_sub_ps(_mm_add_ps(base, _mm_and_ps(_mm_load_ps(m_blockModulation[j]), keep)), one);
+        const __m128i whole = _mm_cvttps_epi32(delay);
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_blockWhole[j] + k0), whole);
+        _mm_store_ps(m_blockPart[j] + k0, _mm_sub_ps(delay, _mm_cvtepi32_ps(whole)));
+    }
+}
+#endif
 
 // A span of frames through one predelay line at a fixed delay: the inputs go in first, then each
 // frame's interpolated read, as DelayLine::readInterpolated computes it per frame.
@@ -135,7 +161,7 @@ void GaloisReverb::dampBlock(int frames) noexcept
     for (int k = 0; k < kLines; ++k) {
         const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
         const int mask = line.mask();
-        const int start = ((line.writeIndex() - m_blockWhole[0][k]) & mask) - 1;
+        const int start = ((line.writeIndex() - m_blockFirstWhole[k]) & mask) - 1;
         steady[k] = moved[k] == 0 && start >= 0 && start + frames <= mask;
         runs[k] = line.constData() + start;
     }
@@ -151,16 +177,34 @@ void GaloisReverb::dampBlock(int frames) noexcept
         const __m128 tapLeft = _mm_load_ps(m_tapLeft + k0);
         const __m128 tapRight = _mm_load_ps(m_tapRight + k0);
         __m128 state = _mm_load_ps(m_dampState + k0);
+        const bool steadyGroup = steady[k0] && steady[k0 + 1] && steady[k0 + 2] && steady[k0 + 3];
+#if defined(__SSE2__)
+        // A steady group of a spanned block works out its fractions here: its whole delays hold.
+        const bool ownParts = m_positionsSpanned && steadyGroup && frames % 4 == 0;
+        if (m_positionsSpanned && !ownParts) spanPositions(k0, frames);
+        const __m128 base = _mm_load_ps(m_blockBase + k0);
+        const __m128 keep = modulatedLanes(k0);
+        const __m128 wholeDelay =
+            _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(m_blockFirstWhole + k0)));
+        const __m128 one = _mm_set1_ps(1.0f);
+        const auto partAt = [&](int j) {
+            if (!ownParts) return _mm_load_ps(m_blockPart[j] + k0);
+            const __m128 delay =
+                _mm_sub_ps(_mm_add_ps(base, _mm_and_ps(_mm_load_ps(m_blockModulation[j]), keep)), one);
+            return _mm_sub_ps(delay, wholeDelay);
+        };
+#else
+        const auto partAt = [&](int j) { return _mm_load_ps(m_blockPart[j] + k0); };
+#endif
         const auto damp = [&](int j, __m128 nearer, __m128 further) {
-            const __m128 read =
-                _mm_add_ps(nearer, _mm_mul_ps(_mm_load_ps(m_blockPart[j] + k0), _mm_sub_ps(further, nearer)));
+            const __m128 read = _mm_add_ps(nearer, _mm_mul_ps(partAt(j), _mm_sub_ps(further, nearer)));
             state = _mm_add_ps(_mm_mul_ps(gain, read), _mm_mul_ps(coefficient, state));
             _mm_store_ps(m_blockOut[j + 1] + k0, state);
             wet[0][j] = _mm_add_ps(wet[0][j], _mm_mul_ps(tapLeft, state));
             wet[1][j] = _mm_add_ps(wet[1][j], _mm_mul_ps(tapRight, state));
         };
         int j = 0;
-        if (steady[k0] && steady[k0 + 1] && steady[k0 + 2] && steady[k0 + 3]) {
+        if (steadyGroup) {
             for (; j + 4 <= frames; j += 4) {
                 __m128 f0 = _mm_loadu_ps(runs[k0] + j);
                 __m128 f1 = _mm_loadu_ps(runs[k0 + 1] + j);

@@ -259,6 +259,7 @@ void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsig
     if (!m_scalars.isMoving() && !m_lengths.isMoving() && steadyPredelay(frames)) {
         steadyControl(inL + from, inR + from, frames);
     } else {
+        m_positionsSpanned = false;
         for (int j = 0; j < frames; ++j) {
             const unsigned i = from + static_cast<unsigned>(j);
             float modulation[2];
@@ -269,12 +270,15 @@ void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsig
             m_blockWetGain[j] = m_scalars.current(SlotWetGain);
             m_blockMix[j] = m_scalars.current(SlotMix);
         }
+    }
+    if (!m_positionsSpanned) {
         std::fill_n(m_blockMoved, kWidth, 0);
         for (int j = 1; j < frames; ++j)
             for (int k = 0; k < kWidth; ++k) m_blockMoved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
+        std::copy_n(m_blockWhole[0], kWidth, m_blockFirstWhole);
+        std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
+        std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
     }
-    std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
-    std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
 
     dampBlock(frames);
 }
