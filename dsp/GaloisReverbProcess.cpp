@@ -206,6 +206,26 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
     const float fixedWhole = std::floor(m_readLength[0] - 1.0f);
     if (fixedWhole < span) return false;
     if (!(fixedWhole - behind >= span || fixedWhole - behind <= -2.0f)) return false;
+#if defined(__SSE__)
+    // Lines 1 to 30, four at a time; a lane fails as the scalar test below would.
+    const float* lengths = m_lengths.currentValues();
+    const __m128 depths = _mm_set1_ps(depth);
+    const __m128 spans = _mm_set1_ps(span);
+    const __m128 behinds = _mm_set1_ps(behind);
+    unsigned failed = 0;
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 length = _mm_load_ps(lengths + k);
+        const __m128 nearest = _mm_sub_ps(_mm_sub_ps(length, depths), _mm_set1_ps(3.0f));
+        const __m128 furthest = _mm_add_ps(_mm_add_ps(length, depths), _mm_set1_ps(1.0f));
+        const __m128 clear = _mm_or_ps(_mm_cmpge_ps(_mm_sub_ps(nearest, behinds), spans),
+                                       _mm_cmple_ps(_mm_sub_ps(furthest, behinds), _mm_set1_ps(-2.0f)));
+        const auto tooNear = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(nearest, spans)));
+        const auto notClear = ~static_cast<unsigned>(_mm_movemask_ps(clear)) & 0xFu;
+        failed |= (tooNear | notClear) << k;
+    }
+    constexpr unsigned kTestedLines = ((1u << (kLines - 1)) - 1u) << 1;
+    return (failed & kTestedLines) == 0;
+#else
     for (int k = 1; k < kLines; ++k) {
         const float nearest = m_lengths.current(k) - depth - 3.0f;
         const float furthest = m_lengths.current(k) + depth + 1.0f;
@@ -213,6 +233,7 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
         if (!(nearest - behind >= span || furthest - behind <= -2.0f)) return false;
     }
     return true;
+#endif
 }
 
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
