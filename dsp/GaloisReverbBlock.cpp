@@ -205,21 +205,20 @@ void GaloisReverb::dampBlock(int frames) noexcept
         };
         int j = 0;
         if (steadyGroup) {
+            // A frame's further neighbour is the previous frame's nearer one, so one transpose serves
+            // both.
+            __m128 previous = _mm_setr_ps(runs[k0][0], runs[k0 + 1][0], runs[k0 + 2][0], runs[k0 + 3][0]);
             for (; j + 4 <= frames; j += 4) {
-                __m128 f0 = _mm_loadu_ps(runs[k0] + j);
-                __m128 f1 = _mm_loadu_ps(runs[k0 + 1] + j);
-                __m128 f2 = _mm_loadu_ps(runs[k0 + 2] + j);
-                __m128 f3 = _mm_loadu_ps(runs[k0 + 3] + j);
-                _MM_TRANSPOSE4_PS(f0, f1, f2, f3);
                 __m128 n0 = _mm_loadu_ps(runs[k0] + j + 1);
                 __m128 n1 = _mm_loadu_ps(runs[k0 + 1] + j + 1);
                 __m128 n2 = _mm_loadu_ps(runs[k0 + 2] + j + 1);
                 __m128 n3 = _mm_loadu_ps(runs[k0 + 3] + j + 1);
                 _MM_TRANSPOSE4_PS(n0, n1, n2, n3);
-                damp(j, n0, f0);
-                damp(j + 1, n1, f1);
-                damp(j + 2, n2, f2);
-                damp(j + 3, n3, f3);
+                damp(j, n0, previous);
+                damp(j + 1, n1, n0);
+                damp(j + 2, n2, n1);
+                damp(j + 3, n3, n2);
+                previous = n3;
             }
         }
         gatherLines(k0, j, frames);
