@@ -28,6 +28,10 @@ public:
         return m_m0 * x + m_m1 * m_band + m_m2 * m_low;
     }
 
+    // Two filters over a span each, in place, as process() per sample gives it: the pair runs side by
+    // side in two vector lanes. Render thread.
+    static void processPair(EQ& first, EQ& second, float* a, float* b, int frames) noexcept;
+
     // Clears the integrators (the coefficients stay).
     void resetState() noexcept
     {

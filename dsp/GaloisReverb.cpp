@@ -80,45 +80,6 @@ void GaloisReverb::DelayLine::clear() noexcept
     std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
 }
 
-// ---- AllPassNested ----
-
-template <int N> void GaloisReverb::AllPassNested<N>::setSize(int size1, int size2, int size3)
-{
-    m_sizes = {};
-    m_g = m_h = m_c0 = m_dw = 0.0f;
-    m_p = {};
-    m_bv = {};
-    m_d = {};
-    m_z = {};
-    const int sizes[3] = {size1, size2, size3};
-    for (int k = 0; k < N; ++k) {
-        m_sizes[static_cast<std::size_t>(k)] = std::max(1, sizes[k]);
-        m_lines[static_cast<std::size_t>(k)].create(m_sizes[static_cast<std::size_t>(k)]);
-    }
-}
-
-template <int N> void GaloisReverb::AllPassNested<N>::setCoeff(float g, float h) noexcept
-{
-    m_g = g;
-    m_h = h;
-    const float q = h * g * g;
-    const float gh = g * h;
-    // Column-major, rows d1..d3 over z1..z3.
-    m_p = {-q, -q, gh, 1.0f - q, -q, gh, 0.0f, 1.0f - q, gh};
-    m_bv = {-g, -g, 1.0f};
-    m_c0 = 1.0f - q;
-    m_dw = -g;
-}
-
-template <int N> void GaloisReverb::AllPassNested<N>::clear() noexcept
-{
-    for (auto& line : m_lines) line.clear();
-    m_d = {};
-    m_z = {};
-}
-
-template class GaloisReverb::AllPassNested<3>;
-
 // ---- GaloisReverb ----
 
 void* GaloisReverb::operator new(std::size_t size)

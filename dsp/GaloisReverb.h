@@ -120,6 +120,8 @@ public:
         int size(int k) const noexcept { return m_sizes[static_cast<std::size_t>(k)]; }
 
     private:
+        void processChunkAnyLength(float* x, int frames) noexcept;
+
         float m_g = 0.0f;
         float m_h = 0.0f;
         std::array<float, N * N> m_p{}; // column-major: m_p[col * N + row], rows d1..d3 over z1..z3
@@ -237,11 +239,17 @@ private:
     // A deferred block whose output stage and dampers hold still: control and read positions for every
     // frame first, then each line's reads for the whole block in one pass, then damping and taps.
     void processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept;
-    void gatherBlock(int frames) noexcept;
+    bool steadyPredelay(int frames) const noexcept;
+    void steadyControl(const float* inL, const float* inR, int frames) noexcept;
+    void spanPositions(int k0, int frames) noexcept;
+    static void predelaySpan(DelayLine& line, const float* in, int frames, float delay, float* out) noexcept;
+    void dampBlock(int frames) noexcept;
+    void gatherLines(int k0, int from, int frames) noexcept;
     void finishBlock(const float* inL, const float* inR, float* outL, float* outR, int frames,
                      MixGains& gains) noexcept;
     float finishFrame(float wetL, float wetR, float& wetRightOut) noexcept;
     void writeBlock(int frames, int inject) noexcept;
+    void writeLine(int k, int frames, int start, int entry) noexcept;
     // The feedback of every frame of a deferred block, from the outputs before each frame (m_blockOut),
     // into m_blockFeedback, one line per row.
     void blockProduct(int frames) noexcept;
@@ -307,6 +315,14 @@ private:
     alignas(16) float m_blockFurther[kBlock][kWidth];
     alignas(16) float m_blockPart[kBlock][kWidth];
     alignas(16) int m_blockWhole[kBlock][kWidth];
+    // Non-zero for each line whose whole delay changes within the block, and its first frame's.
+    alignas(16) int m_blockMoved[kWidth];
+    alignas(16) int m_blockFirstWhole[kWidth] = {};
+    // A block whose control ran as spans keeps the frames' positions as per-line read lengths (line 0
+    // fixed) and per-frame modulation (even, odd, even, odd), not in m_blockWhole and m_blockPart.
+    bool m_positionsSpanned = false;
+    alignas(16) float m_blockBase[kWidth] = {};
+    alignas(16) float m_blockModulation[kBlock][4] = {};
 
     float m_predelayedLeft = 0.0f;
     float m_predelayedRight = 0.0f;
@@ -369,52 +385,6 @@ template <int N> inline float GaloisReverb::AllPassNested<N>::process(float x) n
         line.advance();
     }
     return y;
-}
-
-template <int N> inline void GaloisReverb::AllPassNested<N>::processChunk(float* x, int frames) noexcept
-{
-    // Each frame reads z as the previous frame left it: m_z for the first, then the samples written
-    // size - 1 frames before each frame. Rows run over the whole chunk so each is one vector loop; the
-    // sums keep the per-frame order, so the samples match process() exactly.
-    alignas(16) float z[N][kChunk];
-    for (int k = 0; k < N; ++k) {
-        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-        const float* buffer = line.constData();
-        const int mask = line.mask();
-        const int from = (line.writeIndex() - m_sizes[static_cast<std::size_t>(k)] + 1) & mask;
-        z[k][0] = m_z[static_cast<std::size_t>(k)];
-        if (from + frames - 1 <= mask + 1) {
-            for (int j = 1; j < frames; ++j) z[k][j] = buffer[from + j - 1];
-        } else {
-            for (int j = 1; j < frames; ++j) z[k][j] = buffer[(from + j - 1) & mask];
-        }
-    }
-    alignas(16) float d[N][kChunk];
-    for (int row = 0; row < N; ++row) {
-        const float b = m_bv[static_cast<std::size_t>(row)];
-        float p[N];
-        for (int col = 0; col < N; ++col) p[col] = m_p[static_cast<std::size_t>(col * N + row)];
-        for (int j = 0; j < frames; ++j) {
-            float v = b * x[j];
-            for (int col = 0; col < N; ++col) v += p[col] * z[col][j];
-            d[row][j] = v;
-        }
-    }
-    for (int j = 0; j < frames; ++j) x[j] = m_c0 * z[0][j] + m_dw * x[j];
-    for (int k = 0; k < N; ++k) {
-        DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-        float* buffer = line.data();
-        const int mask = line.mask();
-        const int start = line.writeIndex();
-        if (start + frames <= mask + 1) {
-            for (int j = 0; j < frames; ++j) buffer[start + j] = d[k][j];
-        } else {
-            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = d[k][j];
-        }
-        m_d[static_cast<std::size_t>(k)] = d[k][frames - 1];
-        line.advanceBy(frames);
-        m_z[static_cast<std::size_t>(k)] = line.at(-m_sizes[static_cast<std::size_t>(k)]);
-    }
 }
 
 } // namespace KV::DSP

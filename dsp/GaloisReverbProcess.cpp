@@ -115,75 +115,6 @@ void GaloisReverb::feedbackProduct(const float* outputs, float* feedback) const 
     feedback[kWidth - 1] = 0.0f; // the padding lane
 }
 
-void GaloisReverb::blockProduct(int frames) noexcept
-{
-    // Every block sums all kBlock frames: fixed-length loops vectorise fully, and the rows past a short
-    // block's end hold finite leftovers whose sums are never written.
-    static_cast<void>(frames);
-    constexpr int n = kBlock;
-    float(*outputs)[kBlock] = m_blockSums[0];
-#if defined(__SSE__)
-    for (int j = 0; j < n; j += 4) {
-        for (int k = 0; k < kWidth; k += 4) {
-            __m128 r0 = _mm_load_ps(m_blockOut[j] + k);
-            __m128 r1 = _mm_load_ps(m_blockOut[j + 1] + k);
-            __m128 r2 = _mm_load_ps(m_blockOut[j + 2] + k);
-            __m128 r3 = _mm_load_ps(m_blockOut[j + 3] + k);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_store_ps(outputs[k] + j, r0);
-            _mm_store_ps(outputs[k + 1] + j, r1);
-            _mm_store_ps(outputs[k + 2] + j, r2);
-            _mm_store_ps(outputs[k + 3] + j, r3);
-        }
-    }
-#else
-    for (int j = 0; j < n; ++j)
-        for (int k = 0; k < kWidth; ++k) outputs[k][j] = m_blockOut[j][k];
-#endif
-    alignas(16) float common[kBlock];
-    for (int j = 0; j < n; ++j) common[j] = outputs[0][j];
-    for (int k = 1; k < kLines; ++k)
-        for (int j = 0; j < n; ++j) common[j] += outputs[k][j];
-    for (int j = 0; j < n; ++j) common[j] *= m_secondValue;
-    {
-        float(*pairs)[kBlock] = m_blockSums[1];
-        for (int k = 0; k < kLines; ++k) {
-            const float* a = outputs[k];
-            const float* b = outputs[(k + m_pairShift) % kLines];
-            for (int j = 0; j < n; ++j) pairs[k][j] = a[j] + b[j];
-        }
-    }
-    const float difference = m_firstValue - m_secondValue;
-    for (int i = 0; i < kLines; ++i) {
-        const float* sums = &m_blockSums[0][0][0];
-        const int* offsets = m_runOffsets[i];
-        float* feedback = m_blockFeedback[i];
-#if defined(__SSE__)
-        // All of the block's frames sum their runs in registers, one run at a time.
-        constexpr int kVectors = kBlock / 4;
-        __m128 acc[kVectors];
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) acc[v] = _mm_load_ps(sums + offsets[0] + 4 * v);
-        for (int r = 1; r < m_runCount; ++r) {
-            const float* run = sums + offsets[r];
-#pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v) acc[v] = _mm_add_ps(acc[v], _mm_load_ps(run + 4 * v));
-        }
-        const __m128 scale = _mm_set1_ps(difference);
-#pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v)
-            _mm_store_ps(feedback + 4 * v,
-                         _mm_add_ps(_mm_load_ps(common + 4 * v), _mm_mul_ps(scale, acc[v])));
-#else
-        for (int j = 0; j < n; ++j) {
-            float sum = sums[offsets[0] + j];
-            for (int r = 1; r < m_runCount; ++r) sum += sums[offsets[r] + j];
-            feedback[j] = common[j] + difference * sum;
-        }
-#endif
-    }
-}
-
 // Modulated read lengths of lines 1 to 30 (line 0 keeps its own), split into the whole delay and the
 // fraction each line's interpolated read uses.
 void GaloisReverb::readPositions(float modEven, float modOdd, int* wholeOut, float* partOut) noexcept
@@ -275,6 +206,26 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
     const float fixedWhole = std::floor(m_readLength[0] - 1.0f);
     if (fixedWhole < span) return false;
     if (!(fixedWhole - behind >= span || fixedWhole - behind <= -2.0f)) return false;
+#if defined(__SSE__)
+    // Lines 1 to 30, four at a time; a lane fails as the scalar test below would.
+    const float* lengths = m_lengths.currentValues();
+    const __m128 depths = _mm_set1_ps(depth);
+    const __m128 spans = _mm_set1_ps(span);
+    const __m128 behinds = _mm_set1_ps(behind);
+    unsigned failed = 0;
+    for (int k = 0; k < kWidth; k += 4) {
+        const __m128 length = _mm_load_ps(lengths + k);
+        const __m128 nearest = _mm_sub_ps(_mm_sub_ps(length, depths), _mm_set1_ps(3.0f));
+        const __m128 furthest = _mm_add_ps(_mm_add_ps(length, depths), _mm_set1_ps(1.0f));
+        const __m128 clear = _mm_or_ps(_mm_cmpge_ps(_mm_sub_ps(nearest, behinds), spans),
+                                       _mm_cmple_ps(_mm_sub_ps(furthest, behinds), _mm_set1_ps(-2.0f)));
+        const auto tooNear = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(nearest, spans)));
+        const auto notClear = ~static_cast<unsigned>(_mm_movemask_ps(clear)) & 0xFu;
+        failed |= (tooNear | notClear) << k;
+    }
+    constexpr unsigned kTestedLines = ((1u << (kLines - 1)) - 1u) << 1;
+    return (failed & kTestedLines) == 0;
+#else
     for (int k = 1; k < kLines; ++k) {
         const float nearest = m_lengths.current(k) - depth - 3.0f;
         const float furthest = m_lengths.current(k) + depth + 1.0f;
@@ -282,48 +233,7 @@ bool GaloisReverb::blockIsDeferrable(int frames, int inject) const noexcept
         if (!(nearest - behind >= span || furthest - behind <= -2.0f)) return false;
     }
     return true;
-}
-
-// The deferred block's line traffic, one line at a time: the feedback of each frame overwrites its slot,
-// then each frame's input is added where it enters the line. The order within a frame is kept, so the
-// samples match frame-by-frame processing exactly.
-void GaloisReverb::writeBlock(int frames, int inject) noexcept
-{
-    // Each frame's feedback comes from the outputs of the frame before, all known by now.
-    blockProduct(frames);
-    for (int k = 0; k < kLines; ++k) {
-        DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-        float* buffer = line.data();
-        const int mask = line.mask();
-        const int start = line.writeIndex();
-        if (start + frames <= mask + 1) {
-            float* slot = buffer + start;
-            for (int j = 0; j < frames; ++j) slot[j] = m_blockFeedback[k][j];
-        } else {
-            for (int j = 0; j < frames; ++j) buffer[(start + j) & mask] = m_blockFeedback[k][j];
-        }
-        const float left = m_inLeft[k];
-        const float right = m_inRight[k];
-        const int entry = (start + inject) & mask;
-        if (entry + frames <= mask + 1) {
-            float* slot = buffer + entry;
-            for (int j = 0; j < frames; ++j) slot[j] += left * m_blockLeft[j] + right * m_blockRight[j];
-        } else {
-            for (int j = 0; j < frames; ++j)
-                buffer[(entry + j) & mask] += left * m_blockLeft[j] + right * m_blockRight[j];
-        }
-        line.advanceBy(frames);
-
-        // The next block reads this line a little over a block's span behind its read position, and
-        // adds its input a block's span further on; with 31 lines the hardware prefetcher loses track
-        // of these streams, so ask for them now.
-        const int next = line.writeIndex();
-        const int read = next - m_whole[k] - 1;
-        for (int ahead = 0; ahead <= kBlock + 16; ahead += 16) {
-            __builtin_prefetch(buffer + ((read + ahead) & mask), 0);
-            __builtin_prefetch(buffer + ((next + inject + ahead) & mask), 1);
-        }
-    }
+#endif
 }
 
 void GaloisReverb::processInternal(const float* inL, const float* inR, float* outL, float* outR,
@@ -367,83 +277,31 @@ bool GaloisReverb::dampingSettled() const noexcept
 // lets the prefetcher follow one stream at a time; the arithmetic is the frame loop's, in its order.
 void GaloisReverb::processSettledBlock(const float* inL, const float* inR, unsigned from, int frames) noexcept
 {
-    for (int j = 0; j < frames; ++j) {
-        const unsigned i = from + static_cast<unsigned>(j);
-        float modulation[2];
-        beginFrame(inL[i], inR[i], i, modulation);
-        readPositions(modulation[0], modulation[1], m_blockWhole[j], m_blockPart[j]);
-        m_blockLeft[j] = m_predelayedLeft;
-        m_blockRight[j] = m_predelayedRight;
-        m_blockWetGain[j] = m_scalars.current(SlotWetGain);
-        m_blockMix[j] = m_scalars.current(SlotMix);
-    }
-    std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
-    std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
-
-    gatherBlock(frames);
-
-    for (int j = 0; j < frames; ++j) {
-        float wetR = 0.0f;
-        m_blockWet[0][j] = dampAndTap(m_blockNearer[j], m_blockFurther[j], m_blockPart[j], wetR);
-        m_blockWet[1][j] = wetR;
-        std::copy_n(m_lineOut, kWidth, m_blockOut[j + 1]);
-    }
-}
-
-// Each line's two read neighbours for every frame of a settled block, frame by frame as dampAndTap takes
-// them. The slow modulation mostly keeps a line's whole delay through a block: then its reads are two
-// plain runs of the buffer, and four lines at a time go across with a 4 x 4 transpose.
-void GaloisReverb::gatherBlock(int frames) noexcept
-{
-    alignas(16) int moved[kWidth] = {};
-    for (int j = 1; j < frames; ++j)
-        for (int k = 0; k < kWidth; ++k) moved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
-
-    static constexpr float kSilence[kBlock + 1] = {}; // the padding lane's runs
-    const float* runs[kWidth];
-    bool steady[kWidth];
-    for (int k = 0; k < kLines; ++k) {
-        const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-        const int mask = line.mask();
-        const int start = ((line.writeIndex() - m_blockWhole[0][k]) & mask) - 1;
-        steady[k] = moved[k] == 0 && start >= 0 && start + frames <= mask;
-        runs[k] = line.constData() + start;
-    }
-    runs[kWidth - 1] = kSilence;
-    steady[kWidth - 1] = true;
-
-    for (int k0 = 0; k0 < kWidth; k0 += 4) {
-        int j = 0;
-#if defined(__SSE__)
-        if (steady[k0] && steady[k0 + 1] && steady[k0 + 2] && steady[k0 + 3]) {
-            for (; j + 4 <= frames; j += 4) {
-                for (int side = 0; side < 2; ++side) {
-                    __m128 r0 = _mm_loadu_ps(runs[k0] + j + side);
-                    __m128 r1 = _mm_loadu_ps(runs[k0 + 1] + j + side);
-                    __m128 r2 = _mm_loadu_ps(runs[k0 + 2] + j + side);
-                    __m128 r3 = _mm_loadu_ps(runs[k0 + 3] + j + side);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    float(*to)[kWidth] = side == 0 ? m_blockFurther : m_blockNearer;
-                    _mm_store_ps(to[j] + k0, r0);
-                    _mm_store_ps(to[j + 1] + k0, r1);
-                    _mm_store_ps(to[j + 2] + k0, r2);
-                    _mm_store_ps(to[j + 3] + k0, r3);
-                }
-            }
-        }
-#endif
-        for (int k = k0; k < std::min(k0 + 4, kLines); ++k) {
-            const DelayLine& line = m_lines[static_cast<std::size_t>(k)];
-            const float* buffer = line.constData();
-            const int mask = line.mask();
-            const int base = line.writeIndex();
-            for (int f = j; f < frames; ++f) {
-                const int at = base + f - m_blockWhole[f][k];
-                m_blockNearer[f][k] = buffer[at & mask];
-                m_blockFurther[f][k] = buffer[(at - 1) & mask];
-            }
+    if (!m_scalars.isMoving() && !m_lengths.isMoving() && steadyPredelay(frames)) {
+        steadyControl(inL + from, inR + from, frames);
+    } else {
+        m_positionsSpanned = false;
+        for (int j = 0; j < frames; ++j) {
+            const unsigned i = from + static_cast<unsigned>(j);
+            float modulation[2];
+            beginFrame(inL[i], inR[i], i, modulation);
+            readPositions(modulation[0], modulation[1], m_blockWhole[j], m_blockPart[j]);
+            m_blockLeft[j] = m_predelayedLeft;
+            m_blockRight[j] = m_predelayedRight;
+            m_blockWetGain[j] = m_scalars.current(SlotWetGain);
+            m_blockMix[j] = m_scalars.current(SlotMix);
         }
     }
+    if (!m_positionsSpanned) {
+        std::fill_n(m_blockMoved, kWidth, 0);
+        for (int j = 1; j < frames; ++j)
+            for (int k = 0; k < kWidth; ++k) m_blockMoved[k] |= m_blockWhole[j][k] ^ m_blockWhole[0][k];
+        std::copy_n(m_blockWhole[0], kWidth, m_blockFirstWhole);
+        std::copy_n(m_blockWhole[frames - 1], kWidth, m_whole);
+        std::copy_n(m_blockPart[frames - 1], kWidth, m_part);
+    }
+
+    dampBlock(frames);
 }
 
 // Diffusers, shelf and high cut of one frame's tap sums; returns the left signal and stores the right.
@@ -482,11 +340,19 @@ void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, 
         for (int d = 0; d < 2 * diffusersPerSide; ++d)
             m_diffusers[static_cast<std::size_t>(d)].processChunk(m_blockWet[d & 1] + from, n);
     }
+    EQ::processPair(m_lowShelf[0], m_lowShelf[1], m_blockWet[0], m_blockWet[1], frames);
+    for (int side = 0; side < 2; ++side) {
+        // A local copy keeps the state in a register: the stores into the block could alias it.
+        OnePoleFilter highCut = m_highCut[side];
+        float* wet = m_blockWet[side];
+        for (int j = 0; j < frames; ++j) wet[j] = highCut.process(wet[j]);
+        m_highCut[side] = highCut;
+    }
+    m_wetLeft = m_blockWet[0][frames - 1];
+    m_wetRight = m_blockWet[1][frames - 1];
     for (int j = 0; j < frames; ++j) {
-        const float wetL = m_highCut[0].process(m_lowShelf[0].process(m_blockWet[0][j]));
-        const float wetR = m_highCut[1].process(m_lowShelf[1].process(m_blockWet[1][j]));
-        m_wetLeft = wetL;
-        m_wetRight = wetR;
+        const float wetL = m_blockWet[0][j];
+        const float wetR = m_blockWet[1][j];
         if (m_blockMix[j] != gains.mix) {
             gains.mix = m_blockMix[j];
             gains.dry = std::cos(gains.mix * kHalfPi);

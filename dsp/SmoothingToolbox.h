@@ -79,6 +79,8 @@ public:
     float rampDistance(int i) const noexcept { return m_delta[i]; }
     int state() const noexcept { return m_state; }
     bool isActive() const noexcept { return m_active != 0; }
+    // False while every value stands still: advance() then changes nothing.
+    bool isMoving() const noexcept { return m_moving; }
     bool restartRequested() const noexcept { return m_restart != 0; }
     int countdown() const noexcept { return m_countdown; }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 using KV::DSP::ComplexResonator;
 using KV::DSP::EQ;
@@ -175,6 +176,37 @@ TEST(EQ, UnknownModeLeavesCoefficients)
     eq.setParams(200.0f, 1.0f, -12.0f, static_cast<EQ::Modes>(3), 48000.0f);
     const std::array<float, 8> after = {eq.m0(), eq.m1(), eq.m2(), eq.a1(), eq.a2(), eq.a3(), eq.g(), eq.k()};
     EXPECT_EQ(before, after);
+}
+
+// Two filters run as a pair give each one's samples exactly as it would alone, and end in the same
+// state, whatever their modes and histories.
+TEST(EQ, PairMatchesEachFilterAlone)
+{
+    EQ pair[2];
+    EQ alone[2];
+    for (EQ* eq : {&pair[0], &alone[0]}) eq->setParams(200.0f, 1.0f, -9.0f, EQ::LowShelf, 44100.0f);
+    for (EQ* eq : {&pair[1], &alone[1]}) eq->setParams(3000.0f, 0.7f, 6.0f, EQ::Bell, 48000.0f);
+    for (float x : dsptest::noise(7, 2)) { // the first filter starts the span with a history
+        alone[0].process(x);
+        pair[0].process(x);
+    }
+    for (int frames : {1, 33, 100}) {
+        SCOPED_TRACE(frames);
+        auto a = dsptest::noise(static_cast<std::size_t>(frames), 3);
+        auto b = dsptest::noise(static_cast<std::size_t>(frames), 4);
+        std::vector<float> expectedA, expectedB;
+        for (int j = 0; j < frames; ++j) {
+            expectedA.push_back(alone[0].process(a[static_cast<std::size_t>(j)]));
+            expectedB.push_back(alone[1].process(b[static_cast<std::size_t>(j)]));
+        }
+        EQ::processPair(pair[0], pair[1], a.data(), b.data(), frames);
+        EXPECT_EQ(a, expectedA);
+        EXPECT_EQ(b, expectedB);
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_EQ(pair[side].ic1(), alone[side].ic1());
+            EXPECT_EQ(pair[side].ic2(), alone[side].ic2());
+        }
+    }
 }
 
 // The coefficients follow the mode table with the cheap tan series, not tan itself: at 10 kHz the two

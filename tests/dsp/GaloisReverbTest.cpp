@@ -484,12 +484,12 @@ TEST(GaloisReverb, BatchedBlocksMatchSingleFrames)
         float size;
         float modulation;
         unsigned block;
+        float predelay = -1.0f; // below 0: the default
     };
-    const Case cases[] = {{true, 0.0f, 1.0f, 128},
-                          {true, 1.0f, 0.5f, 128},
-                          {false, 0.0f, 1.0f, 128},
-                          {false, 0.6f, 0.0f, 128},
-                          {false, 0.3f, 1.0f, 45}};
+    const Case cases[] = {{true, 0.0f, 1.0f, 128},     {true, 1.0f, 0.5f, 128},
+                          {false, 0.0f, 1.0f, 128},    {false, 0.6f, 0.0f, 128},
+                          {false, 0.3f, 1.0f, 45},     {false, 0.5f, 0.7f, 128, 0.37f},
+                          {true, 0.2f, 1.0f, 96, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reduced) + " size " + std::to_string(c.size));
         auto batched = makeReverb(c.reduced);
@@ -499,6 +499,7 @@ TEST(GaloisReverb, BatchedBlocksMatchSingleFrames)
             r->setParameter(GaloisReverb::ParamSize, c.size);
             r->setParameter(GaloisReverb::ParamModulation, c.modulation);
             r->setParameter(GaloisReverb::ParamMix, 0.7f);
+            if (c.predelay >= 0.0f) r->setParameter(GaloisReverb::ParamPredelay, c.predelay);
         }
         const auto settle = dsptest::noise(128 * 100, 3);
         run(*batched, settle, settle);
