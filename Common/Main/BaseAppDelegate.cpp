@@ -12,6 +12,7 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
@@ -104,6 +105,8 @@ BaseAppDelegate::~BaseAppDelegate()
     store.isExpansionMissingForCurrentProject = nullptr;
     store.isExpansionInUse = nullptr;
     store.unloadDeletedSamples = nullptr;
+    // The shared manager outlives this delegate and its session.
+    DVFeatureManager::setSharedEnvironment({});
 }
 
 void BaseAppDelegate::runLoop()
@@ -134,6 +137,11 @@ bool BaseAppDelegate::commonLaunch()
     updateAudioRoute();
     startAudioSession(true);
     m_session.Enable3DTouch(has3DTouch());
+    // Feature discovery lists the pressure features by the engine's answer, and the engine's arpeggiator
+    // setters report their steps to the shared manager (made on its first use).
+    DVFeatureManager::setSharedEnvironment({[&s = m_session] { return s.Has3DTouch(); }, {}});
+    SessionMgr::SetFeatureStepHandler(
+        [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
     lastSamplerState = DVSamplerPageEdit;
     setPatternEditEraseMode(false);
     setPatternEditMuteMode(false);
