@@ -91,6 +91,11 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     store.unloadDeletedSamples = [&session](const std::string& folder) {
         session.UnloadDeletedSamples(folder);
     };
+    // Feature discovery lists the pressure features by the engine's answer, and the engine's arpeggiator
+    // setters report their steps to the shared manager (made on its first use).
+    DVFeatureManager::setSharedEnvironment({[&session] { return session.Has3DTouch(); }, {}});
+    SessionMgr::SetFeatureStepHandler(
+        [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
 }
 
 BaseAppDelegate::~BaseAppDelegate()
@@ -107,6 +112,7 @@ BaseAppDelegate::~BaseAppDelegate()
     store.unloadDeletedSamples = nullptr;
     // The shared manager outlives this delegate and its session.
     DVFeatureManager::setSharedEnvironment({});
+    SessionMgr::SetFeatureStepHandler(nullptr);
 }
 
 void BaseAppDelegate::runLoop()
@@ -137,11 +143,6 @@ bool BaseAppDelegate::commonLaunch()
     updateAudioRoute();
     startAudioSession(true);
     m_session.Enable3DTouch(has3DTouch());
-    // Feature discovery lists the pressure features by the engine's answer, and the engine's arpeggiator
-    // setters report their steps to the shared manager (made on its first use).
-    DVFeatureManager::setSharedEnvironment({[&s = m_session] { return s.Has3DTouch(); }, {}});
-    SessionMgr::SetFeatureStepHandler(
-        [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
     lastSamplerState = DVSamplerPageEdit;
     setPatternEditEraseMode(false);
     setPatternEditMuteMode(false);

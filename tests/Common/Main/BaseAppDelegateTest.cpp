@@ -219,10 +219,9 @@ TEST_F(BaseAppDelegateTest, EachActivationLooksForAnImportUnlessOneRuns)
     EXPECT_EQ(delegate->importCloseRequests, 2);
 }
 
-TEST_F(BaseAppDelegateTest, LaunchConnectsTheEngineToFeatureDiscovery)
+TEST_F(BaseAppDelegateTest, TheEnginesFeatureStepsReachTheSharedManager)
 {
     DVFeatureManager& features = DVFeatureManager::instance();
-    ASSERT_TRUE(delegate->commonLaunch());
     features.resetDiscoveredFeatures();
     ASSERT_NE(features.featureForID(12), nullptr);
     ASSERT_FALSE(features.featureForID(12)->anyStepsComplete());
