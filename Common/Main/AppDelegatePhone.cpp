@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
@@ -102,6 +103,6 @@ QuickActions::Hooks AppDelegatePhone::quickActionHooks()
         currentScreen = DVScreenPerformance;
     };
     h.logEvent = [](const std::string& event) { Analytics::passCheckpoint(event); };
-    // Feature discovery (feature 16, step 0) has no manager yet; the hook stays unset until it does.
+    h.markFeatureStepComplete = [] { DVFeatureManager::instance().markFeatureStepComplete(16, 0); };
     return h;
 }

@@ -12,6 +12,7 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
@@ -90,6 +91,11 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     store.unloadDeletedSamples = [&session](const std::string& folder) {
         session.UnloadDeletedSamples(folder);
     };
+    // Feature discovery lists the pressure features by the engine's answer, and the engine's arpeggiator
+    // setters report their steps to the shared manager (made on its first use).
+    DVFeatureManager::setSharedEnvironment({[&session] { return session.Has3DTouch(); }, {}});
+    SessionMgr::SetFeatureStepHandler(
+        [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
 }
 
 BaseAppDelegate::~BaseAppDelegate()
@@ -104,6 +110,9 @@ BaseAppDelegate::~BaseAppDelegate()
     store.isExpansionMissingForCurrentProject = nullptr;
     store.isExpansionInUse = nullptr;
     store.unloadDeletedSamples = nullptr;
+    // The shared manager outlives this delegate and its session.
+    DVFeatureManager::setSharedEnvironment({});
+    SessionMgr::SetFeatureStepHandler(nullptr);
 }
 
 void BaseAppDelegate::runLoop()

@@ -270,7 +270,7 @@ public:
     DVPressureMode GetPressureMode() const;
     // The chord mode a chord type belongs to: 2 for 400..415, 1 for 200..306, otherwise 0.
     static DVChordModeEnum GetChordModeForType(int type);
-    // Where feature-discovery steps go (the feature-discovery manager, once the program has one).
+    // Where feature-discovery steps go: the application delegate sends them to the feature-discovery manager.
     using FeatureStepHandler = void (*)(int feature, int step);
     static void SetFeatureStepHandler(FeatureStepHandler handler);
     // After a project load: keys and arpeggiator settings into the run-time data and the sequencer, with

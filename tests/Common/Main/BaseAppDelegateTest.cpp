@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/DVDialogService.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -216,4 +217,27 @@ TEST_F(BaseAppDelegateTest, EachActivationLooksForAnImportUnlessOneRuns)
     app.becomeActive();
     EXPECT_NE(delegate->importView(), nullptr);
     EXPECT_EQ(delegate->importCloseRequests, 2);
+}
+
+TEST_F(BaseAppDelegateTest, TheEnginesFeatureStepsReachTheSharedManager)
+{
+    DVFeatureManager& features = DVFeatureManager::instance();
+    features.resetDiscoveredFeatures();
+    ASSERT_NE(features.featureForID(12), nullptr);
+    ASSERT_FALSE(features.featureForID(12)->anyStepsComplete());
+
+    // The arpeggiator's setters report their step through the session's handler.
+    session->SetArpNumOctaves(0, 2);
+    EXPECT_TRUE(features.featureForID(12)->stepsComplete().at(0));
+
+    // The pressure features are listed by the engine's answer.
+    const auto listed = [&](int id) {
+        const auto& list = features.undiscoveredFeatures();
+        return std::any_of(list.begin(), list.end(), [id](const DVFeature* f) { return f->ID() == id; });
+    };
+    for (const bool pressure : {true, false}) {
+        session->Enable3DTouch(pressure);
+        features.resetDiscoveredFeatures();
+        EXPECT_EQ(listed(14), pressure);
+    }
 }

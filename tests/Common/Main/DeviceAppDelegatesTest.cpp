@@ -5,6 +5,7 @@
 #include "Common/Main/AppDelegatePad.h"
 #include "Common/Main/AppDelegatePhone.h"
 #include "Common/Main/DeviceAppDelegate.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -139,6 +140,22 @@ TEST(DeviceAppDelegates, PhoneQuickActionAsksThroughItsRootAndCancelLeavesThePro
     EXPECT_EQ(phone.delegate->rootViewController()->unsavedWorkView(), nullptr);
     EXPECT_EQ(phone.session.GetCurrentUndoPos(), undoPosition);
     EXPECT_TRUE(phone.session.HasCurrentProjectChanged());
+}
+
+TEST(DeviceAppDelegates, PhoneQuickActionCompletesItsFeatureStep)
+{
+    Launched<AppDelegatePhone> phone("iphone6");
+    DVFeatureManager& features = DVFeatureManager::instance();
+    features.resetDiscoveredFeatures();
+    ASSERT_FALSE(phone.session.HasCurrentProjectChanged());
+    ASSERT_FALSE(features.featureWasDiscoveredForID(16));
+
+    std::vector<bool> completions;
+    ui::Application::shared().performShortcut({"org.drumvale.Drumvale.recordsampleshortcut", "Record sample"},
+                                              [&](bool done) { completions.push_back(done); });
+    phone.host.runUntilIdle();
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_TRUE(features.featureWasDiscoveredForID(16));
 }
 
 TEST(DeviceAppDelegates, StoreSlidesInOnceAndItsFinishHandlerRunsWhenInPlace)
