@@ -6,9 +6,11 @@
 #include "Common/Main/AppDelegatePhone.h"
 #include "Common/Main/DeviceAppDelegate.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Services/SoundPacks/SoundPackSettings.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,9 @@ public:
     explicit Launched(const char* profile) : host(ui::DeviceProfile::named(profile))
     {
         foundation::markMainThread();
+        // The store screens ask the shared pack manager for the catalogue: keep that request on this
+        // machine (nothing listens there, so it fails at once).
+        foundation::UserDefaults::standard().setString(kContentServerURLKey, "http://127.0.0.1:9");
         ui::Application::shared().reset();
         delegate = std::make_unique<Quiet<Device>>(session, host.window(), content);
         ui::Application::shared().setDelegate(delegate.get());
