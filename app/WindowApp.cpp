@@ -1,5 +1,6 @@
 #include "app/WindowApp.h"
 
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Main/DeviceAppDelegate.h"
 #include "Common/Main/QuickActions.h"
@@ -41,6 +42,9 @@ int runWindow(const WindowOptions& options)
         std::fprintf(stderr, "drumvale: %s\n", e.what());
         return 2;
     }
+    // The device-dependent code (the dispatcher, buffer sizes, layouts) asks the machine name: unless
+    // --device named one, it is the profile's, so a phone's window never runs with a tablet's rules.
+    if (!options.deviceChosen) UIDevicePlatform::setMachineName(profile->machineName);
     ui::SdlHost host(*profile, {.title = "Drumvale", .zoom = options.zoom, .pressure = options.pressure});
     std::string error;
     if (!host.open(&error)) {
