@@ -66,11 +66,13 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The project load waits for the content database, through which documents find their samples.
-    bool waitForContent()
+    // The project load waits for the content database, through which documents find their samples; past
+    // the time-out it goes on without, after a warning.
+    void waitForContent()
     {
-        return foundation::RunLoop::main().runUntil(
-            [] { return CoreDataManager::sharedInstance().isReady(); }, kContentTimeoutSeconds);
+        if (!foundation::RunLoop::main().runUntil([] { return CoreDataManager::sharedInstance().isReady(); },
+                                                  kContentTimeoutSeconds))
+            std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
     }
     SessionMgr& session() { return *m_session; }
     bool audioRunning() const { return m_audioRunning; }
@@ -117,8 +119,7 @@ int playSong()
 {
     StopSignal stop;
     Engine engine;
-    if (!engine.waitForContent())
-        std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
+    engine.waitForContent();
     SessionMgr& session = engine.session();
     ProjectIO io;
     const bool workingCopy = io.loadTmpProject();
@@ -180,10 +181,9 @@ int renderMixdown(const std::string& project, const std::string& out)
     }
     const fs::path outPath = fs::absolute(out, ec);
     const fs::path folder = outPath.parent_path();
-    if (fs::is_directory(outPath, ec) || !fs::is_directory(folder, ec) ||
-        ::access(folder.c_str(), W_OK) != 0) {
-        fail("cannot write %s", out,
-             fs::is_directory(outPath) ? "it is a folder" : "no writable folder there");
+    const bool outIsFolder = fs::is_directory(outPath, ec);
+    if (outIsFolder || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {
+        fail("cannot write %s", out, outIsFolder ? "it is a folder" : "no writable folder there");
         return 1;
     }
     // A mixdown needs no sound card: the render thread only hands the engine over and takes it back.
@@ -191,8 +191,7 @@ int renderMixdown(const std::string& project, const std::string& out)
 
     StopSignal stop;
     Engine engine;
-    if (!engine.waitForContent())
-        std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
+    engine.waitForContent();
     SessionMgr& session = engine.session();
     if (!ProjectIO().loadProject(fs::absolute(project).string()) ||
         session.GetProjectData().GetSceneList().GetNumberOfScenes() == 0) {
