@@ -5,11 +5,6 @@ DVDispatcherIPad::DVDispatcherIPad(DispatcherServices services) : DVDispatcher(s
     loadApp();
 }
 
-DVDispatcherIPad::~DVDispatcherIPad()
-{
-    foundation::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
 bool DVDispatcherIPad::loadRecentProject()
 {
     return loadRecentProjectAndRefresh();

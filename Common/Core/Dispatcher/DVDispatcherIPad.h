@@ -8,7 +8,6 @@ class DVDispatcherIPad : public DVDispatcher
 public:
     // Runs the base start-up, then loadApp.
     explicit DVDispatcherIPad(DispatcherServices services);
-    ~DVDispatcherIPad() override;
 
     bool loadRecentProject() override;
     bool loadProject(const std::string& path) override;
