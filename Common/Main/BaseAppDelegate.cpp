@@ -74,12 +74,10 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
       m_toolTipManager(std::make_unique<DVToolTipManager>()),
       m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
 {
-    lastMenuState = DVMenuPageNewFeatures;
     // Common modes: the engine keeps being pumped while the user scrolls or drags.
     m_mainRunLoopTimer = foundation::RunLoop::main().scheduleTimer(
         kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common);
     Analytics::initialize();
-    m_appIsActive = false;
     // The store screens ask the loaded project which packs it misses or uses, and unload removed packs.
     auto& store = DVStoreServices::shared();
     store.isExpansionMissingForCurrentProject = [&session](const std::string& productID) {

@@ -124,8 +124,6 @@ void BaseAppDelegate::routingStateChanged()
         stopAllVoices();
         stopPlaying();
         stopAudioSession(true);
-        interAppAudioDisconnected();
-        return;
     }
     interAppAudioDisconnected();
 }
