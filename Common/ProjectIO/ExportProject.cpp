@@ -264,6 +264,9 @@ ExportProject::collectGroupSamples(const KV::DVIO2::Project& project, int g,
     }
 
     const ConstStrings& s = ConstStrings::sharedString();
+    std::vector<std::string> roots = {s.factoryContentPath(), s.userContentPath()};
+    if (group.inputmode != kModeRecorder && s.appGroupUserContentPath())
+        roots.push_back(*s.appGroupUserContentPath());
     for (const std::string& path : paths) {
         if (path.empty()) continue;
         // The path becomes a zip entry name and a file to read: it must stay below its roots.
@@ -277,9 +280,6 @@ ExportProject::collectGroupSamples(const KV::DVIO2::Project& project, int g,
             out.push_back(*copied);
             continue;
         }
-        std::vector<std::string> roots = {s.factoryContentPath(), s.userContentPath()};
-        if (group.inputmode != kModeRecorder && s.appGroupUserContentPath())
-            roots.push_back(*s.appGroupUserContentPath());
         std::string found;
         for (const std::string& root : roots) {
             const std::string candidate = appendingPathComponent(root, path);

@@ -99,7 +99,7 @@ std::vector<std::string> ImportProject::listDocuments(std::string_view key, bool
 
 bool ImportProject::loadWavesFromDocuments()
 {
-    std::vector<std::string> listed = listDocuments(kAudioFilesExportedKey, true);
+    const std::vector<std::string> listed = listDocuments(kAudioFilesExportedKey, true);
     std::vector<bool> validity;
     std::vector<std::string> valid, invalid;
     for (const std::string& name : listed) {
@@ -111,7 +111,6 @@ bool ImportProject::loadWavesFromDocuments()
     bool anyValid = false;
     {
         std::lock_guard lock(m_mutex);
-        m_listedWaves = std::move(listed);
         m_waveValidity = std::move(validity);
         m_validWaves = std::move(valid);
         m_invalidWaves = std::move(invalid);
@@ -180,7 +179,7 @@ bool ImportProject::isWaveValidAtRow(int row) const
 bool ImportProject::invalidWavesExist() const
 {
     std::lock_guard lock(m_mutex);
-    return std::find(m_waveValidity.begin(), m_waveValidity.end(), false) != m_waveValidity.end();
+    return !m_invalidWaves.empty();
 }
 
 bool ImportProject::newInvalidWavesExist() const

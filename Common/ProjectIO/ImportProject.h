@@ -130,7 +130,6 @@ private:
     std::string m_destinationRoot;
 
     mutable std::mutex m_mutex; // the lists and queues below
-    std::vector<std::string> m_listedWaves;
     std::vector<bool> m_waveValidity;
     std::vector<std::string> m_validWaves;
     std::vector<std::string> m_invalidWaves;

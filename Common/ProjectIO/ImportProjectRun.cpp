@@ -28,15 +28,21 @@ using foundation::pathComponents;
 
 namespace {
 
-// Replaces target with a copy of source. An existing folder at target is never removed.
-bool replaceFile(const std::string& source, const std::string& target)
+// Makes way for a new file at target: its folder is created and a file or link of that name removed;
+// an existing folder there is never removed.
+void prepareTarget(const std::string& target)
 {
     std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
     const fs::file_status status = fs::symlink_status(target, ec);
     if (fs::exists(status) && !fs::is_directory(status)) fs::remove(target, ec);
-    ec.clear();
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    ec.clear();
+}
+
+// Replaces target with a copy of source.
+bool replaceFile(const std::string& source, const std::string& target)
+{
+    prepareTarget(target);
+    std::error_code ec;
     return fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
@@ -152,10 +158,7 @@ bool ImportProject::saveFilePart(const std::string& source, const std::string& t
     const auto limit = static_cast<std::uint64_t>(static_cast<int>(rate * kMaxImportSeconds));
     const std::uint64_t end = std::min(frames, limit);
     if (end == 0) return false; // nothing to import, or the file changed since it was listed
-    std::error_code ec;
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    if (fs::is_regular_file(fs::symlink_status(target, ec)) || fs::is_symlink(fs::symlink_status(target, ec)))
-        fs::remove(target, ec);
+    prepareTarget(target);
     if (cut != nullptr) *cut = frames > end;
     return io.writeCuttedFile(0, static_cast<int>(end), source, target);
 }

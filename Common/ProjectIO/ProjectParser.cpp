@@ -93,14 +93,17 @@ void sortCaseInsensitive(ProjectParser::Group& group)
 
 } // namespace
 
-ProjectParser::ProjectParser()
+ProjectParser::ProjectParser(NoLoad)
 {
     const std::string folder = appendingPathComponent(strings().libraryPath(), kBrowserDataFolderName);
     m_strUserProjectsPath = appendingPathComponent(folder, kUserProjectsFileName);
     m_strLegacyUserProjectsPath = appendingPathComponent(folder, kLegacyUserProjectsFileName);
     m_strFactoryProjectsPath = appendingPathComponent(folder, kFactoryProjectsFileName);
     foundation::createDirectories(folder);
+}
 
+ProjectParser::ProjectParser() : ProjectParser(NoLoad{})
+{
     // A damaged cache would otherwise hide every project until the next rebuild: it counts as missing.
     if (auto factory = readList(m_strFactoryProjectsPath))
         m_arrayFactoryData = std::move(*factory);
@@ -207,7 +210,7 @@ std::vector<std::string> ProjectParser::getExpansionPackNames() const
 
 void ProjectParser::updateProjects()
 {
-    ProjectParser parser;
+    ProjectParser parser{NoLoad{}};
     parser.updateFactoryData();
     parser.updateUserData();
 }

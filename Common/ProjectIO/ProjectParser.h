@@ -58,6 +58,12 @@ public:
     const std::string& legacyUserProjectsPath() const { return m_strLegacyUserProjectsPath; }
 
 private:
+    // Sets up the cache paths and folder only: for a caller that rebuilds every list at once and would
+    // throw away whatever a load read or rebuilt.
+    struct NoLoad
+    {};
+    explicit ProjectParser(NoLoad);
+
     std::string m_strUserProjectsPath;
     std::string m_strLegacyUserProjectsPath;
     std::string m_strFactoryProjectsPath;

@@ -98,16 +98,18 @@ void DVSelectFolderViewController::initFoldersList()
 {
     m_availableFolders.clear();
     m_availableFolders.push_back(&m_rootNode);
-    addChildren(m_rootNode, m_availableFolders);
+    addChildren(m_rootNode, 0, m_availableFolders);
 }
 
-void DVSelectFolderViewController::addChildren(CDUserPathNode& node, std::vector<CDUserPathNode*>& list) const
+void DVSelectFolderViewController::addChildren(CDUserPathNode& node, int level,
+                                               std::vector<CDUserPathNode*>& list) const
 {
-    // The depth bound keeps a damaged store with a cycle from recursing forever.
-    if (getNodeDepth(node) - m_rootNodeIndentOffset >= CDUserPathNode::kMaxDepth) return;
+    // The depth bound keeps a damaged store with a cycle from recursing forever. The level is counted
+    // down the walk itself, so a cycle among the children ends here whatever the parent links say.
+    if (level >= CDUserPathNode::kMaxDepth) return;
     for (CDUserPathNode* child : getChildren(node)) {
         list.push_back(child);
-        addChildren(*child, list);
+        addChildren(*child, level + 1, list);
     }
 }
 

@@ -55,7 +55,7 @@ public:
 
 private:
     void initFoldersList();
-    void addChildren(CDUserPathNode& node, std::vector<CDUserPathNode*>& list) const;
+    void addChildren(CDUserPathNode& node, int level, std::vector<CDUserPathNode*>& list) const;
     std::vector<CDUserPathNode*> getChildren(CDUserPathNode& node) const;
 
     int numberOfRows(ui::TableView&, int section) override;

@@ -14,6 +14,7 @@
 #include "Common/Views/Import/DVImportSoundCell.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -30,13 +31,6 @@ CDExpansion* userLibrary()
 {
     data::Context* context = CoreDataManager::sharedInstance().contextForCurrentThread();
     return context ? CDExpansion::expansionByProductId("userlibrary", *context) : nullptr;
-}
-
-std::string joinPath(const std::string& a, const std::string& b)
-{
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return a.back() == '/' ? a + b : a + "/" + b;
 }
 
 } // namespace
@@ -344,9 +338,10 @@ void DVImportFromDocumentViewController::clickImport()
         return;
     }
 
-    const std::string destination = joinPath(
-        joinPath(library->absoluteRootPath().value_or(ConstStrings::sharedString().userContentPath()),
-                 library->rel_path()),
+    const std::string destination = foundation::appendingPathComponent(
+        foundation::appendingPathComponent(
+            library->absoluteRootPath().value_or(ConstStrings::sharedString().userContentPath()),
+            library->rel_path()),
         ConstStrings::sharedString().projectFolderName());
     if (!queueCheckedRows(destination)) {
         endList(kProjectsSpaceMessage);
@@ -408,7 +403,7 @@ void DVImportFromDocumentViewController::selectFolderSelectedNode(CDUserPathNode
     closeSelectFolder();
     CDExpansion* library = userLibrary();
     if (!m_importProject || !library) return;
-    const std::string destination = joinPath(library->rel_path(), folder);
+    const std::string destination = foundation::appendingPathComponent(library->rel_path(), folder);
     if (!queueCheckedRows(destination)) {
         endList(kWavesSpaceMessage);
         return;
