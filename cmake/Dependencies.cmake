@@ -1,6 +1,7 @@
 # Third-party libraries, found once here and exposed as imported targets.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED) # zlib1g-dev, already needed by minizip
 
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

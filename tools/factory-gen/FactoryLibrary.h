@@ -77,9 +77,10 @@ private:
 // The demo song "Club - Breathless", built on the library's kits and instruments.
 KV::DVIO2::Project demoProject(const FactoryLibrary& library);
 
-// Brings `to` in line with the library written in `from`: files that differ are replaced (through a
+// Brings `to` in line with what the generator wrote in `from`: files that differ are replaced (through a
 // temporary and a rename, so a reader never sees half a file), identical files are left untouched, and
-// files of `to`'s library folder that `from` does not have are removed. False with a message on failure.
+// in each folder `from` has (the library, the feature page folders) the files of `to` that `from` does
+// not have are removed; the rest of `to` is left alone. False with a message on failure.
 bool syncLibrary(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error);
 
 } // namespace factorygen

@@ -58,13 +58,19 @@ bool syncLibrary(const fs::path& from, const fs::path& to, std::string* error)
         *error = "cannot list " + from.string() + ": " + ec.message();
         return false;
     }
-    // What an older generator left in the library folder and this one no longer makes.
-    const fs::path library = to / kLibraryFolder;
+    // What an older generator left in the folders this one writes (the library, the feature pages) and
+    // no longer makes.
     std::vector<fs::path> stale;
-    for (auto it = fs::recursive_directory_iterator(library, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (!it->is_directory() && written.count(fs::relative(it->path(), to, ec)) == 0)
-            stale.push_back(it->path());
+    for (auto top = fs::directory_iterator(from, ec); !ec && top != fs::directory_iterator();
+         top.increment(ec)) {
+        if (!top->is_directory()) continue;
+        const fs::path folder = to / top->path().filename();
+        std::error_code listing;
+        for (auto it = fs::recursive_directory_iterator(folder, listing);
+             !listing && it != fs::recursive_directory_iterator(); it.increment(listing))
+            if (!it->is_directory() && written.count(fs::relative(it->path(), to, listing)) == 0)
+                stale.push_back(it->path());
+    }
     for (const fs::path& p : stale) fs::remove(p, ec);
     return true;
 }
