@@ -1,20 +1,17 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/Importer.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/NotificationCenter.h"
 
 #include <set>
 
 namespace {
 
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
+using sessionpost::post;
 
 // What a reader or writer sees of the session while a document is read or written. A reader's report of
 // the project's changed state is held back until the session adopts what was read, so a read that fails

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDInstrument.h"
 #include "Common/Core/CoreData/CDKit.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
+using sessionpost::post;
 
 bool hasExtension(const std::string& path, const std::string& extension)
 {
