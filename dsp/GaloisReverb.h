@@ -222,11 +222,13 @@ private:
     // block lands on samples written before it. kBlock stays below the 49 frames between line 0's
     // injection and its read.
     static constexpr int kBlock = 32;
+    // The dry and wet gains of the equal-power mix, kept with the mix they were computed for.
     struct MixGains
     {
         float mix;
         float dry;
         float wetSine;
+        void follow(float newMix) noexcept; // recomputes the gains when the mix has moved
     };
     bool blockIsDeferrable(int frames, int inject) const noexcept;
     bool filtersSettled() const noexcept;

@@ -41,6 +41,14 @@ private:
 
 } // namespace
 
+void GaloisReverb::MixGains::follow(float newMix) noexcept
+{
+    if (newMix == mix) return;
+    mix = newMix;
+    dry = std::cos(mix * kHalfPi);
+    wetSine = std::sin(mix * kHalfPi);
+}
+
 void GaloisReverb::processControlRate() noexcept
 {
     m_scalars.controlTick();
@@ -240,9 +248,8 @@ void GaloisReverb::processInternal(const float* inL, const float* inR, float* ou
                                    unsigned frames) noexcept
 {
     const int inject = 50 - m_targetLength[0];
-    MixGains gains{m_scalars.current(SlotMix), 0.0f, 0.0f};
-    gains.dry = std::cos(gains.mix * kHalfPi);
-    gains.wetSine = std::sin(gains.mix * kHalfPi);
+    const float mix = m_scalars.current(SlotMix);
+    MixGains gains{mix, std::cos(mix * kHalfPi), std::sin(mix * kHalfPi)};
 
     unsigned i = 0;
     while (i < frames) {
@@ -353,11 +360,7 @@ void GaloisReverb::finishBlock(const float* inL, const float* inR, float* outL, 
     for (int j = 0; j < frames; ++j) {
         const float wetL = m_blockWet[0][j];
         const float wetR = m_blockWet[1][j];
-        if (m_blockMix[j] != gains.mix) {
-            gains.mix = m_blockMix[j];
-            gains.dry = std::cos(gains.mix * kHalfPi);
-            gains.wetSine = std::sin(gains.mix * kHalfPi);
-        }
+        gains.follow(m_blockMix[j]);
         const float wetGain = m_blockWetGain[j] * gains.wetSine;
         outL[j] = inL[j] * gains.dry + wetGain * wetL;
         outR[j] = inR[j] * gains.dry + wetGain * wetR;
@@ -455,11 +458,7 @@ void GaloisReverb::processFrame(const float* inL, const float* inR, float* outL,
     }
     wetL = finishFrame(wetL, wetR, wetR);
 
-    if (m_scalars.current(SlotMix) != gains.mix) {
-        gains.mix = m_scalars.current(SlotMix);
-        gains.dry = std::cos(gains.mix * kHalfPi);
-        gains.wetSine = std::sin(gains.mix * kHalfPi);
-    }
+    gains.follow(m_scalars.current(SlotMix));
     const float wetGain = m_scalars.current(SlotWetGain) * gains.wetSine;
     outL[i] = xl * gains.dry + wetGain * wetL;
     outR[i] = xr * gains.dry + wetGain * wetR;

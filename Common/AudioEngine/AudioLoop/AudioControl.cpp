@@ -173,8 +173,9 @@ void AudioControl::MuteGroup(const int group, const bool mute)
 void AudioControl::SetBPM(const float bpm, bool proposeToLink)
 {
     if (!(bpm > 0.0f)) return;
-    AudioCommand c = flagCommand(engine::cmd::kSetBpm, proposeToLink ? 1 : 0, false);
+    AudioCommand c = command(engine::cmd::kSetBpm);
     c.value = bpm;
+    c.channel = proposeToLink ? 1 : 0;
     push(c);
 }
 
@@ -254,7 +255,9 @@ void AudioControl::SetOutputLatency(double seconds)
 
 void AudioControl::SetRoutingConnected(bool connected)
 {
-    push(flagCommand(engine::cmd::kSetRoutingConnected, connected ? 1 : 0, false));
+    AudioCommand c = command(engine::cmd::kSetRoutingConnected);
+    c.channel = connected ? 1 : 0;
+    push(c);
 }
 
 void AudioControl::SetSwing(MixMusicTime grid, float amount)

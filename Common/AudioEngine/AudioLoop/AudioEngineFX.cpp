@@ -17,7 +17,6 @@ using enum engine::FadeState;
 using fixed::kCrossfadeStep;
 using fixed::kHalf32;
 using fixed::kQ31Max;
-using fixed::kRampFactor;
 using fixed::kWetScale;
 using fixed::q31;
 using fixed::round32;
@@ -282,7 +281,7 @@ void AudioEngine::processEffectsControlRate() noexcept
         FXSlot& s = m_slots[si];
         switch (s.fadeState) {
         case kFadeOutForChange:
-            s.wetDelta = sat32(round32(std::int64_t{s.wet} * kRampFactor));
+            s.wetDelta = fixed::rampDeltaSaturating(s.wet, 0); // fade out to silence
             s.fadeState = kFadeApplyThenIn;
             break;
         case kFadeApplyThenIn:
@@ -298,7 +297,7 @@ void AudioEngine::processEffectsControlRate() noexcept
             s.fadeState = kFadeSteady;
             break;
         case kFadeOutForStop:
-            s.wetDelta = sat32(round32(std::int64_t{s.wet} * kRampFactor));
+            s.wetDelta = fixed::rampDeltaSaturating(s.wet, 0); // fade out to silence
             s.fadeState = kFadeStopped;
             break;
         case kFadeStopped:
@@ -514,12 +513,8 @@ void AudioEngine::processEffects(int n) noexcept
         for (int i = 0; i < n; ++i) {
             step();
             const auto ui = static_cast<std::size_t>(i);
-            dryL[ui] = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(dryL[ui]) +
-                static_cast<std::uint32_t>(round32(std::int64_t{m_fxOut[0][ui]} * s.wet)));
-            dryR[ui] = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(dryR[ui]) +
-                static_cast<std::uint32_t>(round32(std::int64_t{m_fxOut[1][ui]} * s.wet)));
+            fixed::busAdd(dryL[ui], round32(std::int64_t{m_fxOut[0][ui]} * s.wet));
+            fixed::busAdd(dryR[ui], round32(std::int64_t{m_fxOut[1][ui]} * s.wet));
         }
     }
 }

@@ -4,39 +4,14 @@
 #include "Common/Services/Analytics/Analytics.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
 
 // A sound-pack load is reported this long after it happened, unless a later load replaced it.
 constexpr double kPackLoadReportDelay = 60.0;
-
-struct GroupDistribution
-{
-    int sum;
-    const char* text;
-};
-
-// Per group 100 for pads, 10 for keys, 1 for anything else.
-constexpr std::array<GroupDistribution, 15> kDistributions{{
-    {4, "0 pads, 0 keys, 4 recorders"},
-    {13, "0 pads, 1 keys, 3 recorders"},
-    {22, "0 pads, 2 keys, 2 recorders"},
-    {31, "0 pads, 3 keys, 1 recorders"},
-    {40, "0 pads, 4 keys, 0 recorders"},
-    {103, "1 pads, 0 keys, 3 recorders"},
-    {112, "1 pads, 1 keys, 2 recorders"},
-    {121, "1 pads, 2 keys, 1 recorders"},
-    {130, "1 pads, 3 keys, 0 recorders"},
-    {202, "2 pads, 0 keys, 2 recorders"},
-    {211, "2 pads, 1 keys, 1 recorders"},
-    {220, "2 pads, 2 keys, 0 recorders"},
-    {301, "3 pads, 0 keys, 1 recorders"},
-    {310, "3 pads, 1 keys, 0 recorders"},
-    {400, "4 pads, 0 keys, 0 recorders"},
-}};
 
 // The path's components, empty ones (doubled or leading "/") left out.
 std::vector<std::string_view> components(std::string_view path)
@@ -91,15 +66,15 @@ void SessionMgr::SendExpPackLoadAnalytics(const std::string& path, int kind, int
 
 void SessionMgr::LogSaveProjectAnalytics()
 {
-    int sum = 0;
+    // How the groups split between pads, keys and recorded audio, as in "1 pads, 2 keys, 1 recorders".
+    int pads = 0, keys = 0, recorders = 0;
     for (int g = 0; g < engine::kGroupCount; ++g) {
         const eGroupDataMode mode = m_pProjectData->GetGroupMode(g);
-        sum += mode == eGroupDataModePads ? 100 : mode == eGroupDataModeKeys ? 10 : 1;
+        ++(mode == eGroupDataModePads ? pads : mode == eGroupDataModeKeys ? keys : recorders);
     }
-    const auto it = std::find_if(kDistributions.begin(), kDistributions.end(),
-                                 [sum](const GroupDistribution& d) { return d.sum == sum; });
-    Analytics::passCheckpoint(kALGROUPTypes, kALGROUPType_Distribution,
-                              it != kDistributions.end() ? it->text : "");
+    const std::string text = std::to_string(pads) + " pads, " + std::to_string(keys) + " keys, " +
+                             std::to_string(recorders) + " recorders";
+    Analytics::passCheckpoint(kALGROUPTypes, kALGROUPType_Distribution, text);
 }
 
 void SessionMgr::LogScaleAnalytics(int group)

@@ -1,20 +1,17 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/Importer.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/NotificationCenter.h"
 
 #include <set>
 
 namespace {
 
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
+using sessionpost::post;
 
 // What a reader or writer sees of the session while a document is read or written. A reader's report of
 // the project's changed state is held back until the session adopts what was read, so a read that fails
@@ -43,6 +40,18 @@ private:
     bool m_writeAsSaved;
     bool m_readEdited = false;
 };
+
+// The note number of each valid note of a recorded-audio group in `song`: the zones its notes play.
+// Other groups have none. `events` is scratch space.
+template <typename Visit>
+void forEachRecordedNote(const ProjectData& song, int group, std::vector<PatternEvent>& events, Visit&& visit)
+{
+    if (song.GetGroupMode(group) != eGroupDataModeRecorder) return;
+    events.clear();
+    song.GetAllEventsForGroup(group, events);
+    for (const PatternEvent& e : events)
+        if (e.m_bValid) visit(static_cast<std::uint32_t>(e.m_nNote));
+}
 
 } // namespace
 
@@ -191,12 +200,7 @@ bool SessionMgr::SaveProjectV2(const std::string& path, eExportOptionDV2 option)
     std::vector<PatternEvent> events;
     for (int g = 0; g < engine::kGroupCount; ++g) {
         std::set<std::uint32_t> used;
-        if (m_pProjectData->GetGroupMode(g) == eGroupDataModeRecorder) {
-            events.clear();
-            m_pProjectData->GetAllEventsForGroup(g, events);
-            for (const PatternEvent& e : events)
-                if (e.m_bValid) used.insert(static_cast<std::uint32_t>(e.m_nNote));
-        }
+        forEachRecordedNote(*m_pProjectData, g, events, [&used](std::uint32_t note) { used.insert(note); });
         zones.clear();
         song.GetGroupZones(g, zones);
         std::erase_if(zones, [&used](const GroupStreamZone& z) { return used.count(z.m_uNote) == 0; });
@@ -230,19 +234,13 @@ bool SessionMgr::SaveProjectV2(const std::string& path, eExportOptionDV2 option)
 void SessionMgr::DropUnreferencedAudio()
 {
     std::vector<PatternEvent> events;
-    auto mark = [&events](const ProjectData& song, int g, GroupStreamPlayer& zones) {
-        if (song.GetGroupMode(g) != eGroupDataModeRecorder) return;
-        events.clear();
-        song.GetAllEventsForGroup(g, events);
-        for (const PatternEvent& e : events)
-            if (e.m_bValid) zones.MarkZoneWithNoteNumber(static_cast<std::uint32_t>(e.m_nNote));
-    };
     for (int g = 0; g < engine::kGroupCount; ++g) {
         GroupStreamPlayer& zones = m_pSequencer->GetZonePlayer(g);
+        const auto mark = [&zones](std::uint32_t note) { zones.MarkZoneWithNoteNumber(note); };
         zones.SetAllZonesUnmarked();
-        mark(*m_pProjectData, g, zones);
+        forEachRecordedNote(*m_pProjectData, g, events, mark);
         for (const auto& entry : m_undoStack)
-            if (entry && entry->project) mark(*entry->project, g, zones);
+            if (entry && entry->project) forEachRecordedNote(*entry->project, g, events, mark);
         zones.DeleteUnmarkedZones();
     }
 }

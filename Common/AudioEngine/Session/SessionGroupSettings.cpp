@@ -2,6 +2,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
+using sessionpost::post;
 
 // The arpeggiator feature of the feature-discovery catalogue, and its first step.
 constexpr int kArpFeature = 12;

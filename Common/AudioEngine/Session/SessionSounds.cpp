@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDInstrument.h"
 #include "Common/Core/CoreData/CDKit.h"
@@ -16,10 +17,7 @@
 
 namespace {
 
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
+using sessionpost::post;
 
 bool hasExtension(const std::string& path, const std::string& extension)
 {
@@ -105,20 +103,21 @@ bool SessionMgr::LoadInstrumentIntoGroup(const CDInstrument* instrument, data::C
     if (instrument == nullptr) return false;
     const bool current = hasExtension(instrument->rel_path(), ConstStrings::sharedString().soundPathExtV2());
     const bool poly = m_pRunTimeData->GetActiveChordMode(group) != DVChordModeOff;
+    // Both generations of reader take the same settings.
+    const auto import = [&](auto& reader) {
+        reader.setInstrumentMustBePoly(poly);
+        reader.setRetainSelectedNote(true);
+        reader.setContext(context);
+        return reader.importSoundFromCDObject(instrument, group);
+    };
     bool loaded = false;
     if (current) {
         ProjectRunTimeData scratch;
         ImporterDV2 reader(m_pProjectData.get(), &scratch);
-        reader.setInstrumentMustBePoly(poly);
-        reader.setRetainSelectedNote(true);
-        reader.setContext(context);
-        loaded = reader.importSoundFromCDObject(instrument, group);
+        loaded = import(reader);
     } else {
         Importer reader;
-        reader.setInstrumentMustBePoly(poly);
-        reader.setRetainSelectedNote(true);
-        reader.setContext(context);
-        loaded = reader.importSoundFromCDObject(instrument, group);
+        loaded = import(reader);
     }
     GroupRefresh();
     if (loaded) SendExpPackLoadAnalytics(instrument->rel_path(), 2, group);

@@ -32,6 +32,21 @@ std::int16_t dc(std::size_t)
     return 1000;
 }
 
+// A single 8,000 at frame 1.
+std::int16_t impulse(std::size_t i)
+{
+    return static_cast<std::int16_t>(i == 1 ? 8000 : 0);
+}
+
+// Effect slot 0 as a delay with X and Y at 0 (one 32nd note) and the whole mix.
+void delayAtFullMix(AudioEngine& e)
+{
+    e.setFX(Audio::kFXDelay, 0);
+    e.setFXValueX(0.0f, 0);
+    e.setFXValueY(0.0f, 0, false);
+    e.setFXValueS(1.0f, 0);
+}
+
 int firstNonZero(const std::vector<tStereo16bit>& out, int from = 0)
 {
     for (int i = from; i < static_cast<int>(out.size()); ++i)
@@ -243,13 +258,10 @@ TEST(AudioEngineEffects, DelayEchoArrivesExactlyOneDelayLater)
 {
     AudioEngine e(8);
     e.setBPM(120.0f); // one 32nd note = 2,756.25 frames
-    Sample s = makeSample(6, [](std::size_t i) { return static_cast<std::int16_t>(i == 1 ? 8000 : 0); });
+    Sample s = makeSample(6, impulse);
     std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
     plainChannel(e, 0, zones, true);
-    e.setFX(Audio::kFXDelay, 0);
-    e.setFXValueX(0.0f, 0);
-    e.setFXValueY(0.0f, 0, false);
-    e.setFXValueS(1.0f, 0);
+    delayAtFullMix(e);
     run(e, {}, 12000); // the line refills, then the echo fades in
     const auto out = run(e, {noteEvent(0, true, 0, 60)}, 8000);
     EXPECT_NE(out[1].left, 0) << "dry impulse";
@@ -266,13 +278,10 @@ TEST(AudioEngineEffects, DelayTimeChangeInLargeBuffersHoldsAtTheNewTap)
 {
     AudioEngine e(8);
     e.setBPM(120.0f); // one 32nd note = 2,756.25 frames
-    Sample s = makeSample(6, [](std::size_t i) { return static_cast<std::int16_t>(i == 1 ? 8000 : 0); });
+    Sample s = makeSample(6, impulse);
     std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
     plainChannel(e, 0, zones, true);
-    e.setFX(Audio::kFXDelay, 0);
-    e.setFXValueX(0.0f, 0);
-    e.setFXValueY(0.0f, 0, false);
-    e.setFXValueS(1.0f, 0);
+    delayAtFullMix(e);
     run(e, {}, 12000, 1024);
     // Changes at every phase of the buffers against the control ticks, ending on two 32nd notes.
     for (int change = 0; change < 12; ++change) {
@@ -292,10 +301,7 @@ TEST(AudioEngineEffects, MixZeroFadesOutAndStopsThenWaitsForRefill)
     Sample s = makeSample(200000, dc);
     std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
     plainChannel(e, 0, zones, true);
-    e.setFX(Audio::kFXDelay, 0);
-    e.setFXValueX(0.0f, 0);
-    e.setFXValueY(0.0f, 0, false);
-    e.setFXValueS(1.0f, 0);
+    delayAtFullMix(e);
     auto out = run(e, {noteEvent(0, true, 0, 60)}, 14000);
     const std::int16_t dry = expectedLeft(1000 * 4096);
     EXPECT_GT(out[13999].left, dry) << "dry plus echo";
