@@ -44,6 +44,9 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
     m_albumCover = ui::make<ui::ImageView>();
     m_albumCover->setContentMode(ui::ContentMode::ScaleAspectFill);
     m_albumCover->setClipsToBounds(true);
+    m_albumCover->layer().borderColor = ui::Color::black();
+    m_albumCover->layer().borderWidth = 1;
+    m_albumCover->layerChanged();
     content.addSubview(m_albumCover);
     m_titleLabel = makeStoreLabel(content, ui::Font::bold(14), ui::Color::white());
     m_descriptionLabel = makeStoreLabel(content, ui::Font::system(12), ui::Color::fromWhite(1, 0.4));
@@ -70,11 +73,16 @@ double DVExpansionStoreCatalogCell::coverSide() const
     return std::max(bounds().height() - 8, 0.0);
 }
 
+ui::Ref<ui::Image> DVExpansionStoreCatalogCell::coverFor(const DVExpansionStoreItem& shown) const
+{
+    return coverImage(shown.imagePathSmall, "ExpansionsOverviewSmallImagePreloader");
+}
+
 void DVExpansionStoreCatalogCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
 {
     m_expansionItem = newItem;
     if (!newItem) return;
-    m_albumCover->setImage(coverImage(newItem->imagePathSmall, "ExpansionsOverviewSmallImagePreloader"));
+    m_albumCover->setImage(coverFor(*newItem));
     m_titleLabel->setText(newItem->productTitle);
     m_descriptionLabel->setText(newItem->productSubtitle);
     accessibilityLabel = newItem->productTitle;
@@ -121,9 +129,6 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     const ui::Rect b = contentView().bounds();
     const double side = coverSide();
     m_albumCover->setFrame({kMargin, (b.height() - side) / 2, side, side});
-    m_albumCover->layer().borderColor = ui::Color::black();
-    m_albumCover->layer().borderWidth = 1;
-    m_albumCover->layerChanged();
     const double textX = kMargin + side + 10;
     const double right = b.width() - kMargin;
     const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
@@ -162,14 +167,9 @@ double DVExpansionStoreLatestCell::coverSide() const
     return std::max(bounds().height() - 2 * kMargin, 0.0);
 }
 
-void DVExpansionStoreLatestCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
+ui::Ref<ui::Image> DVExpansionStoreLatestCell::coverFor(const DVExpansionStoreItem& shown) const
 {
-    DVExpansionStoreCatalogCell::setExpansionItem(newItem);
-    if (!newItem) return;
-    m_albumCover->setImage(coverImage(newItem->imagePathBig, "ExpansionsOverviewLargeImagePreloader"));
-    m_albumCover->layer().borderColor = ui::Color::black();
-    m_albumCover->layer().borderWidth = 1;
-    m_albumCover->layerChanged();
+    return coverImage(shown.imagePathBig, "ExpansionsOverviewLargeImagePreloader");
 }
 
 void DVExpansionStoreLatestCell::refreshForMissingStatus()
