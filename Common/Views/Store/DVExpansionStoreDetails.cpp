@@ -11,17 +11,9 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace {
-
-std::string upperCased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 // "v2_Deep_House_Loop" shows as "Deep House Loop".
 std::string trackTitle(std::string name)

@@ -1,11 +1,13 @@
 #include "Common/Views/Store/DVStoreControls.h"
 
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/Path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -110,6 +112,18 @@ ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const 
     label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     parent.addSubview(label);
     return label;
+}
+
+double storeHeaderHeight()
+{
+    return UIDevicePlatform::isPad() ? 50 : 44;
+}
+
+std::string upperCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
 }
 
 namespace DVStoreArtwork {

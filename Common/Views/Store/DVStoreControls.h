@@ -72,6 +72,12 @@ private:
 // A label of the store's look (clear background, tail truncation) added to `parent`.
 ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color);
 
+// The height of a store screen's header strip on this device.
+double storeHeaderHeight();
+
+// The text with its ASCII letters in capitals, as the store's titles show pack names.
+std::string upperCased(std::string text);
+
 namespace DVStoreArtwork {
 
 // The resources' image of that name, else the store's own drawing of it (headers, row backgrounds, cover
