@@ -1,7 +1,6 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 
 #include "Common/Additional/UIDevice+Platform.h"
-#include "platform/foundation/FileUtils.h"
 
 #include <algorithm>
 
@@ -21,14 +20,6 @@ ui::Ref<ui::View> plainView(const ui::Color& color)
     return view;
 }
 
-// The file at the path when it is there, else the named placeholder.
-ui::Ref<ui::Image> coverImage(const std::string& path, std::string_view placeholder)
-{
-    if (!path.empty() && foundation::fileExists(path))
-        if (auto image = ui::Image::fromFile(path)) return image;
-    return DVStoreArtwork::image(placeholder);
-}
-
 } // namespace
 
 DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
@@ -42,11 +33,7 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
 {
     auto& content = contentView();
     m_albumCover = ui::make<ui::ImageView>();
-    m_albumCover->setContentMode(ui::ContentMode::ScaleAspectFill);
-    m_albumCover->setClipsToBounds(true);
-    m_albumCover->layer().borderColor = ui::Color::black();
-    m_albumCover->layer().borderWidth = 1;
-    m_albumCover->layerChanged();
+    styleStoreCover(*m_albumCover);
     content.addSubview(m_albumCover);
     m_titleLabel = makeStoreLabel(content, ui::Font::bold(14), ui::Color::white());
     m_descriptionLabel = makeStoreLabel(content, ui::Font::system(12), ui::Color::fromWhite(1, 0.4));
@@ -75,7 +62,7 @@ double DVExpansionStoreCatalogCell::coverSide() const
 
 ui::Ref<ui::Image> DVExpansionStoreCatalogCell::coverFor(const DVExpansionStoreItem& shown) const
 {
-    return coverImage(shown.imagePathSmall, "ExpansionsOverviewSmallImagePreloader");
+    return DVStoreArtwork::fileOr(shown.imagePathSmall, "ExpansionsOverviewSmallImagePreloader");
 }
 
 void DVExpansionStoreCatalogCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
@@ -169,7 +156,7 @@ double DVExpansionStoreLatestCell::coverSide() const
 
 ui::Ref<ui::Image> DVExpansionStoreLatestCell::coverFor(const DVExpansionStoreItem& shown) const
 {
-    return coverImage(shown.imagePathBig, "ExpansionsOverviewLargeImagePreloader");
+    return DVStoreArtwork::fileOr(shown.imagePathBig, "ExpansionsOverviewLargeImagePreloader");
 }
 
 void DVExpansionStoreLatestCell::refreshForMissingStatus()

@@ -35,8 +35,7 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     const ui::Color dim = ui::Color::fromWhite(1, 0.6);
 
     albumImageView = ui::make<ui::ImageView>(DVStoreArtwork::image("ExpansionsOverviewLargeImagePreloader"));
-    albumImageView->setContentMode(ui::ContentMode::ScaleAspectFill);
-    albumImageView->setClipsToBounds(true);
+    styleStoreCover(*albumImageView);
     addSubview(albumImageView);
     titleAlbumLabel =
         makeStoreLabel(*this, ui::Font::bold(UIDevicePlatform::isPad() ? 20 : 16), ui::Color::white());
