@@ -25,6 +25,12 @@ std::string keyFor(std::int32_t featureID)
     return std::to_string(featureID);
 }
 
+bool migrationAppInstalled(const DVFeatureManager::Environment& env)
+{
+    return env.migrationAppInstalled ? env.migrationAppInstalled()
+                                     : UIApplicationDVAdditional::isDrumvaleMigrateInstalled();
+}
+
 foundation::UserDefaults& defaults()
 {
     return foundation::UserDefaults::standard();
@@ -56,13 +62,9 @@ void saveFlags(const Records& features, const char* defaultsKey, Get get)
 DVFeatureManager& DVFeatureManager::instance()
 {
     // Never destroyed: screens and the engine's handler may report steps until the process ends.
-    static DVFeatureManager* shared = new DVFeatureManager(Environment{
-        [] { return sharedEnvironment().has3DTouch && sharedEnvironment().has3DTouch(); },
-        [] {
-            const auto& env = sharedEnvironment();
-            return env.migrationAppInstalled ? env.migrationAppInstalled()
-                                             : UIApplicationDVAdditional::isDrumvaleMigrateInstalled();
-        }});
+    static DVFeatureManager* shared = new DVFeatureManager(
+        Environment{[] { return sharedEnvironment().has3DTouch && sharedEnvironment().has3DTouch(); },
+                    [] { return migrationAppInstalled(sharedEnvironment()); }});
     return *shared;
 }
 
@@ -157,19 +159,14 @@ void DVFeatureManager::saveStepsCompleteForFeatures(const Records& features)
 bool DVFeatureManager::isListedOnThisDevice(const DVFeature& feature) const
 {
     if (feature.requires3DTouch() && !(m_env.has3DTouch && m_env.has3DTouch())) return false;
-    if (feature.requiresDrumvale1()) {
-        const bool installed = m_env.migrationAppInstalled
-                                   ? m_env.migrationAppInstalled()
-                                   : UIApplicationDVAdditional::isDrumvaleMigrateInstalled();
-        if (!installed) return false;
-    }
-    return true;
+    return !feature.requiresDrumvale1() || migrationAppInstalled(m_env);
 }
 
 void DVFeatureManager::sortRawFeatures()
 {
     m_undiscoveredFeatures.clear();
     m_discoveredFeatures.clear();
+    bool hiddenChanged = false;
     for (auto& f : m_rawFeatures) {
         if (f->shouldBeHidden() || !isListedOnThisDevice(*f)) continue;
         if (const auto& ids = f->mustHaveDiscoveredIDs()) {
@@ -178,12 +175,14 @@ void DVFeatureManager::sortRawFeatures()
             // Stored: the feature stays out of the lists from now on, even once its prerequisites are
             // discovered, until a reset and the next start.
             if (!allDiscovered) {
-                markFeatureAsHidden(f->ID());
+                hiddenChanged |= setHidden(f->ID());
                 continue;
             }
         }
         (f->discovered() ? m_discoveredFeatures : m_undiscoveredFeatures).push_back(f.get());
     }
+    // One write of the settings file for all the features hidden by this sort.
+    if (hiddenChanged) saveHiddenForFeatures(m_rawFeatures);
 }
 
 void DVFeatureManager::markFeatureStepComplete(std::int32_t featureID, std::int32_t stepIndex)
@@ -241,12 +240,17 @@ void DVFeatureManager::moveFeatureToDiscovered(DVFeature& feature)
     fireNotification();
 }
 
-void DVFeatureManager::markFeatureAsHidden(std::int32_t featureID)
+bool DVFeatureManager::setHidden(std::int32_t featureID)
 {
     DVFeature* f = featureForID(featureID);
-    if (f == nullptr || f->shouldBeHidden()) return;
+    if (f == nullptr || f->shouldBeHidden()) return false;
     f->setShouldBeHidden(true);
-    saveHiddenForFeatures(m_rawFeatures);
+    return true;
+}
+
+void DVFeatureManager::markFeatureAsHidden(std::int32_t featureID)
+{
+    if (setHidden(featureID)) saveHiddenForFeatures(m_rawFeatures);
 }
 
 void DVFeatureManager::resetDiscoveredFeatures()

@@ -73,6 +73,8 @@ private:
     bool isListedOnThisDevice(const DVFeature& feature) const;
     void discover(DVFeature& feature);
     void moveFeatureToDiscovered(DVFeature& feature);
+    // Hides the first record with that ID in memory; true when it was not hidden yet.
+    bool setHidden(std::int32_t featureID);
     static void fireNotification();
 
     Environment m_env;

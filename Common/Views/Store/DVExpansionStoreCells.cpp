@@ -1,7 +1,6 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 
 #include "Common/Additional/UIDevice+Platform.h"
-#include "platform/foundation/FileUtils.h"
 
 #include <algorithm>
 
@@ -21,14 +20,6 @@ ui::Ref<ui::View> plainView(const ui::Color& color)
     return view;
 }
 
-// The file at the path when it is there, else the named placeholder.
-ui::Ref<ui::Image> coverImage(const std::string& path, std::string_view placeholder)
-{
-    if (!path.empty() && foundation::fileExists(path))
-        if (auto image = ui::Image::fromFile(path)) return image;
-    return DVStoreArtwork::image(placeholder);
-}
-
 } // namespace
 
 DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
@@ -42,8 +33,7 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
 {
     auto& content = contentView();
     m_albumCover = ui::make<ui::ImageView>();
-    m_albumCover->setContentMode(ui::ContentMode::ScaleAspectFill);
-    m_albumCover->setClipsToBounds(true);
+    styleStoreCover(*m_albumCover);
     content.addSubview(m_albumCover);
     m_titleLabel = makeStoreLabel(content, ui::Font::bold(14), ui::Color::white());
     m_descriptionLabel = makeStoreLabel(content, ui::Font::system(12), ui::Color::fromWhite(1, 0.4));
@@ -70,11 +60,16 @@ double DVExpansionStoreCatalogCell::coverSide() const
     return std::max(bounds().height() - 8, 0.0);
 }
 
+ui::Ref<ui::Image> DVExpansionStoreCatalogCell::coverFor(const DVExpansionStoreItem& shown) const
+{
+    return DVStoreArtwork::fileOr(shown.imagePathSmall, "ExpansionsOverviewSmallImagePreloader");
+}
+
 void DVExpansionStoreCatalogCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
 {
     m_expansionItem = newItem;
     if (!newItem) return;
-    m_albumCover->setImage(coverImage(newItem->imagePathSmall, "ExpansionsOverviewSmallImagePreloader"));
+    m_albumCover->setImage(coverFor(*newItem));
     m_titleLabel->setText(newItem->productTitle);
     m_descriptionLabel->setText(newItem->productSubtitle);
     accessibilityLabel = newItem->productTitle;
@@ -121,9 +116,6 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     const ui::Rect b = contentView().bounds();
     const double side = coverSide();
     m_albumCover->setFrame({kMargin, (b.height() - side) / 2, side, side});
-    m_albumCover->layer().borderColor = ui::Color::black();
-    m_albumCover->layer().borderWidth = 1;
-    m_albumCover->layerChanged();
     const double textX = kMargin + side + 10;
     const double right = b.width() - kMargin;
     const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
@@ -162,14 +154,9 @@ double DVExpansionStoreLatestCell::coverSide() const
     return std::max(bounds().height() - 2 * kMargin, 0.0);
 }
 
-void DVExpansionStoreLatestCell::setExpansionItem(const DVExpansionStoreItemPtr& newItem)
+ui::Ref<ui::Image> DVExpansionStoreLatestCell::coverFor(const DVExpansionStoreItem& shown) const
 {
-    DVExpansionStoreCatalogCell::setExpansionItem(newItem);
-    if (!newItem) return;
-    m_albumCover->setImage(coverImage(newItem->imagePathBig, "ExpansionsOverviewLargeImagePreloader"));
-    m_albumCover->layer().borderColor = ui::Color::black();
-    m_albumCover->layer().borderWidth = 1;
-    m_albumCover->layerChanged();
+    return DVStoreArtwork::fileOr(shown.imagePathBig, "ExpansionsOverviewLargeImagePreloader");
 }
 
 void DVExpansionStoreLatestCell::refreshForMissingStatus()

@@ -48,6 +48,8 @@ protected:
     virtual void refreshForMissingStatus();
     // The cover's side and the height the labels share, for this row kind.
     virtual double coverSide() const;
+    // The cover this row kind shows for the item (read from disk once per item shown).
+    virtual ui::Ref<ui::Image> coverFor(const DVExpansionStoreItem& shown) const;
 
     ui::Ref<ui::ImageView> m_albumCover;
     ui::Ref<ui::Label> m_titleLabel, m_descriptionLabel, m_statusLabel;
@@ -62,13 +64,13 @@ public:
 
     DVExpansionStoreLatestCell();
 
-    void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
     void layoutSubviews() override;
     ui::Label& shortDescriptionLabel() { return *m_shortDescriptionLabel; }
 
 protected:
     void refreshForMissingStatus() override;
     double coverSide() const override;
+    ui::Ref<ui::Image> coverFor(const DVExpansionStoreItem& shown) const override;
 
 private:
     ui::Ref<ui::Label> m_shortDescriptionLabel;

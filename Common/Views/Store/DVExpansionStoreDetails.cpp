@@ -6,22 +6,13 @@
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVStoreServices.h"
-#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace {
-
-std::string upperCased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 // "v2_Deep_House_Loop" shows as "Deep House Loop".
 std::string trackTitle(std::string name)
@@ -74,11 +65,8 @@ void DVExpansionStoreDetails::viewDidLoad()
         s.titleLabel->setText(upperCased(m_item->productTitle));
         s.titleAlbumLabel->setText(m_item->productTitle);
         s.shortDetails->setText(m_item->productInfo);
-        if (!m_item->imagePathBig.empty() && foundation::fileExists(m_item->imagePathBig))
-            if (auto cover = ui::Image::fromFile(m_item->imagePathBig)) s.albumImageView->setImage(cover);
-        s.albumImageView->layer().borderColor = ui::Color::black();
-        s.albumImageView->layer().borderWidth = 1;
-        s.albumImageView->layerChanged();
+        s.albumImageView->setImage(
+            DVStoreArtwork::fileOr(m_item->imagePathBig, "ExpansionsOverviewLargeImagePreloader"));
         s.descriptionView->webDelegate = this;
         if (!m_item->descriptionURL.empty()) s.descriptionView->loadURL(m_item->descriptionURL);
         s.bundleListView->delegate = this;

@@ -10,7 +10,6 @@
 #include "platform/ui/AlertController.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -78,14 +77,11 @@ void DVExpansionStoreDetails::startDownload(DVStoreDetailsState state)
         (state == DVStoreDetailsStateDownload || state == DVStoreDetailsStateResume)) {
         const std::uint64_t needed = m_item->sizeOfDownload * 2 + kBundleSpaceMargin;
         if (DVStoreServices::shared().freeSpace() < needed) {
-            std::string title = m_item->productTitle;
-            std::transform(title.begin(), title.end(), title.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
             auto alert = ui::make<ui::AlertController>(
                 "Not enough space",
                 format2("You need %@ of free storage space to download the entire %@.\nPlease download the "
                         "Expansion Packs you want individually.",
-                        DVExpansionStoreItem::getDisplaySize(needed), title));
+                        DVExpansionStoreItem::getDisplaySize(needed), upperCased(m_item->productTitle)));
             alert->addAction({"OK", ui::AlertActionStyle::Default, {}});
             presentAlert(alert);
             updateDisplayedState();

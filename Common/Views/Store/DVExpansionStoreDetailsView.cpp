@@ -9,11 +9,6 @@ namespace {
 
 constexpr double kPlayerRow = 48;
 
-double headerHeight()
-{
-    return UIDevicePlatform::isPad() ? 50 : 44;
-}
-
 double coverSide()
 {
     return UIDevicePlatform::isPad() ? 150 : 96;
@@ -40,8 +35,7 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     const ui::Color dim = ui::Color::fromWhite(1, 0.6);
 
     albumImageView = ui::make<ui::ImageView>(DVStoreArtwork::image("ExpansionsOverviewLargeImagePreloader"));
-    albumImageView->setContentMode(ui::ContentMode::ScaleAspectFill);
-    albumImageView->setClipsToBounds(true);
+    styleStoreCover(*albumImageView);
     addSubview(albumImageView);
     titleAlbumLabel =
         makeStoreLabel(*this, ui::Font::bold(UIDevicePlatform::isPad() ? 20 : 16), ui::Color::white());
@@ -82,7 +76,7 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     bundleListView->setHidden(true);
     addSubview(bundleListView);
 
-    headerContainer = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), headerHeight()});
+    headerContainer = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), storeHeaderHeight()});
     headerContainer->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(headerContainer);
     backButton = textButton(*headerContainer, "BACK", "Back");
@@ -94,7 +88,7 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
 void DVExpansionStoreDetailsView::layoutSubviews()
 {
     const ui::Rect b = bounds();
-    const double h = headerHeight();
+    const double h = storeHeaderHeight();
     const double margin = UIDevicePlatform::isPad() ? 20 : 10;
     headerContainer->setFrame({headerContainer->frame().x(), 0, b.width(), h});
     backButton->setFrame({4, 0, 64, h});

@@ -12,10 +12,8 @@ DVExpansionStoreListView::DVExpansionStoreListView(ui::Rect frame) : ui::View(fr
     addSubview(m_table);
     m_table->dataSource = this;
     m_table->setDelegate(this);
-    m_table->registerCell(kDVExpansionStoreLatestCell,
-                          [](const std::string&) { return ui::make<DVExpansionStoreLatestCell>(); });
-    m_table->registerCell(kDVExpansionStoreCatalogCell,
-                          [](const std::string&) { return ui::make<DVExpansionStoreCatalogCell>(); });
+    // Rows come from the pool or from their section's own cell maker (cellForRow), so the table needs
+    // no factories of its own.
     // No separators below the last row.
     m_table->setTableFooterView(ui::make<ui::View>());
 
@@ -43,16 +41,14 @@ void DVExpansionStoreListView::layoutSubviews()
 void DVExpansionStoreListView::rebuildData()
 {
     m_model.bundleID.clear();
-    m_model.createData();
-    m_table->reloadData();
+    refreshTableData();
 }
 
 bool DVExpansionStoreListView::rebuildDataWithStoreItem(const DVExpansionStoreItemPtr& item)
 {
     if (!item || !item->getIsBundle()) return false;
     m_model.bundleID = item->productID;
-    m_model.createData();
-    m_table->reloadData();
+    refreshTableData();
     return true;
 }
 

@@ -7,22 +7,13 @@
 #include "Common/Views/Store/DVStoreControls.h"
 #include "Common/Views/Store/DVStoreServices.h"
 
-namespace {
-
-double headerHeight()
-{
-    return UIDevicePlatform::isPad() ? 50 : 44;
-}
-
-} // namespace
-
 DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::View(frame)
 {
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     m_list = ui::make<DVExpansionStoreListView>(
-        ui::Rect{0, headerHeight(), frame.width(), frame.height() - headerHeight()});
+        ui::Rect{0, storeHeaderHeight(), frame.width(), frame.height() - storeHeaderHeight()});
     addSubview(m_list);
-    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), headerHeight()});
+    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), storeHeaderHeight()});
     m_header->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(m_header);
     m_title = ui::make<ui::Label>();
@@ -46,7 +37,7 @@ DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::Vie
 void DVExpansionStoreScreenView::layoutSubviews()
 {
     const ui::Rect b = bounds();
-    const double h = headerHeight();
+    const double h = storeHeaderHeight();
     m_header->setFrame({m_header->frame().x(), 0, b.width(), h});
     m_title->setFrame({60, 0, std::max(b.width() - 120, 0.0), h});
     m_close->setFrame({b.width() - 70, 0, 64, h});

@@ -11,28 +11,26 @@ void DVHeaderAnimatedViewController::placeHeader(double x, double alpha)
 
 void DVHeaderAnimatedViewController::showHeader(bool animated)
 {
-    if (!headerContainer) return;
-    const double width = view().bounds().width();
-    if (!animated) {
-        placeHeader(0, 1);
-        return;
-    }
-    placeHeader(-width, 0);
-    ui::AnimationOptions options;
-    options.duration = kHeaderAnimationSeconds;
-    ui::animate(options, [this] { placeHeader(0, 1); });
+    slideHeader(true, animated);
 }
 
 void DVHeaderAnimatedViewController::hideHeader(bool animated)
 {
+    slideHeader(false, animated);
+}
+
+void DVHeaderAnimatedViewController::slideHeader(bool in, bool animated)
+{
     if (!headerContainer) return;
+    // Shown: in place and opaque; hidden: one screen width to the left and transparent.
     const double width = view().bounds().width();
+    const auto placeShown = [this, width](bool shown) { placeHeader(shown ? 0 : -width, shown ? 1 : 0); };
     if (!animated) {
-        placeHeader(-width, 0);
+        placeShown(in);
         return;
     }
-    placeHeader(0, 1);
+    placeShown(!in);
     ui::AnimationOptions options;
     options.duration = kHeaderAnimationSeconds;
-    ui::animate(options, [this, width] { placeHeader(-width, 0); });
+    ui::animate(options, [placeShown, in] { placeShown(in); });
 }

@@ -17,5 +17,6 @@ public:
     void hideHeader(bool animated);
 
 private:
+    void slideHeader(bool in, bool animated);
     void placeHeader(double x, double alpha);
 };

@@ -1,11 +1,14 @@
 #include "Common/Views/Store/DVStoreControls.h"
 
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/Path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -110,6 +113,27 @@ ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const 
     label->setLineBreakMode(ui::LineBreakMode::TruncateTail);
     parent.addSubview(label);
     return label;
+}
+
+void styleStoreCover(ui::ImageView& cover)
+{
+    cover.setContentMode(ui::ContentMode::ScaleAspectFill);
+    cover.setClipsToBounds(true);
+    cover.layer().borderColor = ui::Color::black();
+    cover.layer().borderWidth = 1;
+    cover.layerChanged();
+}
+
+double storeHeaderHeight()
+{
+    return UIDevicePlatform::isPad() ? 50 : 44;
+}
+
+std::string upperCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
 }
 
 namespace DVStoreArtwork {
@@ -263,6 +287,13 @@ ui::Ref<ui::Image> image(std::string_view name)
 ui::Ref<ui::Image> stretchable(std::string_view name)
 {
     return UIImageDVAdditional::stretchableImageFromImage(image(name));
+}
+
+ui::Ref<ui::Image> fileOr(const std::string& path, std::string_view placeholder)
+{
+    if (!path.empty() && foundation::fileExists(path))
+        if (auto file = ui::Image::fromFile(path)) return file;
+    return image(placeholder);
 }
 
 } // namespace DVStoreArtwork

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -72,6 +73,15 @@ private:
 // A label of the store's look (clear background, tail truncation) added to `parent`.
 ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color);
 
+// A pack cover's look: filling its square, clipped, with a thin black border.
+void styleStoreCover(ui::ImageView& cover);
+
+// The height of a store screen's header strip on this device.
+double storeHeaderHeight();
+
+// The text with its ASCII letters in capitals, as the store's titles show pack names.
+std::string upperCased(std::string text);
+
 namespace DVStoreArtwork {
 
 // The resources' image of that name, else the store's own drawing of it (headers, row backgrounds, cover
@@ -79,5 +89,7 @@ namespace DVStoreArtwork {
 ui::Ref<ui::Image> image(std::string_view name);
 // The same, stretchable from its middle.
 ui::Ref<ui::Image> stretchable(std::string_view name);
+// The image file at the path when it is there and readable, else image(placeholder).
+ui::Ref<ui::Image> fileOr(const std::string& path, std::string_view placeholder);
 
 } // namespace DVStoreArtwork
