@@ -52,21 +52,13 @@ void CollectionView::setLayout(const FlowLayout& layout)
 
 void CollectionView::registerCell(const std::string& identifier, CellFactory factory)
 {
-    m_factories[identifier] = std::move(factory);
+    m_pool.registerFactory(identifier, std::move(factory));
 }
 
 Ref<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier, IndexPath path)
 {
-    auto& pool = m_pool[identifier];
-    Ref<CollectionViewCell> cell;
-    if (!pool.empty()) {
-        cell = std::move(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-    } else {
-        auto f = m_factories.find(identifier);
-        cell = f != m_factories.end() ? f->second(identifier) : make<CollectionViewCell>(identifier);
-    }
+    Ref<CollectionViewCell> cell = m_pool.reuse(identifier);
+    if (!cell) cell = m_pool.create(identifier);
     cell->setFrame(frameForItem(path));
     return cell;
 }
@@ -86,10 +78,7 @@ Rect CollectionView::frameForItem(IndexPath p) const
 void CollectionView::reloadData()
 {
     m_loaded = true;
-    for (auto& [p, cell] : m_visible) {
-        cell->removeFromSuperview();
-        m_pool[cell->reuseIdentifier()].push_back(cell);
-    }
+    for (auto& [p, cell] : m_visible) m_pool.keep(cell);
     m_visible.clear();
     m_touchItem.reset();
     computeLayout();
@@ -141,9 +130,8 @@ void CollectionView::tile()
     for (IndexPath p : gone) {
         auto cell = std::move(m_visible[p]);
         m_visible.erase(p);
-        cell->removeFromSuperview();
+        m_pool.keep(std::move(cell));
         if (m_touchItem == p) unhighlight();
-        m_pool[cell->reuseIdentifier()].push_back(std::move(cell));
     }
     for (int s = 0; s < numberOfSections(); ++s) {
         const auto& frames = m_frames[static_cast<std::size_t>(s)];

@@ -2,6 +2,7 @@
 // The collection view as the sound-pack grid uses it: a vertical flow layout (item size, spacings, section
 // and content insets), cells registered by identifier and kept only for visible items, did-select and cell
 // highlight while a finger rests on an item. Main thread only.
+#include "platform/ui/CellPool.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -9,7 +10,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -67,7 +67,7 @@ public:
 class CollectionView : public ScrollView
 {
 public:
-    using CellFactory = std::function<Ref<CollectionViewCell>(const std::string& identifier)>;
+    using CellFactory = CellPool<CollectionViewCell>::Factory;
 
     explicit CollectionView(Rect frame = {}, FlowLayout layout = {});
 
@@ -106,8 +106,7 @@ private:
     CollectionViewDelegate* m_delegate = nullptr;
     std::vector<std::vector<Rect>> m_frames;
     std::map<IndexPath, Ref<CollectionViewCell>> m_visible;
-    std::unordered_map<std::string, std::vector<Ref<CollectionViewCell>>> m_pool;
-    std::unordered_map<std::string, CellFactory> m_factories;
+    CellPool<CollectionViewCell> m_pool;
     std::optional<IndexPath> m_selected;
     std::optional<IndexPath> m_touchItem;
     Touch* m_touch = nullptr;

@@ -26,9 +26,7 @@ void ScrollView::showIndicators()
         bar->removeAllAnimations();
         bar->setAlpha(1);
     }
-    if (m_indicatorTimer != foundation::kInvalidTimerId)
-        foundation::RunLoop::main().invalidateTimer(m_indicatorTimer);
-    m_indicatorTimer = foundation::kInvalidTimerId;
+    cancelIndicatorFade();
     placeIndicators();
 }
 
@@ -58,10 +56,9 @@ void ScrollView::placeIndicators()
 
 void ScrollView::scheduleIndicatorFade()
 {
-    auto& loop = foundation::RunLoop::main();
-    if (m_indicatorTimer != foundation::kInvalidTimerId) loop.invalidateTimer(m_indicatorTimer);
+    cancelIndicatorFade();
     std::weak_ptr<View> weak = weak_from_this();
-    m_indicatorTimer = loop.performAfterDelay(
+    m_indicatorTimer = foundation::RunLoop::main().performAfterDelay(
         kScrollIndicatorLinger,
         [weak, this] {
             if (!weak.lock()) return;
@@ -74,6 +71,13 @@ void ScrollView::scheduleIndicatorFade()
             });
         },
         foundation::TimerMode::Common);
+}
+
+void ScrollView::cancelIndicatorFade()
+{
+    if (m_indicatorTimer != foundation::kInvalidTimerId)
+        foundation::RunLoop::main().invalidateTimer(m_indicatorTimer);
+    m_indicatorTimer = foundation::kInvalidTimerId;
 }
 
 void ScrollView::flashScrollIndicators()

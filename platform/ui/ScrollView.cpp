@@ -32,8 +32,7 @@ ScrollView::ScrollView(Rect frame) : View(frame), m_pan(std::make_shared<Pan>(th
 ScrollView::~ScrollView()
 {
     if (m_link) m_link->invalidate();
-    if (m_indicatorTimer != foundation::kInvalidTimerId)
-        foundation::RunLoop::main().invalidateTimer(m_indicatorTimer);
+    cancelIndicatorFade();
     holdTracking(false);
 }
 

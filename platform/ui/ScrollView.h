@@ -83,6 +83,7 @@ private:
     void showIndicators();
     void placeIndicators();
     void scheduleIndicatorFade();
+    void cancelIndicatorFade();
 
     Ref<Pan> m_pan;
     Size m_contentSize;
@@ -98,7 +99,6 @@ private:
     Ref<DisplayLink> m_link;
     Ref<View> m_indicators[2]; // horizontal, vertical
     foundation::TimerId m_indicatorTimer = foundation::kInvalidTimerId;
-    bool m_flashing = false;
 };
 
 } // namespace ui

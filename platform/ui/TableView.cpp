@@ -24,25 +24,18 @@ void TableView::setTableFooterView(Ref<View> view)
 
 void TableView::registerCell(const std::string& identifier, CellFactory factory)
 {
-    m_factories[identifier] = std::move(factory);
+    m_pool.registerFactory(identifier, std::move(factory));
 }
 
 Ref<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier)
 {
-    auto it = m_pool.find(identifier);
-    if (it == m_pool.end() || it->second.empty()) return nullptr;
-    Ref<TableViewCell> cell = std::move(it->second.back());
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return m_pool.reuse(identifier);
 }
 
 Ref<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier, IndexPath path)
 {
-    if (auto cell = dequeueReusableCell(identifier)) return cell;
-    auto f = m_factories.find(identifier);
-    Ref<TableViewCell> cell =
-        f != m_factories.end() ? f->second(identifier) : make<TableViewCell>(identifier);
+    if (auto cell = m_pool.reuse(identifier)) return cell;
+    Ref<TableViewCell> cell = m_pool.create(identifier);
     cell->setFrame(rectForRow(path));
     return cell;
 }
@@ -56,10 +49,7 @@ int TableView::numberOfRows(int section) const
 void TableView::reloadData()
 {
     endSwipe();
-    for (auto& [path, cell] : m_visible) {
-        cell->removeFromSuperview();
-        m_pool[cell->reuseIdentifier()].push_back(cell);
-    }
+    for (auto& [path, cell] : m_visible) m_pool.keep(cell);
     m_visible.clear();
     for (auto* map : {&m_headers, &m_footers}) {
         for (auto& [s, v] : *map)
@@ -191,9 +181,7 @@ View* TableView::headerView(int section) const
 
 std::size_t TableView::liveCellCount() const
 {
-    std::size_t n = m_visible.size() + m_leaving.size();
-    for (auto& [id, cells] : m_pool) n += cells.size();
-    return n;
+    return m_visible.size() + m_leaving.size() + m_pool.size();
 }
 
 void TableView::recycle(IndexPath path)
@@ -202,8 +190,7 @@ void TableView::recycle(IndexPath path)
     if (it == m_visible.end()) return;
     Ref<TableViewCell> cell = std::move(it->second);
     m_visible.erase(it);
-    cell->removeFromSuperview();
-    m_pool[cell->reuseIdentifier()].push_back(std::move(cell));
+    m_pool.keep(std::move(cell));
 }
 
 Ref<TableViewCell> TableView::makeCell(IndexPath path)

@@ -3,6 +3,7 @@
 // footers, a footer view under the last section, cells kept only for the visible rows (reused by
 // identifier), single or multiple selection, edit mode and swipe to delete, and row insertions, deletions,
 // reloads and moves animated inside begin/end updates. Main thread only.
+#include "platform/ui/CellPool.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -11,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -76,7 +76,7 @@ public:
 class TableView : public ScrollView
 {
 public:
-    using CellFactory = std::function<Ref<TableViewCell>(const std::string& identifier)>;
+    using CellFactory = CellPool<TableViewCell>::Factory;
 
     explicit TableView(Rect frame = {}, TableStyle style = TableStyle::Plain);
     ~TableView() override;
@@ -199,8 +199,7 @@ private:
     std::vector<Section> m_sections;
     double m_contentBottom = 0;
     std::map<IndexPath, Ref<TableViewCell>> m_visible;
-    std::unordered_map<std::string, std::vector<Ref<TableViewCell>>> m_pool;
-    std::unordered_map<std::string, CellFactory> m_factories;
+    CellPool<TableViewCell> m_pool;
     std::vector<Ref<TableViewCell>> m_leaving;
     std::map<int, Ref<View>> m_headers, m_footers;
     Ref<View> m_footerView;

@@ -304,9 +304,8 @@ void TableView::applyUpdates()
     auto finish = [this, weak, leaving](bool) {
         if (!weak.lock()) return;
         for (auto& [cell, a] : leaving) {
-            cell->removeFromSuperview();
             std::erase(m_leaving, cell);
-            m_pool[cell->reuseIdentifier()].push_back(cell);
+            m_pool.keep(cell);
         }
     };
     auto changes = [&] {

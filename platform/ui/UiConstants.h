@@ -16,10 +16,6 @@ inline constexpr double kFrameInterval = 1.0 / 60.0;
 inline constexpr double kActivityStepInterval = 1.0 / 12.0;
 inline constexpr int kActivitySpokes = 12;
 
-} // namespace ui
-
-namespace ui {
-
 // Gestures. A tap fails when its finger moves further than this (points).
 inline constexpr double kTapMaximumMovement = 10;
 // The second tap of a double tap must land within this time after the first lifts (seconds) and this near it.
@@ -29,10 +25,6 @@ inline constexpr double kDoubleTapMaximumDistance = 45;
 inline constexpr double kPanSlop = 10;
 // A pinch begins once the distance between its fingers changed by this much (points).
 inline constexpr double kPinchSlop = 8;
-
-} // namespace ui
-
-namespace ui {
 
 // Scroll views. Deceleration rates: the fraction of its speed a flick keeps per millisecond.
 inline constexpr double kDecelerationNormal = 0.998;
@@ -45,10 +37,6 @@ inline constexpr double kPagingFlickVelocity = 300;
 inline constexpr double kScrollSettleRate = 12;
 // An animated setContentOffset takes this long (seconds).
 inline constexpr double kScrollAnimationDuration = 0.3;
-
-} // namespace ui
-
-namespace ui {
 
 // Tables. Row, header and footer heights where the delegate names none (points).
 inline constexpr double kTableDefaultRowHeight = 44;
@@ -69,18 +57,10 @@ inline constexpr double kScrollIndicatorFade = 0.25;
 // a drag took it first.
 inline constexpr double kContentTouchDelay = 0.15;
 
-} // namespace ui
-
-namespace ui {
-
 // Text fields: the default font size, the clear button's size and its inset from the right edge (points).
 inline constexpr double kTextFieldFontSize = 17;
 inline constexpr double kTextFieldClearButtonSize = 19;
 inline constexpr double kTextFieldClearButtonInset = 6;
-
-} // namespace ui
-
-namespace ui {
 
 // Presentation: how long a modal slides or a popover fades (seconds), the form sheet's size and the
 // dimming behind it, a popover's default size, arrow length and distance kept from the window's edges.
@@ -93,10 +73,6 @@ inline constexpr double kPopoverScreenMargin = 10;
 // A navigation controller's push and pop slide (seconds) and its bar's height (points).
 inline constexpr double kNavigationTransitionDuration = 0.35;
 inline constexpr double kNavigationBarHeight = 44;
-
-} // namespace ui
-
-namespace ui {
 
 // Alerts: the box's width and a button's height (points).
 inline constexpr double kAlertWidth = 270;

@@ -64,7 +64,7 @@ Window::Window(Rect frame, double scale)
 
 Window::~Window()
 {
-    for (auto& [touch, timer] : m_delayedTouches) foundation::RunLoop::main().invalidateTimer(timer);
+    dropAllDelayed();
     if (m_root && m_root->isViewLoaded()) m_root->view().removeFromSuperview();
     // Subviews must not point back at a window being destroyed.
     for (auto& sub : subviews()) sub->setWindowRecursive(nullptr);
@@ -201,19 +201,22 @@ void Window::delayIfInDelayingScrollView(const Ref<Touch>& touch, View* hit)
 
 void Window::releaseDelayed(Touch* touch)
 {
-    auto it = m_delayedTouches.find(touch);
-    if (it == m_delayedTouches.end()) return;
-    foundation::RunLoop::main().invalidateTimer(it->second);
-    m_delayedTouches.erase(it);
-    if (!m_takenTouches.count(touch)) deliverToViews(TouchPhase::Began, {touch});
+    if (dropDelayed(touch) && !m_takenTouches.count(touch)) deliverToViews(TouchPhase::Began, {touch});
 }
 
-void Window::dropDelayed(Touch* touch)
+bool Window::dropDelayed(Touch* touch)
 {
     auto it = m_delayedTouches.find(touch);
-    if (it == m_delayedTouches.end()) return;
+    if (it == m_delayedTouches.end()) return false;
     foundation::RunLoop::main().invalidateTimer(it->second);
     m_delayedTouches.erase(it);
+    return true;
+}
+
+void Window::dropAllDelayed()
+{
+    for (auto& [touch, timer] : m_delayedTouches) foundation::RunLoop::main().invalidateTimer(timer);
+    m_delayedTouches.clear();
 }
 
 void Window::cancelAllTouches(double timestamp)
@@ -226,8 +229,7 @@ void Window::cancelAllTouches(double timestamp)
     m_event.touches().clear();
     m_touchRecognizers.clear();
     m_takenTouches.clear();
-    for (auto& [touch, timer] : m_delayedTouches) foundation::RunLoop::main().invalidateTimer(timer);
-    m_delayedTouches.clear();
+    dropAllDelayed();
 }
 
 void Window::deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches)
@@ -286,10 +288,7 @@ void Window::gestureRecognized(GestureRecognizer& recognizer)
     std::vector<Touch*> cancel;
     for (Touch* t : mine) {
         if (!m_takenTouches.insert(t).second) continue;
-        if (m_delayedTouches.count(t))
-            dropDelayed(t); // its view never saw it begin
-        else
-            cancel.push_back(t);
+        if (!dropDelayed(t)) cancel.push_back(t); // a held-back touch's view never saw it begin
     }
     deliverToViews(TouchPhase::Cancelled, cancel);
 }

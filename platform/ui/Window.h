@@ -83,7 +83,9 @@ private:
     // view untouched.
     void delayIfInDelayingScrollView(const Ref<Touch>& touch, View* hit);
     void releaseDelayed(Touch* touch);
-    void dropDelayed(Touch* touch);
+    // Forgets a held-back touch (false when it was not held) or all of them, with their timers.
+    bool dropDelayed(Touch* touch);
+    void dropAllDelayed();
 
     Ref<ViewController> m_root;
     bool m_visible = false;
