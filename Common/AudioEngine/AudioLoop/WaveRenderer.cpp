@@ -126,5 +126,7 @@ bool StartMixdownWhenHandedOver(AudioControl& control, WaveRenderer& renderer)
     MixSamplePos length = 0;
     control.GetExportRequest(path, length);
     renderer.SetCompletionHandler([&control] { control.MixdownFinished(); });
-    return renderer.BeginRendering(&control, path, length) == 0 && renderer.IsRendering();
+    // Started is what counts: a render that fails at once (an unwritable file) may already have finished
+    // and handed the engine back, and must not be reported as never started, which would hand it back twice.
+    return renderer.BeginRendering(&control, path, length) == 0;
 }
