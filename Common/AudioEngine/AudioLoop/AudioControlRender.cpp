@@ -38,14 +38,16 @@ void AudioControl::BeginAudioCallback(const AudioTimeStamp& timeStamp, unsigned 
                                       float secondsPerFrame) noexcept
 {
     if (m_bMixdownComplete.load(std::memory_order_acquire)) {
-        AudioControlUIEvent e;
-        e.kind = engine::uievent::kRenderComplete;
-        PushEvent(e);
         m_engine.allSoundOff();
         m_engine.clearFxBuffers();
         m_bMixdownComplete.store(false);
         m_bMixdownCancel.store(false);
         m_iMixdownState.store(kMixdownIdle, std::memory_order_release);
+        // Reported only once the engine is back: whoever reads the report may ask for the next mixdown at
+        // once, and a request made while the engine still looked handed over would be dropped.
+        AudioControlUIEvent e;
+        e.kind = engine::uievent::kRenderComplete;
+        PushEvent(e);
     }
     if (m_iMixdownState.load(std::memory_order_acquire) == kMixdownOwned) return;
     ProcessCommandQueue();

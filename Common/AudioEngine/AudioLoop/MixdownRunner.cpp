@@ -5,6 +5,18 @@
 
 #include <algorithm>
 
+void MixdownRunner::RequestStarted()
+{
+    // The session asks again only once the render thread has taken the engine back and the last worker
+    // has shown itself complete (the outcome is no longer Running): what is left of that hand-over goes,
+    // so the next hand-over starts a rendering of its own even when no Service call saw the engine idle.
+    if (!m_bWorker) {
+        m_renderer.Reset();
+        m_bStarted = false;
+    }
+    m_outcome = Outcome::Running;
+}
+
 void MixdownRunner::Service(AudioControl& control)
 {
     const bool handedOver = control.IsMixdownHandedOver();
@@ -12,7 +24,8 @@ void MixdownRunner::Service(AudioControl& control)
         if (!handedOver) return;
         m_bStarted = true;
         m_outcome = Outcome::Running;
-        if (!StartMixdownWhenHandedOver(control, m_renderer)) {
+        m_bWorker = StartMixdownWhenHandedOver(control, m_renderer);
+        if (!m_bWorker) {
             // Without a mixdown thread nobody would ever give the engine back: do it here, so the render
             // thread reports the end and the session stops waiting.
             foundation::logMessage("Mixdown: the rendering thread could not be started");
@@ -21,11 +34,14 @@ void MixdownRunner::Service(AudioControl& control)
         }
         return;
     }
-    if (m_renderer.IsRendering()) {
-        if (control.IsMixdownCancelled()) m_renderer.Cancel();
-        return;
-    }
-    if (m_renderer.IsComplete() && m_outcome == Outcome::Running) {
+    if (m_bWorker) {
+        // The worker's last act is to show itself complete; until then it still writes to the renderer
+        // (its rendering flag drops just before), so neither the outcome nor a reset may come earlier.
+        if (!m_renderer.IsComplete()) {
+            if (control.IsMixdownCancelled()) m_renderer.Cancel();
+            return;
+        }
+        m_bWorker = false;
         if (m_renderer.Succeeded())
             m_outcome = Outcome::Succeeded;
         else if (m_renderer.GetError() != WaveRenderer::kRenderOK)

@@ -26,8 +26,9 @@ public:
     MixdownRunner& operator=(const MixdownRunner&) = delete;
 
     void Service(AudioControl& control);
-    // A new request is on its way to the render thread: the outcome is Running until it ends.
-    void RequestStarted() { m_outcome = Outcome::Running; }
+    // A new request is on its way to the render thread: the outcome is Running until it ends. Called
+    // only while the outcome is not Running.
+    void RequestStarted();
     Outcome GetOutcome() const { return m_outcome; }
     // Share of the current (or last) rendering written, 0 to 1.
     double GetProgress() const;
@@ -37,4 +38,5 @@ private:
     WaveRenderer m_renderer;
     Outcome m_outcome = Outcome::None;
     bool m_bStarted = false; // a rendering belongs to the current hand-over
+    bool m_bWorker = false;  // its worker was started and has not been seen complete yet
 };

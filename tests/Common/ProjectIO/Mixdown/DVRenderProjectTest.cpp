@@ -141,7 +141,8 @@ protected:
     {
         std::optional<bool> result;
         if (!render.start([&result](bool ok) { result = ok; })) return std::nullopt;
-        foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, timeoutSeconds);
+        if (!foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, timeoutSeconds))
+            ADD_FAILURE() << "the render's completion did not come within " << timeoutSeconds << " s";
         return result;
     }
 
@@ -252,7 +253,8 @@ TEST_F(RenderProjectTest, CompressedMixdownLeavesAnM4AOfTheSongsDuration)
         ASSERT_TRUE(render->start([&result](bool ok) { result = ok; }));
         bool secondCalled = false;
         EXPECT_FALSE(render->start([&secondCalled](bool) { secondCalled = true; }));
-        foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 120.0);
+        ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 120.0))
+            << "the render's completion did not come within 120 s";
         ASSERT_EQ(result, std::optional<bool>(true));
         EXPECT_FALSE(secondCalled);
         const std::string name = keep ? "Kept" : "Packed";
@@ -285,7 +287,8 @@ TEST_F(RenderProjectTest, CancelRemovesBothFiles)
     ASSERT_TRUE(
         foundation::RunLoop::main().runUntil([&] { return session->GetMixdownProgress() > 0.0; }, 60.0));
     render->cancel();
-    foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 120.0);
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 120.0))
+        << "the cancelled render's completion did not come within 120 s";
     ASSERT_EQ(result, std::optional<bool>(false));
     EXPECT_EQ(session->GetMixdownOutcome(), MixdownRunner::Outcome::Cancelled);
     EXPECT_LT(session->GetMixdownProgress(), 1.0);
