@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+constexpr std::uint16_t kWaveFormatPcm = 1;
+constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
 
 } // namespace
 
@@ -53,8 +53,8 @@ bool WaveParser::parseChunks(foundation::File& file)
             m_fmt.bytesPerSecond = get32(body + 8);
             m_fmt.bytesPerFrame = get16(body + 12);
             m_fmt.bitsPerSample = get16(body + 14);
-            if (m_fmt.format == kFormatExtensible)
-                subformatPcm = want == 40 && get16(body + 24) == kFormatPcm;
+            if (m_fmt.format == kWaveFormatExtensible)
+                subformatPcm = want == 40 && get16(body + 24) == kWaveFormatPcm;
             m_hasFmtChunk = true;
         } else if (chunk.is("data") && !m_hasDataChunk) {
             m_hasDataChunk = true;
@@ -102,7 +102,7 @@ bool WaveParser::parseChunks(foundation::File& file)
 
 bool WaveParser::isImportable() const
 {
-    const bool pcm = m_fmt.format == kFormatPcm || m_fmt.format == kFormatExtensible;
+    const bool pcm = m_fmt.format == kWaveFormatPcm || m_fmt.format == kWaveFormatExtensible;
     // A "data" chunk before its "fmt " chunk has nothing to be judged by. Big-endian files are read by
     // the sample reader but not taken into the library as they are: the disk streams read little-endian.
     return !m_dataBeforeFmt && !m_bigEndian && m_hasRiffHeader && m_hasFmtChunk && m_hasDataChunk && pcm &&

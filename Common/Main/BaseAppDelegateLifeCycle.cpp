@@ -16,7 +16,7 @@
 
 namespace {
 
-void postPlain(const char* name)
+void postLifeCycleNotice(const char* name)
 {
     foundation::NotificationCenter::defaultCenter().post(name);
 }
@@ -57,7 +57,7 @@ void BaseAppDelegate::didBecomeActive(ui::Application&)
     correctProjectExtensions();
     m_session.SetLinkActive(true);
     updateAudioRoute();
-    postPlain("DVAppWillGoForeground");
+    postLifeCycleNotice("DVAppWillGoForeground");
 }
 
 void BaseAppDelegate::willResignActive(ui::Application&)
@@ -71,7 +71,7 @@ void BaseAppDelegate::willResignActive(ui::Application&)
 
 void BaseAppDelegate::didEnterBackground(ui::Application& app)
 {
-    postPlain("DVAppWillGoBackground");
+    postLifeCycleNotice("DVAppWillGoBackground");
     if (engineShouldStopNow()) {
         m_session.StopPlaying();
         stopAudioSession(true);
@@ -96,7 +96,7 @@ void BaseAppDelegate::willEnterForeground(ui::Application&)
     m_session.Enable3DTouch(has3DTouch());
     refreshProjectBrowser();
     startAudioSession(true);
-    postPlain("DVAppWillGoForeground");
+    postLifeCycleNotice("DVAppWillGoForeground");
 }
 
 void BaseAppDelegate::willTerminate(ui::Application&)
@@ -168,7 +168,7 @@ bool BaseAppDelegate::handleMigrateURL(const std::string& url)
 
 void BaseAppDelegate::refreshProjectBrowser()
 {
-    postPlain("DVDrumvale1MigrationFinished");
+    postLifeCycleNotice("DVDrumvale1MigrationFinished");
 }
 
 void BaseAppDelegate::correctProjectExtensions()

@@ -9,8 +9,8 @@
 namespace zip {
 
 namespace {
-constexpr unsigned kHostUnix = 3;
-constexpr unsigned kVersionMadeBy = (kHostUnix << 8) | 20;
+constexpr unsigned kMadeByHostUnix = 3;
+constexpr unsigned kVersionMadeBy = (kMadeByHostUnix << 8) | 20;
 } // namespace
 
 struct ZipWriter::Impl

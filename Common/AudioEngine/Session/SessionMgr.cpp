@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
@@ -19,12 +20,9 @@
 
 SessionMgr* g_sessionMgr = nullptr;
 
-namespace {
+using sessionpost::post;
 
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
+namespace {
 
 void postState(const char* name, bool state)
 {

@@ -420,6 +420,8 @@ private:
 
     void HandleMessage(const SeqMessage& message);
     void ReplanGroup(int group, MixMusicTime from);
+    // Channel 72 (metronome and preview) is re-planned through any group index above the four groups.
+    static constexpr int kMetronomeReplanGroup = 18;
     MixMusicTime NowPlus(float seconds) const;
     void PushUndoPoint(const std::string& text, int group);
     // Re-plans the on-deck scene after a duplicate in song mode (SessionScenes.cpp).

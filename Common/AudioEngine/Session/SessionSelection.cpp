@@ -1,19 +1,13 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
 
-namespace {
-
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
-
-} // namespace
+using sessionpost::post;
 
 SelectedPattern* SessionMgr::PreviousPatternFor(int group)
 {

@@ -11,9 +11,6 @@ using sessionpost::post;
 
 namespace {
 
-// Channel 72 (metronome and preview) is re-planned through any group index above the four groups.
-constexpr int kMetronomeReplanGroup = 18;
-
 // A step note: a sixteenth of 240 ticks, held for 180 ticks (768 in music time).
 constexpr int kTicksPerStep = 240;
 constexpr std::int32_t kStepNoteTicks = 180;

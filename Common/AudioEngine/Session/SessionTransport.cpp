@@ -1,22 +1,13 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <cstdio>
 
-namespace {
-
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
-
-// Channel 72 (metronome and preview) is re-planned through any group index above the four groups.
-constexpr int kMetronomeReplanGroup = 18;
-
-} // namespace
+using sessionpost::post;
 
 MixMusicTime SessionMgr::NowPlus(float seconds) const
 {

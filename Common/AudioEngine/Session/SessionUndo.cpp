@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/PatternClasses/SharedMemoryTally.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
@@ -10,14 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-void post(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
-
-} // namespace
+using sessionpost::post;
 
 std::string SessionMgr::GetFullUndoText(const std::string& text, int group) const
 {

@@ -8,7 +8,7 @@
 #include "Common/Core/CoreData/CoreDataAssert.h"
 
 namespace {
-struct Columns
+struct ExpansionColumns
 {
     data::Column name{"cdexpansion", "name"};
     data::Column product_id{"cdexpansion", "product_id"};
@@ -20,84 +20,84 @@ struct Columns
     data::Column sort_rank{"cdexpansion", "sort_rank"};
     data::Column install_date{"cdexpansion", "install_date"};
 };
-const Columns& columns()
+const ExpansionColumns& expansionColumns()
 {
-    static const Columns c;
+    static const ExpansionColumns c;
     return c;
 }
 } // namespace
 
 std::string CDExpansion::name() const
 {
-    return textValue(columns().name).value_or(std::string());
+    return textValue(expansionColumns().name).value_or(std::string());
 }
 void CDExpansion::setName(std::string_view value)
 {
-    setTextValue(columns().name, value);
+    setTextValue(expansionColumns().name, value);
 }
 std::string CDExpansion::product_id() const
 {
-    return textValue(columns().product_id).value_or(std::string());
+    return textValue(expansionColumns().product_id).value_or(std::string());
 }
 void CDExpansion::setProduct_id(std::string_view value)
 {
-    setTextValue(columns().product_id, value);
+    setTextValue(expansionColumns().product_id, value);
 }
 std::string CDExpansion::rel_path() const
 {
-    return textValue(columns().rel_path).value_or(std::string());
+    return textValue(expansionColumns().rel_path).value_or(std::string());
 }
 void CDExpansion::setRel_path(std::string_view value)
 {
-    setTextValue(columns().rel_path, value);
+    setTextValue(expansionColumns().rel_path, value);
 }
 std::uint32_t CDExpansion::source_type() const
 {
-    return static_cast<std::uint32_t>(integerValue(columns().source_type).value_or(0));
+    return static_cast<std::uint32_t>(integerValue(expansionColumns().source_type).value_or(0));
 }
 void CDExpansion::setSource_type(std::uint32_t value)
 {
-    setIntegerValue(columns().source_type, value);
+    setIntegerValue(expansionColumns().source_type, value);
 }
 bool CDExpansion::installed() const
 {
-    return integerValue(columns().installed).value_or(0) != 0;
+    return integerValue(expansionColumns().installed).value_or(0) != 0;
 }
 void CDExpansion::setInstalled(bool value)
 {
-    setIntegerValue(columns().installed, value ? 1 : 0);
+    setIntegerValue(expansionColumns().installed, value ? 1 : 0);
 }
 bool CDExpansion::is_system() const
 {
-    return integerValue(columns().is_system).value_or(0) != 0;
+    return integerValue(expansionColumns().is_system).value_or(0) != 0;
 }
 void CDExpansion::setIs_system(bool value)
 {
-    setIntegerValue(columns().is_system, value ? 1 : 0);
+    setIntegerValue(expansionColumns().is_system, value ? 1 : 0);
 }
 bool CDExpansion::user_created() const
 {
-    return integerValue(columns().user_created).value_or(0) != 0;
+    return integerValue(expansionColumns().user_created).value_or(0) != 0;
 }
 void CDExpansion::setUser_created(bool value)
 {
-    setIntegerValue(columns().user_created, value ? 1 : 0);
+    setIntegerValue(expansionColumns().user_created, value ? 1 : 0);
 }
 std::int32_t CDExpansion::sort_rank() const
 {
-    return static_cast<std::int32_t>(integerValue(columns().sort_rank).value_or(0));
+    return static_cast<std::int32_t>(integerValue(expansionColumns().sort_rank).value_or(0));
 }
 void CDExpansion::setSort_rank(std::int32_t value)
 {
-    setIntegerValue(columns().sort_rank, value);
+    setIntegerValue(expansionColumns().sort_rank, value);
 }
 std::optional<double> CDExpansion::install_date() const
 {
-    return realValue(columns().install_date);
+    return realValue(expansionColumns().install_date);
 }
 void CDExpansion::setInstall_date(std::optional<double> secondsSince1970)
 {
-    setRealValue(columns().install_date, secondsSince1970);
+    setRealValue(expansionColumns().install_date, secondsSince1970);
 }
 
 std::vector<CDKit*> CDExpansion::cdkit() const

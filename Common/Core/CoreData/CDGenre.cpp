@@ -5,33 +5,33 @@
 #include "Common/Core/CoreData/CDSample.h"
 
 namespace {
-struct Columns
+struct GenreColumns
 {
     data::Column name{"cdgenre", "name"};
     data::Column supergenre{"cdgenre", "supergenre"};
 };
-const Columns& columns()
+const GenreColumns& genreColumns()
 {
-    static const Columns c;
+    static const GenreColumns c;
     return c;
 }
 } // namespace
 
 std::string CDGenre::name() const
 {
-    return textValue(columns().name).value_or(std::string());
+    return textValue(genreColumns().name).value_or(std::string());
 }
 void CDGenre::setName(std::string_view value)
 {
-    setTextValue(columns().name, value);
+    setTextValue(genreColumns().name, value);
 }
 CDGenre* CDGenre::supergenre() const
 {
-    return static_cast<CDGenre*>(toOneValue(columns().supergenre, kEntityName));
+    return static_cast<CDGenre*>(toOneValue(genreColumns().supergenre, kEntityName));
 }
 void CDGenre::setSupergenre(CDGenre* genre)
 {
-    setToOneValue(columns().supergenre, genre);
+    setToOneValue(genreColumns().supergenre, genre);
 }
 std::vector<CDGenre*> CDGenre::subgenre() const
 {

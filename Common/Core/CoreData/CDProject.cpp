@@ -4,42 +4,42 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 
 namespace {
-struct Columns
+struct ProjectColumns
 {
     data::Column name{"cdproject", "name"};
     data::Column rel_path{"cdproject", "rel_path"};
     data::Column cdexpansion{"cdproject", "cdexpansion"};
 };
-const Columns& columns()
+const ProjectColumns& projectColumns()
 {
-    static const Columns c;
+    static const ProjectColumns c;
     return c;
 }
 } // namespace
 
 std::string CDProject::name() const
 {
-    return textValue(columns().name).value_or(std::string());
+    return textValue(projectColumns().name).value_or(std::string());
 }
 void CDProject::setName(std::string_view value)
 {
-    setTextValue(columns().name, value);
+    setTextValue(projectColumns().name, value);
 }
 std::string CDProject::rel_path() const
 {
-    return textValue(columns().rel_path).value_or(std::string());
+    return textValue(projectColumns().rel_path).value_or(std::string());
 }
 void CDProject::setRel_path(std::string_view value)
 {
-    setTextValue(columns().rel_path, value);
+    setTextValue(projectColumns().rel_path, value);
 }
 CDExpansion* CDProject::cdexpansion() const
 {
-    return static_cast<CDExpansion*>(toOneValue(columns().cdexpansion, CDExpansion::kEntityName));
+    return static_cast<CDExpansion*>(toOneValue(projectColumns().cdexpansion, CDExpansion::kEntityName));
 }
 void CDProject::setCdexpansion(CDExpansion* expansion)
 {
-    setToOneValue(columns().cdexpansion, expansion);
+    setToOneValue(projectColumns().cdexpansion, expansion);
 }
 std::string CDProject::absolutePath() const
 {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-struct Columns
+struct UserPathNodeColumns
 {
     data::Column name{"cduserpathnode", "name"};
     data::Column is_folder{"cduserpathnode", "is_folder"};
@@ -17,9 +17,9 @@ struct Columns
     data::Column cdinstrument{"cduserpathnode", "cdinstrument"};
     data::Column cdsample{"cduserpathnode", "cdsample"};
 };
-const Columns& columns()
+const UserPathNodeColumns& userPathNodeColumns()
 {
-    static const Columns c;
+    static const UserPathNodeColumns c;
     return c;
 }
 
@@ -33,27 +33,27 @@ constexpr const char* kReleaseSample =
 
 std::string CDUserPathNode::name() const
 {
-    return textValue(columns().name).value_or(std::string());
+    return textValue(userPathNodeColumns().name).value_or(std::string());
 }
 void CDUserPathNode::setName(std::string_view value)
 {
-    setTextValue(columns().name, value);
+    setTextValue(userPathNodeColumns().name, value);
 }
 bool CDUserPathNode::is_folder() const
 {
-    return integerValue(columns().is_folder).value_or(0) != 0;
+    return integerValue(userPathNodeColumns().is_folder).value_or(0) != 0;
 }
 void CDUserPathNode::setIs_folder(bool value)
 {
-    setIntegerValue(columns().is_folder, value ? 1 : 0);
+    setIntegerValue(userPathNodeColumns().is_folder, value ? 1 : 0);
 }
 CDUserPathNode* CDUserPathNode::parent() const
 {
-    return static_cast<CDUserPathNode*>(toOneValue(columns().parent, kEntityName));
+    return static_cast<CDUserPathNode*>(toOneValue(userPathNodeColumns().parent, kEntityName));
 }
 void CDUserPathNode::setParent(CDUserPathNode* folder)
 {
-    setToOneValue(columns().parent, folder);
+    setToOneValue(userPathNodeColumns().parent, folder);
 }
 std::vector<CDUserPathNode*> CDUserPathNode::children() const
 {
@@ -63,15 +63,16 @@ std::vector<CDUserPathNode*> CDUserPathNode::children() const
 
 CDKit* CDUserPathNode::cdkit() const
 {
-    return static_cast<CDKit*>(toOneValue(columns().cdkit, CDKit::kEntityName));
+    return static_cast<CDKit*>(toOneValue(userPathNodeColumns().cdkit, CDKit::kEntityName));
 }
 CDInstrument* CDUserPathNode::cdinstrument() const
 {
-    return static_cast<CDInstrument*>(toOneValue(columns().cdinstrument, CDInstrument::kEntityName));
+    return static_cast<CDInstrument*>(
+        toOneValue(userPathNodeColumns().cdinstrument, CDInstrument::kEntityName));
 }
 CDSample* CDUserPathNode::cdsample() const
 {
-    return static_cast<CDSample*>(toOneValue(columns().cdsample, CDSample::kEntityName));
+    return static_cast<CDSample*>(toOneValue(userPathNodeColumns().cdsample, CDSample::kEntityName));
 }
 
 namespace {
@@ -85,17 +86,17 @@ void release(data::Context& context, const char* sql, const data::Object* asset,
 void CDUserPathNode::setCdkit(CDKit* kit)
 {
     release(managedObjectContext(), kReleaseKit, kit, objectID().row);
-    setToOneValue(columns().cdkit, kit);
+    setToOneValue(userPathNodeColumns().cdkit, kit);
 }
 void CDUserPathNode::setCdinstrument(CDInstrument* instrument)
 {
     release(managedObjectContext(), kReleaseInstrument, instrument, objectID().row);
-    setToOneValue(columns().cdinstrument, instrument);
+    setToOneValue(userPathNodeColumns().cdinstrument, instrument);
 }
 void CDUserPathNode::setCdsample(CDSample* sample)
 {
     release(managedObjectContext(), kReleaseSample, sample, objectID().row);
-    setToOneValue(columns().cdsample, sample);
+    setToOneValue(userPathNodeColumns().cdsample, sample);
 }
 
 void CDUserPathNode::setAsset(CDAsset* asset)

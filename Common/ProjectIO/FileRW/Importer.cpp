@@ -13,6 +13,7 @@
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/ProjectIO/FileRW/DocumentValues.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
+#include "Common/ProjectIO/FileRW/ImportHelpers.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "io/src/dataClasses/DVIORecords.h"
 #include "io/src/dataClasses/Effects.h"
@@ -24,17 +25,10 @@
 using KV::DVIO::StringHelper;
 using namespace documentvalues;
 
+using importhelpers::readable;
+using importhelpers::utf8;
+
 namespace {
-
-std::string utf8(const std::wstring& text)
-{
-    return StringHelper::convertWStringToUtf8(text);
-}
-
-bool readable(const std::string& path)
-{
-    return access(path.c_str(), R_OK) == 0;
-}
 
 // A bar count the song model can hold; anything else (and 0, which would drop every note) lets the
 // pattern take the length its notes need.

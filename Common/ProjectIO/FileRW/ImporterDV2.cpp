@@ -13,6 +13,7 @@
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/ProjectIO/FileRW/DocumentValues.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
+#include "Common/ProjectIO/FileRW/ImportHelpers.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "io/src/utils/XmlArchive.h"
@@ -23,17 +24,10 @@
 using KV::DVIO::StringHelper;
 using namespace documentvalues;
 
+using importhelpers::readable;
+using importhelpers::utf8;
+
 namespace {
-
-std::string utf8(const std::wstring& text)
-{
-    return StringHelper::convertWStringToUtf8(text);
-}
-
-bool readable(const std::string& path)
-{
-    return access(path.c_str(), R_OK) == 0;
-}
 
 // A chord type stored as an offset from its family's first value, or as the type itself; anything outside
 // the family becomes the family's first type.

@@ -17,6 +17,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/ProjectIO/FileRW/DocumentValues.h"
+#include "Common/ProjectIO/FileRW/ImportHelpers.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "platform/foundation/Log.h"
@@ -27,12 +28,9 @@
 using KV::DVIO::StringHelper;
 using namespace documentvalues;
 
-namespace {
+using importhelpers::utf8;
 
-std::string utf8(const std::wstring& text)
-{
-    return StringHelper::convertWStringToUtf8(text);
-}
+namespace {
 
 // The zone's key or velocity range within 0..127 with min <= max; a range that makes no sense is the
 // whole range.

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr double kIconX = 12;
-constexpr double kIconSize = 24;
+constexpr double kCellIconSize = 24;
 constexpr double kGap = 8;
 
 } // namespace
@@ -33,7 +33,7 @@ void DVIconTextCell::layoutSubviews()
 {
     ui::TableViewCell::layoutSubviews();
     const ui::Size size = bounds().size;
-    m_icon->setFrame({kIconX + m_offset, (size.height - kIconSize) / 2, kIconSize, kIconSize});
+    m_icon->setFrame({kIconX + m_offset, (size.height - kCellIconSize) / 2, kCellIconSize, kCellIconSize});
     const double x = m_icon->frame().maxX() + kGap;
     m_title->setFrame({x, 0, std::max(0.0, size.width - x - kIconX), size.height});
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kWidth = 480, kHeight = 520;
-constexpr double kHeadHeight = 50, kButtonHeight = 54;
+constexpr double kFolderPanelWidth = 480, kFolderPanelHeight = 520;
+constexpr double kFolderHeadHeight = 50, kFolderButtonHeight = 54;
 
 } // namespace
 
@@ -35,9 +35,9 @@ DVSelectFolderViewController::~DVSelectFolderViewController()
 
 void DVSelectFolderViewController::loadView()
 {
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, kWidth, kHeight));
+    auto root = ui::make<ui::View>(ui::Rect(0, 0, kFolderPanelWidth, kFolderPanelHeight));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    m_headTitle = ui::make<ui::Label>(ui::Rect(0, 0, kWidth, kHeadHeight));
+    m_headTitle = ui::make<ui::Label>(ui::Rect(0, 0, kFolderPanelWidth, kFolderHeadHeight));
     m_headTitle->setTextAlignment(ui::TextAlignment::Center);
     m_headTitle->setTextColor(UIColorDVAdditional::textViewHeaderColor());
     m_headTitle->setFont(ui::Font::named("HelveticaNeue", 18));
@@ -45,16 +45,18 @@ void DVSelectFolderViewController::loadView()
     root->addSubview(m_headTitle);
 
     m_tableView =
-        ui::make<ui::TableView>(ui::Rect(0, kHeadHeight, kWidth, kHeight - kHeadHeight - kButtonHeight));
+        ui::make<ui::TableView>(ui::Rect(0, kFolderHeadHeight, kFolderPanelWidth,
+                                         kFolderPanelHeight - kFolderHeadHeight - kFolderButtonHeight));
     m_tableView->registerCell(DVIconTextCell::kIdentifier,
                               [](const std::string& id) { return ui::make<DVIconTextCell>(id); });
     m_tableView->dataSource = this;
     m_tableView->setDelegate(this);
     root->addSubview(m_tableView);
 
-    const double y = kHeight - kButtonHeight;
-    m_cancelButton = ui::make<ui::Button>(ui::Rect(0, y, kWidth / 2, kButtonHeight));
-    m_okButton = ui::make<ui::Button>(ui::Rect(kWidth / 2, y, kWidth / 2, kButtonHeight));
+    const double y = kFolderPanelHeight - kFolderButtonHeight;
+    m_cancelButton = ui::make<ui::Button>(ui::Rect(0, y, kFolderPanelWidth / 2, kFolderButtonHeight));
+    m_okButton =
+        ui::make<ui::Button>(ui::Rect(kFolderPanelWidth / 2, y, kFolderPanelWidth / 2, kFolderButtonHeight));
     using UIButtonDVAdditional::setDialogStyle;
     if (UIDevicePlatform::isPhone()) {
         m_cancelButton->setTitle("Cancel", ui::kStateNormal);

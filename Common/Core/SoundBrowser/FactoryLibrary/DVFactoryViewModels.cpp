@@ -14,7 +14,7 @@
 
 namespace {
 
-CoreDataManager& manager()
+CoreDataManager& factoryManager()
 {
     return CoreDataManager::sharedInstance();
 }
@@ -72,7 +72,7 @@ void DVFactoryKitsViewModel::userDidSelectData(const DVNodePtr& row)
 
 void DVFactoryKitsViewModel::selectRow(const DVNodePtr& row)
 {
-    std::shared_ptr<data::Context> context = manager().getManagedContext();
+    std::shared_ptr<data::Context> context = factoryManager().getManagedContext();
     if (!context) return;
     DVNodePtr level;
     if (row->metadataID()) {
@@ -91,7 +91,7 @@ void DVFactoryKitsViewModel::selectRow(const DVNodePtr& row)
 
 void DVGenreViewModel::countUse(const data::ObjectId& id)
 {
-    std::shared_ptr<data::Store> store = manager().store();
+    std::shared_ptr<data::Store> store = factoryManager().store();
     if (!store) return;
     store->saveWithBlock([id](data::Context& context) {
         if (auto* asset = context.existingObjectWithID<CDAsset>(id)) {
@@ -222,7 +222,7 @@ DVNodePtr DVFactorySamplesViewModel::createChildrenForCustomMetadata(const DVNod
 void DVFactorySamplesViewModel::userDidSelectData(const DVNodePtr& row)
 {
     if (!row || isLoading()) return;
-    std::shared_ptr<data::Context> context = manager().getManagedContext();
+    std::shared_ptr<data::Context> context = factoryManager().getManagedContext();
     if (!context) return;
     DVNodePtr level;
     if (row->metadataID()) {

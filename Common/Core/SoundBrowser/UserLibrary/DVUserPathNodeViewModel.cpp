@@ -14,7 +14,7 @@
 
 namespace {
 
-CoreDataManager& manager()
+CoreDataManager& userLibraryManager()
 {
     return CoreDataManager::sharedInstance();
 }
@@ -125,7 +125,7 @@ std::optional<data::ObjectId> DVUserPathNodeViewModel::libraryOfRow(const DVNode
 
 void DVUserPathNodeViewModel::performInitialQuery()
 {
-    std::shared_ptr<data::Context> context = manager().getManagedContext();
+    std::shared_ptr<data::Context> context = userLibraryManager().getManagedContext();
     if (!context) return;
     bool told = false;
     context->performAndWait([&] {
@@ -240,7 +240,7 @@ DVNodePtr DVUserPathNodeViewModel::createLevelForNode(CDUserPathNode* folder, DV
 void DVUserPathNodeViewModel::userDidSelectData(const DVNodePtr& row)
 {
     if (!row || isLoading() || !row->metadataID()) return;
-    std::shared_ptr<data::Context> context = manager().getManagedContext();
+    std::shared_ptr<data::Context> context = userLibraryManager().getManagedContext();
     if (!context) return;
     auto* node = context->existingObjectWithID<CDUserPathNode>(*row->metadataID());
     CD_ASSERT(node != nullptr, "improper data type in tree");
@@ -294,7 +294,7 @@ void DVUserPathNodeViewModel::loadAssetFromUserPathNode(const DVNodePtr& row, CD
 
 void DVUserPathNodeViewModel::popSelectedNodeID()
 {
-    std::shared_ptr<data::Context> context = manager().getManagedContext();
+    std::shared_ptr<data::Context> context = userLibraryManager().getManagedContext();
     if (!context) return;
     context->performAndWait([&] {
         const std::vector<CDUserPathNode*> path = getSelectedPathInContext(*context);
@@ -313,7 +313,7 @@ void DVUserPathNodeViewModel::userDidSelectBack()
     popResults(true);
     DVNodePtr top = results();
     if (!top) return;
-    std::shared_ptr<data::Context> context = manager().getManagedContext();
+    std::shared_ptr<data::Context> context = userLibraryManager().getManagedContext();
     if (!context) return;
     context->performAndWait([&] {
         data::Object* selected = selectedObjectInContext(*context);
