@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 
 using foundation::Array;
@@ -183,11 +185,17 @@ TEST(APINetworking, RequestsReachTheServerAndAnswerOffTheMainThread)
     api.setBaseURLWithString(server.url("/api"));
     api.setCustomHeaders(std::map<std::string, std::string>{{"Authorization", "OAuth tok"}});
     const auto send = [&](auto member, const char* endpoint, std::optional<Dictionary> params) {
-        std::promise<std::pair<net::HttpResult, bool>> done;
-        (api.*member)(endpoint, params, [&](const net::HttpResult& r) {
-            done.set_value({r, foundation::isMainThread()});
+        // Shared with the completion, which may still come after a wait that gave up.
+        auto done = std::make_shared<std::promise<std::pair<net::HttpResult, bool>>>();
+        auto answer = done->get_future();
+        (api.*member)(endpoint, params, [done](const net::HttpResult& r) {
+            done->set_value({r, foundation::isMainThread()});
         });
-        return done.get_future().get();
+        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << endpoint << ": no completion within 30 s";
+            return std::pair<net::HttpResult, bool>{};
+        }
+        return answer.get();
     };
     auto [get, getOnMain] =
         send(&APINetworking::GETWithEndpoint, "me", Dictionary{{"b", "two words"}, {"a", 1}});

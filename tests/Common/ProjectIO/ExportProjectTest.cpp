@@ -113,7 +113,8 @@ TEST_F(ExportProjectTest, JamGivesTheZipLayoutAndLeavesTheLiveProjectAlone)
         done = true;
         foundation::dispatch::mainQueue().async([] {}); // wakes the loop to see it
     });
-    foundation::RunLoop::main().runUntil([&] { return done.load(); }, 60.0);
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return done.load(); }, 60.0))
+        << "the export on the dialog's thread did not finish within 60 s";
     dialog.join();
     ASSERT_TRUE(started && added && finished);
     EXPECT_FALSE(second) << "a second export cannot start while one runs";

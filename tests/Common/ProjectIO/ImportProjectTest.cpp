@@ -60,7 +60,8 @@ protected:
     }
     void waitForReport()
     {
-        foundation::RunLoop::main().runUntil([&] { return reports.any(); }, 60.0);
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return reports.any(); }, 60.0))
+            << "the import reported nothing within 60 s";
         importer->waitForImportThread();
     }
     bool registered(const std::string& rel)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -112,12 +113,15 @@ TEST(HttpRequest, RefusesOtherSchemesAndTimesOut)
     request.url = server.url("/slow");
     request.timeoutSeconds = 0.2;
     auto pending = std::async(std::launch::async, [&] { return net::performRequest(request); });
-    const net::HttpResult r = pending.get();
+    // Bounded: past 30 s the server lets go, so the test ends with a message instead of a stall.
+    const bool timedOut = pending.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     {
         std::lock_guard lock(mutex);
         release = true;
     }
     cv.notify_all();
+    EXPECT_TRUE(timedOut) << "the request did not end on its own 0.2 s timeout within 30 s";
+    const net::HttpResult r = pending.get();
     EXPECT_FALSE(r.transportOk);
     EXPECT_FALSE(net::describeFailure(r).empty());
     EXPECT_EQ(net::describeFailure(r).find("127.0.0.1:"), std::string::npos) << "no address in the reason";
@@ -180,7 +184,8 @@ struct UploadRun
     void wait()
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [this] { return done; }));
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [this] { return done; }))
+            << "the upload did not complete within 30 s";
     }
 };
 
@@ -253,7 +258,9 @@ TEST(MultipartUpload, CancelEndsWithCompletionThenTeardown)
     request.fields = {{"track[asset_data]", path, true, "", ""}};
     UploadRun run;
     net::MultipartUpload upload(request, run.callbacks());
-    while (!reached) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reached && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(reached) << "the upload did not reach the server within 30 s";
     upload.cancel();
     run.wait();
     reached = false;

@@ -135,8 +135,11 @@ TEST(Http, TimeoutEndsTheRequestFromABackgroundThread)
     LoopbackServer server;
     // Run where callers run it: off the test's own thread.
     auto pending = std::async(std::launch::async, [&] { return net::httpGet(server.url("/slow"), 0.2); });
-    net::HttpResult r = pending.get();
+    // Bounded: past 30 s the server lets go, so the test ends with a message instead of a stall.
+    const bool timedOut = pending.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     server.release();
+    EXPECT_TRUE(timedOut) << "the request did not end on its own 0.2 s timeout within 30 s";
+    net::HttpResult r = pending.get();
     EXPECT_FALSE(r.transportOk);
     EXPECT_FALSE(r.answers());
     EXPECT_FALSE(r.error.empty());
