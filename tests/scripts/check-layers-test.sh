@@ -59,6 +59,11 @@ expect Common/Core/Dispatcher/DVDispatcher.cpp "the services layer may not inclu
 # The live sound setup is read by the documents, never the other way round.
 expect Common/AudioEngine/ChannelClasses/ContentRef.cpp "the live sound setup may not include the documents layer" \
     'prepend Common/AudioEngine/ChannelClasses/ContentRef.cpp "#include \"Common/ProjectIO/FileHelper.h\""'
+# A notification name is posted, observed and compared through its publisher's constant, never as text.
+expect ipad/Screens/DVRootViewController.cpp "is written as text; post and observe it through the constant" \
+    'prepend ipad/Screens/DVRootViewController.cpp "void f() { foundation::NotificationCenter::defaultCenter().post(\"DVTimelineRebuild\"); }"'
+expect tests/Common/AudioEngine/Session/SessionMgrTest.cpp "use kBPMChanged of Common/AudioEngine/Session/SessionNotifications.h" \
+    'prepend tests/Common/AudioEngine/Session/SessionMgrTest.cpp "static const std::string expected = \"DVBPMChanged\";"'
 # Every folder has a named layer, and every name is one of the table.
 expect CMakeLists.txt "names a layer engine-misc that the layer table lacks" \
     'sed -i "s/layer:content-store/layer:engine-misc/" CMakeLists.txt'
