@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,42 @@ TEST(AudioDecoder, AReadFailureEndsTheInputOrFailsAsThePolicySays)
         ASSERT_GT(out.size(), 0u);
         ASSERT_LE(out.size(), 20000u);
         EXPECT_EQ(std::memcmp(out.data(), bytes.data() + data, out.size() * 2), 0);
+    }
+}
+
+TEST(AudioDecoder, APacketTheDecoderRefusesIsSkippedOrFailsAsThePolicySays)
+{
+    // An AAC packet in the middle is overwritten; the container (no checksums) still delivers it.
+    const std::string good = dvtest::sandboxFile("good.mka");
+    ASSERT_EQ(dvtest::writeEncodedTone(good, "aac", 44100, 1, 44100), "");
+    std::string bytes = dvtest::slurp(good);
+    for (std::size_t i = 0; i < 16; ++i) bytes[bytes.size() / 2 + i] = static_cast<char>(0x5A ^ (i * 37));
+    const std::string damaged = dvtest::sandboxFile("damaged.mka");
+    std::ofstream(damaged, std::ios::binary) << bytes;
+
+    const struct
+    {
+        bool skip;
+        AudioDecoder::Status status;
+        const char* error;
+        std::size_t minFrames, maxFrames;
+    } cases[] = {
+        // Everything but the damaged packet's 1,024 frames.
+        {true, AudioDecoder::Status::End, "", 44100 - 1024, 44100 + 2048},
+        // Stops at the damaged packet, with what came before it.
+        {false, AudioDecoder::Status::Error, "decoding failed: ", 1024, 44100 / 2 + 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skip);
+        AudioDecoder decoder(
+            media::DecodePolicy{.skipRefusedPackets = c.skip, .readFailureEndsInput = false});
+        ASSERT_TRUE(decoder.open(damaged)) << decoder.error();
+        ASSERT_TRUE(decoder.setOutput(1, 44100));
+        std::vector<std::int16_t> out;
+        EXPECT_EQ(decodeAll(decoder, out), c.status);
+        EXPECT_EQ(decoder.error().substr(0, std::strlen(c.error)), c.error);
+        EXPECT_GE(out.size(), c.minFrames);
+        EXPECT_LE(out.size(), c.maxFrames);
     }
 }
 
