@@ -1,7 +1,8 @@
 #pragma once
-// Decodes an audio file of any format FFmpeg reads and converts it, block by block, to interleaved
-// 16-bit samples at 44,100 Hz with 1 or 2 channels (more channels are mixed down to stereo). Only one
-// decoded block is held at a time, so memory does not grow with the song. One thread at a time.
+// Converts an audio file of any format FFmpeg reads, block by block, to interleaved 16-bit samples at
+// 44,100 Hz with 1 or 2 channels (more channels are mixed down to stereo), through the decode pipeline
+// (AudioDecoder). Only one decoded block is held at a time, so memory does not grow with the song. A file
+// that ends well before its announced length is an error. One thread at a time.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace media {
+
+class AudioDecoder;
 
 inline constexpr int kConvertedSampleRate = 44100;
 
@@ -53,9 +56,8 @@ public:
     bool endsShortOf(std::uint64_t expectedFrames) const;
 
 private:
-    struct Impl;
-    bool openInput(std::unique_ptr<Impl> impl, const char* path, int outputChannels, std::string* error);
-    std::unique_ptr<Impl> m_impl;
+    bool setUp(bool opened, int outputChannels, std::string* error);
+    std::unique_ptr<AudioDecoder> m_decoder;
     AudioSourceInfo m_info;
     int m_outputChannels = 0;
     std::uint64_t m_framesConverted = 0;
