@@ -4,7 +4,9 @@
 // screens as touches with pressure, keyboard and clipboard, and the application's life cycle from window
 // focus, minimising and closing. It runs the main run loop: the loop waits in SDL for input or the next
 // timer; input, a due frame (layout, drawing, presentation, at most every 1/60 s and only when something
-// changed or moves) run before each wait. Main thread only; one host at a time.
+// changed or moves) run before each wait. A frame scales only its repainted rectangles into the window's
+// pixels and puts up only those; an idle window draws and presents nothing. Main thread only; one host at
+// a time.
 //
 // Mouse: the left button is one finger. Ctrl+click pins a second finger where it lands (Ctrl+click on it
 // lifts it); Alt+drag adds a finger mirrored about the window's centre (pinch). The wheel sets a held force
@@ -12,11 +14,13 @@
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowCompositor.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -68,6 +72,8 @@ public:
     bool present();
     // Frames presented since opening.
     int presentedFrames() const { return m_presented; }
+    // The window pixels the last presented frame put up.
+    const std::vector<PixelRect>& lastPresentedRects() const { return m_presentedRects; }
 
 private:
     struct Impl;
@@ -90,6 +96,7 @@ private:
     std::function<bool(const KeyCommand&)> m_keyHandler;
     bool m_quit = false;
     int m_presented = 0;
+    std::vector<PixelRect> m_presentedRects;
     double m_lastFrame = -1;
     double m_wheelForce = 0;
     bool m_textInput = false;

@@ -1,6 +1,7 @@
 // The window host on SDL's offscreen video driver (no display): start-up with the profile's window, one
-// presented frame, a mouse click reaching a button, typed text and the clipboard, the life cycle from window
-// events, and an orderly quit from a close request.
+// presented frame, an idle loop presenting nothing and a change putting up only its pixels, a mouse click
+// reaching a button, typed text and the clipboard, the life cycle from window events, and an orderly quit
+// from a close request.
 #include "platform/ui/SdlHost.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -140,4 +141,57 @@ TEST_F(SdlHostTest, TypedTextAndTheClipboardReachTheFocusedField)
     push(key);
     host.pumpOnce();
     EXPECT_EQ(commands, (std::vector<std::string>{"Space"}));
+}
+
+TEST_F(SdlHostTest, AnIdleWindowPresentsNothingAndAChangePutsUpOnlyItsPixels)
+{
+    SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    auto root = make<ViewController>();
+    host.setRoot(root);
+    auto dot = make<View>(Rect{100, 100, 20, 20});
+    root->view().addSubview(dot);
+
+    // The first frame puts up the whole window (375 x 667 points at half size).
+    ASSERT_TRUE(host.present());
+    const PixelRect whole{0, 0, 188, 334};
+    EXPECT_EQ(host.lastPresentedRects(), std::vector<PixelRect>{whole});
+
+    // Timers firing in the loop while nothing changes: no frame.
+    auto& loop = foundation::RunLoop::main();
+    int fired = 0;
+    const foundation::TimerId timer = loop.scheduleTimer(
+        0.005, true,
+        [&] {
+            if (++fired == 20) host.quit();
+        },
+        foundation::TimerMode::Common);
+    host.run();
+    loop.invalidateTimer(timer);
+    EXPECT_EQ(fired, 20);
+    EXPECT_EQ(host.presentedFrames(), 1) << "an idle window presented";
+
+    // One small view changes: only the window pixels over it go up.
+    dot->setBackgroundColor(Color::from255(200, 30, 30));
+    ASSERT_TRUE(host.present());
+    ASSERT_EQ(host.lastPresentedRects().size(), 1u);
+    const PixelRect r = host.lastPresentedRects()[0];
+    EXPECT_LE(r.x, 50);
+    EXPECT_LE(r.y, 50);
+    EXPECT_GE(r.x + r.w, 60);
+    EXPECT_GE(r.y + r.h, 60);
+    EXPECT_LT(r.w * r.h, 20 * 20) << "more than the changed view went up";
+
+    // The window lost its pixels: they all go up again without a repaint.
+    const int before = host.presentedFrames();
+    windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    host.pumpOnce();
+    if (host.presentedFrames() == before) {
+        EXPECT_TRUE(host.present());
+    }
+    EXPECT_EQ(host.presentedFrames(), before + 1);
+    EXPECT_EQ(host.lastPresentedRects(), std::vector<PixelRect>{whole});
+    EXPECT_TRUE(host.window().lastFrameRects().empty()) << "an exposed window was repainted";
+    EXPECT_FALSE(host.present()) << "exposed twice";
 }
