@@ -28,6 +28,9 @@ PixelRect forceBarRect(int height, double force)
 {
     return {8, height - 14, std::max(1, int(std::lround(force * 120))), 6};
 }
+// How late a timer may run for the sake of fewer wake-ups: half the engine ticks' period, so two ticks of
+// that period always share one, whatever their phases.
+constexpr double kTimerLeeway = 0.005;
 // What the bar can cover at full force, with a margin, in window pixels.
 constexpr PixelRect kForceBarArea{0, -16, 136, 16};
 
@@ -54,10 +57,14 @@ public:
     explicit Waiter(SdlHost& host) : m_host(host) {}
     void wait(std::optional<double> timeout) override
     {
+        // Timers run up to kTimerLeeway late, so that those due close together (the engine's ticks, each
+        // every 10 ms at its own phase) share one wake-up; input and frames are not delayed.
+        if (timeout && *timeout > 0) *timeout += kTimerLeeway;
         if (const auto frame = m_host.timeToNextFrame())
             timeout = timeout ? std::min(*timeout, *frame) : *frame;
         // A second at most: nothing is lost by looking again.
         const double seconds = std::clamp(timeout.value_or(1.0), 0.0, 1.0);
+        ++m_host.m_waits;
         SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000)));
     }
     void wake() override

@@ -195,3 +195,38 @@ TEST_F(SdlHostTest, AnIdleWindowPresentsNothingAndAChangePutsUpOnlyItsPixels)
     EXPECT_TRUE(host.window().lastFrameRects().empty()) << "an exposed window was repainted";
     EXPECT_FALSE(host.present()) << "exposed twice";
 }
+
+TEST_F(SdlHostTest, TimersDueCloseTogetherShareOneWakeUp)
+{
+    SdlHost host(DeviceProfile::named("iphone4s"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    host.setRoot(make<ViewController>());
+    host.present();
+
+    // Two ticks of 10 ms, 4 ms apart: without sharing, two wake-ups a period. (A slow machine only wakes
+    // less often.)
+    auto& loop = foundation::RunLoop::main();
+    int first = 0, second = 0;
+    constexpr int kPeriods = 30;
+    const foundation::TimerId a = loop.scheduleTimer(
+        0.01, true,
+        [&] {
+            if (++first == kPeriods) host.quit();
+        },
+        foundation::TimerMode::Common);
+    foundation::TimerId b = 0;
+    loop.performAfterDelay(
+        0.004,
+        [&] {
+            b = loop.scheduleTimer(
+                0.01, true, [&] { ++second; }, foundation::TimerMode::Common);
+        },
+        foundation::TimerMode::Common);
+    const int before = host.waits();
+    host.run();
+    loop.invalidateTimer(a);
+    loop.invalidateTimer(b);
+    EXPECT_GE(second, kPeriods - 2);
+    EXPECT_LT(host.waits() - before, kPeriods * 3 / 2) << "ticks 4 ms apart woke the loop separately";
+}
