@@ -10,7 +10,11 @@
 #include "platform/ui/WindowCompositor.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <cairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +50,11 @@ struct SdlHost::Impl
     SDL_Surface* compositeView = nullptr; // the same pixels as SDL sees them
     bool exposed = false;                 // the window lost its pixels: all of them go up again
     Uint32 wakeEvent = 0;
+    // On X11 the loop sleeps in poll() on the display's connection and `wakeFd` alone: SDL's own wait reads
+    // the connection twice more before each sleep.
+    int displayFd = -1;
+    int wakeFd = -1;
+    Display* display = nullptr;
     int nextFinger = 1;
     std::map<SDL_FingerID, int> touchFingers;
 };
@@ -65,12 +74,29 @@ public:
         // A second at most: nothing is lost by looking again.
         const double seconds = std::clamp(timeout.value_or(1.0), 0.0, 1.0);
         ++m_host.m_waits;
-        SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000)));
+        const int ms = int(std::ceil(seconds * 1000));
+        Impl& impl = *m_host.m_impl;
+        if (impl.displayFd < 0) {
+            SDL_WaitEventTimeout(nullptr, ms);
+            return;
+        }
+        // Input already read (into SDL's queue or the display's) is not waited for.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || QLength(impl.display) > 0) return;
+        pollfd fds[2] = {{impl.displayFd, POLLIN, 0}, {impl.wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+            eventfd_t drained = 0;
+            eventfd_read(impl.wakeFd, &drained);
+        }
     }
     void wake() override
     {
+        Impl& impl = *m_host.m_impl;
+        if (impl.wakeFd >= 0) {
+            eventfd_write(impl.wakeFd, 1);
+            return;
+        }
         SDL_Event e{};
-        e.type = m_host.m_impl->wakeEvent;
+        e.type = impl.wakeEvent;
         SDL_PushEvent(&e);
     }
 
@@ -98,6 +124,7 @@ SdlHost::~SdlHost()
     if (m_impl->compositeView) SDL_FreeSurface(m_impl->compositeView);
     if (m_impl->composite) cairo_surface_destroy(m_impl->composite);
     if (m_impl->window) SDL_DestroyWindow(m_impl->window);
+    if (m_impl->wakeFd >= 0) close(m_impl->wakeFd);
     if (m_impl->videoInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -139,6 +166,15 @@ bool SdlHost::open(std::string* error)
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (!SDL_GetWindowSurface(m_impl->window)) return fail("window surface");
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(m_impl->window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+        m_impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_impl->wakeFd >= 0) {
+            m_impl->display = wm.info.x11.display;
+            m_impl->displayFd = ConnectionNumber(m_impl->display);
+        }
+    }
     m_impl->composite = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(m_impl->composite) != CAIRO_STATUS_SUCCESS) return fail("window pixels");
     m_impl->compositeView = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -209,11 +245,18 @@ std::optional<double> SdlHost::timeToNextFrame() const
 bool SdlHost::pumpOnce()
 {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(&e);
+    bool handled = false;
+    while (SDL_PollEvent(&e)) {
+        handleEvent(&e);
+        handled = true;
+    }
     updateTextInput();
     const auto due = timeToNextFrame();
-    if (!due || *due > 0) return false;
-    return present();
+    const bool presented = due && *due <= 0 && present();
+    // Talking to the display (presenting, the clipboard) may have read input off its connection, which the
+    // wait on the connection would not see: it goes to SDL's queue now.
+    if (m_impl->displayFd >= 0 && (handled || presented)) SDL_PumpEvents();
+    return presented;
 }
 
 bool SdlHost::present()
