@@ -24,8 +24,8 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The software renderer, as under Xvfb: the GL drivers the offscreen driver would otherwise load
-        // (and unload at exit) keep allocations the leak checker cannot name.
+        // A plain window surface, as under Xvfb: the GL drivers the offscreen driver would otherwise load
+        // for it (and unload at exit) keep allocations the leak checker cannot name.
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     }
