@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 
 namespace ui {
@@ -13,29 +12,20 @@ namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
-// `src` (w x h pixels of 32 bits, `stride` bytes a row) averaged over 2 x 2 blocks into a new surface of
-// w/2 x h/2 in `format`; w and h are even.
-Surface halved(const unsigned char* src, int stride, int w, int h, cairo_format_t format)
+// `piece` (w x h pixels, both even) averaged over 2 x 2 blocks into a new surface of w/2 x h/2: a bilinear
+// sample at half size falls exactly between four pixels, and pixman does it fast.
+Surface halved(cairo_surface_t* piece, int w, int h)
 {
-    Surface out(cairo_image_surface_create(format, w / 2, h / 2), &cairo_surface_destroy);
-    unsigned char* dst = cairo_image_surface_get_data(out.get());
-    const int dstStride = cairo_image_surface_get_stride(out.get());
-    for (int y = 0; y < h / 2; ++y) {
-        const auto* a = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t(2 * y) * stride);
-        const auto* b = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t(2 * y + 1) * stride);
-        auto* o = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t(y) * dstStride);
-        for (int x = 0; x < w / 2; ++x) {
-            const std::uint32_t p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
-            std::uint32_t v = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                std::uint32_t sum = 2; // rounds to nearest
-                for (const std::uint32_t q : p) sum += (q >> shift) & 0xFFu;
-                v |= (sum / 4) << shift;
-            }
-            o[x] = v;
-        }
-    }
-    cairo_surface_mark_dirty(out.get());
+    Surface out(cairo_image_surface_create(cairo_image_surface_get_format(piece), w / 2, h / 2),
+                &cairo_surface_destroy);
+    cairo_t* cr = cairo_create(out.get());
+    cairo_scale(cr, 0.5, 0.5);
+    cairo_set_source_surface(cr, piece, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
     return out;
 }
 
@@ -91,12 +81,7 @@ std::vector<PixelRect> compositeRects(cairo_surface_t* source, double scale, cai
                                                     std::ptrdiff_t(y0) * stride + std::ptrdiff_t(x0) * 4,
                                                 cairo_image_surface_get_format(source), w, h, stride),
             &cairo_surface_destroy);
-        for (int s = 1; s < step; s *= 2) {
-            const int pw = w / s, ph = h / s;
-            piece =
-                halved(cairo_image_surface_get_data(piece.get()), cairo_image_surface_get_stride(piece.get()),
-                       pw, ph, cairo_image_surface_get_format(source));
-        }
+        for (int s = 1; s < step; s *= 2) piece = halved(piece.get(), w / s, h / s);
         cairo_save(cr);
         cairo_rectangle(cr, r.x, r.y, r.w, r.h);
         cairo_clip(cr);
