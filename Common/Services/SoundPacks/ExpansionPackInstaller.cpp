@@ -135,6 +135,7 @@ void ExpansionPackInstaller::removeImportingID(const std::string& id)
 {
     std::lock_guard lock(m_infoLock);
     std::erase(m_currentImportingIDs, id);
+    m_expectedSizes.erase(id); // the pass over its archive is done, installed or not
 }
 
 void ExpansionPackInstaller::doInstall()
@@ -205,10 +206,6 @@ void ExpansionPackInstaller::importFile(const std::string& path)
     foundation::removeItem(path);
     emptyFolder(m_folders.stagingFolder);
     removeImportingID(productID);
-    {
-        std::lock_guard lock(m_infoLock);
-        m_expectedSizes.erase(productID);
-    }
     if (m_registrar != nullptr) m_registrar->addExpansion(productID, rootName);
     if (auto* d = m_delegate.load()) d->productInstalled(productID, size);
 }
