@@ -498,6 +498,27 @@ TEST_F(ExpansionManagerTest, HostilePacksAreRefusedWithNothingLeftAndNoOtherPack
     EXPECT_EQ(registrar->expansionOfRootPath("Drum Set"), kDrums);
 }
 
+TEST_F(ExpansionManagerTest, ABodyWithoutLengthIsStoppedWhenTheFreeSpaceRuleFailsAsBytesArrive)
+{
+    // The catalogue allows 1 GB; the disk has room for three times 2 MiB only.
+    server.setCatalog(catalogOf(std::nullopt, {},
+                                {packEntry(server.endlessAddress("com.drumvale.endless.zip"), "Endless Set",
+                                           "0123456789abcdef0123456789abcdef", 1024u * 1024u)}));
+    Recorder recorder;
+    ExpansionManager& m = createManager([] { return std::uint64_t{6} << 20; });
+    startAndWaitForCatalog();
+    m.acquireExpansionPack("com.drumvale.endless");
+    ASSERT_TRUE(waitFor(recorder, kDVExpansionLoadingFinishedWithError, "com.drumvale.endless"));
+    const auto errors = recorder.named(kDVExpansionLoadingFinishedWithError, "com.drumvale.endless");
+    EXPECT_EQ(*errors[0].userInfo.getString("ErrorMessage"),
+              "There is not enough disk space available to install the expansion");
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return m.loadingStateForProductID("com.drumvale.endless") == DVExpansionLoadingStateIdle &&
+               entriesIn(folders().downloadFolder) + entriesIn(folders().transferFolder) == 0;
+    })) << "the stopped transfer leaves nothing on disk";
+    EXPECT_LT(server.endlessBytesServed(), 32u << 20);
+}
+
 TEST_F(ExpansionManagerTest, AnEndlessAssetIsCutOffAndLeavesNoFile)
 {
     CacheHelper helper(*defaults);
