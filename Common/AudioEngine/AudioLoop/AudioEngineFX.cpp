@@ -73,6 +73,45 @@ void AudioEngine::clearFxBuffers() noexcept
     }
 }
 
+void AudioEngine::resetForMixdown() noexcept
+{
+    allSoundOff();
+    clearFxBuffers();
+    for (unsigned si = 0; si < 2; ++si) {
+        FXSlot& s = m_slots[si];
+        // A change or a stop on its way completes now, as a moment of silence would have let it.
+        if (s.fadeState == kFadeOutForChange || s.fadeState == kFadeApplyThenIn) applySnapshot(si);
+        if (s.fadeState == kFadeOutForStop || s.fadeState == kFadeStopped) s.active = false;
+        s.fadeState = kFadeSteady;
+        s.wet = s.active ? s.targetWet : 0;
+        s.wetDelta = 0;
+        // The free-running parts start where a fresh engine's would: the sweep at its start on its
+        // first half, the lines written from their first frame, no crossfade between delay times.
+        s.writeIndex = 0;
+        s.modDelay[0] = s.modDelay[1] = 0;
+        s.modDelta[0] = s.modDelta[1] = 0;
+        s.lfoPhase = 0;
+        s.lfoAmplitude = 0;
+        s.lofiPhase[0] = 0;
+        s.lofiPhase[1] = (1 << 30) - 1;
+        s.lofiHeld[0] = s.lofiHeld[1] = 0;
+        applyFXValueX(s.x, si);
+        applyFXValueY(s.y, si);
+        s.delayCurrent = s.delayNext = s.delayTarget;
+        s.crossfadePos = 0;
+        s.crossfadeStep = 0;
+        recomputeFeedback(s);
+        m_reverb[si]->restart();
+    }
+    for (GroupStream& g : m_groups)
+        for (int k = 0; k < 6; ++k) {
+            g.current[k] = g.target[k];
+            g.delta[k] = 0;
+        }
+    m_iLimiterLeft = m_iLimiterRight = 0;
+    m_iControlCountdown = 0;
+}
+
 void AudioEngine::setBPM(float bpm) noexcept
 {
     if (!(bpm > 0.0f)) return;
