@@ -411,6 +411,28 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
     switch (s.fx) {
     case Audio::kFXDelay: {
         constexpr std::uint32_t mask = engine::kDelayLineFrames - 1;
+        if (s.delayCurrent == s.delayNext && s.delayCurrent >= n) {
+            // Both taps read the same frame, so the crossfade adds nothing and the tap is the line's
+            // value halved and doubled twice; no frame reads what this buffer writes. The same sums,
+            // without the 128-bit product, frame after frame.
+            const auto d = static_cast<std::uint32_t>(s.delayCurrent);
+            const std::int64_t feedback = s.feedbackGain;
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t wi = (w + static_cast<std::uint32_t>(i)) & mask;
+                const std::uint32_t ri = (wi - d) & mask;
+                const auto ui = static_cast<std::size_t>(i);
+                const std::int64_t oL = (std::int64_t{line[2 * ri]} >> 1) * 4;
+                const std::int64_t oR = (std::int64_t{line[2 * ri + 1]} >> 1) * 4;
+                line[2 * wi] = sat32(inL[ui] + round32(oL * feedback));
+                line[2 * wi + 1] = sat32(inR[ui] + round32(oR * feedback));
+                out[0][ui] = sat32(oL);
+                out[1][ui] = sat32(oR);
+            }
+            s.crossfadePos = static_cast<std::int32_t>(std::min<std::int64_t>(
+                std::int64_t{s.crossfadePos} + std::int64_t{s.crossfadeStep} * n, INT32_MAX));
+            w = (w + static_cast<std::uint32_t>(n)) & mask;
+            break;
+        }
         for (int i = 0; i < n; ++i) {
             const std::uint32_t r1 = (w - static_cast<std::uint32_t>(s.delayCurrent)) & mask;
             const std::uint32_t r2 = (w - static_cast<std::uint32_t>(s.delayNext)) & mask;
