@@ -599,9 +599,23 @@ void AudioEngine::processLimiter(tStereo16bit* output, int n) noexcept
         }
         return static_cast<std::int16_t>(y);
     };
-    for (int i = 0; i < n; ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        output[i].left = limit(m_bus[kDryL][ui], m_iLimiterLeft);
-        output[i].right = limit(m_bus[kDryR][ui], m_iLimiterRight);
-    }
+    // Each side on its own. Once the gain reduction is too small for its decay to round to anything, it
+    // holds, and frames go through one constant factor until one of them overshoots again.
+    auto side = [&](const std::int32_t* bus, std::int16_t tStereo16bit::*to, std::int32_t& g) {
+        for (int i = 0; i < n;) {
+            if (round32(std::int64_t{g} * r) == 0) {
+                const std::int64_t factor = (std::int64_t{kQ31Max} - g) / 128;
+                for (; i < n; ++i) {
+                    const std::int64_t y = round32(factor * std::int64_t{bus[i]});
+                    if (y >= 32768 || y < -32767) break;
+                    output[i].*to = static_cast<std::int16_t>(y);
+                }
+                if (i == n) break;
+            }
+            output[i].*to = limit(bus[i], g);
+            ++i;
+        }
+    };
+    side(m_bus[kDryL].data(), &tStereo16bit::left, m_iLimiterLeft);
+    side(m_bus[kDryR].data(), &tStereo16bit::right, m_iLimiterRight);
 }
