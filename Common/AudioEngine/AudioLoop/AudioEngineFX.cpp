@@ -571,6 +571,16 @@ void AudioEngine::processEffects(int n) noexcept
         if (s.fx != Audio::kFXReverb) step();
         if (!s.active) continue;
         runEffect(si, n);
+        if (s.wetDelta == 0) {
+            // No ramp: every frame of the buffer takes the same wet gain.
+            const std::int64_t wet = s.wet;
+            for (int i = 0; i < n; ++i) {
+                const auto ui = static_cast<std::size_t>(i);
+                fixed::busAdd(dryL[ui], round32(std::int64_t{m_fxOut[0][ui]} * wet));
+                fixed::busAdd(dryR[ui], round32(std::int64_t{m_fxOut[1][ui]} * wet));
+            }
+            continue;
+        }
         for (int i = 0; i < n; ++i) {
             step();
             const auto ui = static_cast<std::size_t>(i);
