@@ -217,6 +217,42 @@ TEST_F(RenderProjectTest, SongMixdownEqualsTheSongPlayedOffline)
     EXPECT_GT(loud, file.size() / 20);
 }
 
+// A mixdown is the song's alone: rendered again after the song was played live (the chorus sweeping and
+// the delay filling meanwhile), or at once after an earlier mixdown, it gives the same bytes.
+TEST_F(RenderProjectTest, TheSameSongGivesTheSameBytesWhateverPlayedBefore)
+{
+    AudioEngine& engine = AudioEngine::get();
+    engine.setFX(Audio::kFXChorus, 0);
+    engine.setFXValueX(0.6f, 0);
+    engine.setFXValueY(0.7f, 0, false);
+    engine.setFXValueS(0.6f, 0);
+    engine.setFX(Audio::kFXDelay, 1);
+    engine.setFXValueX(0.2f, 1);
+    engine.setFXValueY(0.5f, 1, false);
+    engine.setFXValueS(0.5f, 1);
+    buildSong(2);
+    std::vector<std::vector<tStereo16bit>> files;
+    for (const char* name : {"First", "AfterPlaying", "RightAfter"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "AfterPlaying") {
+            // However long this plays, the next mixdown must not hear it.
+            session->StartPlaying();
+            foundation::RunLoop::main().runUntil([] { return false; }, 0.3);
+            session->StopPlaying();
+        }
+        auto render = makeRender(name);
+        render->setIncludeTail(true);
+        ASSERT_EQ(renderAndWait(*render), std::optional<bool>(true));
+        files.push_back(readWav(render->outputFilePath()));
+    }
+    std::size_t loud = 0;
+    for (const tStereo16bit& f : files[0]) loud += std::abs(f.left) > 1000;
+    EXPECT_GT(loud, files[0].size() / 20);
+    EXPECT_TRUE(files[1] == files[0]) << "after playing live";
+    EXPECT_TRUE(files[2] == files[0]) << "right after another mixdown";
+    for (unsigned slot = 0; slot < 2; ++slot) engine.setFXValueS(0.0f, slot);
+}
+
 // The current scene alone, or the song, each with or without the 2 s effects tail: the WAV holds that many
 // frames in whole blocks.
 TEST_F(RenderProjectTest, SceneAndTailChooseTheLength)
