@@ -119,6 +119,7 @@ void SessionMgr::RefreshSessionForUndoChange()
     if (GetPlayMode() != SeqPlayModeLoop) RefreshOnDeckScene(false);
     RefreshSequencerPlayback();
     StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    RefreshChannelSetup(); // the restored song may hold other group modes than the live setup plays
     post("DVPatternHistoryPosDidChange");
     post("DVSequencerPatternLengthDidChange");
     post("DVTimelineRebuild");
