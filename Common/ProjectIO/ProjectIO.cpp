@@ -83,8 +83,11 @@ void ProjectIO::unloadProjectWithoutDeletingStreams()
 void ProjectIO::reinitFX(EffectInfo& slot)
 {
     slot.setCurrentFX(Audio::kFXNone);
-    for (int fx = 0; fx < slot.getFXCount(); ++fx)
-        slot.setFXValues(static_cast<Audio::eFX>(fx), 1.0f, 0.5f, 0.5f);
+    // Every effect the slot stores, offered or not: a reverb hidden now must not carry into the next project.
+    for (int n = 0; n < Audio::kFXCount; ++n) {
+        const auto fx = static_cast<Audio::eFX>(n);
+        slot.setFXValues(fx, EffectInfo::defaultMix(fx), EffectInfo::kDefaultX, EffectInfo::kDefaultY);
+    }
 }
 
 void ProjectIO::reinitGroup(GroupInfo& group, int n)
