@@ -52,6 +52,7 @@ ProjectIO::ProjectIO(ProjectInfo* info, IProjectIOSession* session)
 void ProjectIO::unloadProject()
 {
     m_bWasProjectSaved = !m_info.getProjectPath().empty();
+    if (m_session != nullptr) m_session->ClearBrowserPaths();
     m_info.setProjectName({});
     m_info.setProjectPath({});
     m_info.setArtistText({});

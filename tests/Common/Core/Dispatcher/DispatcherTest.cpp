@@ -23,6 +23,7 @@ struct RecordedProjectSession : IProjectIOSession
         return record("save " + path, true);
     }
     void ClearCurrentProject() override { calls.push_back("clear"); }
+    void ClearBrowserPaths() override {}
     void SetSwing(float) override {}
     void SetLoopMode(bool) override {}
     void SetGroupMode(int, eGroupDataMode) override {}
