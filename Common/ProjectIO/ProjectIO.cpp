@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "platform/foundation/Log.h"
@@ -169,6 +170,15 @@ bool ProjectIO::loadTmpProject()
     m_session->LoadProjectV2(std::string(kDemoProject), false);
     m_session->SetLoopMode(false);
     return false;
+}
+
+void ProjectIO::alertIfWorkingCopyMovedAside() const
+{
+    if (m_movedAside.empty()) return;
+    DVAlertService::raise("Warning",
+                          "The last working copy could not be read. It was kept as " + m_movedAside +
+                              " and the demo project was opened.",
+                          "OK");
 }
 
 bool ProjectIO::loadProject(const std::string& path)

@@ -86,6 +86,9 @@ public:
 
     // Where an unreadable working copy was moved, for the caller to tell the user; empty when none.
     const std::string& movedAsidePath() const { return m_movedAside; }
+    // Tells the user, through the alert service, where an unreadable working copy was kept; nothing when
+    // loadTmpProject moved none aside.
+    void alertIfWorkingCopyMovedAside() const;
 
 private:
     IProjectIOSession* session() const { return m_session; }
