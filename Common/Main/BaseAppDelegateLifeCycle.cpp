@@ -9,6 +9,9 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
+#include "Common/Services/SoundPacks/AppStoreCacheManager.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "Common/Services/SoundPacks/StoreKitInterface.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -93,10 +96,16 @@ void BaseAppDelegate::didEnterBackground(ui::Application& app)
 
 void BaseAppDelegate::willEnterForeground(ui::Application&)
 {
+    updateAppStoreCache();
     m_session.Enable3DTouch(has3DTouch());
     refreshProjectBrowser();
     startAudioSession(true);
     postPlain("DVAppWillGoForeground");
+}
+
+void BaseAppDelegate::updateAppStoreCache()
+{
+    ExpansionManager::sharedManager().storeKit().cacheManager().updateAppStoreCache();
 }
 
 void BaseAppDelegate::willTerminate(ui::Application&)
