@@ -9,6 +9,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
+#include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
@@ -92,6 +93,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     // Feature discovery lists the pressure features by the engine's answer, and the engine's arpeggiator
     // setters report their steps to the shared manager (made on its first use).
     DVFeatureManager::setSharedEnvironment({[&session] { return session.Has3DTouch(); }, {}});
+    // The sound browser's media-library source shows the music collection, whichever screen opens it.
+    DVITunesSongViewModel::registerWithBrowserFactory();
     SessionMgr::SetFeatureStepHandler(
         [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
 }

@@ -6,6 +6,8 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
+#include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -188,6 +190,24 @@ TEST_F(BaseAppDelegateTest, TheStoreAsksTheLoadedProjectAboutItsPacks)
     EXPECT_FALSE(store.isInUse("Nothing Loaded From Here"));
     delegate.reset();
     EXPECT_FALSE(store.isMissing("com.drumvale.expansion.keys")) << "the hooks go with the delegate";
+}
+
+// The sound browser's media-library source has its model, one for every category, once the delegate exists.
+TEST_F(BaseAppDelegateTest, TheMediaLibraryBrowserIsRegistered)
+{
+    DVBrowserDataFactory::setMediaLibraryModelClass(std::nullopt);
+    delegate = std::make_unique<ProbeDelegate>(*session);
+    ui::Application::shared().setDelegate(delegate.get());
+    for (const int category :
+         {DVBrowserItemCategorySample, DVBrowserItemCategoryKit, DVBrowserItemCategoryInstrument}) {
+        SCOPED_TRACE(category);
+        const auto kind =
+            DVBrowserDataFactory::viewModelClassForCategory(category, DVBrowserItemTypeMediaLibrary);
+        ASSERT_TRUE(kind.has_value());
+        const auto model = kind->make();
+        EXPECT_NE(dynamic_cast<DVITunesSongViewModel*>(model.get()), nullptr);
+        EXPECT_TRUE(kind->isKind(*model));
+    }
 }
 
 TEST_F(BaseAppDelegateTest, FreeMemoryPurgesOnTheMainThreadAndAnswersWhetherEnoughIsFree)
