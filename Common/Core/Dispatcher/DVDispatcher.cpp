@@ -68,7 +68,7 @@ DVDispatcher::DVDispatcher(DispatcherServices services) : BaseDispatcher(std::mo
     };
     subscribe(audio::kInterruptionNotification, &DVDispatcher::interruptionNotification);
     subscribe(audio::kRouteChangeNotification, &DVDispatcher::audioRouteChange);
-    subscribe(kMediaServicesReset, &DVDispatcher::mediaServicesReset);
+    subscribe(audio::kMediaServicesResetNotification, &DVDispatcher::mediaServicesReset);
     subscribe(kDVExpansionInstallationStateChanged, &DVDispatcher::expansionInstalled);
 }
 

@@ -224,7 +224,7 @@ TEST_F(Dispatcher, InterruptionEndAndMediaResetRebuildTheSession)
     EXPECT_TRUE(lines.empty());
     lines = dvtest::capturedLog([&] { interruption(0); });
     EXPECT_EQ(lines, (Calls{"Initialize audio session with 44100Hz"}));
-    lines = dvtest::capturedLog([&] { centre.post(DVDispatcher::kMediaServicesReset); });
+    lines = dvtest::capturedLog([&] { centre.post(audio::kMediaServicesResetNotification); });
     EXPECT_EQ(lines, (Calls{"Initialize audio session with 44100Hz"}));
     EXPECT_TRUE(rio->isSessionRunning());
 
