@@ -123,26 +123,23 @@ void BaseAppDelegate::runLoop()
 
 bool BaseAppDelegate::startSystem()
 {
-    // Before the common launch creates the dispatcher, so that its refreshes reach the root screens.
+    // Before the start-up creates the dispatcher, so that its refreshes reach the root screens.
     DelegateScreens::shared().target = this;
     DispatcherServices services = DVDispatcher::defaultServices();
     services.screens = &DelegateScreens::shared();
     DVDispatcher::setSharedServices(std::move(services));
-    m_session.Initialize();
-    // The window's frame (its own frame() draws the next picture).
-    if (const ui::Window* w = window())
-        m_session.SetScreenWidth(static_cast<float>(w->View::frame().width()));
+    startEngineSystem(m_session);
     return commonLaunch();
+}
+
+void BaseAppDelegate::sessionInitialized(SessionMgr& session)
+{
+    // The window's frame (its own frame() draws the next picture).
+    if (const ui::Window* w = window()) session.SetScreenWidth(static_cast<float>(w->View::frame().width()));
 }
 
 bool BaseAppDelegate::commonLaunch()
 {
-    CoreDataManager::sharedInstance().startUp();
-    setupRoutingController();
-    // The dispatcher's first use: it needs the sender port, and creating it prepares the project folders
-    // and the metronome.
-    updateAudioRoute();
-    startAudioSession(true);
     m_session.Enable3DTouch(has3DTouch());
     lastSamplerState = DVSamplerPageEdit;
     setPatternEditEraseMode(false);
@@ -150,19 +147,9 @@ bool BaseAppDelegate::commonLaunch()
     return true;
 }
 
-void BaseAppDelegate::startAudioSession(bool startUnit)
-{
-    if (!RemoteIO::get().startSession(startUnit)) foundation::logMessage("The audio session did not start");
-}
-
 void BaseAppDelegate::stopAudioSession(bool stopUnit)
 {
     RemoteIO::get().stopSession(stopUnit);
-}
-
-void BaseAppDelegate::updateAudioRoute()
-{
-    DVDispatcher::sharedInstance().updateAudioRoute();
 }
 
 void BaseAppDelegate::closeApplication()
