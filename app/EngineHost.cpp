@@ -4,6 +4,8 @@
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "Common/Main/SystemStartUp.h"
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
@@ -21,6 +23,7 @@
 #include <optional>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +43,8 @@ void fail(const char* format, const std::string& value, const char* detail = nul
     std::fputc('\n', stderr);
 }
 
-// The start-up order of the design, up to (not including) the project load. Undone by the destructor.
+// The application's start-up without its window (the same steps in the same order), up to (not including)
+// the project load. Undone by the destructor.
 class Engine
 {
 public:
@@ -51,10 +55,13 @@ public:
         m_tick = loop.scheduleTimer(
             kTickSeconds, true, [this] { m_session->RunLoop(); }, foundation::TimerMode::Common);
         Analytics::initialize();
-        m_session->Initialize();
-        CoreDataManager::sharedInstance().startUp();
-        ProjectIO().initDrumvaleOnStartUp();
-        m_audioRunning = RemoteIO::get().startSession(true);
+        // Without the window there is no store to show: the sound-pack manager stays off.
+        DispatcherServices services = DVDispatcher::defaultServices();
+        services.startPackManager = nullptr;
+        services.stopPackManager = nullptr;
+        DVDispatcher::setSharedServices(std::move(services));
+        SystemStartUp().startEngineSystem(*m_session);
+        m_audioRunning = RemoteIO::get().isSessionRunning();
         if (!m_audioRunning) std::fprintf(stderr, "drumvale: the audio session did not start\n");
     }
     ~Engine()

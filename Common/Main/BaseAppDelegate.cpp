@@ -10,6 +10,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
+#include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
@@ -88,6 +89,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     // Feature discovery lists the pressure features by the engine's answer, and the engine's arpeggiator
     // setters report their steps to the shared manager (made on its first use).
     DVFeatureManager::setSharedEnvironment({[&session] { return session.Has3DTouch(); }, {}});
+    // The sound browser's media-library source shows the music collection, whichever screen opens it.
+    DVITunesSongViewModel::registerWithBrowserFactory();
     SessionMgr::SetFeatureStepHandler(
         [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
 }
@@ -116,26 +119,23 @@ void BaseAppDelegate::runLoop()
 
 bool BaseAppDelegate::startSystem()
 {
-    // Before the common launch creates the dispatcher, so that its refreshes reach the root screens.
+    // Before the start-up creates the dispatcher, so that its refreshes reach the root screens.
     DelegateScreens::shared().target = this;
     DispatcherServices services = DVDispatcher::defaultServices();
     services.screens = &DelegateScreens::shared();
     DVDispatcher::setSharedServices(std::move(services));
-    m_session.Initialize();
-    // The window's frame (its own frame() draws the next picture).
-    if (const ui::Window* w = window())
-        m_session.SetScreenWidth(static_cast<float>(w->View::frame().width()));
+    startEngineSystem(m_session);
     return commonLaunch();
+}
+
+void BaseAppDelegate::sessionInitialized(SessionMgr& session)
+{
+    // The window's frame (its own frame() draws the next picture).
+    if (const ui::Window* w = window()) session.SetScreenWidth(static_cast<float>(w->View::frame().width()));
 }
 
 bool BaseAppDelegate::commonLaunch()
 {
-    CoreDataManager::sharedInstance().startUp();
-    setupRoutingController();
-    // The dispatcher's first use: it needs the sender port, and creating it prepares the project folders
-    // and the metronome.
-    updateAudioRoute();
-    startAudioSession(true);
     m_session.Enable3DTouch(has3DTouch());
     lastSamplerState = DVSamplerPageEdit;
     setPatternEditEraseMode(false);
@@ -143,19 +143,9 @@ bool BaseAppDelegate::commonLaunch()
     return true;
 }
 
-void BaseAppDelegate::startAudioSession(bool startUnit)
-{
-    if (!RemoteIO::get().startSession(startUnit)) foundation::logMessage("The audio session did not start");
-}
-
 void BaseAppDelegate::stopAudioSession(bool stopUnit)
 {
     RemoteIO::get().stopSession(stopUnit);
-}
-
-void BaseAppDelegate::updateAudioRoute()
-{
-    DVDispatcher::sharedInstance().updateAudioRoute();
 }
 
 void BaseAppDelegate::closeApplication()
@@ -374,11 +364,7 @@ void BaseAppDelegate::loadWorkingCopy()
 {
     ProjectIO io;
     io.loadTmpProject();
-    if (!io.movedAsidePath().empty())
-        DVAlertService::raise("Warning",
-                              "The last working copy could not be read. It was kept as " +
-                                  io.movedAsidePath() + " and the demo project was opened.",
-                              "OK");
+    io.alertIfWorkingCopyMovedAside();
     // The working copy or, failing it, the demo is open now: the screens show it either way.
     processLoadingNewProject();
 }

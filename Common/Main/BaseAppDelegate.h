@@ -6,6 +6,7 @@
 // UI state screens share between visits. The device delegates derive from it and forward the transport
 // and lock hooks to their root controllers. Main thread only, except `freeMemoryMB`.
 #include "Common/Main/AppShellRules.h"
+#include "Common/Main/SystemStartUp.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Import/DVImportViewController.h"
 #include "Common/Views/Root/DVRootBase.h"
@@ -57,7 +58,10 @@ enum DVMenuPage : int {
 };
 enum DVSamplerPage : int { DVSamplerPageRecord = 0, DVSamplerPageEdit = 1 };
 
-class BaseAppDelegate : public ui::ApplicationDelegate, public DVDialogOverlayHost, public DVImportDelegate
+class BaseAppDelegate : public ui::ApplicationDelegate,
+                        public DVDialogOverlayHost,
+                        public DVImportDelegate,
+                        public SystemStartUp
 {
 public:
     // `session` is the engine facade the tick pumps (g_sessionMgr in the program).
@@ -67,6 +71,8 @@ public:
     // Launch: the device delegates start the system (the engine, then the common launch), then show their
     // root.
     bool didFinishLaunching(ui::Application&) override { return startSystem(); }
+    // The shared start-up (SystemStartUp) with the screens' dispatcher services, then what the screens
+    // start with.
     virtual bool startSystem();
     bool commonLaunch();
     void runLoop();
@@ -107,7 +113,7 @@ public:
     const DVImportViewController* importView() const { return importView_.get(); }
 
     // Routing.
-    void setupRoutingController();
+    void setupRoutingController() override;
     routing::Controller* routingController() const { return m_routing.get(); }
     bool routingConnected() const;
     // What the routing package reports now; tests and the observation timer read it.
@@ -119,6 +125,9 @@ public:
     bool engineShouldStopNow() const;
 
     bool has3DTouch() const;
+    // Refreshes the sound-pack catalogue on return to the foreground, first emptying its cache when the
+    // defaults ask for it ("ShouldDeleteInAppStoreCache").
+    void updateAppStoreCache();
 
     // The process's dialog stack (over this delegate's dimming overlay), the dialogs it serves to the code
     // below the screens, and the hint manager. They live as long as the delegate.
@@ -191,10 +200,8 @@ protected:
     virtual void deleteUnusedSamples();
     // Stops every voice (-1: all channels).
     virtual void stopAllVoices();
-    virtual void startAudioSession(bool startUnit);
     virtual void stopAudioSession(bool stopUnit);
-    // The shared dispatcher's route update; the first call creates the dispatcher.
-    virtual void updateAudioRoute();
+    void sessionInitialized(SessionMgr& session) override;
     // The shared dispatcher stops the engine, saves the working copy and closes the content database.
     virtual void closeApplication();
 

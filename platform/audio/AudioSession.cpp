@@ -185,6 +185,7 @@ bool AudioSession::poll()
     if (m_bInterrupted && !m_device->isRunning() && !m_device->probe().route.outputs.empty()) {
         m_bInterrupted = false;
         post(kInterruptionNotification, kInterruptionTypeKey, 0);
+        foundation::NotificationCenter::defaultCenter().post(kMediaServicesResetNotification, this);
         return true;
     }
     return false;

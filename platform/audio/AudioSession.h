@@ -27,6 +27,9 @@ inline constexpr const char* kInterruptionTypeKey = "type";
 // userInfo {"reason": 1 a new device became available, 2 the old device became unavailable, 3 other}.
 inline constexpr const char* kRouteChangeNotification = "DVAudioSessionRouteChangeNotification";
 inline constexpr const char* kRouteChangeReasonKey = "reason";
+// Posted after a lost device is back: the stream and everything built on it are gone for good, so
+// observers rebuild their audio objects and drop work that relied on the old ones. Main thread.
+inline constexpr const char* kMediaServicesResetNotification = "DVAudioSessionMediaServicesResetNotification";
 
 class AudioSession
 {
@@ -77,7 +80,7 @@ public:
     // The device layer lost the device. any thread (also the render thread: raises a flag only)
     void deviceLost() noexcept { m_bLostFlag.store(true, std::memory_order_release); }
     // Turns a lost device into an interruption (type 1) and, while interrupted, a device that is back into
-    // its end (type 0). True when it posted something.
+    // its end (type 0) followed by a media-services reset. True when it posted something.
     bool poll();
     bool isInterrupted() const { return m_bInterrupted; }
     // Compares the device's route with the last one seen and posts a route change when it differs.

@@ -14,7 +14,6 @@ class DVDispatcher : public BaseDispatcher
 {
 public:
     static constexpr const char* kFirstStartKey = "IsVeryFirstStartUpUserDefault7";
-    static constexpr const char* kMediaServicesReset = "DVAudioSessionMediaServicesResetNotification";
 
     // The services the shared instance is made with; set before its first use (the launch does). Unset,
     // the shared session facade, RemoteIO and the content services are used. Main thread

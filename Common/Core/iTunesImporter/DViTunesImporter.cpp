@@ -4,6 +4,7 @@
 
 #include "Common/AudioIO/CWaveFile.h"
 #include "Common/Consts/ConstStrings.h"
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -27,8 +28,9 @@ DViTunesImporter::DViTunesImporter(std::string cacheFolder)
     : m_cacheFolder(cacheFolder.empty() ? ConstStrings::sharedString().iTunesCachePath()
                                         : std::move(cacheFolder))
 {
+    // The audio layer's reset after a lost device: a running import is aborted.
     m_observer = foundation::NotificationCenter::defaultCenter().addObserver(
-        kMediaServicesWereResetNotification,
+        audio::kMediaServicesResetNotification,
         [this](const foundation::Notification&) { mediaServicesWereReset(); }, this);
 }
 

@@ -61,9 +61,6 @@ public:
     static constexpr const char* kErrorNotLocal =
         "Importing tracks stored on iCloud is not supported, download the track to the device first.";
     static constexpr const char* kErrorInit = "Failed to initialize import";
-    // Posted by the audio layer when the media services restarted; a running import is aborted.
-    static constexpr const char* kMediaServicesWereResetNotification =
-        "AVAudioSessionMediaServicesWereResetNotification";
 
     // cacheFolder: where converted songs go (the song cache by default). main thread
     explicit DViTunesImporter(std::string cacheFolder = {});

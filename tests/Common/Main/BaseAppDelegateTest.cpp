@@ -7,14 +7,21 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
+#include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Services/SoundPacks/AppStoreCacheManager.h"
+#include "Common/Services/SoundPacks/SoundPackSettings.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +64,9 @@ protected:
     BaseAppDelegateTest()
     {
         foundation::markMainThread();
+        // Returning to the foreground refreshes the pack catalogue: keep that request on this machine
+        // (nothing listens there, so it fails at once).
+        foundation::UserDefaults::standard().setString(kContentServerURLKey, "http://127.0.0.1:9");
         ui::Application::shared().reset();
         session = &createSessionMgr();
         delegate = std::make_unique<ProbeDelegate>(*session);
@@ -108,6 +118,31 @@ TEST_F(BaseAppDelegateTest, BackgroundSaveRunsInATaskAndReturnPostsForegroundTwi
     EXPECT_TRUE(delegate->isAppActive());
 }
 
+// Each return to the foreground refreshes the pack catalogue; when the defaults ask for it, the cache
+// folder is emptied first and the request is cleared, so it happens once.
+TEST_F(BaseAppDelegateTest, ReturningToTheForegroundRefreshesThePackCatalogue)
+{
+    auto& defaults = foundation::UserDefaults::standard();
+    const std::string cache = SoundPackFolders::standard().appStoreCache;
+    const std::string stale = cache + "/stale-catalogue.plist";
+    ui::Application& app = ui::Application::shared();
+    app.becomeActive();
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset asked for" : "plain refresh");
+        foundation::createDirectories(cache);
+        foundation::writeFileAtomically(stale, std::string("old"));
+        defaults.setBool(AppStoreCacheManager::kShouldDeleteKey, reset);
+        app.enterBackground();
+        host.runUntilIdle();
+        app.becomeActive();
+        foundation::dispatch::globalQueue().waitUntilIdle();
+        host.runUntilIdle();
+        EXPECT_FALSE(defaults.boolForKey(AppStoreCacheManager::kShouldDeleteKey));
+        EXPECT_EQ(std::filesystem::exists(stale), !reset);
+        EXPECT_TRUE(std::filesystem::is_directory(cache));
+    }
+}
+
 TEST_F(BaseAppDelegateTest, QuittingRightAfterLeavingStillSaves)
 {
     ui::Application& app = ui::Application::shared();
@@ -156,6 +191,24 @@ TEST_F(BaseAppDelegateTest, TheStoreAsksTheLoadedProjectAboutItsPacks)
     EXPECT_FALSE(store.isInUse("Nothing Loaded From Here"));
     delegate.reset();
     EXPECT_FALSE(store.isMissing("com.drumvale.expansion.keys")) << "the hooks go with the delegate";
+}
+
+// The sound browser's media-library source has its model, one for every category, once the delegate exists.
+TEST_F(BaseAppDelegateTest, TheMediaLibraryBrowserIsRegistered)
+{
+    DVBrowserDataFactory::setMediaLibraryModelClass(std::nullopt);
+    delegate = std::make_unique<ProbeDelegate>(*session);
+    ui::Application::shared().setDelegate(delegate.get());
+    for (const int category :
+         {DVBrowserItemCategorySample, DVBrowserItemCategoryKit, DVBrowserItemCategoryInstrument}) {
+        SCOPED_TRACE(category);
+        const auto kind =
+            DVBrowserDataFactory::viewModelClassForCategory(category, DVBrowserItemTypeMediaLibrary);
+        ASSERT_TRUE(kind.has_value());
+        const auto model = kind->make();
+        EXPECT_NE(dynamic_cast<DVITunesSongViewModel*>(model.get()), nullptr);
+        EXPECT_TRUE(kind->isKind(*model));
+    }
 }
 
 TEST_F(BaseAppDelegateTest, FreeMemoryPurgesOnTheMainThreadAndAnswersWhetherEnoughIsFree)

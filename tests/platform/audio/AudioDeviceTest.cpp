@@ -212,7 +212,8 @@ TEST(AudioSession, FallsBackToTheClockedNullDevice)
     EXPECT_EQ(device.periodsRun(), periods); // stopped means no more periods
 }
 
-// Losing the device is an interruption that begins; its return ends it. A new route is a route change.
+// Losing the device is an interruption that begins; its return ends it and, the old stream being gone for
+// good, resets the media services. A new route is a route change.
 TEST(AudioSession, DeviceLossAndReturnAndRouteChangesReachObservers)
 {
     std::unique_ptr<AudioSession> session;
@@ -224,7 +225,8 @@ TEST(AudioSession, DeviceLossAndReturnAndRouteChangesReachObservers)
     std::vector<std::pair<std::string, std::int64_t>> seen;
     auto& centre = foundation::NotificationCenter::defaultCenter();
     int owner = 0;
-    for (const char* name : {kInterruptionNotification, kRouteChangeNotification})
+    for (const char* name :
+         {kInterruptionNotification, kRouteChangeNotification, kMediaServicesResetNotification})
         centre.addObserver(
             name,
             [&seen](const foundation::Notification& n) {
@@ -256,8 +258,10 @@ TEST(AudioSession, DeviceLossAndReturnAndRouteChangesReachObservers)
     EXPECT_FALSE(session->checkRoute());
     centre.removeObserver(&owner);
 
-    const std::vector<std::pair<std::string, std::int64_t>> want = {
-        {kInterruptionNotification, 1}, {kInterruptionNotification, 0}, {kRouteChangeNotification, 2}};
+    const std::vector<std::pair<std::string, std::int64_t>> want = {{kInterruptionNotification, 1},
+                                                                    {kInterruptionNotification, 0},
+                                                                    {kMediaServicesResetNotification, -1},
+                                                                    {kRouteChangeNotification, 2}};
     EXPECT_EQ(seen, want);
 }
 

@@ -1,6 +1,7 @@
 #include "Common/Core/iTunesImporter/DViTunesImporter.h"
 #include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -293,8 +294,7 @@ TEST_F(Fixture, AMediaServicesResetAbortsTheRunningImport)
     std::atomic<bool> posted{false};
     recorder.onBlock = [&] {
         if (!posted.exchange(true))
-            foundation::NotificationCenter::defaultCenter().post(
-                DViTunesImporter::kMediaServicesWereResetNotification);
+            foundation::NotificationCenter::defaultCenter().post(audio::kMediaServicesResetNotification);
     };
     ASSERT_TRUE(importer.importFileBySongData({"9", 20.0, source}));
     ASSERT_TRUE(recorder.waitEnd());

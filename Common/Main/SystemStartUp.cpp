@@ -1,0 +1,29 @@
+#include "Common/Main/SystemStartUp.h"
+
+#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "platform/foundation/Log.h"
+
+void SystemStartUp::startEngineSystem(SessionMgr& session)
+{
+    session.Initialize();
+    sessionInitialized(session);
+    CoreDataManager::sharedInstance().startUp();
+    setupRoutingController();
+    // The dispatcher's first use: it needs the sender port, and creating it prepares the project folders
+    // and the metronome.
+    updateAudioRoute();
+    startAudioSession(true);
+}
+
+void SystemStartUp::updateAudioRoute()
+{
+    DVDispatcher::sharedInstance().updateAudioRoute();
+}
+
+void SystemStartUp::startAudioSession(bool startUnit)
+{
+    if (!RemoteIO::get().startSession(startUnit)) foundation::logMessage("The audio session did not start");
+}
