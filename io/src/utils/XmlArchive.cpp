@@ -1,6 +1,7 @@
 #include "io/src/utils/XmlArchive.h"
 
 #include "io/src/utils/StringHelper.h"
+#include "platform/foundation/XmlNesting.h"
 
 #include <tinyxml.h>
 
@@ -23,25 +24,6 @@ locale_t cLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
-}
-
-// A rough count of element nesting: enough to refuse documents that would recurse the parser deep. Our
-// documents are six levels deep; attribute values never hold a raw "<".
-bool nestingWithin(const std::string& text, int limit)
-{
-    int depth = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '<') {
-            const char next = text[i + 1];
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > limit)
-                return false;
-        } else if (text[i] == '/' && text[i + 1] == '>') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 bool readWholeFile(const std::string& path, std::string& text)
@@ -131,7 +113,8 @@ bool XmlArchive::OpenReadFile(const std::string& path)
 bool XmlArchive::OpenReadBuffer(const std::string& text)
 {
     reset();
-    if (!nestingWithin(text, kMaxDepth)) return false;
+    // TinyXML recurses once per element: the nesting is measured first, without recursion.
+    if (!foundation::xmlNestingWithin(text, kMaxDepth)) return false;
     // Line breaks become "\n" before parsing, as TinyXML's own file loading does.
     std::string normalised;
     normalised.reserve(text.size());

@@ -279,3 +279,28 @@ TEST(XmlArchive, AFailedSaveKeepsTheOldFileAndAnswersFalse)
         EXPECT_EQ(entry.path().filename().string().rfind(".dvsave-", 0), std::string::npos)
             << "no temporary left";
 }
+
+// Empty-element ends inside comments once counted as element ends: a well-formed document with enough of
+// them let a deep nesting through to the recursive parser. Markup in comments and quoted values that is
+// not nesting keeps its document readable.
+TEST(XmlArchive, NestingHiddenBehindCommentsIsRefusedWhileHarmlessMarkupReads)
+{
+    std::string hidden = "<?xml version=\"1.0\" ?><document><!-- ";
+    for (int i = 0; i < 100000; ++i) hidden += "/>";
+    hidden += " -->";
+    for (int i = 0; i < 100000; ++i) hidden += "<a>";
+    for (int i = 0; i < 100000; ++i) hidden += "</a>";
+    hidden += "</document>";
+    XmlArchive deep;
+    EXPECT_FALSE(deep.OpenReadBuffer(hidden));
+
+    const std::string harmless = "<?xml version=\"1.0\" ?><!-- <a><b> /> --><document><project name=\"x/>y\" "
+                                 "note='&gt;'><!-- </project> --></project></document>";
+    XmlArchive in;
+    ASSERT_TRUE(in.OpenReadBuffer(harmless));
+    XmlArchive project = in.OpenChildElement("project");
+    ASSERT_TRUE(project.IsValid());
+    std::string name;
+    project.Serialize("name", name, "");
+    EXPECT_EQ(name, "x/>y");
+}
