@@ -291,9 +291,12 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
 {
     m_sender.FlushDeferred();
     // The render thread only counts overflows; the report is written here, off the render thread.
+    // One line however many were lost since the last look, with their number when there were several.
     const std::uint32_t overflows = m_uPoolOverflows.load();
-    for (; m_uReportedOverflows < overflows; ++m_uReportedOverflows)
-        std::printf(" ** overflowed the pool of current MIDI commands\n");
+    const std::uint32_t lost = overflows - m_uReportedOverflows;
+    m_uReportedOverflows = overflows;
+    if (lost == 1) std::printf(" ** overflowed the pool of current MIDI commands\n");
+    if (lost > 1) std::printf(" ** overflowed the pool of current MIDI commands (%u commands lost)\n", lost);
     AudioControlUIEvent e;
     while (m_events.PullItem(e)) events.push_back(e);
     return !events.empty();
