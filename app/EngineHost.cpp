@@ -6,7 +6,9 @@
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "app/ProjectSamples.h"
 #include "app/StopSignal.h"
+#include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
@@ -97,20 +99,15 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
-// Moves the finished file to its destination (copying across file systems); an error text or nothing.
-std::optional<std::string> moveInto(const std::string& from, const std::string& to)
+// Names each sample of the project the content library does not find, one line each; false when the
+// song could not sound at all (samples referred to, none found, no recorded audio).
+bool reportMissingSamples(const std::string& project)
 {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return std::nullopt;
-    if (ec != std::errc::cross_device_link) return ec.message();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(to);
-        return ec.message();
-    }
-    fs::remove(from, ec);
-    return std::nullopt;
+    ProjectSamples samples;
+    if (!checkProjectSamples(project, samples)) return true; // the load has read it; nothing more to say
+    for (const std::string& reference : samples.missing)
+        std::fprintf(stderr, "drumvale: sample not found: %s\n", reference.c_str());
+    return samples.found > 0 || samples.missing.empty() || samples.hasRecordedAudio;
 }
 
 } // namespace
@@ -198,6 +195,10 @@ int renderMixdown(const std::string& project, const std::string& out)
         fail("cannot read the project %s", project, "not a Drumvale project with a song");
         return 1;
     }
+    if (!reportMissingSamples(fs::absolute(project).string())) {
+        fail("nothing of %s can sound: none of its samples was found", project);
+        return 1;
+    }
     const double seconds = songSeconds(session);
 
     auto render = DVRenderProject::create(&session);
@@ -237,8 +238,9 @@ int renderMixdown(const std::string& project, const std::string& out)
         fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
         return 1;
     }
-    if (const auto error = moveInto(render->outputFilePath(), outPath.string())) {
-        fail("cannot write %s", out, error->c_str());
+    // Written beside the destination and renamed over it: an old file there stays whole until then.
+    if (std::string error; !foundation::moveReplacing(render->outputFilePath(), outPath.string(), &error)) {
+        fail("%s", error);
         return 1;
     }
     std::printf("Wrote %s (%.1f s of audio).\n", out.c_str(), seconds);

@@ -316,15 +316,13 @@ bool ExportProject::finishZipExport()
 
 void ExportProject::cancel()
 {
-    bool hadZip = false;
     {
         std::lock_guard operation(m_operation);
         if (!m_isExporting) return;
-        hadZip = !m_zipName.empty();
+        // The unfinished archive is dropped; an earlier export under the same name stays as it was.
+        if (m_zipper) m_zipper->discardZipFile();
     }
     finishZipExport();
-    const std::string zip = outputFilePath();
-    if (hadZip && isReadableFile(zip)) std::remove(zip.c_str());
 }
 
 void ExportProject::removeScratch()

@@ -233,3 +233,25 @@ TEST_F(ExportProjectTest, CancelLeavesNothing)
     EXPECT_TRUE(exporter.startZipExportWithName("Again")) << "idle again";
     exporter.cancel();
 }
+
+// An export is written beside its zip and takes its place only when finished: a cancelled export under the
+// name of an earlier one leaves that one as it was, and nothing beside it.
+TEST_F(ExportProjectTest, ACancelledExportKeepsTheEarlierOne)
+{
+    const std::string zipPath = ConstStrings::sharedString().tmpPath() + "/Kept.zip";
+    ASSERT_TRUE(exporter.startZipExportWithName("Kept"));
+    ASSERT_TRUE(exporter.addProjectWithName("Kept"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    const std::vector<std::string> earlier = entryNames(zipPath);
+    ASSERT_FALSE(earlier.empty());
+
+    ASSERT_TRUE(exporter.startZipExportWithName("Kept"));
+    EXPECT_EQ(entryNames(zipPath), earlier) << "the earlier export stays while the new one is written";
+    exporter.cancel();
+    EXPECT_EQ(entryNames(zipPath), earlier);
+    EXPECT_TRUE(unzipTestPasses(zipPath));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(ConstStrings::sharedString().tmpPath()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Kept.zip"});
+}
