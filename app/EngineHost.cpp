@@ -2,6 +2,7 @@
 
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/ProjectIO.h"
@@ -10,6 +11,7 @@
 #include "app/StopSignal.h"
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +34,7 @@ namespace {
 constexpr double kTickSeconds = 0.01;
 constexpr double kWatchSeconds = 0.05;
 constexpr double kContentTimeoutSeconds = 120.0;
+const std::string kMixdownPrefix = "drumvale-mixdown-";
 
 void fail(const char* format, const std::string& value, const char* detail = nullptr)
 {
@@ -201,8 +204,10 @@ int renderMixdown(const std::string& project, const std::string& out)
     }
     const double seconds = songSeconds(session);
 
+    // The render file is named after this process; those of mixdowns that were killed are cleared first.
+    foundation::removeTemporariesOfEndedProcesses(ConstStrings::sharedString().tmpPath(), kMixdownPrefix);
     auto render = DVRenderProject::create(&session);
-    render->setProposedName("drumvale-mixdown-" + std::to_string(::getpid()));
+    render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
     render->setCompressed(ext == ".m4a");
     render->setPollInterval(0.02);
     std::optional<bool> result;

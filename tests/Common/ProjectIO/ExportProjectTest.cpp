@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -254,4 +256,31 @@ TEST_F(ExportProjectTest, ACancelledExportKeepsTheEarlierOne)
     for (const auto& e : fs::directory_iterator(ConstStrings::sharedString().tmpPath()))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Kept.zip"});
+}
+
+// Scratch folders and unfinished archives of exports whose process was killed are cleared when the next
+// export starts; those of a process still running are not.
+TEST_F(ExportProjectTest, StartingAnExportClearsWhatKilledExportsLeft)
+{
+    const fs::path tmp = ConstStrings::sharedString().tmpPath();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = "DVExport-" + std::to_string(::getppid()) + "-Keep01";
+    for (const std::string& folder : {"DVExport-" + ended + "-Ab12Cd/Song", running}) {
+        fs::create_directories(tmp / folder);
+        writeText((tmp / folder / "partial.wav").string(), "partial");
+    }
+    writeText((tmp / ("Song.zip.tmp-" + ended + "-r0")).string(), "partial");
+
+    ASSERT_TRUE(exporter.startZipExportWithName("Song"));
+    ASSERT_TRUE(exporter.addProjectWithName("Song"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{running, "Song.zip"}));
+    fs::remove_all(tmp / running);
 }
