@@ -159,6 +159,11 @@ int playSong()
     session.StopPlaying();
     std::printf(interrupted ? "\nStopped.\n" : "The song has ended.\n");
 
+    if (ProjectIO::isWorkingCopyHeldBack()) {
+        std::fprintf(stderr, "drumvale: the working copy was not saved: it was read without the content "
+                             "library, so it holds none of its samples\n");
+        return 1;
+    }
     if (!ProjectIO().saveTmpProject()) {
         std::fprintf(stderr, "drumvale: the working copy could not be saved\n");
         return 1;
