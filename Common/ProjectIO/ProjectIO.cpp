@@ -9,6 +9,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
+#include "Common/ProjectIO/FileRW/UnreadChannels.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
@@ -82,6 +83,7 @@ void ProjectIO::unloadProject()
         for (int i = 0; i < ProjectInfo::kEffectCount; ++i)
             if (EffectInfo* slot = m_info.getEffect(i)) reinitFX(*slot);
     for (int g = 0; g < ProjectInfo::kGroupCount; ++g) reinitGroup(*m_info.getGroup(g), g);
+    if (m_bShouldClearChannelsWhileUnloading) unreadchannels::forgetAll();
     m_info.deleteUnusedSamples();
     m_info.setHasSomethingChangedInProject(false);
     if (m_session != nullptr) m_session->SetCurrentProjectEdited(false);
