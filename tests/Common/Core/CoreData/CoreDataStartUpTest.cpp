@@ -210,8 +210,10 @@ TEST_F(IngestTest, ADamagedStoreIsMovedAsideAndRebuilt)
 {
     touch(userRoot() / "User Library" / "My Samples" / "Kick.wav");
     auto& defaults = foundation::UserDefaults::standard();
+    defaults.setBool(CoreDataManager::kShouldResetBrowserDatabase, false);
     defaults.setBool(CoreDataManager::kDatabaseSucceeded, true);
     const std::string damaged(8192, '\x5a');
+    fs::create_directories(storeURL.parent_path());
     {
         std::ofstream(storeURL, std::ios::binary) << damaged;
         std::ofstream(CoreDataManager::rebuildMarkerPath(storeURL)) << "";
