@@ -378,6 +378,11 @@ void BaseAppDelegate::loadWorkingCopy()
 {
     ProjectIO io;
     io.loadTmpProject();
+    if (ProjectIO::isWorkingCopyHeldBack())
+        DVAlertService::raise("Warning",
+                              "The sound library could not be opened, so the working copy was opened without "
+                              "its sounds. It will not be saved over until it is opened with them again.",
+                              "OK");
     if (!io.movedAsidePath().empty())
         DVAlertService::raise("Warning",
                               "The last working copy could not be read. It was kept as " +
