@@ -32,7 +32,6 @@ AudioEngine::AudioEngine(int maxVoices)
     allSoundOff();
     initEffects();
     initializeAudio();
-    updateAllChannelVolumes();
 }
 
 AudioEngine::~AudioEngine()
@@ -74,6 +73,9 @@ void AudioEngine::initializeAudio()
     m_fInvSampleRate = 1.0f / m_fSampleRate;
     m_fControlPeriod = 1323.0f / m_fSampleRate;
     m_bMonitor = false;
+    // The group streams were reset above, gain targets included; they come from the channels' settings,
+    // which stay, so recorded audio is heard again without waiting for a mixer change.
+    updateAllChannelVolumes();
 }
 
 void AudioEngine::setSampleRate(float rate)

@@ -1,11 +1,13 @@
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
 #include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
 #include "Common/AudioIO/StreamEngine.h"
+#include "tests/support/ToneWav.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 // Records the input into a disk stream through the render path and plays it back as the group's
 // recorded audio, with the stream engine stepped by the test as its own thread would run it.
@@ -57,4 +59,51 @@ TEST(AudioControlStreams, RecordsInputAndPlaysItBackAsGroupAudio)
     EXPECT_TRUE(streamed);
     EXPECT_TRUE(sounded) << "the recorded input comes back through the group's recorded-audio channel";
     EXPECT_FALSE(control.IsGroupStreaming(0)) << "the stream ended at its end time";
+}
+
+// A take read from its file plays through the group's recorded-audio channel at the channel's own gains,
+// also once the audio is set up again (as the audio unit's set-up does at start and on each restart),
+// which resets the group streams and their gains.
+TEST(AudioControlStreams, ATakeFromAFileSoundsAlsoAfterTheAudioIsSetUpAgain)
+{
+    const std::string folder = std::string(std::getenv("DRUMVALE_ROOT")) + "/streams";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/played-take.wav";
+    std::ofstream(file, std::ios::binary) << dvtest::toneWavBytes(44100, 2, 22050);
+    struct Case
+    {
+        const char* name;
+        bool setUpAgain;
+    };
+    for (const Case c : {Case{"fresh engine", false}, Case{"audio set up again", true}}) {
+        SCOPED_TRACE(c.name);
+        StreamEngine streams;
+        ASSERT_EQ(streams.Initialize(200, folder, false), 0);
+        constexpr unsigned kWave = 5;
+        ASSERT_TRUE(streams.AddStreamingFileAbs(file, kWave));
+        ASSERT_TRUE(streams.PrimeStream(kWave, 0));
+        streams.RunPendingWork();
+        ASSERT_EQ(streams.GetSampleCount(kWave), 22050);
+
+        AudioEngine engine(8);
+        if (c.setUpAgain) engine.initializeAudio();
+        AudioControl control(engine, &streams);
+        OfflineRenderer renderer(control);
+        std::vector<tStereo16bit> out(256);
+        renderer.renderCycle(out.data(), 256);
+        const MixMusicTime start = control.GetAbsoluteMusicTime() + 100;
+        control.StartStreamPlayback(kWave, 2, start, start + 2048, 0);
+        int peak = 0;
+        bool streamed = false;
+        for (int i = 0; i < 40; ++i) {
+            renderer.renderCycle(out.data(), 256);
+            streams.RunPendingWork();
+            streamed = streamed || control.IsGroupStreaming(2);
+            for (const auto& f : out) peak = std::max({peak, std::abs(f.left), std::abs(f.right)});
+        }
+        EXPECT_TRUE(streamed);
+        // The tone's 12,000 at the default volume, group volume and pan (a quarter of it each side at
+        // most, half of that again for the pan) comes out well above the noise floor.
+        EXPECT_GT(peak, 1000) << "the take is heard at the recorded-audio channel's gains";
+    }
 }
