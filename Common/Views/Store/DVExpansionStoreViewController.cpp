@@ -72,13 +72,8 @@ void DVExpansionStoreViewController::viewDidLoad()
     m_screen->listView().rebuildData();
     auto& title = m_screen->expansionStoreLabel();
     UILabelDVAdditional::setTextWithKern(title, title.text(), 0.32);
-    std::weak_ptr<DVExpansionStoreViewController> weak =
-        std::static_pointer_cast<DVExpansionStoreViewController>(shared_from_this());
-    m_screen->closeButton().addTarget(
-        [weak](ui::Control&, const ui::Event*) {
-            if (auto self = weak.lock()) self->closeAppstore();
-        },
-        ui::kTouchUpInside);
+    m_screen->closeButton().addTarget(ui::action(this, &DVExpansionStoreViewController::closeAppstore),
+                                      ui::kTouchUpInside);
 }
 
 void DVExpansionStoreViewController::closeAppstore()
