@@ -109,27 +109,6 @@ protected:
     std::unique_ptr<foundation::UserDefaults> defaults;
 };
 
-// No blank button and nothing cut off: every visible button in the window lies inside it and shows a
-// title or an image.
-void expectButtonsShownWhole(const ui::View& view, const ui::Window& window)
-{
-    for (const auto& sub : view.subviews()) {
-        if (sub->isHidden() || sub->alpha() < 0.01) continue;
-        if (const auto* button = dynamic_cast<const ui::Button*>(sub.get())) {
-            const ui::Rect r = button->superview()->convert(button->frame(), nullptr);
-            const ui::Rect screen = window.bounds();
-            EXPECT_TRUE(r.minX() >= -0.5 && r.minY() >= -0.5 && r.maxX() <= screen.maxX() + 0.5 &&
-                        r.maxY() <= screen.maxY() + 0.5)
-                << "button \"" << button->accessibilityLabel << "\" runs off the screen";
-            EXPECT_TRUE(!button->titleForState(ui::kStateNormal).empty() ||
-                        button->imageForState(ui::kStateNormal) ||
-                        button->backgroundImageForState(ui::kStateNormal))
-                << "button \"" << button->accessibilityLabel << "\" is blank";
-        }
-        expectButtonsShownWhole(*sub, window);
-    }
-}
-
 } // namespace
 
 class EveryScreenLayout : public ScreensTest, public testing::WithParamInterface<const char*>
@@ -170,7 +149,7 @@ void writeScreenPage(const std::string& file, const std::string& title, const Sh
         DialogStage stage(profile);
         const std::function<void()> end = show(stage);
         stage.host.advance(0.6); // fades and slides come to rest
-        expectButtonsShownWhole(stage.host.window(), stage.host.window());
+        uiprobe::expectButtonsShownWhole(stage.host.window(), stage.host.window());
         cells.push_back({profile, stage.host.render()});
         // Each render at the device's own scale too, to look at the artwork up close.
         const std::string stem = file.substr(0, file.size() - 4);

@@ -6,6 +6,8 @@
 #include "StoreScreensFixture.h"
 #include "platform/ui/HeadlessHost.h"
 
+#include "tests/support/FixturePage.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -289,33 +291,44 @@ TEST_F(StoreScreensTest, TheScreensDrawOnTabletAndPhone)
 {
     missingInProject = {kBass};
     serveCatalogAndStart(true);
-    for (const auto& [profile, screen] :
-         {std::pair{"ipad", padScreen()}, std::pair{"iphone6", phoneScreen()}}) {
+    // The host's profile is the whole device.
+    UIDevicePlatform::resetMainScreen();
+    std::vector<uiprobe::PageCell> lists, detailPages;
+    for (const char* profile : {"ipad", "iphone4s", "iphone6", "iphone6plus"}) {
         SCOPED_TRACE(profile);
-        UIDevicePlatform::setMainScreen(screen);
         ui::test::HeadlessHost host(ui::DeviceProfile::named(profile));
         const auto store = DVExpansionStoreViewController::create();
         host.setRoot(store);
         host.runUntilIdle();
+        host.flushAnimations();
         auto image = host.render();
         ASSERT_NE(image, nullptr);
         EXPECT_GT(image->colorAt({2, 2}).alpha, 0.9) << "the header strip is drawn";
         auto* row = store->listView()->tableView().cellForRow({2, 0});
         ASSERT_NE(row, nullptr);
         EXPECT_FALSE(row->isHidden());
+        uiprobe::expectButtonsShownWhole(host.window(), host.window());
+        lists.push_back({profile, image});
+        EXPECT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("store-list-") + profile + ".png")));
 
         const auto details = DVExpansionStoreDetails::create();
         details->setExpansionStoreItem(item(kBundle));
         host.setRoot(details);
         host.runUntilIdle();
+        host.flushAnimations();
         image = host.render();
         ASSERT_NE(image, nullptr);
         const auto& button = *details->detailsView()->actionButton;
         const ui::Point centre =
             button.convert(ui::Point{button.bounds().midX(), button.bounds().midY()}, nullptr);
         EXPECT_GT(image->colorAt(centre).alpha, 0.9) << "the action button is drawn";
+        uiprobe::expectButtonsShownWhole(host.window(), host.window());
+        detailPages.push_back({profile, image});
+        EXPECT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("store-details-") + profile + ".png")));
         details->enablePlayback(false);
     }
+    EXPECT_FALSE(uiprobe::writeFixturePage("store-list.png", "Store list", lists, 4, 1).empty());
+    EXPECT_FALSE(uiprobe::writeFixturePage("store-details.png", "Store details", detailPages, 4, 1).empty());
 }
 
 TEST(DVHeaderAnimatedViewController, SlidesTheHeaderInFromTheLeftWhileFadingIn)
