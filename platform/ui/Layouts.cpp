@@ -5,6 +5,8 @@
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <sstream>
 
 namespace ui {
@@ -69,10 +71,19 @@ Ref<View> LayoutRegistry::loadCell(const std::string& name)
 
 namespace {
 
+std::string className(const View& view)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(view).name();
+    std::free(name);
+    return out;
+}
+
 std::string describe(const View& view, const Rect& frame)
 {
     std::ostringstream out;
-    out << (view.accessibilityLabel.empty() ? typeid(view).name() : view.accessibilityLabel) << " ("
+    out << (view.accessibilityLabel.empty() ? className(view) : view.accessibilityLabel) << " ("
         << frame.origin.x << ", " << frame.origin.y << ", " << frame.size.width << " x " << frame.size.height
         << ")";
     return out.str();
