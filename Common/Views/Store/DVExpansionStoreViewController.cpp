@@ -5,20 +5,22 @@
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVStoreControls.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "Common/Views/Store/DVStoreServices.h"
 
 DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::View(frame)
 {
+    const DVStoreMetrics& m = DVStoreMetrics::current();
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     m_list = ui::make<DVExpansionStoreListView>(
-        ui::Rect{0, storeHeaderHeight(), frame.width(), frame.height() - storeHeaderHeight()});
+        ui::Rect{0, m.headerHeight, frame.width(), frame.height() - m.headerHeight});
     addSubview(m_list);
-    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), storeHeaderHeight()});
+    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), m.headerHeight});
     m_header->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(m_header);
     m_title = ui::make<ui::Label>();
     m_title->setText("SOUND PACKS");
-    m_title->setFont(ui::Font::bold(UIDevicePlatform::isPad() ? 17 : 15));
+    m_title->setFont(ui::Font::bold(m.headerTitleFontSize));
     m_title->setTextColor(UIColorDVAdditional::textViewHeaderColor());
     m_title->setTextAlignment(ui::TextAlignment::Center);
     m_title->setBackgroundColor(ui::Color::clear());
@@ -30,7 +32,7 @@ DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::Vie
     m_close->setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
     m_close->accessibilityLabel = "Close";
     // The tablet's store is a page of its menu, which has its own way out.
-    m_close->setHidden(UIDevicePlatform::isPad());
+    m_close->setHidden(!m.showsCloseButton);
     m_header->addSubview(m_close);
 }
 
@@ -78,7 +80,7 @@ void DVExpansionStoreViewController::viewDidLoad()
 
 void DVExpansionStoreViewController::closeAppstore()
 {
-    if (UIDevicePlatform::isPad()) return;
+    if (!DVStoreMetrics::current().showsCloseButton) return;
     if (m_delegate) m_delegate->closeAppStore();
 }
 

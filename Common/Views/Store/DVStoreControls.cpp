@@ -1,7 +1,7 @@
 #include "Common/Views/Store/DVStoreControls.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageContext.h"
@@ -126,7 +126,7 @@ void styleStoreCover(ui::ImageView& cover)
 
 double storeHeaderHeight()
 {
-    return UIDevicePlatform::isPad() ? 50 : 44;
+    return DVStoreMetrics::current().headerHeight;
 }
 
 std::string upperCased(std::string text)

@@ -136,12 +136,14 @@ TEST_F(StoreScreensTest, SectionStylesFollowTheDevice)
         ui::Point text;
     };
     // Featured, then the catalogue sections, then a bundle's "Includes".
-    const std::pair<UIDevicePlatform::Screen, std::array<Style, 3>> devices[] = {
-        {padScreen(), {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
-        {phoneScreen(), {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
+    const std::pair<const char*, std::array<Style, 3>> devices[] = {
+        {"ipad", {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
+        {"ipadpro", {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
+        {"iphone4s", {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
+        {"iphone6plus", {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
     };
-    for (const auto& [screen, styles] : devices) {
-        UIDevicePlatform::setMainScreen(screen);
+    for (const auto& [profile, styles] : devices) {
+        useDevice(profile);
         DVExpansionStoreListViewModel model;
         model.createData(manager->expansionList().get());
         model.bundleID = kBundle;
@@ -151,7 +153,7 @@ TEST_F(StoreScreensTest, SectionStylesFollowTheDevice)
         ASSERT_EQ(sections.size(), 5u);
         for (std::size_t i = 0; i < sections.size(); ++i) {
             const Style& want = styles[i == 0 ? 0 : i == 4 ? 2 : 1];
-            SCOPED_TRACE(sections[i]->sectionName + (screen.padIdiom ? " on a tablet" : " on a phone"));
+            SCOPED_TRACE(sections[i]->sectionName + " on " + profile);
             EXPECT_EQ(sections[i]->cellHeight, want.cell);
             EXPECT_EQ(sections[i]->headerHeight, want.header);
             ASSERT_TRUE(sections[i]->headerOptions);
@@ -185,7 +187,7 @@ TEST_F(StoreScreensTest, RowsShowTheDownloadStateAndTheMissingMark)
         {"installed", true, DVExpansionLoadingStateIdle, true, 1, false, false, true},
     };
     for (const bool phone : {false, true}) {
-        UIDevicePlatform::setMainScreen(phone ? phoneScreen() : padScreen());
+        useDevice(phone ? "iphone6" : "ipad");
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (phone ? " on a phone" : " on a tablet"));
             auto pack = std::make_shared<DVExpansionStoreItem>();
@@ -279,7 +281,7 @@ TEST_F(StoreScreensTest, OpeningAnEntryAndClosingGoThroughTheDelegate)
     // The tablet's menu owns its store: closing does nothing there. The phone's store closes.
     store->closeAppstore();
     EXPECT_EQ(opened.closes, 0);
-    UIDevicePlatform::setMainScreen(phoneScreen());
+    useDevice("iphone6");
     const auto phoneStore = DVExpansionStoreViewController::create();
     phoneStore->setDelegate(&opened);
     EXPECT_FALSE(phoneStore->closeButton()->isHidden());
@@ -292,7 +294,6 @@ TEST_F(StoreScreensTest, TheScreensDrawOnTabletAndPhone)
     missingInProject = {kBass};
     serveCatalogAndStart(true);
     // The host's profile is the whole device.
-    UIDevicePlatform::resetMainScreen();
     std::vector<uiprobe::PageCell> lists, detailPages;
     for (const char* profile : {"ipad", "iphone4s", "iphone6", "iphone6plus"}) {
         SCOPED_TRACE(profile);
