@@ -12,6 +12,9 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "Common/Views/Store/DVExpansionStoreCells.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
+#include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -39,6 +42,9 @@ void registerEveryScreen()
     DVProgressOverlayViewController::registerLayout();
     DVSelectFolderViewController::registerLayout();
     DVImportFromDocumentViewController::registerLayout();
+    DVExpansionStoreViewController::registerLayout();
+    DVExpansionStoreDetails::registerLayout();
+    DVExpansionStoreCatalogCell::registerLayouts();
 }
 
 std::string documents()
@@ -120,7 +126,9 @@ TEST_P(EveryScreenLayout, BuildsWithItsOutletsAndImagesInsideTheScreen)
     const std::vector<std::string> names = ui::layouts().names();
     for (const char* screen :
          {DVTwoButtonsDialogViewController::kLayoutName, DVProgressOverlayViewController::kLayoutName,
-          DVSelectFolderViewController::kLayoutName, DVImportFromDocumentViewController::kLayoutName})
+          DVSelectFolderViewController::kLayoutName, DVImportFromDocumentViewController::kLayoutName,
+          DVExpansionStoreViewController::kLayoutName, DVExpansionStoreDetails::kLayoutName,
+          DVExpansionStoreCatalogCell::kLayoutName, DVExpansionStoreLatestCell::kLayoutName})
         EXPECT_NE(std::find(names.begin(), names.end(), screen), names.end())
             << screen << " is not registered";
     for (const std::string& name : names) {

@@ -29,6 +29,48 @@ DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
         setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
 }
 
+void DVExpansionStoreCatalogCell::registerLayouts()
+{
+    static const bool registered = [] {
+        const std::vector<std::string> outlets{"albumCover",  "titleLabel",    "descriptionLabel",
+                                               "statusLabel", "installedMark", "progressView"};
+        ui::layouts().addCell<DVExpansionStoreCatalogCell>(
+            kLayoutName,
+            [](ui::LayoutContext& ctx) {
+                auto cell = ui::make<DVExpansionStoreCatalogCell>();
+                cell->recordOutlets(ctx, DVStoreMetrics::forProfile(ctx.profile()).catalog.cellHeight);
+                return cell;
+            },
+            outlets);
+        std::vector<std::string> latestOutlets = outlets;
+        latestOutlets.push_back("shortDescriptionLabel");
+        ui::layouts().addCell<DVExpansionStoreLatestCell>(
+            DVExpansionStoreLatestCell::kLayoutName,
+            [](ui::LayoutContext& ctx) {
+                auto cell = ui::make<DVExpansionStoreLatestCell>();
+                cell->recordOutlets(ctx, DVStoreMetrics::forProfile(ctx.profile()).featured.cellHeight);
+                ctx.outlet("shortDescriptionLabel", cell->m_shortDescriptionLabel,
+                           cell->m_shortDescriptionLabel);
+                return cell;
+            },
+            latestOutlets);
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVExpansionStoreCatalogCell::recordOutlets(ui::LayoutContext& ctx, double height)
+{
+    ctx.outlet("albumCover", m_albumCover, m_albumCover);
+    ctx.outlet("titleLabel", m_titleLabel, m_titleLabel);
+    ctx.outlet("descriptionLabel", m_descriptionLabel, m_descriptionLabel);
+    ctx.outlet("statusLabel", m_statusLabel, m_statusLabel);
+    ctx.outlet("installedMark", m_installedMark, m_installedMark);
+    ctx.outlet("progressView", m_progressView, m_progressView);
+    setFrame({0, 0, ctx.profile().screen.width, height});
+    layoutIfNeeded();
+}
+
 DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdentifier)
     : DVBaseExpansionStoreCell(std::move(reuseIdentifier))
 {

@@ -7,6 +7,7 @@
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
 #include "Common/Views/Store/DVStoreControls.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layouts.h"
 
 class DVBaseExpansionStoreCell : public DVSelectableCell
 {
@@ -29,9 +30,13 @@ protected:
 class DVExpansionStoreCatalogCell : public DVBaseExpansionStoreCell
 {
 public:
+    static constexpr const char* kLayoutName = "DVExpansionStoreCatalogCell";
     static ui::Color missingColor() { return ui::Color::from255(255, 58, 48); }
 
-    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = "DVExpansionStoreCatalogCell");
+    // Registers the layouts of both row kinds once, under their reuse ids; the rows are loaded by name.
+    static void registerLayouts();
+
+    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = kLayoutName);
 
     void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
     void refresh() override;
@@ -45,6 +50,8 @@ public:
     DVProgressView& progressView() { return *m_progressView; }
 
 protected:
+    // Records the row's parts as outlets and lays it out at `height` across the screen.
+    void recordOutlets(ui::LayoutContext& ctx, double height);
     virtual void refreshForMissingStatus();
     // The cover's side and the height the labels share, for this row kind.
     virtual double coverSide() const;
@@ -60,12 +67,15 @@ protected:
 class DVExpansionStoreLatestCell : public DVExpansionStoreCatalogCell
 {
 public:
+    static constexpr const char* kLayoutName = "DVExpansionStoreLatestCell";
+
     DVExpansionStoreLatestCell();
 
     void layoutSubviews() override;
     ui::Label& shortDescriptionLabel() { return *m_shortDescriptionLabel; }
 
 protected:
+    friend class DVExpansionStoreCatalogCell; // its layout records the short description
     void refreshForMissingStatus() override;
     double coverSide() const override;
     ui::Ref<ui::Image> coverFor(const DVExpansionStoreItem& shown) const override;

@@ -54,10 +54,11 @@ std::shared_ptr<DVExpansionsStoreSectionData> makeSection(Kind kind, std::string
     auto section = DVExpansionsStoreSectionData::sectionDataWithSectionData(
         std::move(rows), std::move(name), std::move(options), cellHeight, headerHeight);
     section->reusableIdentifierName = featured ? kDVExpansionStoreLatestCell : kDVExpansionStoreCatalogCell;
-    if (featured)
-        section->createCell = [] { return ui::make<DVExpansionStoreLatestCell>(); };
-    else
-        section->createCell = [] { return ui::make<DVExpansionStoreCatalogCell>(); };
+    // A row is loaded from the layout named like its reuse id.
+    DVExpansionStoreCatalogCell::registerLayouts();
+    section->createCell = [name = section->reusableIdentifierName] {
+        return std::dynamic_pointer_cast<ui::TableViewCell>(ui::layouts().loadCell(name));
+    };
     return section;
 }
 

@@ -1,12 +1,12 @@
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVStoreControls.h"
 #include "Common/Views/Store/DVStoreMetrics.h"
 #include "Common/Views/Store/DVStoreServices.h"
+#include "platform/ui/Layouts.h"
 
 DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::View(frame)
 {
@@ -54,18 +54,39 @@ ui::Ref<DVExpansionStoreViewController> DVExpansionStoreViewController::create()
     return controller;
 }
 
+DVExpansionStoreViewController::DVExpansionStoreViewController() : DVHeaderAnimatedViewController(kLayoutName)
+{
+    registerLayout();
+}
+
+void DVExpansionStoreViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVExpansionStoreViewController>(
+            kLayoutName, &DVExpansionStoreViewController::build,
+            {"view", "headerContainer", "expansionStoreLabel", "closeButton", "listView"});
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVExpansionStoreViewController::build(ui::LayoutContext& ctx, DVExpansionStoreViewController& owner)
+{
+    // The screen's view builds its parts with the device's metrics; the layout records them as outlets.
+    auto& screen =
+        ctx.outlet("view", owner.m_screen, ui::make<DVExpansionStoreScreenView>(ctx.root().frame()));
+    ctx.weakOutlet("headerContainer", owner.headerContainer, screen.m_header.get());
+    const auto record = [&ctx](const char* name, auto& slot) { ctx.outlet(name, slot, slot); };
+    record("expansionStoreLabel", screen.m_title);
+    record("closeButton", screen.m_close);
+    record("listView", screen.m_list);
+    owner.setView(owner.m_screen);
+}
+
 DVExpansionStoreViewController::~DVExpansionStoreViewController()
 {
     if (m_screen) m_screen->listView().delegate = nullptr;
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void DVExpansionStoreViewController::loadView()
-{
-    const auto screen = UIDevicePlatform::mainScreen();
-    m_screen = ui::make<DVExpansionStoreScreenView>(ui::Rect{0, 0, screen.width, screen.height});
-    headerContainer = &m_screen->headerContainer();
-    setView(m_screen);
 }
 
 void DVExpansionStoreViewController::viewDidLoad()
