@@ -1,6 +1,6 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 
 #include <algorithm>
 
@@ -25,7 +25,50 @@ ui::Ref<ui::View> plainView(const ui::Color& color)
 DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
     : DVSelectableCell(std::move(reuseIdentifier))
 {
-    if (UIDevicePlatform::isPhone()) setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
+    if (DVStoreMetrics::current().rowsOnImages)
+        setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
+}
+
+void DVExpansionStoreCatalogCell::registerLayouts()
+{
+    static const bool registered = [] {
+        const std::vector<std::string> outlets{"albumCover",  "titleLabel",    "descriptionLabel",
+                                               "statusLabel", "installedMark", "progressView"};
+        ui::layouts().addCell<DVExpansionStoreCatalogCell>(
+            kLayoutName,
+            [](ui::LayoutContext& ctx) {
+                auto cell = ui::make<DVExpansionStoreCatalogCell>();
+                cell->recordOutlets(ctx, DVStoreMetrics::forProfile(ctx.profile()).catalog.cellHeight);
+                return cell;
+            },
+            outlets);
+        std::vector<std::string> latestOutlets = outlets;
+        latestOutlets.push_back("shortDescriptionLabel");
+        ui::layouts().addCell<DVExpansionStoreLatestCell>(
+            DVExpansionStoreLatestCell::kLayoutName,
+            [](ui::LayoutContext& ctx) {
+                auto cell = ui::make<DVExpansionStoreLatestCell>();
+                cell->recordOutlets(ctx, DVStoreMetrics::forProfile(ctx.profile()).featured.cellHeight);
+                ctx.outlet("shortDescriptionLabel", cell->m_shortDescriptionLabel,
+                           cell->m_shortDescriptionLabel);
+                return cell;
+            },
+            latestOutlets);
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVExpansionStoreCatalogCell::recordOutlets(ui::LayoutContext& ctx, double height)
+{
+    ctx.outlet("albumCover", m_albumCover, m_albumCover);
+    ctx.outlet("titleLabel", m_titleLabel, m_titleLabel);
+    ctx.outlet("descriptionLabel", m_descriptionLabel, m_descriptionLabel);
+    ctx.outlet("statusLabel", m_statusLabel, m_statusLabel);
+    ctx.outlet("installedMark", m_installedMark, m_installedMark);
+    ctx.outlet("progressView", m_progressView, m_progressView);
+    setFrame({0, 0, ctx.profile().screen.width, height});
+    layoutIfNeeded();
 }
 
 DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdentifier)
@@ -45,7 +88,7 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
     m_progressView = ui::make<DVProgressView>();
     m_progressView->setHidden(true);
     content.addSubview(m_progressView);
-    if (UIDevicePlatform::isPhone()) {
+    if (DVStoreMetrics::current().rowsOnImages) {
         auto background = ui::make<ui::ImageView>(DVStoreArtwork::stretchable("ExpansionsCell"));
         background->setFrame(contentView().frame());
         setBackgroundView(background);
@@ -119,7 +162,7 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     const double textX = kMargin + side + 10;
     const double right = b.width() - kMargin;
     const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
-    if (UIDevicePlatform::isPhone()) {
+    if (DVStoreMetrics::current().rowsOnImages) {
         // Two lines of description under the title.
         m_titleLabel->setFrame({textX, 4, textWidth, 18});
         m_descriptionLabel->setFrame({textX, 22, textWidth, std::max(b.height() - 24, 0.0)});
@@ -138,7 +181,7 @@ DVExpansionStoreLatestCell::DVExpansionStoreLatestCell()
     : DVExpansionStoreCatalogCell(kDVExpansionStoreLatestCell)
 {
     m_shortDescriptionLabel = makeStoreLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
-    if (UIDevicePlatform::isPhone()) {
+    if (DVStoreMetrics::current().rowsOnImages) {
         if (auto* background = dynamic_cast<ui::ImageView*>(backgroundView().get()))
             background->setImage(DVStoreArtwork::stretchable("ExpansionsImageCell"));
         m_descriptionLabel->setNumberOfLines(4);
@@ -169,7 +212,7 @@ void DVExpansionStoreLatestCell::refreshForMissingStatus()
         m_descriptionLabel->setTextColor(missingColor());
         return;
     }
-    if (UIDevicePlatform::isPad()) m_shortDescriptionLabel->setText(shown.productSubtitle);
+    if (!DVStoreMetrics::current().rowsOnImages) m_shortDescriptionLabel->setText(shown.productSubtitle);
     m_descriptionLabel->setText(shown.productInfo);
     m_descriptionLabel->setTextColor(ui::Color::fromWhite(1, 0.7));
 }
@@ -183,7 +226,7 @@ void DVExpansionStoreLatestCell::layoutSubviews()
     m_titleLabel->setFrame({textX, kMargin, width, 18});
     m_shortDescriptionLabel->setFrame({textX, kMargin + 20, width, 16});
     // The phone's row has no short description: the description follows the title.
-    const double descriptionTop = kMargin + (UIDevicePlatform::isPhone() ? 22 : 40);
+    const double descriptionTop = kMargin + (DVStoreMetrics::current().rowsOnImages ? 22 : 40);
     m_descriptionLabel->setFrame(
         {textX, descriptionTop, width, std::max(b.height() - kMargin - descriptionTop, 0.0)});
 }

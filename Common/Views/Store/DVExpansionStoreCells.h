@@ -2,11 +2,13 @@
 // The rows of the store list. A catalog row shows a pack's cover, title and subtitle and its state: the
 // "DOWNLOAD" action, the download bar, or the installed mark; a pack the loaded project misses shows
 // "Missing in Project" instead of its subtitle. The latest row (the "Featured" section) adds a large cover
-// and a short description. The layout is built here, per device kind. Main thread only.
+// and a short description. The layout is built here; what differs per device comes from the store's metrics
+// table. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "Common/Views/Store/DVStoreControls.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layouts.h"
 
 class DVBaseExpansionStoreCell : public DVSelectableCell
 {
@@ -29,10 +31,13 @@ protected:
 class DVExpansionStoreCatalogCell : public DVBaseExpansionStoreCell
 {
 public:
-    static constexpr double kPadHeight = 48, kPhoneHeight = 49;
+    static constexpr const char* kLayoutName = kDVExpansionStoreCatalogCell;
     static ui::Color missingColor() { return ui::Color::from255(255, 58, 48); }
 
-    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = kDVExpansionStoreCatalogCell);
+    // Registers the layouts of both row kinds once, under their reuse ids; the rows are loaded by name.
+    static void registerLayouts();
+
+    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = kLayoutName);
 
     void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
     void refresh() override;
@@ -46,6 +51,8 @@ public:
     DVProgressView& progressView() { return *m_progressView; }
 
 protected:
+    // Records the row's parts as outlets and lays it out at `height` across the screen.
+    void recordOutlets(ui::LayoutContext& ctx, double height);
     virtual void refreshForMissingStatus();
     // The cover's side and the height the labels share, for this row kind.
     virtual double coverSide() const;
@@ -61,7 +68,7 @@ protected:
 class DVExpansionStoreLatestCell : public DVExpansionStoreCatalogCell
 {
 public:
-    static constexpr double kPadHeight = 192, kPhoneHeight = 114;
+    static constexpr const char* kLayoutName = kDVExpansionStoreLatestCell;
 
     DVExpansionStoreLatestCell();
 
@@ -69,6 +76,7 @@ public:
     ui::Label& shortDescriptionLabel() { return *m_shortDescriptionLabel; }
 
 protected:
+    friend class DVExpansionStoreCatalogCell; // its layout records the short description
     void refreshForMissingStatus() override;
     double coverSide() const override;
     ui::Ref<ui::Image> coverFor(const DVExpansionStoreItem& shown) const override;

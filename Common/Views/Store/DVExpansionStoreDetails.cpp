@@ -1,6 +1,5 @@
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/Services/Analytics/Analytics.h"
@@ -8,6 +7,7 @@
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layouts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +36,62 @@ ui::Ref<DVExpansionStoreDetails> DVExpansionStoreDetails::create(std::unique_ptr
     return details;
 }
 
+DVExpansionStoreDetails::DVExpansionStoreDetails() : DVHeaderAnimatedViewController(kLayoutName)
+{
+    registerLayout();
+}
+
+void DVExpansionStoreDetails::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVExpansionStoreDetails>(
+            kLayoutName, &DVExpansionStoreDetails::build,
+            {"view", "headerContainer", "backButton", "titleLabel", "albumImageView", "titleAlbumLabel",
+             "shortDetails", "actionArea", "actionButton", "downloadProgress", "downloadProgressLabel",
+             "finishedCheckMark", "previousButton", "playPauseButton", "nextButton", "trackNumberLabel",
+             "prehearTrackLabel", "descriptionView", "bundleListView"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                // The layout check shows a pack with a long title and info text, as a store entry would.
+                auto pack = std::make_shared<DVExpansionStoreItem>();
+                pack->productID = "layout.check.pack";
+                pack->productTitle = "Deep House Essentials Volume Two";
+                pack->productInfo = "Kicks, claps and chords from a late-night studio session, with loops "
+                                    "in three tempos and a kit for every groove.";
+                auto details = DVExpansionStoreDetails::create();
+                details->setExpansionStoreItem(pack);
+                return details;
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVExpansionStoreDetails::build(ui::LayoutContext& ctx, DVExpansionStoreDetails& owner)
+{
+    // The screen's view builds its parts with the device's metrics; the layout records them as outlets.
+    auto& s = ctx.outlet("view", owner.m_screen, ui::make<DVExpansionStoreDetailsView>(ctx.root().frame()));
+    ctx.weakOutlet("headerContainer", owner.headerContainer, s.headerContainer.get());
+    const auto record = [&ctx](const char* name, auto& slot) { ctx.outlet(name, slot, slot); };
+    record("backButton", s.backButton);
+    record("titleLabel", s.titleLabel);
+    record("albumImageView", s.albumImageView);
+    record("titleAlbumLabel", s.titleAlbumLabel);
+    record("shortDetails", s.shortDetails);
+    record("actionArea", s.actionArea);
+    record("actionButton", s.actionButton);
+    record("downloadProgress", s.downloadProgress);
+    record("downloadProgressLabel", s.downloadProgressLabel);
+    record("finishedCheckMark", s.finishedCheckMark);
+    record("previousButton", s.previousButton);
+    record("playPauseButton", s.playPauseButton);
+    record("nextButton", s.nextButton);
+    record("trackNumberLabel", s.trackNumberLabel);
+    record("prehearTrackLabel", s.prehearTrackLabel);
+    record("descriptionView", s.descriptionView);
+    record("bundleListView", s.bundleListView);
+    owner.setView(owner.m_screen);
+}
+
 DVExpansionStoreDetails::~DVExpansionStoreDetails()
 {
     if (m_player) {
@@ -48,14 +104,6 @@ DVExpansionStoreDetails::~DVExpansionStoreDetails()
         m_screen->descriptionView->webDelegate = nullptr;
         m_screen->downloadProgressLabel->stopUpdating();
     }
-}
-
-void DVExpansionStoreDetails::loadView()
-{
-    const auto screen = UIDevicePlatform::mainScreen();
-    m_screen = ui::make<DVExpansionStoreDetailsView>(ui::Rect{0, 0, screen.width, screen.height});
-    headerContainer = m_screen->headerContainer.get();
-    setView(m_screen);
 }
 
 void DVExpansionStoreDetails::viewDidLoad()
@@ -84,14 +132,8 @@ void DVExpansionStoreDetails::viewDidLoad()
                                        ui::kStateDisabled);
     s.downloadProgress->setFrame(
         {s.downloadProgress->frame().origin, {s.downloadProgress->bounds().width(), 10}});
-    std::weak_ptr<DVExpansionStoreDetails> weak =
-        std::static_pointer_cast<DVExpansionStoreDetails>(shared_from_this());
-    const auto wire = [&weak](ui::Control& control, void (DVExpansionStoreDetails::*method)()) {
-        control.addTarget(
-            [weak, method](ui::Control&, const ui::Event*) {
-                if (auto self = weak.lock()) ((*self).*method)();
-            },
-            ui::kTouchUpInside);
+    const auto wire = [this](ui::Control& control, void (DVExpansionStoreDetails::*method)()) {
+        control.addTarget(ui::action(this, method), ui::kTouchUpInside);
     };
     wire(*s.backButton, &DVExpansionStoreDetails::goBack);
     wire(*s.playPauseButton, &DVExpansionStoreDetails::togglePlayPause);

@@ -10,6 +10,7 @@
 #include "Common/Views/Store/DVHeaderAnimatedViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Layouts.h"
 
 #include <memory>
 
@@ -45,9 +46,15 @@ class DVExpansionStoreDetails : public DVHeaderAnimatedViewController,
                                 private ui::WebViewDelegate
 {
 public:
+    static constexpr const char* kLayoutName = "DVExpansionStoreDetails";
+
     static ui::Ref<DVExpansionStoreDetails> create();
     // Tests and owners that supply their own stream player (the default plays from the content server).
     static ui::Ref<DVExpansionStoreDetails> create(std::unique_ptr<DVPrehearItemsPlayer> player);
+    // Registers the screen's layout once; the constructor does it too.
+    static void registerLayout();
+
+    DVExpansionStoreDetails();
     ~DVExpansionStoreDetails() override;
 
     // Set before the view loads.
@@ -75,11 +82,11 @@ public:
     void processViewWillHide();
     void processViewWillRestore();
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
 private:
+    static void build(ui::LayoutContext& ctx, DVExpansionStoreDetails& owner);
     void registerObservers();
     // True when the notification is about the pack shown; its entry then becomes the one shown.
     bool adoptNotifiedItem(const foundation::Notification& note);

@@ -1,24 +1,26 @@
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVStoreControls.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "Common/Views/Store/DVStoreServices.h"
+#include "platform/ui/Layouts.h"
 
 DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::View(frame)
 {
+    const DVStoreMetrics& m = DVStoreMetrics::current();
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     m_list = ui::make<DVExpansionStoreListView>(
-        ui::Rect{0, storeHeaderHeight(), frame.width(), frame.height() - storeHeaderHeight()});
+        ui::Rect{0, m.headerHeight, frame.width(), frame.height() - m.headerHeight});
     addSubview(m_list);
-    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), storeHeaderHeight()});
+    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), m.headerHeight});
     m_header->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(m_header);
     m_title = ui::make<ui::Label>();
     m_title->setText("SOUND PACKS");
-    m_title->setFont(ui::Font::bold(UIDevicePlatform::isPad() ? 17 : 15));
+    m_title->setFont(ui::Font::bold(m.headerTitleFontSize));
     m_title->setTextColor(UIColorDVAdditional::textViewHeaderColor());
     m_title->setTextAlignment(ui::TextAlignment::Center);
     m_title->setBackgroundColor(ui::Color::clear());
@@ -30,7 +32,7 @@ DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::Vie
     m_close->setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
     m_close->accessibilityLabel = "Close";
     // The tablet's store is a page of its menu, which has its own way out.
-    m_close->setHidden(UIDevicePlatform::isPad());
+    m_close->setHidden(!m.showsCloseButton);
     m_header->addSubview(m_close);
 }
 
@@ -52,18 +54,39 @@ ui::Ref<DVExpansionStoreViewController> DVExpansionStoreViewController::create()
     return controller;
 }
 
+DVExpansionStoreViewController::DVExpansionStoreViewController() : DVHeaderAnimatedViewController(kLayoutName)
+{
+    registerLayout();
+}
+
+void DVExpansionStoreViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVExpansionStoreViewController>(
+            kLayoutName, &DVExpansionStoreViewController::build,
+            {"view", "headerContainer", "expansionStoreLabel", "closeButton", "listView"});
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVExpansionStoreViewController::build(ui::LayoutContext& ctx, DVExpansionStoreViewController& owner)
+{
+    // The screen's view builds its parts with the device's metrics; the layout records them as outlets.
+    auto& screen =
+        ctx.outlet("view", owner.m_screen, ui::make<DVExpansionStoreScreenView>(ctx.root().frame()));
+    ctx.weakOutlet("headerContainer", owner.headerContainer, screen.m_header.get());
+    const auto record = [&ctx](const char* name, auto& slot) { ctx.outlet(name, slot, slot); };
+    record("expansionStoreLabel", screen.m_title);
+    record("closeButton", screen.m_close);
+    record("listView", screen.m_list);
+    owner.setView(owner.m_screen);
+}
+
 DVExpansionStoreViewController::~DVExpansionStoreViewController()
 {
     if (m_screen) m_screen->listView().delegate = nullptr;
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
-}
-
-void DVExpansionStoreViewController::loadView()
-{
-    const auto screen = UIDevicePlatform::mainScreen();
-    m_screen = ui::make<DVExpansionStoreScreenView>(ui::Rect{0, 0, screen.width, screen.height});
-    headerContainer = &m_screen->headerContainer();
-    setView(m_screen);
 }
 
 void DVExpansionStoreViewController::viewDidLoad()
@@ -72,18 +95,13 @@ void DVExpansionStoreViewController::viewDidLoad()
     m_screen->listView().rebuildData();
     auto& title = m_screen->expansionStoreLabel();
     UILabelDVAdditional::setTextWithKern(title, title.text(), 0.32);
-    std::weak_ptr<DVExpansionStoreViewController> weak =
-        std::static_pointer_cast<DVExpansionStoreViewController>(shared_from_this());
-    m_screen->closeButton().addTarget(
-        [weak](ui::Control&, const ui::Event*) {
-            if (auto self = weak.lock()) self->closeAppstore();
-        },
-        ui::kTouchUpInside);
+    m_screen->closeButton().addTarget(ui::action(this, &DVExpansionStoreViewController::closeAppstore),
+                                      ui::kTouchUpInside);
 }
 
 void DVExpansionStoreViewController::closeAppstore()
 {
-    if (UIDevicePlatform::isPad()) return;
+    if (!DVStoreMetrics::current().showsCloseButton) return;
     if (m_delegate) m_delegate->closeAppStore();
 }
 

@@ -5,6 +5,7 @@
 #include "Common/Views/Store/DVExpansionStoreListView.h"
 #include "Common/Views/Store/DVHeaderAnimatedViewController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layouts.h"
 
 class DVExpansionStoreDelegate
 {
@@ -30,6 +31,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    friend class DVExpansionStoreViewController; // its layout records these as its outlets
     ui::Ref<ui::View> m_header;
     ui::Ref<ui::Label> m_title;
     ui::Ref<ui::Button> m_close;
@@ -40,8 +42,14 @@ class DVExpansionStoreViewController : public DVHeaderAnimatedViewController,
                                        private DVExpansionStoreListViewDelegate
 {
 public:
+    static constexpr const char* kLayoutName = "DVExpansionStoreViewController";
+
     // The screen with its view loaded and the full catalogue listed.
     static ui::Ref<DVExpansionStoreViewController> create();
+    // Registers the screen's layout (header strip over the list) once; the constructor does it too.
+    static void registerLayout();
+
+    DVExpansionStoreViewController();
     ~DVExpansionStoreViewController() override;
 
     void setDelegate(DVExpansionStoreDelegate* delegate) { m_delegate = delegate; } // not owned
@@ -57,10 +65,10 @@ public:
     // Opens a pack as a tap on its row would; a product id the catalogue does not list hands on nullptr.
     void openExpansionItemWithProductID(const std::string& productID, bool animated);
 
-    void loadView() override;
     void viewDidLoad() override;
 
 private:
+    static void build(ui::LayoutContext& ctx, DVExpansionStoreViewController& owner);
     void didSelectExpansionItem(const DVExpansionStoreItemPtr& item, bool animated) override;
 
     DVExpansionStoreDelegate* m_delegate = nullptr;

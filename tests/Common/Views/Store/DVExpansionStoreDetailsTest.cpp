@@ -2,6 +2,7 @@
 // button driving downloads, cancels and removals, and the demo player it hands on and off.
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "StoreScreensFixture.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/media/NetworkStreamPlayer.h"
@@ -277,9 +278,52 @@ TEST_F(DetailsTest, AnInstalledPackOnANarrowPhoneShowsNoSize)
     pack->isInstalled = true;
     pack->sizeOnDisk = 5 << 20;
     for (const double width : {375.0, 320.0}) {
-        UIDevicePlatform::setMainScreen(phoneScreen(width));
+        useDevice(width == 320 ? "iphone5" : "iphone6");
         const auto details = open(pack);
         EXPECT_EQ(stateLabel(*details), width == 320 ? "Installed" : "Installed (5 MB)");
+    }
+}
+
+// The store screen and the details screen take their header, fonts, cover and info lines from the device:
+// the tablets share one set, every phone another, and each screen fills the device's screen.
+TEST_F(DetailsTest, TheScreensFollowTheDevice)
+{
+    struct Case
+    {
+        const char* profile;
+        double header, headerFont, cover, albumTitleFont;
+        int infoLines;
+        bool closeShown;
+    };
+    const Case cases[] = {
+        {"ipad", 50, 17, 150, 20, 5, false},      {"ipadpro", 50, 17, 150, 20, 5, false},
+        {"iphone4s", 44, 15, 96, 16, 3, true},    {"iphone6", 44, 15, 96, 16, 3, true},
+        {"iphone6plus", 44, 15, 96, 16, 3, true},
+    };
+    auto pack = std::make_shared<DVExpansionStoreItem>();
+    pack->productID = "p";
+    pack->productTitle = "Pack";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        useDevice(c.profile);
+        const ui::Size screenSize = ui::DeviceProfile::named(c.profile).screen;
+        const auto store = DVExpansionStoreViewController::create();
+        store->view().layoutIfNeeded();
+        EXPECT_EQ(store->view().bounds().size, screenSize);
+        ASSERT_NE(store->headerContainer, nullptr);
+        EXPECT_EQ(store->headerContainer->frame().height(), c.header);
+        EXPECT_EQ(store->expansionStoreLabel()->font().size, c.headerFont);
+        EXPECT_EQ(!store->closeButton()->isHidden(), c.closeShown);
+        EXPECT_EQ(store->listView()->frame().y(), c.header);
+
+        const auto details = open(pack);
+        const auto& screen = *details->detailsView();
+        EXPECT_EQ(details->view().bounds().size, screenSize);
+        EXPECT_EQ(screen.headerContainer->frame().height(), c.header);
+        EXPECT_EQ(screen.titleLabel->font().size, c.headerFont);
+        EXPECT_EQ(screen.albumImageView->frame().size, (ui::Size{c.cover, c.cover}));
+        EXPECT_EQ(screen.titleAlbumLabel->font().size, c.albumTitleFont);
+        EXPECT_EQ(screen.shortDetails->numberOfLines(), c.infoLines);
     }
 }
 
