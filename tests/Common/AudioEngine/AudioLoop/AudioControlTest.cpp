@@ -187,11 +187,12 @@ TEST(AudioControlPool, AFloodOfOverflowsIsReportedOnceWithItsCount)
         rig.control.SetNoteOn(note(1'000'000 + i, 0, i % 100));
     rig.render(256, 256);
     ASSERT_EQ(rig.control.GetPoolOverflowCount(), static_cast<std::uint32_t>(kExtra));
-    testing::internal::CaptureStdout();
-    rig.events();
-    rig.events();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " ** overflowed the pool of current MIDI commands (500 commands lost)\n");
+    EXPECT_EQ(
+        dvtest::capturedLog([&] {
+            rig.events();
+            rig.events();
+        }),
+        std::vector<std::string>{" ** overflowed the pool of current MIDI commands (500 commands lost)"});
 }
 
 TEST(AudioControlRelease, ReleaseAllKeepsPendingMetronomeNotes)
