@@ -6,7 +6,14 @@
 # per target). Small batches keep an error readable and make a clash of file-local names unlikely; a name
 # that clashes is renamed. The test programs stay file by file (their fixtures and helpers share names
 # freely) and share a precompiled GoogleTest instead. -DDV_UNITY=OFF compiles every file on its own.
-option(DV_UNITY "Compile each library in batches of sources (unity build)" ON)
+# The fuzz targets compile the readers they exercise themselves and also link the libraries around them;
+# there a batch of a library would bring a second copy of such a reader, so the fuzz tree builds file by file.
+if(DV_FUZZ)
+    set(DV_UNITY_DEFAULT OFF)
+else()
+    set(DV_UNITY_DEFAULT ON)
+endif()
+option(DV_UNITY "Compile each library in batches of sources (unity build)" ${DV_UNITY_DEFAULT})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 if(DV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC takes every source after the first in a batch for a header, and warns about a class with a
