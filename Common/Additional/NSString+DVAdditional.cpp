@@ -1,6 +1,7 @@
 #include "Common/Additional/NSString+DVAdditional.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,62 +9,10 @@
 namespace NSStringDVAdditional {
 namespace {
 
-// Code points of UTF-8 text; a byte that does not start a valid sequence stands for itself, so nothing is
-// lost.
-std::vector<char32_t> decodeUtf8(std::string_view s)
-{
-    std::vector<char32_t> out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        // Overlong forms and surrogates are not valid UTF-8; they stay bytes, so re-encoding gives them back.
-        if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
-                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out.push_back(0xDC00 + b); // a lone byte, re-encoded as the same byte below
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp >= 0xDC80 && cp <= 0xDCFF) {
-        out.push_back(static_cast<char>(cp - 0xDC00));
-    } else if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::string encode(const std::vector<char32_t>& cps, std::size_t from, std::size_t to)
 {
     std::string out;
-    for (std::size_t i = from; i < to; ++i) appendUtf8(out, cps[i]);
+    for (std::size_t i = from; i < to; ++i) foundation::utf8::appendKeepingBytes(out, cps[i]);
     return out;
 }
 
@@ -116,7 +65,8 @@ std::string fileSystemAcceptableString(std::string_view text)
 std::optional<std::vector<std::string>> cutWithSubstringLength(const std::optional<std::string>& text, int n)
 {
     if (!text) return std::nullopt;
-    const std::vector<char32_t> cps = decodeUtf8(*text);
+    // A byte that starts no valid sequence stands for itself, so nothing is lost.
+    const std::vector<char32_t> cps = foundation::utf8::decodeKeepingBytes(*text);
     const long len = static_cast<long>(cps.size());
     std::vector<std::string> pieces;
     if (len < n) {

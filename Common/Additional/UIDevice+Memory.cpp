@@ -1,6 +1,7 @@
 #include "Common/Additional/UIDevice+Memory.h"
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Log.h"
 
 #include <cerrno>
 #include <charconv>
@@ -109,7 +110,7 @@ double totalDeviceMemory()
     const auto f = readFigures();
     if (!f) {
         const int error = errno != 0 ? errno : EINVAL;
-        std::fprintf(stderr, "getting user memory: %s\n", std::strerror(error));
+        foundation::logMessage("getting user memory: %s", std::strerror(error));
         return 0;
     }
     return toDeviceMegabytes(f->totalBytes);

@@ -93,7 +93,7 @@ std::int32_t AudioConverter::doConvertFile(const std::string& sourceURL, const s
             throw CAXException("Couldn't get Audio Converter!", created);
         if (created != audio::kNoErr) throw CAXException("ExtAudioFileCreateWithURL failed!", created);
         // The encoder keeps no state a pause could lose: it can always resume.
-        std::printf("Audio Converter %s continue after interruption!\n", "CAN");
+        foundation::logMessage("Audio Converter %s continue after interruption!", "CAN");
 
         const std::size_t bytesPerFrame = 2u * info.channels;
         const auto framesPerRead = static_cast<std::uint32_t>(kBufferBytes / bytesPerFrame);

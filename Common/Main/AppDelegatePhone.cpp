@@ -3,6 +3,7 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "Common/Main/BaseAppDelegate.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -81,9 +82,7 @@ void AppDelegatePhone::unsavedWorkDidSave()
 QuickActions::Hooks AppDelegatePhone::quickActionHooks()
 {
     QuickActions::Hooks h;
-    h.dismissKeyboard = [] {
-        foundation::NotificationCenter::defaultCenter().post("DVDismissAnyQwertyKeyboard");
-    };
+    h.dismissKeyboard = [] { appnote::post(appnote::kDismissAnyQwertyKeyboard); };
     h.hasUnsavedChanges = [this] { return session().HasCurrentProjectChanged(); };
     h.askAboutUnsavedWork = [this] {
         if (rootView_)

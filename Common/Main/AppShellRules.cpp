@@ -1,5 +1,6 @@
 #include "Common/Main/AppShellRules.h"
 
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Url.h"
 
 namespace {
@@ -42,8 +43,7 @@ std::string projectRecoveryMessage(const std::vector<std::string>& names)
     }
     const bool one = names.size() == 1;
     // Counted in characters as the user sees them.
-    std::size_t length = 0;
-    for (unsigned char c : list) length += (c & 0xC0) != 0x80;
+    const std::size_t length = foundation::utf8::codePointCount(list);
     if (length <= kShortListLength)
         return one ? "Your broken Project, due to renaming, has been recovered. You can now open " + list +
                          " again."

@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
@@ -32,11 +33,6 @@ constexpr double kEngineTickSeconds = 0.01;
 // The routing package has no change notification here: its state is looked at this often.
 constexpr double kRoutingWatchSeconds = 0.1;
 constexpr double kOverlayFadeSeconds = 0.1;
-
-void postPlain(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
 
 // The dispatcher lives for the whole process, the delegate does not: it reaches the root screens through
 // this forwarder, which the delegate leaves when it goes.
@@ -262,14 +258,14 @@ void BaseAppDelegate::setPatternEditEraseMode(bool on)
 {
     if (on == m_patternEditEraseMode) return;
     m_patternEditEraseMode = on;
-    postPlain(on ? "DVPatternEditDidActivate" : "DVPatternEditDidDeactivate");
+    appnote::post(on ? appnote::kPatternEditDidActivate : appnote::kPatternEditDidDeactivate);
 }
 
 void BaseAppDelegate::setPatternEditMuteMode(bool on)
 {
     if (on == m_patternEditMuteMode) return;
     m_patternEditMuteMode = on;
-    postPlain(on ? "DVPatternEditDidActivate" : "DVPatternEditDidDeactivate");
+    appnote::post(on ? appnote::kPatternEditDidActivate : appnote::kPatternEditDidDeactivate);
 }
 
 void BaseAppDelegate::setPatternEditStepMode(bool on)
@@ -277,7 +273,7 @@ void BaseAppDelegate::setPatternEditStepMode(bool on)
     if (on == m_patternEditStepMode) return;
     m_patternEditStepMode = on;
     m_session.SetStepModeEnabled(on);
-    postPlain(on ? "DVPatternStepModeDidActivate" : "DVPatternStepModeDidDeactivate");
+    appnote::post(on ? sessionnote::kPatternStepModeDidActivate : sessionnote::kPatternStepModeDidDeactivate);
 }
 
 void BaseAppDelegate::showOverlay(bool animate)

@@ -9,6 +9,7 @@
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Import/DVImportViewController.h"
 #include "Common/Views/Root/DVRootBase.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -17,6 +18,22 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+// The notifications the application delegate posts (main thread, no object, no user info).
+namespace appnote {
+inline constexpr const char* kAppWillGoForeground = "DVAppWillGoForeground";
+inline constexpr const char* kAppWillGoBackground = "DVAppWillGoBackground";
+inline constexpr const char* kDrumvale1MigrationFinished = "DVDrumvale1MigrationFinished";
+inline constexpr const char* kPatternEditDidActivate = "DVPatternEditDidActivate";
+inline constexpr const char* kPatternEditDidDeactivate = "DVPatternEditDidDeactivate";
+inline constexpr const char* kDismissAnyQwertyKeyboard = "DVDismissAnyQwertyKeyboard"; // phone delegate
+
+// The delegates' one way to post them.
+inline void post(const char* name)
+{
+    foundation::NotificationCenter::defaultCenter().post(name);
+}
+} // namespace appnote
 
 class DVDialogServices;
 class DVToolTipManager;

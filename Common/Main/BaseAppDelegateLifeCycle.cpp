@@ -14,15 +14,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
-namespace {
-
-void postLifeCycleNotice(const char* name)
-{
-    foundation::NotificationCenter::defaultCenter().post(name);
-}
-
-} // namespace
-
 bool BaseAppDelegate::engineShouldStopNow() const
 {
     return engineShouldStop(routingState(), m_session.IsPlaying(), m_session.IsRecording());
@@ -57,7 +48,7 @@ void BaseAppDelegate::didBecomeActive(ui::Application&)
     correctProjectExtensions();
     m_session.SetLinkActive(true);
     updateAudioRoute();
-    postLifeCycleNotice("DVAppWillGoForeground");
+    appnote::post(appnote::kAppWillGoForeground);
 }
 
 void BaseAppDelegate::willResignActive(ui::Application&)
@@ -71,7 +62,7 @@ void BaseAppDelegate::willResignActive(ui::Application&)
 
 void BaseAppDelegate::didEnterBackground(ui::Application& app)
 {
-    postLifeCycleNotice("DVAppWillGoBackground");
+    appnote::post(appnote::kAppWillGoBackground);
     if (engineShouldStopNow()) {
         m_session.StopPlaying();
         stopAudioSession(true);
@@ -96,7 +87,7 @@ void BaseAppDelegate::willEnterForeground(ui::Application&)
     m_session.Enable3DTouch(has3DTouch());
     refreshProjectBrowser();
     startAudioSession(true);
-    postLifeCycleNotice("DVAppWillGoForeground");
+    appnote::post(appnote::kAppWillGoForeground);
 }
 
 void BaseAppDelegate::willTerminate(ui::Application&)
@@ -168,7 +159,7 @@ bool BaseAppDelegate::handleMigrateURL(const std::string& url)
 
 void BaseAppDelegate::refreshProjectBrowser()
 {
-    postLifeCycleNotice("DVDrumvale1MigrationFinished");
+    appnote::post(appnote::kDrumvale1MigrationFinished);
 }
 
 void BaseAppDelegate::correctProjectExtensions()

@@ -160,7 +160,7 @@ void APINetworking::cancelUpload()
 
 void APINetworking::onUploadCompleted(const net::HttpResult& result, bool cancelled)
 {
-    std::printf(" ** Upload Status: %ld\n", result.status);
+    foundation::logMessage(" ** Upload Status: %ld", result.status);
     std::fflush(stdout);
     const bool success = result.transportOk && result.status >= 200 && result.status < 300;
     if (!result.transportOk) {

@@ -5,6 +5,7 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <cerrno>
@@ -21,33 +22,6 @@ namespace {
 
 constexpr const char* kUnsavedSampleCounterKey = "unsaved_sample_counter";
 constexpr std::size_t kMaxBaseNameChars = 44;
-
-// Characters, not bytes: a UTF-8 sequence is never split.
-std::string firstCharacters(const std::string& text, std::size_t count)
-{
-    std::size_t i = 0;
-    for (std::size_t chars = 0; i < text.size() && chars < count; ++chars) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return text.substr(0, i);
-}
-
-std::size_t characterCount(const std::string& text)
-{
-    std::size_t chars = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++chars;
-    return chars;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const char* space = " \t\n\r\f\v";
-    const std::size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 
 std::string joinPath(const std::string& a, const std::string& b)
 {
@@ -85,8 +59,9 @@ std::string FileHelper::uniqueFileNameForBasicName(const std::string& baseName, 
                                                    const std::string& separator)
 {
     std::string base = baseName;
-    if (characterCount(base) > kMaxBaseNameChars)
-        base = trimmed(firstCharacters(base, kMaxBaseNameChars + 1));
+    // Characters, not bytes: a UTF-8 sequence is never split.
+    if (foundation::utf8::codePointCount(base) > kMaxBaseNameChars)
+        base = foundation::trimmed(foundation::utf8::prefix(base, kMaxBaseNameChars + 1));
     std::uint64_t number = 1;
     return uniqueFileNameForBasicName(base, folder, separator, true, &number);
 }

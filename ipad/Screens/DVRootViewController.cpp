@@ -9,7 +9,7 @@ constexpr double kSpinnerSize = 40;
 
 void postReloadFinished()
 {
-    foundation::NotificationCenter::defaultCenter().post("DVReloadProjectDidFinish");
+    foundation::NotificationCenter::defaultCenter().post(kDVReloadProjectDidFinish);
 }
 
 } // namespace

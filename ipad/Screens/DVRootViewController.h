@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Posted on the main thread once the screens show a loaded or emptied project.
+inline constexpr const char* kDVReloadProjectDidFinish = "DVReloadProjectDidFinish";
+
 class DVRootViewController : public DVRootBase
 {
 public:

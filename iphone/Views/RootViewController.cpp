@@ -63,7 +63,7 @@ void RootViewController::pleaseOpenSampleRecord()
 {
     // The menu closes here once it exists; of the save dialogs, the unsaved-work question is the one now.
     releaseUnsaveWorkView();
-    foundation::NotificationCenter::defaultCenter().post("DVToolOverlayWillShow");
+    foundation::NotificationCenter::defaultCenter().post(kDVToolOverlayWillShow);
     session().SetSelectedGroup(kSampleRecordGroup);
     session().SetSelectedPad(kSampleRecordGroup, 0);
     // The sample panel, which arms the sampler once the microphone is granted and keeps the take, arrives

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+// Posted on the main thread before a tool overlay shows.
+inline constexpr const char* kDVToolOverlayWillShow = "DVToolOverlayWillShow";
+
 class RootViewController : public DVRootBase
 {
 public:

@@ -1,6 +1,7 @@
 #include "platform/data/Sqlite.h"
 
 #include "platform/data/Collation.h"
+#include "platform/foundation/Log.h"
 
 #include <sqlite3.h>
 
@@ -12,7 +13,7 @@ namespace data {
 namespace {
 void logSqlError(sqlite3* db, const char* what)
 {
-    std::fprintf(stderr, "data: %s: %s\n", what, db != nullptr ? sqlite3_errmsg(db) : "no connection");
+    foundation::logMessage("data: %s: %s", what, db != nullptr ? sqlite3_errmsg(db) : "no connection");
 }
 } // namespace
 
@@ -197,7 +198,7 @@ bool Connection::exec(std::string_view sql)
     const std::string text(sql);
     char* message = nullptr;
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::fprintf(stderr, "data: %s\n", message != nullptr ? message : "exec failed");
+        foundation::logMessage("data: %s", message != nullptr ? message : "exec failed");
         sqlite3_free(message);
         return false;
     }

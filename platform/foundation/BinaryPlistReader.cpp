@@ -1,4 +1,5 @@
 #include "platform/foundation/BinaryPlistReader.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <bit>
 #include <cstring>
@@ -15,25 +16,6 @@ std::uint64_t readBigEndian(const std::uint8_t* p, std::size_t n)
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
     return v;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // One pass over the object graph. Recursion is bounded by kMaxPlistDepth; the number of values built is
@@ -192,12 +174,12 @@ private:
                 }
                 if (unit >= 0xD800 && unit < 0xE000)
                     return fail(error, "property list string holds a lone UTF-16 surrogate");
-                appendUtf8(s, unit);
+                utf8::append(s, unit);
             }
         }
         if (s.find('\0') != std::string::npos)
             return fail(error, "property list string holds a NUL character");
-        if (!isValidUtf8(s)) return fail(error, "property list string is not valid UTF-8");
+        if (!utf8::isValid(s)) return fail(error, "property list string is not valid UTF-8");
         out = std::move(s);
         return true;
     }
@@ -262,38 +244,6 @@ bool looksLikeBinaryPlist(const std::uint8_t* bytes, std::size_t size)
 bool readBinaryPlist(const std::uint8_t* bytes, std::size_t size, Value& out, std::string& error)
 {
     return Reader(bytes, size).read(out, error);
-}
-
-bool isValidUtf8(std::string_view s)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint32_t cp = 0, min = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (extra >= n - i) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 } // namespace foundation::detail

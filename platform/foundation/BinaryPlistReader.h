@@ -20,7 +20,4 @@ bool looksLikeBinaryPlist(const std::uint8_t* bytes, std::size_t size);
 // False with an error text for anything damaged or that a Value cannot hold; out is untouched then.
 bool readBinaryPlist(const std::uint8_t* bytes, std::size_t size, Value& out, std::string& error);
 
-// True when s is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool isValidUtf8(std::string_view s);
-
 } // namespace foundation::detail

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <plist/plist.h>
 
@@ -30,7 +31,7 @@ bool stringWritable(const std::string& s, const char* what, std::string* errorOu
         setError(errorOut, std::string("a property list ") + what + " cannot hold a NUL character");
         return false;
     }
-    if (!detail::isValidUtf8(s)) {
+    if (!utf8::isValid(s)) {
         setError(errorOut, std::string("a property list ") + what + " must be valid UTF-8");
         return false;
     }
@@ -80,7 +81,7 @@ bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
         uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
         std::string text = s ? std::string(s, static_cast<std::size_t>(len)) : std::string();
-        if (!detail::isValidUtf8(text)) {
+        if (!utf8::isValid(text)) {
             setError(errorOut, "property list string is not valid UTF-8");
             return false;
         }
@@ -136,10 +137,10 @@ bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
                 break;
             }
             Value v;
-            if (key == nullptr || !detail::isValidUtf8(key) || !fromPlist(item, v, depth + 1, errorOut)) {
+            if (key == nullptr || !utf8::isValid(key) || !fromPlist(item, v, depth + 1, errorOut)) {
                 if (key == nullptr)
                     setError(errorOut, "property list dictionary is damaged");
-                else if (!detail::isValidUtf8(key))
+                else if (!utf8::isValid(key))
                     setError(errorOut, "property list key is not valid UTF-8");
                 std::free(key);
                 ok = false;

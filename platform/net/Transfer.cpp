@@ -1,5 +1,6 @@
 #include "platform/net/Transfer.h"
 
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Url.h"
 #include "platform/net/Curl.h"
 
@@ -38,13 +39,6 @@ struct State
     bool overMemoryBound = false;
 };
 
-std::string trim(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return std::string(s);
-}
-
 bool isRedirect(const TransferResponse& r)
 {
     return (r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308) &&
@@ -67,14 +61,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         }
         return n;
     }
-    const std::string text = trim(line);
+    const std::string text = foundation::trimmed(line);
     if (!text.empty()) {
         const std::size_t colon = text.find(':');
         if (colon != std::string::npos) {
             std::string name = text.substr(0, colon);
             std::transform(name.begin(), name.end(), name.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            st->pending.headers[name] = trim(std::string_view(text).substr(colon + 1));
+            st->pending.headers[name] = foundation::trimmed(std::string_view(text).substr(colon + 1));
         }
         return n;
     }

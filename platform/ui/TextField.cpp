@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/ui/UiConstants.h"
 
 #include <algorithm>
@@ -8,23 +9,6 @@
 namespace ui {
 
 namespace {
-
-// Byte offset of code point `index` in UTF-8 text (the end when past it).
-std::size_t byteOffset(std::string_view s, std::size_t index)
-{
-    std::size_t i = 0;
-    for (std::size_t cp = 0; i < s.size() && cp < index; ++cp) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
-
-std::size_t codePoints(std::string_view s)
-{
-    return static_cast<std::size_t>(std::count_if(
-        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 void postKeyboard(std::string_view name)
 {
@@ -93,7 +77,7 @@ void TextField::setSecureTextEntry(bool secure)
 
 std::size_t TextField::length() const
 {
-    return codePoints(m_text);
+    return foundation::utf8::codePointCount(m_text);
 }
 
 void TextField::setSelectedRange(TextRange r)
@@ -111,10 +95,10 @@ bool TextField::replace(TextRange r, std::string_view replacement)
     if (r.location > n) return false;
     r.length = std::min(r.length, n - r.location);
     if (delegate && !delegate->shouldChangeCharacters(*this, r, replacement)) return false;
-    const std::size_t a = byteOffset(m_text, r.location);
-    const std::size_t b = byteOffset(m_text, r.location + r.length);
+    const std::size_t a = foundation::utf8::byteOffset(m_text, r.location);
+    const std::size_t b = foundation::utf8::byteOffset(m_text, r.location + r.length);
     m_text.replace(a, b - a, replacement);
-    m_selection = {r.location + codePoints(replacement), 0};
+    m_selection = {r.location + foundation::utf8::codePointCount(replacement), 0};
     setNeedsDisplay();
     sendActions(kEditingChanged);
     return true;
@@ -206,8 +190,9 @@ void TextField::handleKey(Key key)
         // A secure field never gives its text away.
         if (sel.length == 0 || m_secure) break;
         Clipboard::general().setString(
-            m_text.substr(byteOffset(m_text, sel.location),
-                          byteOffset(m_text, sel.location + sel.length) - byteOffset(m_text, sel.location)));
+            m_text.substr(foundation::utf8::byteOffset(m_text, sel.location),
+                          foundation::utf8::byteOffset(m_text, sel.location + sel.length) -
+                              foundation::utf8::byteOffset(m_text, sel.location)));
         if (key == Key::Cut) replace(sel, {});
         break;
     case Key::Paste:
@@ -298,7 +283,8 @@ void TextField::draw(GraphicsContext& ctx, const Rect&)
     if (!shown.empty()) ctx.drawText(shown, line, style);
     if (m_editing) {
         const std::string shownText = displayText();
-        const std::string before = shownText.substr(0, byteOffset(shownText, m_selection.location));
+        const std::string before =
+            shownText.substr(0, foundation::utf8::byteOffset(shownText, m_selection.location));
         double x = line.x() + measureText(before, m_style).width;
         if (m_style.alignment == TextAlignment::Center)
             x += (line.width() - measureText(shownText, m_style).width) / 2;

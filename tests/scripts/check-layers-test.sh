@@ -39,12 +39,36 @@ expect platform/foundation/Log.cpp "platform includes nothing outside platform" 
     'prepend platform/foundation/Log.cpp "#include \"Common/Consts/ConstStrings.h\""'
 expect dsp/EQ.cpp "dsp includes nothing of ours outside dsp" \
     'prepend dsp/EQ.cpp "#include \"platform/foundation/Log.h\""'
-expect Common/AudioEngine/AudioLoop/AudioEngine.cpp "the engine includes no content store" \
+expect Common/AudioEngine/AudioLoop/AudioEngine.cpp "the engine-render layer may not include the content-store layer" \
     'prepend Common/AudioEngine/AudioLoop/AudioEngine.cpp "#include \"Common/Core/CoreData/CDSample.h\""'
-expect Common/AudioIO/WaveParser.cpp "the engine includes no view or screen" \
+expect Common/AudioIO/WaveParser.cpp "the engine-render layer includes no interface (platform/ui)" \
     'prepend Common/AudioIO/WaveParser.cpp "#include \"platform/ui/View.h\""'
-expect Common/Views/Artwork/DVDrawing.cpp "views reach the engine only through the session facade" \
+expect Common/Views/Artwork/DVDrawing.cpp "views include no render-thread code" \
     'prepend Common/Views/Artwork/DVDrawing.cpp "#include \"Common/AudioEngine/AudioLoop/AudioEngine.h\""'
+expect ipad/Screens/DVRootViewController.cpp "screens include no render-thread code" \
+    'prepend ipad/Screens/DVRootViewController.cpp "#include \"Common/AudioEngine/GeneralClasses/MixAtomicQueue.h\""'
+# A service shows no view, the content store draws nothing, the dispatcher opens no screen.
+expect Common/Services/SoundPacks/ExpansionManager.cpp "the services layer may not include the views layer" \
+    'prepend Common/Services/SoundPacks/ExpansionManager.cpp "#include \"Common/Views/Dialogs/DVAlertView.h\""'
+expect Common/Core/CoreData/CDAsset.cpp "the content-store layer includes no interface (platform/ui)" \
+    'prepend Common/Core/CoreData/CDAsset.cpp "#include \"platform/ui/View.h\""'
+expect Common/Core/Dispatcher/DVDispatcher.cpp "the services layer may not include the views layer" \
+    'prepend Common/Core/Dispatcher/DVDispatcher.cpp "#include \"Common/Views/Store/DVExpansionStoreDetails.h\""'
+expect Common/Core/Dispatcher/DVDispatcher.cpp "the services layer may not include the screens layer" \
+    'prepend Common/Core/Dispatcher/DVDispatcher.cpp "#include \"ipad/Screens/DVRootViewController.h\""'
+# The live sound setup is read by the documents, never the other way round.
+expect Common/AudioEngine/ChannelClasses/ContentRef.cpp "the live sound setup may not include the documents layer" \
+    'prepend Common/AudioEngine/ChannelClasses/ContentRef.cpp "#include \"Common/ProjectIO/FileHelper.h\""'
+# A notification name is posted, observed and compared through its publisher's constant, never as text.
+expect ipad/Screens/DVRootViewController.cpp "is written as text; post and observe it through the constant" \
+    'prepend ipad/Screens/DVRootViewController.cpp "void f() { foundation::NotificationCenter::defaultCenter().post(\"DVTimelineRebuild\"); }"'
+expect tests/Common/AudioEngine/Session/SessionMgrTest.cpp "use kBPMChanged of Common/AudioEngine/Session/SessionNotifications.h" \
+    'prepend tests/Common/AudioEngine/Session/SessionMgrTest.cpp "static const std::string expected = \"DVBPMChanged\";"'
+# Every folder has a named layer, and every name is one of the table.
+expect CMakeLists.txt "names a layer engine-misc that the layer table lacks" \
+    'sed -i "s/layer:content-store/layer:engine-misc/" CMakeLists.txt'
+expect CMakeLists.txt "platform/foundation in DV_FOLDERS has no known layer before it" \
+    'sed -i "/layer:platform/d" CMakeLists.txt'
 # An include the link graph does not allow: the stream classes do not link the voice engine.
 expect Common/AudioEngine/StreamClasses/GroupStreamPlayer.cpp "but engine_stream does not link it" \
     'prepend Common/AudioEngine/StreamClasses/GroupStreamPlayer.cpp "#include \"Common/AudioEngine/AudioLoop/AudioEngine.h\""'

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
 
 #include "Common/AudioIO/StreamEngine.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ void AudioControl::SetNoteOn(const AudioCntrlNoteOnParams p)
 {
     // A channel or note outside the engine's tables would index past them on the render thread.
     if (!p.HasValidRange()) return;
-    AudioCommand c = noteCommand(engine::cmd::kNoteOn, p);
+    AudioCommand c = noteCommand(engine::cmd::kStartNote, p);
     c.endTime = p.length != 0 ? MixMusicTime(p.time + p.length) : MixMusicTime(0);
     c.live = p.live;
     c.swing = p.swing;
@@ -89,14 +90,14 @@ void AudioControl::SetNoteOn(const AudioCntrlNoteOnParams p)
 
 void AudioControl::SetNoteOff(const AudioCntrlNoteOnParams p)
 {
-    AudioCommand c = noteCommand(engine::cmd::kNoteOff, p);
+    AudioCommand c = noteCommand(engine::cmd::kStopNote, p);
     c.live = p.live;
     push(c);
 }
 
 void AudioControl::SetNoteOff(const unsigned noteId, const MixMusicTime time)
 {
-    AudioCommand c = command(engine::cmd::kNoteOff);
+    AudioCommand c = command(engine::cmd::kStopNote);
     c.noteId = static_cast<std::int32_t>(noteId);
     c.time = time < 1 ? GetCurrMusicTime() : time;
     c.live = true;
@@ -293,7 +294,7 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
     // The render thread only counts overflows; the report is written here, off the render thread.
     const std::uint32_t overflows = m_uPoolOverflows.load();
     for (; m_uReportedOverflows < overflows; ++m_uReportedOverflows)
-        std::printf(" ** overflowed the pool of current MIDI commands\n");
+        foundation::logMessage(" ** overflowed the pool of current MIDI commands");
     AudioControlUIEvent e;
     while (m_events.PullItem(e)) events.push_back(e);
     return !events.empty();

@@ -64,7 +64,7 @@ void AudioControl::SpoolEventsToTime(int channel, MixMusicTime t, bool liveOnly,
         bool match;
         if (s.kind == engine::cmd::kStartStreamPlayback)
             match = channel < 0 || channel / engine::kChannelsPerGroup == s.channel;
-        else if (s.kind == engine::cmd::kNoteOn)
+        else if (s.kind == engine::cmd::kStartNote)
             match = channel < 0 || channel == s.channel;
         else
             match = true;
@@ -124,11 +124,11 @@ void AudioControl::ApplyCommand(const AudioCommand& c) noexcept
     case kStopPlayback:
         StopClock();
         break;
-    case kNoteOn:
+    case kStartNote:
     case kStartStreamPlayback:
         AddCommandToCurrentPool(c);
         break;
-    case kNoteOff:
+    case kStopNote:
         EndNote(c);
         break;
     case kReleaseAllNotes:
@@ -211,7 +211,7 @@ void AudioControl::StopClock() noexcept
 void AudioControl::EndNote(const AudioCommand& c) noexcept
 {
     for (auto& s : m_pool) {
-        if (!s.active || s.kind != engine::cmd::kNoteOn || s.noteId != c.noteId) continue;
+        if (!s.active || s.kind != engine::cmd::kStartNote || s.noteId != c.noteId) continue;
         if (c.noteId < 0 && (s.channel != c.channel || s.note != c.note)) continue;
         if (!s.started)
             s.active = false;
@@ -232,7 +232,7 @@ void AudioControl::ReleaseNotes(const AudioCommand& c) noexcept
 void AudioControl::ExtendLiveNotes(const AudioCommand& c) noexcept
 {
     for (auto& s : m_pool)
-        if (s.active && s.started && s.live && s.kind == engine::cmd::kNoteOn && s.channel == c.channel)
+        if (s.active && s.started && s.live && s.kind == engine::cmd::kStartNote && s.channel == c.channel)
             s.endTime = c.time;
 }
 
@@ -286,7 +286,7 @@ void AudioControl::EndRepeat(const AudioCommand& c) noexcept
 
 void AudioControl::SetMusicStartTime(const AudioCommand& c, std::int64_t frame) noexcept
 {
-    m_dPendingBeatReset = static_cast<double>(c.time.Get()) / 4096.0;
+    m_dPendingBeatReset = static_cast<double>(c.time.Get()) / static_cast<double>(engine::kMusicTimePerBeat);
     if (m_iMixdownState.load(std::memory_order_relaxed) == kMixdownOwned)
         m_iCurrentMusicTime.store(c.time, std::memory_order_relaxed);
     if (m_bClockRunning.load(std::memory_order_relaxed)) {

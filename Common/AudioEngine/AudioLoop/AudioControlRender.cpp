@@ -68,7 +68,7 @@ void AudioControl::ProcessLinkRequests(std::uint64_t hostTimeAtOutput) noexcept
     double beat = m_dLastLinkBeat;
     if (haveReset) beat = link != nullptr ? ABLLinkResetBeatTime(link, reset, hostTimeAtOutput) : reset;
     if (tempo != kNone && link != nullptr) ABLLinkProposeTempo(link, tempo, hostTimeAtOutput);
-    const auto musicTime = static_cast<std::int64_t>(beat * 4096.0);
+    const auto musicTime = static_cast<std::int64_t>(beat * static_cast<double>(engine::kMusicTimePerBeat));
     m_iCurrentMusicTime.store(musicTime, std::memory_order_relaxed);
     if (haveReset) {
         AudioControlUIEvent e;
@@ -92,8 +92,8 @@ void AudioControl::UpdateLinkTiming(const AudioTimeStamp& timeStamp, unsigned fr
     const auto duration =
         static_cast<std::uint64_t>(static_cast<double>(frames) * secondsPerFrame * m_dHostTicksPerSecond);
     double g = ABLLinkBeatTimeAtHostTime(link, hostOut + duration);
-    const double currentBeats =
-        static_cast<double>(m_iCurrentMusicTime.load(std::memory_order_relaxed)) / 4096.0;
+    const double currentBeats = static_cast<double>(m_iCurrentMusicTime.load(std::memory_order_relaxed)) /
+                                static_cast<double>(engine::kMusicTimePerBeat);
     double r = m_dLastLinkBeat;
     if (g - currentBeats > 4.0) {
         r = ABLLinkResetBeatTime(link, currentBeats, hostOut);
@@ -103,14 +103,14 @@ void AudioControl::UpdateLinkTiming(const AudioTimeStamp& timeStamp, unsigned fr
     const auto ahead = static_cast<std::int64_t>(0.05 / secondsPerFrame);
     const std::int64_t nowTime = m_beatMap.ConvertPosToMusicTime(frame);
     const std::int64_t w = m_beatMap.ConvertPosToMusicTime(frame + ahead) - nowTime;
-    const auto jumpTo = static_cast<std::int64_t>(r * 4096.0);
+    const auto jumpTo = static_cast<std::int64_t>(r * static_cast<double>(engine::kMusicTimePerBeat));
     if (jumpTo - nowTime > w) {
         // Notes the timeline jumped over are dropped rather than all sounding at once.
         const std::int64_t current = m_iCurrentMusicTime.load(std::memory_order_relaxed);
         const MixMusicTime grid = m_swingGrid.load(std::memory_order_relaxed);
         const float amount = m_fSwingAmount.load(std::memory_order_relaxed);
         for (auto& s : m_pool) {
-            if (!s.active || s.kind != engine::cmd::kNoteOn) continue;
+            if (!s.active || s.kind != engine::cmd::kStartNote) continue;
             const std::int64_t place = (!s.live || s.swing) ? s.time.Swing(grid, amount).Get() : s.time.Get();
             if (place > current && place < jumpTo - w) s.active = false;
         }
@@ -140,7 +140,7 @@ void AudioControl::CreateNoteEvent(const AudioCommand& c, MixMusicTime time, boo
 void AudioControl::SendUIEvent(const AudioCommand& c, bool on) noexcept
 {
     AudioControlUIEvent e;
-    e.kind = on ? engine::uievent::kNoteOn : engine::uievent::kNoteOff;
+    e.kind = on ? engine::uievent::kNoteStarted : engine::uievent::kNoteEnded;
     e.id = c.noteId;
     e.time = c.time;
     e.length = c.endTime - c.time;
@@ -190,7 +190,7 @@ void AudioControl::PullSamples(tStereo16bit* output, int n) noexcept
         case engine::cmd::kStartNoteRepeat:
             repeatRunning = PlayRepeatSlot(s, w) || repeatRunning;
             break;
-        case engine::cmd::kNoteOn:
+        case engine::cmd::kStartNote:
             PlayNoteSlot(s, w);
             break;
         default:
@@ -351,7 +351,7 @@ void AudioControl::PushSamples(const tStereo16bit* input, int frames, bool) noex
             if (m_pStreams != nullptr)
                 m_pStreams->FinalizeWaveFromRender(static_cast<unsigned>(s.noteId), s.velocity, 0);
             AudioControlUIEvent e;
-            e.kind = engine::uievent::kNoteOff;
+            e.kind = engine::uievent::kNoteEnded;
             e.id = s.noteId;
             e.time = s.time;
             e.length = now - s.time;

@@ -140,10 +140,11 @@ void AudioEngine::applyFXValueX(float x, unsigned slot) noexcept
         break;
     }
     case Audio::kFXReverb: {
-        KV::DSP::GaloisReverb& r = *m_reverb[slot];
-        r.setParameter(0, 0.05f + 0.7f * x);
-        r.setParameter(1, x);
-        r.setParameter(5, 0.33f * x);
+        using R = KV::DSP::GaloisReverb;
+        R& r = *m_reverb[slot];
+        r.setParameter(R::ParamDecay, 0.05f + 0.7f * x);
+        r.setParameter(R::ParamSize, x);
+        r.setParameter(R::ParamPredelay, 0.33f * x);
         break;
     }
     default:
@@ -198,10 +199,11 @@ void AudioEngine::applyFXValueY(float y, unsigned slot) noexcept
         break;
     }
     case Audio::kFXReverb: {
-        KV::DSP::GaloisReverb& r = *m_reverb[slot];
-        r.setParameter(2, 1.0f - y);
-        r.setParameter(6, 1.0f - y);
-        r.setParameter(7, 1.0f - y);
+        using R = KV::DSP::GaloisReverb;
+        R& r = *m_reverb[slot];
+        r.setParameter(R::ParamHfDamping, 1.0f - y);
+        r.setParameter(R::ParamHighCut, 1.0f - y);
+        r.setParameter(R::ParamLowCut, 1.0f - y);
         break;
     }
     default:

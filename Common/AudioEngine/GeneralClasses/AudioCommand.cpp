@@ -14,8 +14,8 @@ namespace engine::cmd {
 bool hasValidRange(const AudioCommand& c) noexcept
 {
     switch (c.kind) {
-    case kNoteOn:
-    case kNoteOff:
+    case kStartNote:
+    case kStopNote:
     case kStartNoteErase:
     case kEndNoteErase:
     case kStartNoteRepeat:

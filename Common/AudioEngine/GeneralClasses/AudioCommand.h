@@ -10,8 +10,8 @@
 namespace engine::cmd {
 inline constexpr std::int32_t kStartPlayback = 1;
 inline constexpr std::int32_t kStopPlayback = 2;
-inline constexpr std::int32_t kNoteOn = 3;
-inline constexpr std::int32_t kNoteOff = 4;
+inline constexpr std::int32_t kStartNote = 3;
+inline constexpr std::int32_t kStopNote = 4;
 inline constexpr std::int32_t kReleaseAllNotes = 7;
 inline constexpr std::int32_t kReleaseLiveNotes = 8;
 inline constexpr std::int32_t kExtendCurrentLiveNotes = 9;
@@ -44,7 +44,7 @@ constexpr bool isMustDeliver(std::int32_t kind) noexcept
 {
     switch (kind) {
     case kStopPlayback:
-    case kNoteOff:
+    case kStopNote:
     case kReleaseAllNotes:
     case kReleaseLiveNotes:
     case kEndNoteErase:
@@ -70,8 +70,8 @@ constexpr bool isMustDeliver(std::int32_t kind) noexcept
 
 // Event kinds carried by AudioControlUIEvent::kind (render thread -> main thread).
 namespace engine::uievent {
-inline constexpr std::int32_t kNoteOn = 1;
-inline constexpr std::int32_t kNoteOff = 2; // also: a stream recording finished
+inline constexpr std::int32_t kNoteStarted = 1;
+inline constexpr std::int32_t kNoteEnded = 2; // also: a stream recording finished
 inline constexpr std::int32_t kNoteErased = 3;
 inline constexpr std::int32_t kRenderComplete = 4;
 inline constexpr std::int32_t kBeatReset = 5;

@@ -58,7 +58,8 @@ MixSamplePos MixMusicTime::ConvertToSamPos(float bpm, float rate) const noexcept
 {
     if (bpm == 0.0f) return 0;
     const double t = static_cast<double>(m_time);
-    return truncToInt64(static_cast<double>(rate) * (t / 4096.0 * 60.0 / static_cast<double>(bpm)));
+    return truncToInt64(static_cast<double>(rate) * (t / static_cast<double>(engine::kMusicTimePerBeat) *
+                                                     60.0 / static_cast<double>(bpm)));
 }
 
 MixMusicTime MixMusicTime::Swing(MixMusicTime grid, float amount) const noexcept
@@ -105,19 +106,21 @@ MixMusicTime MixSamplePos::ConvertToMusicTime(float bpm, float rate) const noexc
 {
     if (rate == 0.0f) return 0;
     const double p = static_cast<double>(m_pos);
-    return truncToInt64(static_cast<double>(bpm) * (p / static_cast<double>(rate)) / 60.0 * 4096.0);
+    return truncToInt64(static_cast<double>(bpm) * (p / static_cast<double>(rate)) / 60.0 *
+                        static_cast<double>(engine::kMusicTimePerBeat));
 }
 
 namespace engine {
 
 MixMusicTime tickToMusicTime(std::int64_t tick) noexcept
 {
-    return truncToInt64(static_cast<double>(tick) / 960.0 * 4096.0);
+    return truncToInt64(static_cast<double>(tick) / 960.0 * static_cast<double>(engine::kMusicTimePerBeat));
 }
 
 std::int64_t musicTimeToTick(MixMusicTime time) noexcept
 {
-    return truncToInt64(static_cast<double>(time.Get()) / 4096.0 * 960.0);
+    return truncToInt64(static_cast<double>(time.Get()) / static_cast<double>(engine::kMusicTimePerBeat) *
+                        960.0);
 }
 
 } // namespace engine

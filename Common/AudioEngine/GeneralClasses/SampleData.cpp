@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +43,7 @@ bool SampleData::allocateMemory(int frames, bool stereo, const std::string& iden
 {
     std::lock_guard lock(m_mutexAllocDeallocSamples);
     if (getState() != 0) {
-        std::printf("SampleData::allocateMemory %s already allocated\n", m_sIdentifier.c_str());
+        foundation::logMessage("SampleData::allocateMemory %s already allocated", m_sIdentifier.c_str());
         return false;
     }
     const std::size_t count = frames > 0 ? static_cast<std::size_t>(frames) : 0;
@@ -77,7 +78,7 @@ void SampleData::deallocMemory()
 {
     std::lock_guard lock(m_mutexAllocDeallocSamples);
     if (m_iUseCount.load(std::memory_order_acquire) >= 0 || getState() == 0) {
-        std::printf("SampleData::deallocMemory %s failed\n", m_sIdentifier.c_str());
+        foundation::logMessage("SampleData::deallocMemory %s failed", m_sIdentifier.c_str());
         return;
     }
     freeBuffers();
@@ -142,7 +143,8 @@ SampleData* SampleDataPool::getSampleData(const std::string&, bool* found)
         if (found != nullptr) *found = false;
         return &s;
     }
-    std::printf("\n Failed getSampleData: CurrentSampleMax %i  MaxSample %i\n", m_iHighWaterMark, kSlotCount);
+    foundation::logMessage(" Failed getSampleData: CurrentSampleMax %i  MaxSample %i", m_iHighWaterMark,
+                           kSlotCount);
     return nullptr;
 }
 

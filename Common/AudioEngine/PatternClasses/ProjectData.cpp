@@ -376,7 +376,8 @@ void ProjectData::RemoveEventsAtStep(int channel, int step, int bar, const Selec
     GroupData* d = group(p.m_nGroup);
     const PatternData* data = pattern(p);
     if (!d || !data) return;
-    const auto dStart = static_cast<std::int64_t>((bar * 4.0 + step * 0.25 - 0.125) * 4096.0);
+    const auto dStart = static_cast<std::int64_t>((bar * 4.0 + step * 0.25 - 0.125) *
+                                                  static_cast<double>(engine::kMusicTimePerBeat));
     std::vector<PatternEvent> events;
     data->GetEventsInRange(dStart + 1, dStart + 1 + engine::kMusicTimePerSixteenth, events);
     if (step == 0 && bar == 0) {

@@ -44,14 +44,14 @@ PatternEvent ArpPlayer::LiveEvent()
 
 double ArpPlayer::EventsPerBar() const
 {
-    return static_cast<double>(m_tRate.Get()) / 4096.0;
+    return static_cast<double>(m_tRate.Get()) / static_cast<double>(engine::kMusicTimePerBeat);
 }
 
 MixMusicTime ArpPlayer::GetStepLength() const
 {
     const double r = EventsPerBar();
     if (!(r > 0.0)) return 0;
-    return static_cast<std::int64_t>((4.0 / r) * 4096.0);
+    return static_cast<std::int64_t>((4.0 / r) * static_cast<double>(engine::kMusicTimePerBeat));
 }
 
 int ArpPlayer::MapKey(int note) const
@@ -364,15 +364,18 @@ bool ArpPlayer::GetEventsInRange(MixMusicTime from, MixMusicTime& to, std::vecto
     const double r = EventsPerBar();
     if (m_chordNotes.empty() || !(r > 0.0)) return !events.empty();
     const auto stepIndex = [&](MixMusicTime t) {
-        return static_cast<std::int64_t>(std::ceil(static_cast<double>(t - m_tSeqOrigin) / 4096.0 * r / 4.0));
+        return static_cast<std::int64_t>(std::ceil(static_cast<double>(t - m_tSeqOrigin) /
+                                                   static_cast<double>(engine::kMusicTimePerBeat) * r / 4.0));
     };
     const std::int64_t i0 = stepIndex(from);
     const std::int64_t i1 = stepIndex(to);
     SpoolEventsFromTime(from);
 
     const auto n = static_cast<std::int64_t>(m_chordNotes.size());
-    const double origin = static_cast<double>(m_tSeqOrigin.Get()) / 4096.0;
-    const auto length = static_cast<std::int64_t>(static_cast<double>(m_fGate) * (4.0 / r) * 4096.0);
+    const double origin =
+        static_cast<double>(m_tSeqOrigin.Get()) / static_cast<double>(engine::kMusicTimePerBeat);
+    const auto length = static_cast<std::int64_t>(static_cast<double>(m_fGate) * (4.0 / r) *
+                                                  static_cast<double>(engine::kMusicTimePerBeat));
     const std::size_t firstNew = events.size();
     const auto add = [&](std::int64_t i, std::int64_t note) {
         if (!engine::isValidNote(note)) return;
@@ -381,7 +384,8 @@ bool ArpPlayer::GetEventsInRange(MixMusicTime from, MixMusicTime& to, std::vecto
         e.m_nNote = static_cast<std::int32_t>(note);
         e.m_nVelocity = m_nVelocity;
         e.m_nLengthTicks = 0;
-        e.m_tStart = static_cast<std::int64_t>((origin + 4.0 * static_cast<double>(i) / r) * 4096.0);
+        e.m_tStart = static_cast<std::int64_t>((origin + 4.0 * static_cast<double>(i) / r) *
+                                               static_cast<double>(engine::kMusicTimePerBeat));
         e.m_tLength = length;
         e.m_bGenerated = true;
         events.push_back(e);

@@ -16,9 +16,10 @@ struct SeqMessage
 
 // SeqMessage kinds.
 namespace seqmsg {
-inline constexpr std::int32_t kNoteOn = 1;         // channel, note, velocity (channels below 72)
-inline constexpr std::int32_t kNoteOff = 2;        // channel, note
-inline constexpr std::int32_t kPreviewNoteOn = 3;  // metronome or preview channel: channel, note, velocity
+inline constexpr std::int32_t kGroupNoteStarted = 1; // channel, note, velocity (channels below 72)
+inline constexpr std::int32_t kGroupNoteEnded = 2;   // channel, note
+inline constexpr std::int32_t kPreviewNoteStarted =
+    3;                                             // metronome or preview channel: channel, note, velocity
 inline constexpr std::int32_t kPatternAtLimit = 4; // a growing pattern reached 32 bars
 inline constexpr std::int32_t kAudioRecordingDone = 5; // the last pending audio-track recording completed
 inline constexpr std::int32_t kPatternLengthChanged = 6;

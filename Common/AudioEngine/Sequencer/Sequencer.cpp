@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/Sequencer/SequencerTime.h"
+#include "platform/foundation/Log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +44,7 @@ MixMusicTime Sequencer::GetCurrMusicTime() const
 MixMusicTime Sequencer::ConvertTimeToBeats(float tempo, float seconds)
 {
     if (!(tempo > 0.0f)) return 0;
-    return static_cast<std::int64_t>(seconds * tempo / 60.0f * 4096.0f);
+    return static_cast<std::int64_t>(seconds * tempo / 60.0f * static_cast<float>(engine::kMusicTimePerBeat));
 }
 
 bool Sequencer::getIsCountIn() const
@@ -90,7 +91,7 @@ void Sequencer::ProcessSequencer(ProjectData& project, MixMusicTime time, bool f
         // Stopped, nothing is planned: only a playing sequencer can run dry (after a mixdown the clock
         // restarts at a point the stopped plan has not reached yet).
         if (now > start && !m_bRestartingClock && m_nTransportState != kStopped)
-            std::printf(" ** sequencer ran dry\n");
+            foundation::logMessage(" ** sequencer ran dry");
     } else {
         due = start < time;
         end = time;
@@ -326,16 +327,17 @@ void Sequencer::HandleRenderEvents(ProjectData& project)
         const bool grouped = e.channel >= 0 && e.channel < engine::kMetronomeChannel;
         const bool audioTrack = engine::isAudioTrackChannel(e.channel);
         switch (e.kind) {
-        case engine::uievent::kNoteOn: {
+        case engine::uievent::kNoteStarted: {
             if (audioTrack) break;
-            post(grouped ? seqmsg::kNoteOn : seqmsg::kPreviewNoteOn, e.channel, e.note, e.velocity);
+            post(grouped ? seqmsg::kGroupNoteStarted : seqmsg::kPreviewNoteStarted, e.channel, e.note,
+                 e.velocity);
             if (MidiChannel* channel = ChannelFor(e.channel))
                 SetChannelNoteOn(*channel, true, e.id, e.note, e.velocity);
             break;
         }
-        case engine::uievent::kNoteOff:
+        case engine::uievent::kNoteEnded:
             if (!audioTrack) {
-                if (grouped) post(seqmsg::kNoteOff, e.channel, e.note);
+                if (grouped) post(seqmsg::kGroupNoteEnded, e.channel, e.note);
                 if (MidiChannel* channel = ChannelFor(e.channel))
                     SetChannelNoteOn(*channel, false, e.id, e.note, e.velocity);
             }

@@ -46,7 +46,7 @@ public:
     static constexpr std::int32_t kRecordingFromStop = 2; // with a count-in while the music time is below 0
     static constexpr std::int32_t kRecordingPunchIn = 4;
 
-    enum eSetEvent : std::int32_t { kSetEventNoteOff = 0, kSetEventNoteOn = 1 };
+    enum eSetEvent : std::int32_t { kSetEventRelease = 0, kSetEventPress = 1 };
 
     // The application's sequencer: the process-wide engine, live sound setup and stream engine.
     explicit Sequencer(AudioControl& control);

@@ -16,7 +16,8 @@ int keysChannelOf(int group)
 MixMusicTime stepForRate(int rate)
 {
     if (rate <= 0) return 0;
-    return static_cast<std::int64_t>((4.0 / static_cast<double>(rate)) * 4096.0);
+    return static_cast<std::int64_t>((4.0 / static_cast<double>(rate)) *
+                                     static_cast<double>(engine::kMusicTimePerBeat));
 }
 
 } // namespace
@@ -61,7 +62,7 @@ int Sequencer::setEvent(eSetEvent kind, int channel, int note, int velocity, int
             t = now.Quantize(step);
             if (t < now) t = t + step;
         }
-        if (kind == kSetEventNoteOff)
+        if (kind == kSetEventRelease)
             arp.StopNote(note, t);
         else
             arp.PlayNote(note, velocity, t);
@@ -73,7 +74,7 @@ int Sequencer::setEvent(eSetEvent kind, int channel, int note, int velocity, int
     if (!engine::isValidNote(note) || velocity < 0) return -1;
     AudioCntrlNoteOnParams p = LiveParams(now, channel, note, velocity);
     const bool repeat = IsArpOn(group);
-    if (kind == kSetEventNoteOff) {
+    if (kind == kSetEventRelease) {
         if (repeat) m_audioControl.EndNoteRepeat(p);
         m_audioControl.SetNoteOff(p);
         return -1;
@@ -174,11 +175,13 @@ void Sequencer::SetArpRate(int group, int rate, int pad)
     ArpPlayer& arp = m_aArpPlayers[static_cast<std::size_t>(group)];
     if (pad >= 0) {
         std::int32_t& stored = m_aNoteRepeatRates[static_cast<std::size_t>(pad % engine::kChannelsPerGroup)];
-        if (stored == rate && arp.GetEventsPerBar() == MixMusicTime(std::int64_t{rate} * 4096)) return;
+        if (stored == rate &&
+            arp.GetEventsPerBar() == MixMusicTime(std::int64_t{rate} * engine::kMusicTimePerBeat))
+            return;
         stored = rate;
     }
     const MixMusicTime now = GetCurrMusicTime();
-    arp.SetEventsPerBar(std::int64_t{rate} * 4096, now);
+    arp.SetEventsPerBar(std::int64_t{rate} * engine::kMusicTimePerBeat, now);
     ReleaseKeysChannel(group, kReadAsNow, false);
     catchUpArpPlayer(group, now, true);
     if (rate <= 0) return;
@@ -194,7 +197,8 @@ int Sequencer::GetArpRate(int group, int pad) const
 {
     if (!engine::isValidGroup(group)) return 0;
     if (pad >= 0) return m_aNoteRepeatRates[static_cast<std::size_t>(pad % engine::kChannelsPerGroup)];
-    return static_cast<int>(m_aArpPlayers[static_cast<std::size_t>(group)].GetEventsPerBar() / 4096);
+    return static_cast<int>(m_aArpPlayers[static_cast<std::size_t>(group)].GetEventsPerBar() /
+                            engine::kMusicTimePerBeat);
 }
 
 void Sequencer::SetRootKey(int group, int root)

@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/Importer.h"
@@ -65,8 +66,8 @@ void SessionMgr::GroupRefresh()
 {
     // After the loading call has returned, so the views read the loaded state.
     foundation::dispatch::mainQueue().async([] {
-        post("DVGroupButtonColorChange");
-        post("DVTimelineRebuild");
+        post(sessionnote::kGroupButtonColorChange);
+        post(sessionnote::kTimelineRebuild);
     });
 }
 
@@ -116,7 +117,7 @@ bool SessionMgr::LoadProjectV2(const std::string& path, bool reportPackLoad)
     if (song->GetSceneList().GetNumberOfScenes() == 0) song->GetSceneList().AddSceneAtEnd(SceneItem());
     *m_pProjectData = *song;
     SelectFirstScene();
-    post("DVRewindTimeline");
+    post(sessionnote::kRewindTimeline);
     AdoptLoadedSettings(*song, runtime);
     MarkOpenedProject(view.readEdited());
     GroupRefresh();
@@ -140,7 +141,7 @@ bool SessionMgr::LoadProjectV1(const std::string& path)
         AdoptLoadedSettings(song, runtime);
         ResetPatterns();
         SetDefaultGroupColors();
-        post("DVRewindTimeline");
+        post(sessionnote::kRewindTimeline);
         MarkOpenedProject(false);
     }
     GroupRefresh();
@@ -176,7 +177,7 @@ void SessionMgr::ClearCurrentProject()
     m_undoPos = 0;
     ResetPatterns();
     MarkOpenedProject(false);
-    post("DVTimelineRebuild");
+    post(sessionnote::kTimelineRebuild);
 }
 
 void SessionMgr::ResetPatterns()

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 
 #include <algorithm>
@@ -63,8 +64,8 @@ void SessionMgr::ClearPattern(const SelectedPattern& pattern)
     char text[64];
     std::snprintf(text, sizeof text, "Cleared a%s %d bar pattern", bars == 8 ? "n" : "", bars);
     CaptureUndoPoint(text, pattern.m_nGroup);
-    post("DVSequencerPatternLengthDidClear");
-    post("DVSequencerPatternLengthDidChange");
+    post(sessionnote::kSequencerPatternLengthDidClear);
+    post(sessionnote::kSequencerPatternLengthDidChange);
     m_pSequencer->recalculateSceneStartTime(*m_pProjectData);
 }
 
@@ -73,7 +74,7 @@ void SessionMgr::DoublePattern(const SelectedPattern& pattern)
     StopRecording(false);
     m_pProjectData->DoublePattern(pattern);
     CaptureUndoPoint("Doubled Pattern", pattern.m_nGroup);
-    post("DVSequencerPatternLengthDidChange");
+    post(sessionnote::kSequencerPatternLengthDidChange);
     m_pSequencer->recalculateSceneStartTime(*m_pProjectData);
     ReplanGroup(pattern.m_nGroup, NowPlus(0.05f));
 }
@@ -98,7 +99,7 @@ void SessionMgr::SetPatternLength(const SelectedPattern& pattern, int bars)
     char text[64];
     std::snprintf(text, sizeof text, format, bars, bars == 1 ? "" : "s");
     CaptureUndoPoint(text, m_selectedPattern.m_nGroup);
-    post("DVSequencerPatternLengthDidChange");
+    post(sessionnote::kSequencerPatternLengthDidChange);
     m_pSequencer->recalculateSceneStartTime(*m_pProjectData);
     ReplanGroup(pattern.m_nGroup, NowPlus(0.05f));
 }
@@ -109,7 +110,7 @@ void SessionMgr::SetPatternExists(const SelectedPattern& pattern, bool exists)
     m_pProjectData->SetGroupPatternExists(pattern, exists);
     ReplanGroup(pattern.m_nGroup, m_pSequencer->GetCurrMusicTime());
     if (!exists) CaptureUndoPoint("Delete Pattern", pattern.m_nGroup);
-    post("DVTimelineRebuild");
+    post(sessionnote::kTimelineRebuild);
 }
 
 void SessionMgr::EraseAllNotesOnChannel(int channel)

@@ -2,6 +2,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Dispatch.h"
@@ -57,7 +58,7 @@ void SessionMgr::SetGroupMode(int group, eGroupDataMode mode)
         RefreshChannelSetup();
         return;
     }
-    post("DVGroupModeWillChange");
+    post(sessionnote::kGroupModeWillChange);
     m_pProjectData->SetGroupMode(group, mode);
     RefreshChannelSetup();
     m_pProjectData->ResetPatternsForGroup(group);
@@ -75,8 +76,8 @@ void SessionMgr::SetGroupMode(int group, eGroupDataMode mode)
         scenes.SetScene(scene);
     }
     RefreshSelectedPattern();
-    post("DVTimelineRebuild");
-    post("DVGroupModeDidChange");
+    post(sessionnote::kTimelineRebuild);
+    post(sessionnote::kGroupModeDidChange);
     CaptureUndoPoint("Change Group Mode", group);
 }
 
@@ -126,7 +127,7 @@ void SessionMgr::SetColorForPad(int group, int pad, std::int32_t color)
     CaptureUndoPoint("Change Pad Color", group);
     // After the caller's own updates: the pad buttons read the colour when the notification arrives.
     foundation::dispatch::mainQueue().async([pad] {
-        foundation::NotificationCenter::defaultCenter().post("DVPadButtonColorChange", nullptr,
+        foundation::NotificationCenter::defaultCenter().post(sessionnote::kPadButtonColorChange, nullptr,
                                                              foundation::Value(pad));
     });
 }
@@ -152,7 +153,7 @@ void SessionMgr::SetGroupMute(int group, bool mute)
     m_pRunTimeData->SetGroupMuteState(group, state);
     m_pSequencer->muteGroup(group, GetGroupMute(group));
     ReplanGroup(group, m_pSequencer->GetCurrMusicTime());
-    post("DVTimelineRebuild");
+    post(sessionnote::kTimelineRebuild);
 }
 
 // ---- keys ----
@@ -301,7 +302,7 @@ int SessionMgr::GetArpNumOctaves() const
 void SessionMgr::SetPressureMode(DVPressureMode mode)
 {
     m_pRunTimeData->SetPressureMode(m_iSelectedGroup, mode);
-    post("DV3DTouchPerformanceModeChanged");
+    post(sessionnote::k3DTouchPerformanceModeChanged);
 }
 
 DVPressureMode SessionMgr::GetPressureMode() const

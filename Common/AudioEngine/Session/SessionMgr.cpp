@@ -7,6 +7,8 @@
 #include "Common/AudioEngine/AudioLoop/SamplerEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/CTimeClock.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/AudioIO/StreamEngine.h"
 #include "Common/Consts/DVAudioSettings.h"
 #include "Common/ProjectIO/FileHelper.h"
@@ -18,18 +20,12 @@
 
 #include <array>
 
+using sessionpost::post;
+using sessionpost::postState;
+
 SessionMgr* g_sessionMgr = nullptr;
 
-using sessionpost::post;
-
 namespace {
-
-void postState(const char* name, bool state)
-{
-    foundation::Dictionary info;
-    info["state"] = foundation::Value(state);
-    foundation::NotificationCenter::defaultCenter().post(name, nullptr, {}, std::move(info));
-}
 
 // Group colours of a new session (hues 1, 3, 5 and 7).
 constexpr std::array<std::int32_t, engine::kGroupCount> kInitialGroupColors{1, 3, 5, 7};
@@ -91,7 +87,7 @@ void SessionMgr::Initialize()
         SetGroupColor(g, kInitialGroupColors[static_cast<std::size_t>(g)], false);
     }
     SetSelectedGroup(0);
-    post("DVGroupButtonDidChange");
+    post(sessionnote::kGroupButtonDidChange);
 
     if (m_pLink == nullptr) {
         m_pLink = ABLLinkNew(m_pProjectData->GetBpm(), kLinkQuantum);
@@ -128,7 +124,7 @@ void SessionMgr::RunLoop()
         if (connected != m_bLinkConnected) {
             m_bLinkConnected = connected;
             m_pSequencer->SetLinkIsConnected(connected);
-            postState("DVAbletonLinkConnectedChanged", connected);
+            postState(sessionnote::kAbletonLinkConnectedChanged, connected);
             if (connected)
                 Analytics::startTimedCheckpoint(kALLINKConnected);
             else
@@ -148,12 +144,12 @@ void SessionMgr::HandleMessage(const SeqMessage& message)
     case 5:
         StopRecording(false);
         OverwriteUndoPoint("Recorded Audio", message.m_nValue);
-        post("DVSequencerDidStopRecording");
+        post(sessionnote::kSequencerDidStopRecording);
         RefreshSequencerPlayback();
         break;
     case 6:
         m_iVisualBarLength = m_pProjectData->GetBarLengthForSceneID(GetCurrentSceneID());
-        post("DVSeqPatLengthDidChangeDuringRecord");
+        post(sessionnote::kSeqPatLengthDidChangeDuringRecord);
         break;
     case 7:
         if (message.m_bFlag)
@@ -169,10 +165,10 @@ void SessionMgr::HandleMessage(const SeqMessage& message)
         SetLoopMode(m_bLoopRequested);
         break;
     case 10:
-        post("DVNotesRecorded");
+        post(sessionnote::kNotesRecorded);
         break;
     case 11:
-        post("DVBeatReset");
+        post(sessionnote::kBeatReset);
         break;
     case 12:
         CountInOverReceived();
@@ -236,18 +232,18 @@ void SessionMgr::onLinkTempoChanged(double bpm, void* context)
 
 void SessionMgr::onLinkEnabledChanged(bool enabled, void* /*context*/)
 {
-    postState("DVAbletonLinkEnabledChanged", enabled);
+    postState(sessionnote::kAbletonLinkEnabledChanged, enabled);
     Analytics::passCheckpoint(kALLINKActivated, kALLINKActivated_State, Analytics::toString(enabled));
 }
 
 void SessionMgr::SetBpm(float bpm, bool fromLink)
 {
-    m_bSettingBpm = true;
+    // Stopping a recording that captured nothing takes the song back to where the recording began but
+    // leaves the tempo alone, so the new tempo is set once, here, after the stop.
     if (IsRecording()) StopRecording(false);
-    m_bSettingBpm = false;
     m_audioControl.SetBPM(bpm, !fromLink);
     m_pProjectData->SetBpm(bpm);
-    post("DVBPMChanged");
+    post(sessionnote::kBPMChanged);
 }
 
 // ---- ILiveSession ----

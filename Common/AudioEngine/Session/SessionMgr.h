@@ -139,7 +139,9 @@ public:
     bool Redo();
     // Always false: the history list follows "DVUndoPerformed" instead.
     bool SetCurrentUndoPos(std::int64_t index);
-    void RefreshSessionForUndoChange();
+    // Puts the song of the current history entry in place; keepTempo leaves the tempo as it is (the
+    // history entry of a recording that captured nothing is dropped without touching the tempo).
+    void RefreshSessionForUndoChange(bool keepTempo = false);
     std::string GetFullUndoText(const std::string& text, int group) const;
     std::size_t GetUndoCount() const { return m_undoStack.size(); }
     std::string GetUndoText(std::size_t index) const;
@@ -389,7 +391,6 @@ public:
     std::vector<DelayedAnalyticsEvent> m_delayedAnalytics;
     ABLLinkRef m_pLink = nullptr;
     bool m_bLinkConnected = false;
-    bool m_bSettingBpm = false;
 
 private:
     // ---- load, save and settings helpers (SessionDocuments.cpp, SessionSettings.cpp) ----

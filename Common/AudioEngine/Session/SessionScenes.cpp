@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ double SessionMgr::GetBeatPlaybackPosForSceneID(int id) const
 {
     MixMusicTime position;
     if (!m_pSequencer->GetScenePlaybackPos(position, id)) return 0.0;
-    return static_cast<double>(position) / 4096.0;
+    return static_cast<double>(position) / static_cast<double>(engine::kMusicTimePerBeat);
 }
 
 int SessionMgr::GetBeatCountForSelectedScene() const
@@ -97,7 +98,7 @@ bool SessionMgr::DuplicateSceneAtEnd(int id)
     RefreshSelectedPattern();
     SetSelectedScene(SelectedScene(scenes.GetLastItemSceneID()), true);
     RefreshOnDeckScene(false);
-    post("DVSceneAddedEnd");
+    post(sessionnote::kSceneAddedEnd);
     CaptureUndoPoint("Added Scene", -1);
     return true;
 }
@@ -111,7 +112,7 @@ bool SessionMgr::DuplicateSceneInPlace(int id)
     RefreshSelectedPattern();
     m_iDuplicatedScene = scenes.GetSceneIDForPos(scenes.GetPosForSceneID(id) + 1);
     RefreshOnDeckSceneForDuplicate();
-    post("DVSceneAddedInPlace");
+    post(sessionnote::kSceneAddedInPlace);
     CaptureUndoPoint("Duplicated Scene", -1);
     return true;
 }
@@ -172,6 +173,6 @@ bool SessionMgr::RemoveScene(int id)
     if (m_pProjectData->GetSceneList().FindScene(GetCurrentSceneID()) == nullptr &&
         m_pProjectData->GetSceneList().GetNumberOfScenes() > 0)
         SetSelectedScene(SelectedScene(m_pProjectData->GetSceneList().GetSceneIDForPos(0)), true);
-    post("DVSceneSelectedChanged");
+    post(sessionnote::kSceneSelectedChanged);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -73,15 +74,15 @@ void SessionMgr::SetSelectedPattern(const SelectedPattern& pattern, bool capture
         if (captureUndo) {
             if (created != nullptr) {
                 CaptureUndoPoint(created, pattern.m_nGroup);
-                post("DVSelectedPatternDuplicated");
+                post(sessionnote::kSelectedPatternDuplicated);
             } else {
                 CaptureUndoPoint("Change Selected Pattern", pattern.m_nGroup);
             }
         }
         ReplanGroup(pattern.m_nGroup, NowPlus(0.2f));
     }
-    post("DVSequencerPatternLengthDidChange");
-    post("DVSelectedPatternChanged");
+    post(sessionnote::kSequencerPatternLengthDidChange);
+    post(sessionnote::kSelectedPatternChanged);
 }
 
 void SessionMgr::RefreshSelectedPattern()
@@ -91,7 +92,7 @@ void SessionMgr::RefreshSelectedPattern()
         scene != nullptr && engine::isValidGroup(m_iSelectedGroup))
         m_selectedPattern.m_nPattern = scene->m_aPatterns[static_cast<std::size_t>(m_iSelectedGroup)];
     m_pSequencer->m_recordingPattern = m_selectedPattern;
-    post("DVSelectedPatternChanged");
+    post(sessionnote::kSelectedPatternChanged);
 }
 
 void SessionMgr::SetSelectedScene(const SelectedScene& scene, bool replan)
@@ -120,7 +121,7 @@ void SessionMgr::SetSelectedScene(const SelectedScene& scene, bool replan)
     }
     m_pProjectData->SetSelectedScene(scene);
     RefreshSelectedPattern();
-    post("DVSceneSelectedChanged");
+    post(sessionnote::kSceneSelectedChanged);
 }
 
 void SessionMgr::SetGroupColor(int group, std::int32_t color, bool captureUndo)
@@ -132,6 +133,6 @@ void SessionMgr::SetGroupColor(int group, std::int32_t color, bool captureUndo)
         CaptureUndoPoint("Change Group Color", group);
         Analytics::passCheckpoint(kALCOLORChangeGroup, kALCOLOR_HueIndex, Analytics::toString(color));
     }
-    post("DVTimelineRebuild");
-    post("DVGroupButtonColorChange");
+    post(sessionnote::kTimelineRebuild);
+    post(sessionnote::kGroupButtonColorChange);
 }

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 
@@ -38,8 +39,6 @@ void SessionMgr::CaptureBpmUndoPoint()
 
 void SessionMgr::SetBpmForLoadedProject(float bpm)
 {
-    // A tempo change that stops a recording must not be undone by the undo that stop runs.
-    if (m_bSettingBpm) return;
     if (IsLinkConnected()) {
         // A connected Link session keeps its own tempo.
         SetBpm(static_cast<float>(ABLLinkGetSessionTempo(m_pLink)), true);
@@ -100,7 +99,7 @@ void SessionMgr::SetStepEditFocusBar(int bar)
     const int last = std::max(0, GetPatternLength(m_selectedPattern) - 1);
     bar = std::clamp(bar, 0, last);
     if (GroupInfo* info = SelectedGroupInfo()) info->setStepEditFocusBar(bar);
-    post("DVPatternStepModeBarChanged");
+    post(sessionnote::kPatternStepModeBarChanged);
 }
 
 void SessionMgr::AddStep(int step)
@@ -120,7 +119,8 @@ void SessionMgr::AddStep(int step)
         note.m_nLengthTicks = kStepNoteTicks;
         note.m_tLength = kStepNoteLength;
         // Single precision, truncated, as the stored music time has always been computed.
-        note.m_tStart = static_cast<std::int64_t>(static_cast<float>(tick) / 960.0f * 4096.0f);
+        note.m_tStart = static_cast<std::int64_t>(static_cast<float>(tick) / 960.0f *
+                                                  static_cast<float>(engine::kMusicTimePerBeat));
         m_pProjectData->AddEventToPattern(m_selectedPattern, tick, note);
         m_pSequencer->AddStepNote(*m_pProjectData, note);
     }

@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDInstrument.h"
@@ -141,7 +142,7 @@ bool SessionMgr::LoadSample(const CDSample* sample)
 
 bool SessionMgr::LoadSampleIntoGroup(const CDSample* sample, int group)
 {
-    post("DVSampleWillLoadNotification");
+    post(sessionnote::kSampleWillLoadNotification);
     GroupInfo* setup = ProjectInfo::get().getGroup(group);
     MidiChannel* channel = setup != nullptr ? setup->getMidiChannel(-1) : nullptr;
     if (channel == nullptr || sample == nullptr) return false;
@@ -151,7 +152,7 @@ bool SessionMgr::LoadSampleIntoGroup(const CDSample* sample, int group)
     m_pProjectData->SetGroupPatchDirty(group, GroupDirtyLevelNewSound);
     const int number = channel->getChannelNumber();
     foundation::dispatch::mainQueue().async([number] {
-        foundation::NotificationCenter::defaultCenter().post("DVSampleDidLoadNotification", nullptr,
+        foundation::NotificationCenter::defaultCenter().post(sessionnote::kSampleDidLoadNotification, nullptr,
                                                              foundation::Value(number));
     });
     return true;
@@ -207,7 +208,7 @@ void SessionMgr::ReloadEmptyProjectSounds()
         ImporterDV2 reader(m_pProjectData.get(), &scratchRuntime);
         reader.importMissingProjectSoundDataFromFile(path);
     }
-    post("DVGroupButtonColorChange");
+    post(sessionnote::kGroupButtonColorChange);
 }
 
 bool SessionMgr::DoesPathStartWith(const std::string& path, const std::string& prefix)
@@ -242,7 +243,7 @@ void SessionMgr::UnloadDeletedSamples(const std::string& folder)
             return;
         }
     });
-    post("DVGroupButtonColorChange");
+    post(sessionnote::kGroupButtonColorChange);
 }
 
 void SessionMgr::RemoveSampleIDURLFromCurrProject(const std::string& uri)
@@ -254,7 +255,7 @@ void SessionMgr::RemoveSampleIDURLFromCurrProject(const std::string& uri)
         channel.clearChannel(true);
         cleared = true;
     });
-    if (cleared) post("DVGroupButtonColorChange");
+    if (cleared) post(sessionnote::kGroupButtonColorChange);
 }
 
 void SessionMgr::PurgeSamplePool()

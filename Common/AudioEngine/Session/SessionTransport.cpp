@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/foundation/Log.h"
@@ -22,10 +23,10 @@ void SessionMgr::ReplanGroup(int group, MixMusicTime from)
 
 void SessionMgr::StartPlaying()
 {
-    post("DVSequencerWillStartPlaying");
+    post(sessionnote::kSequencerWillStartPlaying);
     RefreshOnDeckScene(true);
     m_pSequencer->startPlaying(*m_pProjectData, false, false);
-    post("DVSequencerDidStartPlaying");
+    post(sessionnote::kSequencerDidStartPlaying);
 }
 
 void SessionMgr::StopPlaying()
@@ -34,25 +35,25 @@ void SessionMgr::StopPlaying()
     m_bPendingSongMode = false;
     if (IsRecording()) StopRecording(false);
     m_pSequencer->stopPlaying(*m_pProjectData);
-    post("DVSceneSelectedChanged");
-    post("DVSequencerDidStopPlaying");
+    post(sessionnote::kSceneSelectedChanged);
+    post(sessionnote::kSequencerDidStopPlaying);
 }
 
 void SessionMgr::StartRecording()
 {
     // A second request would only leave a stray "Recording" entry and cut the redo history.
     if (IsRecording()) return;
-    post("DVSequencerWillStartRecording");
+    post(sessionnote::kSequencerWillStartRecording);
     if (m_pSequencer->m_bStepEdit) {
         SetStepModeEnabled(false);
-        post("DVPatternStepModeDidDeactivate");
+        post(sessionnote::kPatternStepModeDidDeactivate);
     }
     if (m_selectedPattern.m_nPattern == -1) SelectNewPatternForRecording();
     CaptureUndoPoint("Recording", m_iSelectedGroup);
     if (GetPlayMode() != SeqPlayModeLoop) SetLoopMode(true);
 
     const std::int32_t before = m_pSequencer->m_nTransportState;
-    if (before == Sequencer::kStopped) post("DVSequencerWillStartPlaying");
+    if (before == Sequencer::kStopped) post(sessionnote::kSequencerWillStartPlaying);
     m_pSequencer->startRecording(*m_pProjectData, IsLinkConnected());
 
     if (GetGroupMode(m_iSelectedGroup) == eGroupDataModeRecorder &&
@@ -63,13 +64,13 @@ void SessionMgr::StartRecording()
             if (m_pRunTimeData->GetGroupMuteState(g) != eGroupMuteStateUser)
                 m_pRunTimeData->SetGroupMuteState(g, eGroupMuteStateAutoRecording);
         }
-        post("DVTimelineRebuild");
+        post(sessionnote::kTimelineRebuild);
         m_pSequencer->m_bMetronomeSilenced = true;
     }
     m_iVisualBarLength = 1;
     if (m_pSequencer->GetCurrMusicTime() > 0)
         ReplanGroup(kMetronomeReplanGroup, m_pSequencer->GetCurrMusicTime());
-    if (before <= Sequencer::kPlaying && IsRecording()) post("DVSequencerDidStartRecording");
+    if (before <= Sequencer::kPlaying && IsRecording()) post(sessionnote::kSequencerDidStartRecording);
 }
 
 void SessionMgr::SelectNewPatternForRecording()
@@ -108,23 +109,29 @@ void SessionMgr::StopRecording(bool discard)
             }
             ReportRecording(wasEmpty);
         } else if (!m_undoStack.empty()) {
-            // A recording that captured nothing leaves no trace in the history.
-            Undo();
+            // A recording that captured nothing leaves no trace in the history. A recording never
+            // changes the tempo, so going back leaves it alone: a tempo change that stops the recording
+            // sets its own afterwards, and nothing here sets the tempo again.
+            if (m_undoPos > 0) {
+                --m_undoPos;
+                RefreshSessionForUndoChange(true);
+                post(sessionnote::kUndoPerformed);
+            }
             m_undoStack.pop_back();
             if (m_undoPos >= static_cast<std::int64_t>(m_undoStack.size()))
                 m_undoPos = static_cast<std::int64_t>(m_undoStack.size()) - 1;
         }
     }
     if (wasRecording)
-        post(m_pSequencer->GetCurrMusicTime() < 0 ? "DVSequencerDidStopRecordingCountIn"
-                                                  : "DVSequencerDidStopRecording");
+        post(m_pSequencer->GetCurrMusicTime() < 0 ? sessionnote::kSequencerDidStopRecordingCountIn
+                                                  : sessionnote::kSequencerDidStopRecording);
     if (recorderGroup) {
         for (int g = 0; g < engine::kGroupCount; ++g) {
             if (m_pRunTimeData->GetGroupMuteState(g) == eGroupMuteStateUser) continue;
             m_pRunTimeData->SetGroupMuteState(g, eGroupMuteStateNone);
             m_pSequencer->muteGroup(g, false);
         }
-        if (wasRecording) post("DVTimelineRebuild");
+        if (wasRecording) post(sessionnote::kTimelineRebuild);
     }
     if (wasRecording) ReplanGroup(kMetronomeReplanGroup, m_pSequencer->GetCurrMusicTime());
 }
@@ -170,7 +177,8 @@ MixMusicTime SessionMgr::GetCurrMusicTime() const
 
 double SessionMgr::GetCurrentBeatCount() const
 {
-    return static_cast<double>(m_audioControl.GetAbsoluteMusicTime()) / 4096.0;
+    return static_cast<double>(m_audioControl.GetAbsoluteMusicTime()) /
+           static_cast<double>(engine::kMusicTimePerBeat);
 }
 
 SeqPlayMode SessionMgr::GetPlayMode() const
@@ -201,7 +209,7 @@ void SessionMgr::SetPlayMode(SeqPlayMode mode)
     } else {
         m_bLoopRequested = false;
         RefreshOnDeckScene(true);
-        post("DVPatternStepModeDidDeactivate");
+        post(sessionnote::kPatternStepModeDidDeactivate);
     }
     m_pSequencer->refreshPatternsForSceneSwitch(*m_pProjectData, m_pSequencer->GetCurrMusicTime(), false);
 }
@@ -216,7 +224,7 @@ void SessionMgr::SetLoopMode(bool loop)
     const SeqPlayMode mode = loop ? SeqPlayModeLoop : SeqPlayModeSceneList;
     m_pSequencer->m_ePlayMode = mode;
     m_bLoopRequested = loop;
-    if (mode != old) post("DVTimelineLoopChanged");
+    if (mode != old) post(sessionnote::kTimelineLoopChanged);
     m_pSequencer->refreshPatternsForSceneSwitch(*m_pProjectData, NowPlus(0.05f), false);
 }
 
@@ -264,7 +272,7 @@ void SessionMgr::SetOnDeckScene(const SelectedScene& scene, bool byUser)
     m_iUserOnDeckScene = scene.m_nSceneID;
     m_pSequencer->setNextBarScene(scene.m_nSceneID);
     m_pSequencer->refreshPatternsForSceneSwitch(*m_pProjectData, m_pSequencer->GetCurrMusicTime(), false);
-    post("DVSceneSelectedChanged");
+    post(sessionnote::kSceneSelectedChanged);
 }
 
 void SessionMgr::ClearUserOnDeckScene()
@@ -273,7 +281,7 @@ void SessionMgr::ClearUserOnDeckScene()
     m_iUserOnDeckScene = -1;
     m_pSequencer->setNextBarScene(-1);
     m_pSequencer->refreshPatternsForSceneSwitch(*m_pProjectData, m_pSequencer->GetCurrMusicTime(), false);
-    if (queued) post("DVSceneSelectedChanged");
+    if (queued) post(sessionnote::kSceneSelectedChanged);
 }
 
 void SessionMgr::RefreshOnDeckScene(bool clearUserScene)
@@ -301,10 +309,10 @@ void SessionMgr::SceneSwitchReceived()
         m_bPendingSongMode = false;
         m_bLoopRequested = false;
     }
-    post("DVSceneSelectedChanged");
+    post(sessionnote::kSceneSelectedChanged);
     if (GetPlayMode() == SeqPlayModeQueued) {
         m_pSequencer->m_ePlayMode = SeqPlayModeLoop;
-        post("DVTimelineLoopChanged");
+        post(sessionnote::kTimelineLoopChanged);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/PatternClasses/SharedMemoryTally.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/AudioEngine/Session/SessionPost.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -47,7 +48,7 @@ void SessionMgr::CaptureUndoPoint(const std::string& text, int group)
     // The saved entry lay on the redo branch just cut off (-1 stays -1).
     if (m_iSavedUndoPos >= 0 && m_iSavedUndoPos > oldPos) m_iSavedUndoPos = -1;
     m_undoPos = static_cast<std::int64_t>(m_undoStack.size()) - 1;
-    post("DVPatternHistoryPosDidChange");
+    post(sessionnote::kPatternHistoryPosDidChange);
 }
 
 void SessionMgr::OverwriteUndoPoint(const std::string& text, int group)
@@ -55,7 +56,7 @@ void SessionMgr::OverwriteUndoPoint(const std::string& text, int group)
     if (!m_undoStack.empty()) m_undoStack.pop_back();
     PushUndoPoint(text, group);
     m_undoPos = static_cast<std::int64_t>(m_undoStack.size()) - 1;
-    post("DVPatternHistoryPosDidChange");
+    post(sessionnote::kPatternHistoryPosDidChange);
 }
 
 bool SessionMgr::Undo()
@@ -65,7 +66,7 @@ bool SessionMgr::Undo()
     if (m_undoPos <= 0) return false;
     --m_undoPos;
     RefreshSessionForUndoChange();
-    post("DVUndoPerformed");
+    post(sessionnote::kUndoPerformed);
     return true;
 }
 
@@ -76,7 +77,7 @@ bool SessionMgr::Redo()
     if (m_undoPos + 1 >= static_cast<std::int64_t>(m_undoStack.size())) return false;
     ++m_undoPos;
     RefreshSessionForUndoChange();
-    post("DVRedoPerformed");
+    post(sessionnote::kRedoPerformed);
     return true;
 }
 
@@ -87,13 +88,14 @@ bool SessionMgr::SetCurrentUndoPos(std::int64_t index)
     // A recording that captured nothing has just removed its own entry.
     m_undoPos = std::min(index, static_cast<std::int64_t>(m_undoStack.size()) - 1);
     RefreshSessionForUndoChange();
-    post("DVUndoPerformed");
+    post(sessionnote::kUndoPerformed);
     return false;
 }
 
-void SessionMgr::RefreshSessionForUndoChange()
+void SessionMgr::RefreshSessionForUndoChange(bool keepTempo)
 {
     const int scene = GetCurrentSceneID();
+    const float tempo = m_pProjectData->GetBpm();
     if (m_undoStack.empty()) CaptureUndoPoint("Open Project", -1);
     if (m_undoPos < 0) m_undoPos = 0;
     if (m_undoPos >= static_cast<std::int64_t>(m_undoStack.size()))
@@ -103,7 +105,10 @@ void SessionMgr::RefreshSessionForUndoChange()
     m_selectedPattern =
         m_pProjectData->GetSelectedPattern(SelectedScene(scene), SelectedGroup(m_iSelectedGroup));
     m_pSequencer->m_recordingPattern = m_selectedPattern;
-    SetBpmForLoadedProject(m_pProjectData->GetBpm());
+    if (keepTempo)
+        m_pProjectData->SetBpm(tempo);
+    else
+        SetBpmForLoadedProject(m_pProjectData->GetBpm());
     if (m_pProjectData->GetSceneList().FindScene(scene) == nullptr) {
         const int first = m_pProjectData->GetSceneList().GetNumberOfScenes() > 0
                               ? m_pProjectData->GetSceneList().GetSceneIDForPos(0)
@@ -113,11 +118,11 @@ void SessionMgr::RefreshSessionForUndoChange()
     if (GetPlayMode() != SeqPlayModeLoop) RefreshOnDeckScene(false);
     RefreshSequencerPlayback();
     StuffMidiBuffers(kMIDIBufferStuffEventLight);
-    post("DVPatternHistoryPosDidChange");
-    post("DVSequencerPatternLengthDidChange");
-    post("DVTimelineRebuild");
-    post("DVShouldRefreshGroupButtons");
-    post("DVGroupButtonColorChange");
+    post(sessionnote::kPatternHistoryPosDidChange);
+    post(sessionnote::kSequencerPatternLengthDidChange);
+    post(sessionnote::kTimelineRebuild);
+    post(sessionnote::kShouldRefreshGroupButtons);
+    post(sessionnote::kGroupButtonColorChange);
 }
 
 void SessionMgr::GetUndoStackStats(std::int64_t& totalBytes, std::int64_t& count,

@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <algorithm>
 #include <set>
@@ -49,15 +50,6 @@ template <> const AssetSql& assetSql<CDSample>()
 {
     static const AssetSql sql("cdsample");
     return sql;
-}
-
-std::string trimmed(std::string_view s)
-{
-    constexpr std::string_view kSpace = " \t\n\r\v\f";
-    const auto first = s.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(kSpace);
-    return std::string(s.substr(first, last - first + 1));
 }
 
 char asciiLower(char c)
@@ -367,7 +359,7 @@ CDGenre* CoreDataManager::getGenreFromPathComponents(const std::vector<std::stri
 
 CDGenre* CoreDataManager::getGenre(std::string_view name, CDGenre* parent, data::Context& context)
 {
-    const std::string clean = trimmed(name);
+    const std::string clean = foundation::trimmed(name);
     std::optional<std::int64_t> parentRow;
     if (parent != nullptr) parentRow = parent->objectID().row;
     // NOCASE folds ASCII letters only; genre names of the shipped content are ASCII.

@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/CoreData/FileParser.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kPatternLengthDidClear = "DVSequencerPatternLengthDidClear";
+constexpr const char* kPatternLengthDidClear = sessionnote::kSequencerPatternLengthDidClear;
 constexpr const char* kInstalledKey = "Installed";
 constexpr std::int64_t kInterruptionEnded = 0;
 

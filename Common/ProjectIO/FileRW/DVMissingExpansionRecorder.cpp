@@ -3,20 +3,11 @@
 #include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextUtils.h"
 
 namespace {
 
 IExpansionCatalogue* g_catalogue = nullptr;
-
-std::string trimmed(std::string_view s)
-{
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
 
 } // namespace
 
@@ -34,7 +25,7 @@ std::string DVExpansionCatalogueList::titleForFolderName(std::string_view folder
 {
     const std::size_t cut = folderName.rfind(" Library");
     if (cut != std::string_view::npos) folderName = folderName.substr(0, cut);
-    return trimmed(folderName);
+    return foundation::trimmed(folderName);
 }
 
 std::optional<DVExpansionCatalogueItem>
@@ -67,7 +58,7 @@ void DVMissingExpansionRecorder::recordMissingExpansionId(const std::string& pro
 
 void DVMissingExpansionRecorder::recordMissingExpansionTitle(const std::string& folderName)
 {
-    const std::string name = trimmed(folderName);
+    const std::string name = foundation::trimmed(folderName);
     const ConstStrings& strings = ConstStrings::sharedString();
     if (name.empty() || name == strings.userLibraryFolderName() || name == strings.factoryLibraryFolderName())
         return;

@@ -15,6 +15,7 @@
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "io/src/utils/XmlArchive.h"
+#include "platform/foundation/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -78,7 +79,7 @@ bool ExporterDV2::exportProjectToFile(const std::string& path, eExportOptionDV2 
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
     const bool saved = writeDocument(target, project);
     if (!saved) {
-        std::fprintf(stderr, "Failed to save project at path: %s\n", target.c_str());
+        foundation::logMessage("Failed to save project at path: %s", target.c_str());
         if (named) { // the project was not saved under the new name
             m_info.setProjectName(oldName);
             m_info.setProjectPath(oldPath);

@@ -145,7 +145,7 @@ bool ImporterDV2::importMidi(const KV::DVIO2::Channel& channel, MidiChannel& m)
         }
     }
     if (m.getZoneCount() == 0) {
-        std::printf("\nError: loading Zones failed. MidiChannel: %p", static_cast<void*>(&m));
+        foundation::logMessage("Error: loading Zones failed. MidiChannel: %p", static_cast<void*>(&m));
         return false;
     }
     m.setLoadState(MidiChannel::kLoaded);

@@ -140,7 +140,7 @@ bool DVRenderProject::render()
             AudioConverter().doConvertFile(m_intermediateFilePath, m_outputFilePath, kFormatAAC, 0.0);
         if (status != 0) {
             deleteFile(m_outputFilePath);
-            std::printf("DoConvertFile failed! %d\n", status);
+            foundation::logMessage("DoConvertFile failed! %d", status);
             std::fflush(stdout);
             result = false;
         }

@@ -110,10 +110,10 @@ void SoundCloudWebManager::connectToService(const std::string& service)
                 foundation::logMessage("ERROR %s", net::describeFailure(result).c_str());
                 return;
             }
-            std::printf(" ** connectToService statusCode %ld\n", result.status);
+            foundation::logMessage(" ** connectToService statusCode %ld", result.status);
             std::optional<std::string> authorize = stringField(parseBody(result), "authorize_url");
             if (!authorize) return;
-            std::printf(" ** AuthorizeURL: %s\n", authorize->c_str());
+            foundation::logMessage(" ** AuthorizeURL: %s", authorize->c_str());
             std::fflush(stdout);
             {
                 std::lock_guard lock(m_mutex);

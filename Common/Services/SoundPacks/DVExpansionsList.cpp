@@ -5,22 +5,13 @@
 #include "Common/Services/SoundPacks/SoundPackSettings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Url.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
-
-std::string trimmed(std::string_view s)
-{
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
 
 std::string stringOf(const foundation::Dictionary& d, std::string_view key)
 {
@@ -105,7 +96,7 @@ DVExpansionStoreItemPtr DVExpansionsList::makeItem(const foundation::Dictionary&
         return nullptr;
     }
 
-    item->productTitle = trimmed(stringOf(entry, "Titel"));
+    item->productTitle = foundation::trimmed(stringOf(entry, "Titel"));
     item->productSubtitle = stringOf(entry, "SubTitel");
     item->productInfo = stringOf(entry, "InfoText");
     item->bundleMembers = stringsOf(entry, "BundleMembers");
@@ -167,7 +158,7 @@ DVExpansionStoreItemPtr DVExpansionsList::findItemWithTitle(std::string_view fol
     std::string_view title = folderTitle;
     const std::size_t cut = title.rfind(" Library");
     if (cut != std::string_view::npos) title = title.substr(0, cut);
-    const std::string wanted = trimmed(title);
+    const std::string wanted = foundation::trimmed(title);
     return findItemWithPredicate([&](const DVExpansionStoreItem& i) { return i.productTitle == wanted; },
                                  false);
 }

@@ -32,7 +32,6 @@ inline constexpr const char* kDVExpansionLoadingFinishedSuccessfuly = "DVExpansi
 inline constexpr const char* kDVExpansionLoadingFinishedWithError = "DVExpansionLoadingFinishedWithError";
 inline constexpr const char* kDVExpansionInstallationStateChanged = "DVExpansionInstallationStateChanged";
 inline constexpr const char* kDVExpansionsListUpdated = "DVExpansionsListUpdated";
-inline constexpr const char* kDVNewContentChanged = "DVNewContentChanged";
 inline constexpr const char* kDVExpansionDownloadMissing = "DVExpansionDownloadMissing";
 
 // 0 offline, 1 cellular, 2 Wi-Fi.

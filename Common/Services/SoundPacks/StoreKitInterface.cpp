@@ -283,7 +283,7 @@ void StoreKitInterface::resetNumberOfNewContent()
 {
     m_numberNewProjects = 0;
     m_defaults.setInteger(kNewContentNumberKey, 0);
-    foundation::NotificationCenter::defaultCenter().post("DVNewContentChanged");
+    foundation::NotificationCenter::defaultCenter().post(kDVNewContentChanged);
 }
 
 void StoreKitInterface::removeCache()

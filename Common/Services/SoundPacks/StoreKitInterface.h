@@ -33,6 +33,9 @@ public:
     virtual void rawDataUpdated() = 0;
 };
 
+// Posted on the main thread when the catalogue's list of new content changed.
+inline constexpr const char* kDVNewContentChanged = "DVNewContentChanged";
+
 class StoreKitInterface : public CacheHelperDelegate
 {
 public:

@@ -135,7 +135,7 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
 }
 
 DVExpansionStoreLatestCell::DVExpansionStoreLatestCell()
-    : DVExpansionStoreCatalogCell("DVExpansionStoreLatestCell")
+    : DVExpansionStoreCatalogCell(kDVExpansionStoreLatestCell)
 {
     m_shortDescriptionLabel = makeStoreLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
     if (UIDevicePlatform::isPhone()) {

@@ -4,6 +4,7 @@
 // "Missing in Project" instead of its subtitle. The latest row (the "Featured" section) adds a large cover
 // and a short description. The layout is built here, per device kind. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
+#include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "Common/Views/Store/DVStoreControls.h"
 #include "platform/ui/ImageView.h"
 
@@ -31,7 +32,7 @@ public:
     static constexpr double kPadHeight = 48, kPhoneHeight = 49;
     static ui::Color missingColor() { return ui::Color::from255(255, 58, 48); }
 
-    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = "DVExpansionStoreCatalogCell");
+    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = kDVExpansionStoreCatalogCell);
 
     void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
     void refresh() override;

@@ -3,6 +3,7 @@
 // delegate; only the screen on top plays previews. It shows the entry's state as the pack manager reports
 // it and offers the one action that state allows: download (or download all, or resume a bundle), cancel,
 // or remove. Main thread only.
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
 #include "Common/Services/SoundPacks/DVPrehearItemsPlayer.h"
 #include "Common/Views/Store/DVExpansionStoreDetailsView.h"
@@ -36,7 +37,7 @@ inline constexpr const char* kDVExpansionStoreWillPreheareItem = "DVExpansionSto
 // playing demo pauses.
 inline constexpr const char* kDVScreenWillChange = "DVScreenWillChange";
 inline constexpr const char* kDVPopupDialogWillShow = "DVPopupDialogWillShow";
-inline constexpr const char* kDVSequencerWillStartRecording = "DVSequencerWillStartRecording";
+inline constexpr const char* kDVSequencerWillStartRecording = sessionnote::kSequencerWillStartRecording;
 
 class DVExpansionStoreDetails : public DVHeaderAnimatedViewController,
                                 private DVExpansionStoreListViewDelegate,

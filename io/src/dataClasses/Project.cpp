@@ -1,6 +1,7 @@
 #include "io/src/dataClasses/Project.h"
 
 #include "io/src/utils/XmlArchive.h"
+#include "platform/foundation/Log.h"
 
 #include <cstdio>
 
@@ -183,7 +184,7 @@ Effects Project::getFX(int index) const
 void Project::setGroup(const Group& g, int pos)
 {
     if (pos < 0 || pos >= PROJECT_DEF_MAX_NUM_GROUPS) {
-        std::fprintf(stderr, "pos < PROJECT_DEF_MAX_NUM_GROUPS\n");
+        foundation::logMessage("pos < PROJECT_DEF_MAX_NUM_GROUPS");
         return;
     }
     if (group.size() <= static_cast<std::size_t>(pos)) group.resize(static_cast<std::size_t>(pos) + 1);

@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -90,20 +91,20 @@ TEST_F(BaseAppDelegateTest, BackgroundSaveRunsInATaskAndReturnPostsForegroundTwi
     delegate->log.clear();
     app.enterBackground();
     // Idle, no routing host: the stop rule holds; the save is queued after the handler returned.
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"DVAppWillGoBackground", "audio off"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{appnote::kAppWillGoBackground, "audio off"}));
     EXPECT_TRUE(delegate->backgroundSavePending());
     EXPECT_EQ(app.backgroundTaskCount(), 1u);
     host.runUntilIdle();
     EXPECT_EQ(delegate->log,
-              (std::vector<std::string>{"DVAppWillGoBackground", "audio off", "save", "voices off"}));
+              (std::vector<std::string>{appnote::kAppWillGoBackground, "audio off", "save", "voices off"}));
     EXPECT_FALSE(delegate->backgroundSavePending());
     EXPECT_EQ(app.backgroundTaskCount(), 0u);
 
     delegate->log.clear();
     app.becomeActive();
-    EXPECT_EQ(delegate->log,
-              (std::vector<std::string>{"DVDrumvale1MigrationFinished", "audio on", "DVAppWillGoForeground",
-                                        "route", "DVAppWillGoForeground"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{appnote::kDrumvale1MigrationFinished, "audio on",
+                                                       appnote::kAppWillGoForeground, "route",
+                                                       appnote::kAppWillGoForeground}));
     EXPECT_TRUE(delegate->isAppActive());
 }
 
@@ -182,9 +183,9 @@ TEST_F(BaseAppDelegateTest, PatternEditModesPostOnlyOnChange)
     delegate->setPatternEditStepMode(true);
     delegate->setPatternEditMuteMode(true);
     delegate->setPatternEditMuteMode(false);
-    EXPECT_EQ(delegate->log,
-              (std::vector<std::string>{"DVPatternStepModeDidActivate", "DVPatternEditDidActivate",
-                                        "DVPatternEditDidDeactivate"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{sessionnote::kPatternStepModeDidActivate,
+                                                       appnote::kPatternEditDidActivate,
+                                                       appnote::kPatternEditDidDeactivate}));
 }
 
 TEST_F(BaseAppDelegateTest, UrlsRouteToMigrationOrAreDropped)
@@ -193,7 +194,7 @@ TEST_F(BaseAppDelegateTest, UrlsRouteToMigrationOrAreDropped)
     delegate->log.clear();
     EXPECT_TRUE(app.handleIncomingURL("Drumvale2://migrate"));
     EXPECT_TRUE(app.handleIncomingURL("Drumvale2://x?other=1")); // answered, but nothing happens
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"DVDrumvale1MigrationFinished"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{appnote::kDrumvale1MigrationFinished}));
 }
 
 TEST_F(BaseAppDelegateTest, EachActivationLooksForAnImportUnlessOneRuns)

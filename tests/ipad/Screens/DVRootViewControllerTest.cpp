@@ -80,7 +80,7 @@ TEST_F(DVRootViewControllerTest, TitleFollowsLoadsAndUnloads)
 {
     int finished = 0;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        "DVReloadProjectDidFinish", [&](const foundation::Notification&) { ++finished; });
+        kDVReloadProjectDidFinish, [&](const foundation::Notification&) { ++finished; });
     EXPECT_EQ(root->projectTitle(), "Untitled");
     name = "Groove";
     root->processLoadingNewProject();

@@ -4,6 +4,7 @@
 // working copy from loading over it until the program leaves for the background.
 #include "iphone/Views/RootViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
@@ -104,7 +105,7 @@ TEST_F(RootViewControllerTest, SampleRecordQuickActionSelectsGroupDPadZeroAndAsk
 {
     int overlayNotes = 0;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        "DVToolOverlayWillShow", [&](const foundation::Notification&) { ++overlayNotes; });
+        kDVToolOverlayWillShow, [&](const foundation::Notification&) { ++overlayNotes; });
     session.SetSelectedGroup(0);
     session.SetGroupMode(RootViewController::kSampleRecordGroup, eGroupDataModePads);
     session.SetSelectedPad(RootViewController::kSampleRecordGroup, 5);
@@ -129,7 +130,7 @@ TEST_F(RootViewControllerTest, QuickActionStartKeepsTheWorkingCopyFromLoadingOve
     root->pleaseOpenDefaultScreen();
     EXPECT_TRUE(root->startedFromQuickAction());
     contentReady = true;
-    foundation::NotificationCenter::defaultCenter().post("DVCoreDataInitComplete");
+    foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
     EXPECT_EQ(loads, 0);
     root->appDidEnterBackground();
     EXPECT_FALSE(root->startedFromQuickAction());

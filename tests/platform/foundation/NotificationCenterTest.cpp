@@ -85,8 +85,11 @@ TEST(NotificationCenter, ConcurrentRegistrationWhilePosting)
     std::atomic<int> delivered{0};
     std::atomic<bool> done{false};
     nc.addObserver("N", [&](const Notification&) { delivered++; });
+    // At least one post, however the threads are scheduled: the lasting observer then counts it.
     std::thread poster([&] {
-        while (!done) nc.post("N");
+        do {
+            nc.post("N");
+        } while (!done);
     });
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ TEST(AudioControlPlacement, NoteLandsAtTheFrameTheMapGives)
         const auto out = rig.render(30000, c.block);
         EXPECT_EQ(firstSound(out), c.expectedFrame);
         const auto ev = rig.events();
-        ASSERT_EQ(countKind(ev, engine::uievent::kNoteOn), 1);
+        ASSERT_EQ(countKind(ev, engine::uievent::kNoteStarted), 1);
         EXPECT_EQ(ev[0].id, 7);
         EXPECT_EQ(ev[0].time, c.time);
     }
@@ -122,8 +123,8 @@ TEST(AudioControlPlacement, NoteWithLengthSendsOnAndOffAndStops)
     rig.render(30000, 256);
     const auto ev = rig.events();
     ASSERT_EQ(ev.size(), 2u);
-    EXPECT_EQ(ev[0].kind, engine::uievent::kNoteOn);
-    EXPECT_EQ(ev[1].kind, engine::uievent::kNoteOff);
+    EXPECT_EQ(ev[0].kind, engine::uievent::kNoteStarted);
+    EXPECT_EQ(ev[1].kind, engine::uievent::kNoteEnded);
     EXPECT_EQ(ev[1].length, 4096);
     rig.render(4000, 256);
     EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 0);
@@ -137,8 +138,8 @@ TEST(AudioControlMute, MutedChannelReportsButStaysSilentAndMutingCutsOnce)
     auto out = rig.render(20000, 256);
     EXPECT_EQ(firstSound(out), -1);
     auto ev = rig.events();
-    EXPECT_EQ(countKind(ev, engine::uievent::kNoteOn), 1);
-    EXPECT_EQ(countKind(ev, engine::uievent::kNoteOff), 1);
+    EXPECT_EQ(countKind(ev, engine::uievent::kNoteStarted), 1);
+    EXPECT_EQ(countKind(ev, engine::uievent::kNoteEnded), 1);
 
     rig.control.MuteChannel(0, false);
     rig.control.SetNoteOn(note(rig.control.GetAbsoluteMusicTime() + 10, 0, 2));
@@ -173,9 +174,8 @@ TEST(AudioControlPool, OverflowLosesTheCommandAndIsReportedOnTheMainThread)
         rig.control.SetNoteOn(note(1'000'000 + i, 0, i));
     rig.render(256, 256);
     EXPECT_EQ(rig.control.GetPoolOverflowCount(), 1u);
-    testing::internal::CaptureStdout();
-    rig.events();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " ** overflowed the pool of current MIDI commands\n");
+    EXPECT_EQ(dvtest::capturedLog([&] { rig.events(); }),
+              std::vector<std::string>{" ** overflowed the pool of current MIDI commands"});
 }
 
 TEST(AudioControlRelease, ReleaseAllKeepsPendingMetronomeNotes)
@@ -186,7 +186,7 @@ TEST(AudioControlRelease, ReleaseAllKeepsPendingMetronomeNotes)
     rig.control.ReleaseAllNotes(-1, -1);
     rig.render(60000, 512);
     const auto ev = rig.events();
-    ASSERT_EQ(countKind(ev, engine::uievent::kNoteOn), 1);
+    ASSERT_EQ(countKind(ev, engine::uievent::kNoteStarted), 1);
     EXPECT_EQ(ev[0].channel, engine::kMetronomeChannel);
 }
 
@@ -216,13 +216,14 @@ TEST(AudioControlRepeat, SecondPressKeepsRepeatRunningUntilLastRelease)
     rig.control.EndNoteRepeat(p);
     rig.render(20000, 256);
     EXPECT_TRUE(rig.control.IsRepeatRunning());
-    const int hits = countKind(rig.events(), engine::uievent::kNoteOn);
+    const int hits = countKind(rig.events(), engine::uievent::kNoteStarted);
     EXPECT_GE(hits, 6);
     rig.control.EndNoteRepeat(p);
     rig.render(20000, 256);
     EXPECT_FALSE(rig.control.IsRepeatRunning());
     const auto ev = rig.events();
-    EXPECT_LE(countKind(ev, engine::uievent::kNoteOn), 1) << "the last release ends after the current hit";
+    EXPECT_LE(countKind(ev, engine::uievent::kNoteStarted), 1)
+        << "the last release ends after the current hit";
     rig.render(5000, 256);
     EXPECT_TRUE(rig.events().empty());
 }
@@ -237,7 +238,7 @@ TEST(AudioControlRepeat, HitsNearABeatSnapOntoIt)
     rig.render(60000, 256);
     std::vector<MixMusicTime> times;
     for (const auto& e : rig.events())
-        if (e.kind == engine::uievent::kNoteOn) times.push_back(e.time);
+        if (e.kind == engine::uievent::kNoteStarted) times.push_back(e.time);
     ASSERT_GE(times.size(), 3u);
     EXPECT_EQ(times[0], 0);
     EXPECT_EQ(times[1], 2040);
@@ -388,7 +389,7 @@ TEST(AudioControlRepeat, PressBeyondTheRepeatListIsLostRatherThanStuck)
     rig.render(2048, 256);
     std::vector<int> ids;
     for (const auto& e : rig.events())
-        if (e.kind == engine::uievent::kNoteOn) ids.push_back(e.id);
+        if (e.kind == engine::uievent::kNoteStarted) ids.push_back(e.id);
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(engine::kRepeatListCapacity));
     EXPECT_EQ(std::count(ids.begin(), ids.end(), engine::kRepeatListCapacity + 1), 0);
     // Releasing every press ends every repeat that started.

@@ -34,7 +34,7 @@ TEST(AudioControlStreams, RecordsInputAndPlaysItBackAsGroupAudio)
         control.GetEventMessages(events);
     }
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, engine::uievent::kNoteOff);
+    EXPECT_EQ(events[0].kind, engine::uievent::kNoteEnded);
     EXPECT_EQ(events[0].id, static_cast<int>(kWave));
     EXPECT_EQ(events[0].channel, 17);
     EXPECT_EQ(events[0].velocity, 100);

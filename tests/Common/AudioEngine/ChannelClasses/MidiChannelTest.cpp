@@ -71,7 +71,8 @@ TEST_F(ChannelState, ClearingResetsSettingsAndAnnouncesTheChannel)
     MidiChannel& c = *project->getGroup(1)->getMidiChannel(4);
     std::vector<foundation::Dictionary> resets;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        "DVMidiChannelDidReset", [&](const foundation::Notification& n) { resets.push_back(n.userInfo); });
+        std::string(MidiChannel::kResetNotification),
+        [&](const foundation::Notification& n) { resets.push_back(n.userInfo); });
     c.setVolume(0.3f);
     c.setPitch(5.0f);
     c.setOneshot(false);

@@ -26,7 +26,7 @@ AudioCommand command(std::int32_t kind, std::int32_t id)
 // Sequence number carried by each ring record type in the stress test.
 void stamp(AudioCommand& c, std::int32_t seq)
 {
-    c.kind = engine::cmd::kNoteOn;
+    c.kind = engine::cmd::kStartNote;
     c.noteId = seq;
     c.time = static_cast<std::int64_t>(seq) * 3;
     c.channel = seq % engine::kChannelCount;
@@ -40,7 +40,7 @@ std::int32_t seqOf(const AudioCommand& c)
 }
 void stamp(AudioControlUIEvent& e, std::int32_t seq)
 {
-    e.kind = engine::uievent::kNoteOff;
+    e.kind = engine::uievent::kNoteEnded;
     e.id = seq;
     e.length = static_cast<std::int64_t>(seq) + 11;
 }
@@ -226,11 +226,13 @@ TEST(AudioCommandSender, DefersWhatMustNotBeLostAndSendsItFirstNextTick)
     auto ring = std::make_unique<MixAtomicQueue<AudioCommand>>(0xFFFFFFF0u);
     AudioCommandSender sender(*ring);
     for (int i = 0; i < 1024; ++i)
-        ASSERT_EQ(sender.PushOrDefer(command(engine::cmd::kNoteOn, i)), AudioCommandSender::Result::Sent);
+        ASSERT_EQ(sender.PushOrDefer(command(engine::cmd::kStartNote, i)), AudioCommandSender::Result::Sent);
 
     // Full ring: a note-on is dropped; note-off, stop and mute wait in order.
-    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kNoteOn, 5000)), AudioCommandSender::Result::Dropped);
-    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kNoteOff, 5001)), AudioCommandSender::Result::Deferred);
+    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kStartNote, 5000)),
+              AudioCommandSender::Result::Dropped);
+    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kStopNote, 5001)),
+              AudioCommandSender::Result::Deferred);
     EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kStopPlayback, 5002)),
               AudioCommandSender::Result::Deferred);
     EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kMuteChannel, 5003)),
@@ -261,7 +263,7 @@ TEST(AudioCommandSender, DefersWhatMustNotBeLostAndSendsItFirstNextTick)
     EXPECT_EQ((std::vector<std::int32_t>(ids.end() - 5, ids.end())),
               (std::vector<std::int32_t>{5001, 5002, 5003, 5004, 6001}));
     EXPECT_EQ(sender.GetDeferredCount(), 0u);
-    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kNoteOn, 7000)), AudioCommandSender::Result::Sent);
+    EXPECT_EQ(sender.PushOrDefer(command(engine::cmd::kStartNote, 7000)), AudioCommandSender::Result::Sent);
     EXPECT_EQ(sender.GetDroppedCount(), 2u);
 }
 
@@ -283,7 +285,7 @@ TEST(AudioCommandSender, StateCommandsWaitOnAFullRingTimedStartsAreDropped)
                                             {engine::cmd::kSetOutputLatency, true},
                                             {engine::cmd::kSetRoutingConnected, true},
                                             {engine::cmd::kStopStreamRecording, true},
-                                            {engine::cmd::kNoteOn, false},
+                                            {engine::cmd::kStartNote, false},
                                             {engine::cmd::kStartNoteRepeat, false},
                                             {engine::cmd::kStartStreamPlayback, false},
                                             {engine::cmd::kMarkSubmitRangeEnd, false}});
@@ -291,7 +293,7 @@ TEST(AudioCommandSender, StateCommandsWaitOnAFullRingTimedStartsAreDropped)
         SCOPED_TRACE(testing::Message() << "kind " << c.kind);
         auto ring = std::make_unique<MixAtomicQueue<AudioCommand>>();
         AudioCommandSender sender(*ring);
-        while (!ring->IsFull()) ASSERT_TRUE(ring->PushItem(command(engine::cmd::kNoteOn, 0)));
+        while (!ring->IsFull()) ASSERT_TRUE(ring->PushItem(command(engine::cmd::kStartNote, 0)));
         EXPECT_EQ(sender.PushOrDefer(command(c.kind, 1)),
                   c.kept ? AudioCommandSender::Result::Deferred : AudioCommandSender::Result::Dropped);
         AudioCommand out;
@@ -310,10 +312,10 @@ TEST(AudioCommandSender, RefusesOutOfRangeChannelsGroupsAndNotes)
         std::int32_t kind, channel, note;
         bool ok;
     };
-    for (auto c : std::to_array<Case>({{engine::cmd::kNoteOn, 72, 127, true},
-                                       {engine::cmd::kNoteOn, 73, 60, false},
-                                       {engine::cmd::kNoteOff, -1, 60, false},
-                                       {engine::cmd::kNoteOff, 0, 128, false},
+    for (auto c : std::to_array<Case>({{engine::cmd::kStartNote, 72, 127, true},
+                                       {engine::cmd::kStartNote, 73, 60, false},
+                                       {engine::cmd::kStopNote, -1, 60, false},
+                                       {engine::cmd::kStopNote, 0, 128, false},
                                        {engine::cmd::kStartNoteRepeat, 5, -1, false},
                                        {engine::cmd::kEndNoteRepeat, -1, 60, true},
                                        {engine::cmd::kEndNoteRepeat, -2, 60, false},

@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +96,11 @@ TEST(SampleDataPool, FullPoolFailsAndPurgesWhenNearlyFull)
     SampleDataPool pool;
     for (int i = 0; i < SampleDataPool::kSlotCount; ++i)
         ASSERT_TRUE(pool.getSampleData("s", nullptr)->allocateMemory(4, false, "s"));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(pool.getSampleData("s", nullptr), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                  "Failed getSampleData: CurrentSampleMax 200  MaxSample 200"),
-              std::string::npos);
+    {
+        dvtest::LogCapture log;
+        EXPECT_EQ(pool.getSampleData("s", nullptr), nullptr);
+        EXPECT_TRUE(log.contains("Failed getSampleData: CurrentSampleMax 200  MaxSample 200"));
+    }
     pool.slot(7).deleteSample(-1);
     pool.slot(7).deleteSample(-1);
     EXPECT_EQ(pool.getSampleData("s", nullptr), &pool.slot(7));

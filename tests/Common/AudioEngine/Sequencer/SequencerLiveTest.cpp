@@ -9,8 +9,8 @@ using namespace seqtest;
 
 namespace {
 
-constexpr auto kOn = Sequencer::kSetEventNoteOn;
-constexpr auto kOff = Sequencer::kSetEventNoteOff;
+constexpr auto kOn = Sequencer::kSetEventPress;
+constexpr auto kOff = Sequencer::kSetEventRelease;
 
 std::vector<MixMusicTime> timesOf(const std::vector<Onset>& onsets)
 {
@@ -40,7 +40,8 @@ TEST(SequencerLiveInput, ChannelsOutsideTheSetupAreRefusedAndTheMetronomeChannel
     r.seq.setEvent(kOn, 72, 60, 100);
     r.run(0.1);
     EXPECT_EQ(r.onsets().size(), 1u);
-    EXPECT_EQ(r.takeMessages(seqmsg::kPreviewNoteOn), (std::vector<SeqMessage>{{3, 72, 60, 100, false}}));
+    EXPECT_EQ(r.takeMessages(seqmsg::kPreviewNoteStarted),
+              (std::vector<SeqMessage>{{3, 72, 60, 100, false}}));
     EXPECT_TRUE(r.info.getMetronomeChannel().getNoteOn());
 }
 
@@ -62,9 +63,10 @@ TEST(SequencerLiveInput, PadNoteHeldUntilItsNoteOff)
         r.run(0.1);
         EXPECT_EQ(r.out.back().left, 0);
         EXPECT_EQ(r.onsets().size(), 1u);
-        EXPECT_EQ(r.takeMessages(seqmsg::kNoteOn),
+        EXPECT_EQ(r.takeMessages(seqmsg::kGroupNoteStarted),
                   (std::vector<SeqMessage>{{1, 2, c.wantNote, c.wantVelocity, false}}));
-        EXPECT_EQ(r.takeMessages(seqmsg::kNoteOff), (std::vector<SeqMessage>{{2, 2, c.wantNote, 0, false}}));
+        EXPECT_EQ(r.takeMessages(seqmsg::kGroupNoteEnded),
+                  (std::vector<SeqMessage>{{2, 2, c.wantNote, 0, false}}));
     }
 }
 
@@ -144,7 +146,7 @@ TEST(SequencerKeys, ChordsWhileHeldAndArpeggiosOnTheStepGrid)
         r.seq.SetChordType(0, static_cast<DVChordTypeEnum>(203)); // major
         r.seq.setEvent(kOn, 16, 60, 100);
         r.run(0.3);
-        auto on = r.takeMessages(seqmsg::kNoteOn);
+        auto on = r.takeMessages(seqmsg::kGroupNoteStarted);
         ASSERT_EQ(on.size(), 3u);
         EXPECT_EQ((std::vector<int>{on[0].m_nWord1, on[1].m_nWord1, on[2].m_nWord1}),
                   (std::vector<int>{60, 64, 67}));
@@ -152,7 +154,7 @@ TEST(SequencerKeys, ChordsWhileHeldAndArpeggiosOnTheStepGrid)
         r.seq.setEvent(kOff, 16, 60, 100);
         r.run(0.1);
         EXPECT_EQ(r.out.back().left, 0);
-        EXPECT_EQ(r.takeMessages(seqmsg::kNoteOff).size(), 3u);
+        EXPECT_EQ(r.takeMessages(seqmsg::kGroupNoteEnded).size(), 3u);
     }
     {
         SCOPED_TRACE("switch on while playing: one note per step from the next step on");
@@ -176,7 +178,7 @@ TEST(SequencerKeys, ChordsWhileHeldAndArpeggiosOnTheStepGrid)
             EXPECT_NEAR(static_cast<double>(times[i] - times[i - 1]), 1024.0, 1.0);
         // The second key joins the arpeggio after the note already planned for the first step (60), so
         // the up order continues with 67.
-        const auto notes = r.takeMessages(seqmsg::kNoteOn);
+        const auto notes = r.takeMessages(seqmsg::kGroupNoteStarted);
         ASSERT_GE(notes.size(), 5u);
         for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i].m_nWord1, i % 2 == 0 ? 67 : 60);
         EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);

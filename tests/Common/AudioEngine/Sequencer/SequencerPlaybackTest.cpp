@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/Sequencer/SequencerTime.h"
 #include "tests/Common/AudioEngine/Sequencer/SequencerRig.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(SequencerPlayback, CountInClicksThenTheMetronome)
         std::vector<SeqMessage> want = {
             {3, 72, 72, 80, false}, {3, 72, 60, 80, false}, {3, 72, 60, 80, false}, {3, 72, 60, 80, false}};
         if (metronome) want.push_back({3, 72, 72, 80, false});
-        const auto reported = r.takeMessages(seqmsg::kPreviewNoteOn);
+        const auto reported = r.takeMessages(seqmsg::kPreviewNoteStarted);
         EXPECT_EQ(
             std::vector<SeqMessage>(reported.begin(), reported.begin() + static_cast<long>(want.size())),
             want);
@@ -234,23 +235,20 @@ TEST(SequencerPlayback, StalledMainLoopRunsDryAndCatchesUp)
     for (int beat = 0; beat < 4; ++beat) r.addNote(0, beat * 4096, 1024);
     r.project.SetPatternLength(SelectedPattern(0, 0), 1);
     r.seq.startPlaying(r.project, false, false);
-    testing::internal::CaptureStdout();
-    r.run(1.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(dvtest::capturedLog([&] { r.run(1.0); }).empty());
 
     // The main loop stalls for 1.2 s (longer than the look-ahead) while the audio keeps running.
     r.ticking = false;
     r.run(1.2);
     r.ticking = true;
-    testing::internal::CaptureStdout();
-    r.run(0.1);
-    const std::string dry = testing::internal::GetCapturedStdout();
-    EXPECT_NE(dry.find(" ** sequencer ran dry"), std::string::npos);
+    {
+        dvtest::LogCapture log;
+        r.run(0.1);
+        EXPECT_TRUE(log.contains(" ** sequencer ran dry"));
+    }
     // Each pass plans one full block, so the plan is ahead again within a few ticks and stays ahead.
     EXPECT_GE(r.seq.GetSubmittedTo(), r.seq.GetCurrMusicTime());
-    testing::internal::CaptureStdout();
-    r.run(1.0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(dvtest::capturedLog([&] { r.run(1.0); }).empty());
 
     // After the catch-up every beat sounds on time again.
     const MixMusicTime now = r.seq.GetCurrMusicTime();
@@ -276,7 +274,7 @@ TEST(SequencerPlayback, RefreshedGroupIsNotSentTwice)
     r.runUntil(4096);
     const auto second = between(r.onsets(), 2048 - 2, 2048 + 200);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(r.count(seqmsg::kNoteOn), 2);
+    EXPECT_EQ(r.count(seqmsg::kGroupNoteStarted), 2);
 }
 
 TEST(SequencerPlayback, StopEndsEveryVoiceAndReportsTheTransport)

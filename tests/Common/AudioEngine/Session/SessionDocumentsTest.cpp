@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "io/src/dataClasses/Project.h"
@@ -85,11 +86,11 @@ TEST_F(SessionDocumentsTest, SavingThenOpeningLeavesTheProjectUnchangedWithOneHi
     ASSERT_EQ(session->GetUndoCount(), 1u);
     EXPECT_EQ(session->GetUndoText(0), "Open Project");
     EXPECT_EQ(session->GetGroupColor(1), 11);
-    EXPECT_TRUE(wasPosted("DVRewindTimeline"));
+    EXPECT_TRUE(wasPosted(sessionnote::kRewindTimeline));
     // The views are refreshed after the loading call has returned.
-    EXPECT_FALSE(wasPosted("DVGroupButtonColorChange"));
+    EXPECT_FALSE(wasPosted(sessionnote::kGroupButtonColorChange));
     drainMainQueue();
-    EXPECT_TRUE(wasPosted("DVGroupButtonColorChange"));
+    EXPECT_TRUE(wasPosted(sessionnote::kGroupButtonColorChange));
     EXPECT_TRUE(session->m_delayedAnalytics.empty());
 }
 
@@ -241,7 +242,7 @@ TEST_F(SessionDocumentsTest, ClearingKeepsHowGroupsPlayAndLook)
     ASSERT_EQ(session->GetUndoCount(), 1u);
     EXPECT_EQ(session->GetUndoText(0), "Open Project");
     EXPECT_FALSE(session->IsCurrentProjectEdited());
-    EXPECT_TRUE(wasPosted("DVTimelineRebuild"));
+    EXPECT_TRUE(wasPosted(sessionnote::kTimelineRebuild));
 }
 
 TEST_F(SessionDocumentsTest, RecordingsGoOnlyAfterASuccessfulSaveAndOnlyWhenNoSnapshotUsesThem)
@@ -343,14 +344,14 @@ TEST_F(SessionDocumentsTest, PackFoldersMatchAtAPathComponentBoundary)
     EXPECT_EQ(group.getMidiChannel(1)->getZoneCount(), 0);
     EXPECT_EQ(group.getMidiChannel(2)->getZoneCount(), 1);
     EXPECT_FALSE(session->IsExpansionInUse("Pack"));
-    EXPECT_TRUE(wasPosted("DVGroupButtonColorChange"));
+    EXPECT_TRUE(wasPosted(sessionnote::kGroupButtonColorChange));
 
     posted.clear();
     session->RemoveSampleIDURLFromCurrProject("x-dv://sample/9");
-    EXPECT_FALSE(wasPosted("DVGroupButtonColorChange"));
+    EXPECT_FALSE(wasPosted(sessionnote::kGroupButtonColorChange));
     session->RemoveSampleIDURLFromCurrProject("x-dv://sample/2");
     EXPECT_EQ(group.getMidiChannel(2)->getZoneCount(), 0);
-    EXPECT_TRUE(wasPosted("DVGroupButtonColorChange"));
+    EXPECT_TRUE(wasPosted(sessionnote::kGroupButtonColorChange));
 }
 
 TEST_F(SessionDocumentsTest, MissingPacksAreTheListLastSet)
@@ -383,7 +384,7 @@ TEST_F(SessionDocumentsTest, KitSavesMarkTheGroupUnchangedOnlyWhenWritten)
     EXPECT_TRUE(session->LoadKitFromBundle("Blank Kit.dvlgrp"));
     EXPECT_FALSE(session->LoadKitFromBundle("Missing Kit.dvlgrp"));
     drainMainQueue();
-    EXPECT_TRUE(wasPosted("DVGroupButtonColorChange"));
-    EXPECT_TRUE(wasPosted("DVTimelineRebuild"));
+    EXPECT_TRUE(wasPosted(sessionnote::kGroupButtonColorChange));
+    EXPECT_TRUE(wasPosted(sessionnote::kTimelineRebuild));
     EXPECT_TRUE(session->m_delayedAnalytics.empty());
 }

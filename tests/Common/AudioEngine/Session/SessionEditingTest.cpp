@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "tests/Common/AudioEngine/Session/SessionRig.h"
 
 #include <array>
@@ -27,66 +28,78 @@ TEST_F(SessionTest, EditsPostTheirNotificationsInOrder)
     const std::vector<Case> cases = {
         {"clear pattern",
          [](SessionMgr& s) { s.ClearPattern(SelectedPattern(0, 0)); },
-         {"DVPatternHistoryPosDidChange", "DVSequencerPatternLengthDidClear",
-          "DVSequencerPatternLengthDidChange"},
+         {sessionnote::kPatternHistoryPosDidChange, sessionnote::kSequencerPatternLengthDidClear,
+          sessionnote::kSequencerPatternLengthDidChange},
          1},
         {"double pattern",
          [](SessionMgr& s) { s.DoublePattern(SelectedPattern(0, 0)); },
-         {"DVPatternHistoryPosDidChange", "DVSequencerPatternLengthDidChange"},
+         {sessionnote::kPatternHistoryPosDidChange, sessionnote::kSequencerPatternLengthDidChange},
          1},
         {"grow pattern",
          [](SessionMgr& s) { s.SetPatternLength(SelectedPattern(0, 0), 2); },
-         {"DVPatternHistoryPosDidChange", "DVSequencerPatternLengthDidChange"},
+         {sessionnote::kPatternHistoryPosDidChange, sessionnote::kSequencerPatternLengthDidChange},
          1},
         {"same length", [](SessionMgr& s) { s.SetPatternLength(SelectedPattern(0, 0), 1); }, {}, 0},
         {"delete pattern slot",
          [](SessionMgr& s) { s.SetPatternExists(SelectedPattern(1, 0), false); },
-         {"DVPatternHistoryPosDidChange", "DVTimelineRebuild"},
+         {sessionnote::kPatternHistoryPosDidChange, sessionnote::kTimelineRebuild},
          1},
         {"create pattern slot",
          [](SessionMgr& s) { s.SetPatternExists(SelectedPattern(1, 2), true); },
-         {"DVTimelineRebuild"},
+         {sessionnote::kTimelineRebuild},
          0},
         {"select a missing slot",
          [](SessionMgr& s) { s.SetSelectedPattern(SelectedPattern(0, 2), true); },
-         {"DVSelectedPatternChanged", "DVPatternHistoryPosDidChange", "DVSelectedPatternDuplicated",
-          "DVSequencerPatternLengthDidChange", "DVSelectedPatternChanged"},
+         {sessionnote::kSelectedPatternChanged, sessionnote::kPatternHistoryPosDidChange,
+          sessionnote::kSelectedPatternDuplicated, sessionnote::kSequencerPatternLengthDidChange,
+          sessionnote::kSelectedPatternChanged},
          1},
         {"select the pattern in use",
          [](SessionMgr& s) { s.SetSelectedPattern(SelectedPattern(0, 0), true); },
-         {"DVSelectedPatternChanged", "DVSequencerPatternLengthDidChange", "DVSelectedPatternChanged"},
+         {sessionnote::kSelectedPatternChanged, sessionnote::kSequencerPatternLengthDidChange,
+          sessionnote::kSelectedPatternChanged},
          0},
         {"erase a channel",
          [](SessionMgr& s) { s.EraseAllNotesOnChannel(0); },
-         {"DVPatternHistoryPosDidChange"},
+         {sessionnote::kPatternHistoryPosDidChange},
          1},
         {"duplicate scene in place",
          [](SessionMgr& s) { s.DuplicateSceneInPlace(s.GetSceneIDForPos(0)); },
-         {"DVSelectedPatternChanged", "DVSceneAddedInPlace", "DVPatternHistoryPosDidChange"},
+         {sessionnote::kSelectedPatternChanged, sessionnote::kSceneAddedInPlace,
+          sessionnote::kPatternHistoryPosDidChange},
          1},
         {"duplicate scene at end",
          [](SessionMgr& s) { s.DuplicateSceneAtEnd(s.GetSceneIDForPos(0)); },
-         {"DVSelectedPatternChanged", "DVSelectedPatternChanged", "DVSelectedPatternChanged",
-          "DVSceneSelectedChanged", "DVSceneAddedEnd", "DVPatternHistoryPosDidChange"},
+         {sessionnote::kSelectedPatternChanged, sessionnote::kSelectedPatternChanged,
+          sessionnote::kSelectedPatternChanged, sessionnote::kSceneSelectedChanged,
+          sessionnote::kSceneAddedEnd, sessionnote::kPatternHistoryPosDidChange},
          1},
         {"remove an unknown scene", [](SessionMgr& s) { s.RemoveScene(12345); }, {}, 0},
         {"remove the only scene", [](SessionMgr& s) { s.RemoveScene(s.GetSceneIDForPos(0)); }, {}, 0},
-        {"swap finished", [](SessionMgr& s) { s.SwapSceneFinished(); }, {"DVPatternHistoryPosDidChange"}, 1},
-        {"focus bar", [](SessionMgr& s) { s.SetStepEditFocusBar(0); }, {"DVPatternStepModeBarChanged"}, 0},
-        {"tempo", [](SessionMgr& s) { s.SetBpm(100.0f); }, {"DVBPMChanged"}, 0},
+        {"swap finished",
+         [](SessionMgr& s) { s.SwapSceneFinished(); },
+         {sessionnote::kPatternHistoryPosDidChange},
+         1},
+        {"focus bar",
+         [](SessionMgr& s) { s.SetStepEditFocusBar(0); },
+         {sessionnote::kPatternStepModeBarChanged},
+         0},
+        {"tempo", [](SessionMgr& s) { s.SetBpm(100.0f); }, {sessionnote::kBPMChanged}, 0},
         {"tempo undo point",
          [](SessionMgr& s) { s.CaptureBpmUndoPoint(); },
-         {"DVPatternHistoryPosDidChange"},
+         {sessionnote::kPatternHistoryPosDidChange},
          1},
-        {"add step", [](SessionMgr& s) { s.AddStep(2); }, {"DVPatternHistoryPosDidChange"}, 1},
+        {"add step", [](SessionMgr& s) { s.AddStep(2); }, {sessionnote::kPatternHistoryPosDidChange}, 1},
         {"undo", [](SessionMgr& s) { s.Undo(); }, {}, 0},
         {"undo after an edit",
          [](SessionMgr& s) {
              s.CaptureBpmUndoPoint();
              s.Undo();
          },
-         {"DVPatternHistoryPosDidChange", "DVPatternHistoryPosDidChange", "DVSequencerPatternLengthDidChange",
-          "DVTimelineRebuild", "DVShouldRefreshGroupButtons", "DVGroupButtonColorChange", "DVUndoPerformed"},
+         {sessionnote::kPatternHistoryPosDidChange, sessionnote::kPatternHistoryPosDidChange,
+          sessionnote::kSequencerPatternLengthDidChange, sessionnote::kTimelineRebuild,
+          sessionnote::kShouldRefreshGroupButtons, sessionnote::kGroupButtonColorChange,
+          sessionnote::kUndoPerformed},
          1},
     };
     for (const Case& c : cases) {
@@ -305,7 +318,7 @@ TEST_F(SessionTest, DuplicatingOntoAFullListIsRefusedAfterDroppingTheQueuedScene
     EXPECT_FALSE(session->DuplicateSceneInPlace(first));
     EXPECT_EQ(session->m_iDuplicatedScene, -1);
     EXPECT_EQ(session->m_iUserOnDeckScene, -1);
-    EXPECT_EQ(posted, (std::vector<std::string>{"DVSceneSelectedChanged"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{sessionnote::kSceneSelectedChanged}));
     EXPECT_EQ(session->GetUndoCount(), count);
     session->StopPlaying();
 }
@@ -355,7 +368,7 @@ TEST_F(SessionTest, LoopModeAskedForInSongModeWaitsForTheQueuedScene)
     EXPECT_FALSE(session->m_bPendingLoopMode);
     EXPECT_EQ(session->GetPlayMode(), SeqPlayModeLoop);
     EXPECT_TRUE(session->m_bLoopRequested);
-    EXPECT_NE(std::find(posted.begin(), posted.end(), "DVTimelineLoopChanged"), posted.end());
+    EXPECT_NE(std::find(posted.begin(), posted.end(), sessionnote::kTimelineLoopChanged), posted.end());
     // Stopping clears what is pending.
     session->SetUserSelectedScene(SelectedScene(first));
     session->StopPlaying();
@@ -397,7 +410,7 @@ TEST_F(SessionTest, StepModeEndsARecordingAndLoopsTheScene)
     session->StartRecording();
     EXPECT_FALSE(session->m_pSequencer->m_bStepEdit);
     ASSERT_GE(posted.size(), 2u);
-    EXPECT_EQ(posted[1], "DVPatternStepModeDidDeactivate");
+    EXPECT_EQ(posted[1], sessionnote::kPatternStepModeDidDeactivate);
     session->StopPlaying();
 }
 

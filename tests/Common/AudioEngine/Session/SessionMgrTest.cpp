@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "tests/Common/AudioEngine/Session/SessionRig.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ TEST_F(SessionTest, InitializeMakesPatternZeroAndColoursOfEveryGroup)
     EXPECT_EQ(session->m_iSelectedGroup, 0);
     EXPECT_EQ(session->GetUndoCount(), 1u); // no undo point for start-up
     ASSERT_FALSE(posted.empty());
-    EXPECT_EQ(posted.back(), "DVGroupButtonDidChange");
+    EXPECT_EQ(posted.back(), sessionnote::kGroupButtonDidChange);
     EXPECT_NE(session->GetLinkRef(), nullptr);
 }
 
@@ -46,8 +47,8 @@ TEST_F(SessionTest, ASongPlayedThroughTheSessionSoundsItsNotesAtThePlannedTimes)
     startWithOneScene();
     for (MixMusicTime t : {0, 4096, 8192, 12288}) addNote(t);
     session->StartPlaying();
-    EXPECT_EQ(posted,
-              (std::vector<std::string>{"DVSequencerWillStartPlaying", "DVSequencerDidStartPlaying"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{sessionnote::kSequencerWillStartPlaying,
+                                                sessionnote::kSequencerDidStartPlaying}));
     run(4.2); // two one-bar loops at 120 BPM and a little more
     const auto starts = onsets();
     ASSERT_GE(starts.size(), 8u);
@@ -57,7 +58,8 @@ TEST_F(SessionTest, ASongPlayedThroughTheSessionSoundsItsNotesAtThePlannedTimes)
     }
     posted.clear();
     session->StopPlaying();
-    EXPECT_EQ(posted, (std::vector<std::string>{"DVSceneSelectedChanged", "DVSequencerDidStopPlaying"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{sessionnote::kSceneSelectedChanged,
+                                                sessionnote::kSequencerDidStopPlaying}));
     EXPECT_FALSE(session->IsPlaying());
     // Nothing starts once the transport has stopped.
     run(1.0);
@@ -75,16 +77,16 @@ TEST_F(SessionTest, TransportActionsPostTheirNotifications)
     const std::vector<Case> cases = {
         {"stop while stopped",
          [](SessionMgr& s) { s.StopPlaying(); },
-         {"DVSceneSelectedChanged", "DVSequencerDidStopPlaying"}},
-        {"loop off", [](SessionMgr& s) { s.SetLoopMode(false); }, {"DVTimelineLoopChanged"}},
+         {sessionnote::kSceneSelectedChanged, sessionnote::kSequencerDidStopPlaying}},
+        {"loop off", [](SessionMgr& s) { s.SetLoopMode(false); }, {sessionnote::kTimelineLoopChanged}},
         {"loop on while looping", [](SessionMgr& s) { s.SetLoopMode(true); }, {}},
         {"song mode",
          [](SessionMgr& s) { s.SetPlayMode(SeqPlayModeSceneList); },
-         {"DVPatternStepModeDidDeactivate"}},
+         {sessionnote::kPatternStepModeDidDeactivate}},
         {"record from stop",
          [](SessionMgr& s) { s.StartRecording(); },
-         {"DVSequencerWillStartRecording", "DVPatternHistoryPosDidChange", "DVSequencerWillStartPlaying",
-          "DVSequencerDidStartRecording"}},
+         {sessionnote::kSequencerWillStartRecording, sessionnote::kPatternHistoryPosDidChange,
+          sessionnote::kSequencerWillStartPlaying, sessionnote::kSequencerDidStartRecording}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +121,8 @@ TEST_F(SessionTest, ARecordingThatCapturesNothingLeavesNoHistory)
     EXPECT_EQ(session->m_undoPos, 0);
     EXPECT_EQ(session->GetUndoText(0), "Blank project");
     ASSERT_FALSE(posted.empty());
-    EXPECT_NE(std::find(posted.begin(), posted.end(), "DVUndoPerformed"), posted.end());
-    EXPECT_EQ(posted.back(), "DVSequencerDidStopRecordingCountIn");
+    EXPECT_NE(std::find(posted.begin(), posted.end(), sessionnote::kUndoPerformed), posted.end());
+    EXPECT_EQ(posted.back(), sessionnote::kSequencerDidStopRecordingCountIn);
 }
 
 TEST_F(SessionTest, UndoAndRedoRestoreTheSongAndTheSavedMark)
@@ -164,7 +166,7 @@ TEST_F(SessionTest, QueuedScenesAndPendingPlayModes)
     session->SetUserSelectedScene(SelectedScene(second));
     EXPECT_EQ(session->GetPlayMode(), SeqPlayModeQueued);
     EXPECT_EQ(session->m_iUserOnDeckScene, second);
-    EXPECT_EQ(posted, (std::vector<std::string>{"DVSceneSelectedChanged"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{sessionnote::kSceneSelectedChanged}));
     // Song mode asked for while the queued scene waits is deferred to the switch.
     session->SetPlayMode(SeqPlayModeSceneList);
     EXPECT_TRUE(session->m_bPendingSongMode);
@@ -228,7 +230,7 @@ TEST_F(SessionTest, LinkSwitchesAreAnnouncedWithTheirState)
     startWithOneScene();
     std::vector<std::pair<std::string, std::optional<bool>>> seen;
     const auto t = foundation::NotificationCenter::defaultCenter().addObserver(
-        "DVAbletonLinkEnabledChanged", [&seen](const foundation::Notification& note) {
+        sessionnote::kAbletonLinkEnabledChanged, [&seen](const foundation::Notification& note) {
             seen.emplace_back(note.name, note.userInfo.getBool("state"));
         });
     SessionMgr::onLinkEnabledChanged(true, session);
@@ -237,8 +239,8 @@ TEST_F(SessionTest, LinkSwitchesAreAnnouncedWithTheirState)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].second, std::optional<bool>(true));
     EXPECT_EQ(seen[1].second, std::optional<bool>(false));
-    EXPECT_EQ(posted,
-              (std::vector<std::string>{"DVAbletonLinkEnabledChanged", "DVAbletonLinkEnabledChanged"}));
+    EXPECT_EQ(posted, (std::vector<std::string>{sessionnote::kAbletonLinkEnabledChanged,
+                                                sessionnote::kAbletonLinkEnabledChanged}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/Session/SessionHosts.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "tests/Common/AudioEngine/Session/SessionFixture.h"
 
 #include <algorithm>
@@ -70,11 +71,11 @@ TEST_F(SessionSettingsTest, ChangingTheGroupModeWhileRecordingLeavesOneEmptyPatt
     EXPECT_EQ(session->GetUndoText(session->GetUndoCount() - 1), "Change Group Mode (Group B)");
     // Will-change, then (among others) a timeline rebuild, then did-change.
     const std::vector<std::string> names = postedNames();
-    auto it = std::find(names.begin(), names.end(), "DVGroupModeWillChange");
+    auto it = std::find(names.begin(), names.end(), sessionnote::kGroupModeWillChange);
     ASSERT_NE(it, names.end());
-    it = std::find(it, names.end(), "DVTimelineRebuild");
+    it = std::find(it, names.end(), sessionnote::kTimelineRebuild);
     ASSERT_NE(it, names.end());
-    EXPECT_NE(std::find(it, names.end(), "DVGroupModeDidChange"), names.end());
+    EXPECT_NE(std::find(it, names.end(), sessionnote::kGroupModeDidChange), names.end());
 }
 
 TEST_F(SessionSettingsTest, SettingTheModeAGroupHasRebindsItsChannelsOnly)
@@ -85,9 +86,9 @@ TEST_F(SessionSettingsTest, SettingTheModeAGroupHasRebindsItsChannelsOnly)
     session->SetGroupMode(2, eGroupDataModePads);
     EXPECT_EQ(ProjectInfo::get().getGroup(2)->getChannelGroupMode(), eGroupDataModePads);
     EXPECT_EQ(session->GetUndoCount(), history);
-    EXPECT_FALSE(wasPosted("DVGroupModeWillChange"));
-    EXPECT_FALSE(wasPosted("DVGroupModeDidChange"));
-    EXPECT_FALSE(wasPosted("DVTimelineRebuild"));
+    EXPECT_FALSE(wasPosted(sessionnote::kGroupModeWillChange));
+    EXPECT_FALSE(wasPosted(sessionnote::kGroupModeDidChange));
+    EXPECT_FALSE(wasPosted(sessionnote::kTimelineRebuild));
 }
 
 TEST_F(SessionSettingsTest, GroupMutesFollowTheUserAndAnAudioRecordingThroughTheSpeaker)
@@ -122,7 +123,7 @@ TEST_F(SessionSettingsTest, GroupMutesFollowTheUserAndAnAudioRecordingThroughThe
         EXPECT_EQ(session->GetGroupMute(c.group), c.shownMuted);
         EXPECT_EQ(session->GetGroupColorForTimeline(c.group),
                   c.shownMuted ? 17 : session->GetGroupColor(c.group));
-        EXPECT_TRUE(wasPosted("DVTimelineRebuild"));
+        EXPECT_TRUE(wasPosted(sessionnote::kTimelineRebuild));
         session->m_pSequencer->m_nTransportState = Sequencer::kStopped;
     }
     // Through an external output nothing is muted for the recording.
@@ -272,10 +273,10 @@ TEST_F(SessionSettingsTest, PadAndGroupColours)
     EXPECT_EQ(events[0].name, "COLOR Change Pad");
     EXPECT_EQ(events[0].params.at("hue"), "9");
     // The pad buttons hear of it once the calling code has returned to the loop.
-    EXPECT_FALSE(wasPosted("DVPadButtonColorChange"));
+    EXPECT_FALSE(wasPosted(sessionnote::kPadButtonColorChange));
     drainMainQueue();
     const auto it = std::find_if(posted.begin(), posted.end(), [](const sessiontest::Posted& p) {
-        return p.name == "DVPadButtonColorChange";
+        return p.name == sessionnote::kPadButtonColorChange;
     });
     ASSERT_NE(it, posted.end());
     EXPECT_EQ(it->object.integerOr(-1), 3);
@@ -294,7 +295,7 @@ TEST_F(SessionSettingsTest, PadAndGroupColours)
 
     session->SetPressureMode(DVPressureModeVelocity);
     EXPECT_EQ(session->GetPressureMode(), DVPressureModeVelocity);
-    EXPECT_TRUE(wasPosted("DV3DTouchPerformanceModeChanged"));
+    EXPECT_TRUE(wasPosted(sessionnote::k3DTouchPerformanceModeChanged));
 }
 
 TEST_F(SessionSettingsTest, SelectingAGroupTellsTheSequencerAndTheLiveSetup)

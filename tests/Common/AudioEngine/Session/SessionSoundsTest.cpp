@@ -1,4 +1,5 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDSample.h"
@@ -62,11 +63,11 @@ TEST_F(SessionSoundsTest, ASampleLoadsIntoTheCurrentChannelAndMarksTheGroupChang
     EXPECT_EQ(channel.getSampleURI(), sample->uriRepresentation());
     EXPECT_EQ(session->HasCurrentGroupChanged(), GroupDirtyLevelNewSound);
     EXPECT_FALSE(group.isOriginal());
-    EXPECT_TRUE(wasPosted("DVSampleWillLoadNotification"));
-    EXPECT_FALSE(wasPosted("DVSampleDidLoadNotification"));
+    EXPECT_TRUE(wasPosted(sessionnote::kSampleWillLoadNotification));
+    EXPECT_FALSE(wasPosted(sessionnote::kSampleDidLoadNotification));
     drainMainQueue();
     const auto it = std::find_if(posted.begin(), posted.end(), [](const sessiontest::Posted& p) {
-        return p.name == "DVSampleDidLoadNotification";
+        return p.name == sessionnote::kSampleDidLoadNotification;
     });
     ASSERT_NE(it, posted.end());
     EXPECT_EQ(it->object.integerOr(-1), channel.getChannelNumber());
@@ -75,13 +76,13 @@ TEST_F(SessionSoundsTest, ASampleLoadsIntoTheCurrentChannelAndMarksTheGroupChang
     posted.clear();
     session->RemoveSampleIDURLFromCurrProject(sample->uriRepresentation());
     EXPECT_EQ(channel.getZoneCount(), 0);
-    EXPECT_TRUE(wasPosted("DVGroupButtonColorChange"));
+    EXPECT_TRUE(wasPosted(sessionnote::kGroupButtonColorChange));
 
     // A failed load posts no completion.
     posted.clear();
     EXPECT_FALSE(session->LoadSample(nullptr));
     drainMainQueue();
-    EXPECT_FALSE(wasPosted("DVSampleDidLoadNotification"));
+    EXPECT_FALSE(wasPosted(sessionnote::kSampleDidLoadNotification));
 }
 
 TEST_F(SessionSoundsTest, TheBrowsersLoadsFromABackgroundQueueRunOnTheMainThreadIntoTheirTargetGroup)

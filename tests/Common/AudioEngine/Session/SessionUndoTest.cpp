@@ -1,7 +1,9 @@
 #include "tests/Common/AudioEngine/Session/SessionRig.h"
 
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -94,12 +96,12 @@ TEST_F(SessionTest, HistoryTextsAndPositions)
     EXPECT_EQ(session->GetCurrentUndoPos(), 1);
     EXPECT_FALSE(session->SetCurrentUndoPos(0)); // moves, and still answers false
     EXPECT_EQ(session->GetCurrentUndoPos(), 0);
-    EXPECT_EQ(posted.back(), "DVUndoPerformed");
+    EXPECT_EQ(posted.back(), sessionnote::kUndoPerformed);
     posted.clear();
     EXPECT_FALSE(session->Undo());
     EXPECT_TRUE(session->Redo());
     EXPECT_FALSE(session->Redo());
-    EXPECT_EQ(posted.back(), "DVRedoPerformed");
+    EXPECT_EQ(posted.back(), sessionnote::kRedoPerformed);
 }
 
 TEST_F(SessionTest, SnapshotsStayAsTheyWereWhileTheSongIsEdited)
@@ -208,9 +210,9 @@ TEST_F(SessionTest, UndoDuringARecordingWithNotesGoesBackBeforeIt)
         const ProjectData before = session->GetProjectData();
         session->StartRecording();
         run(2.2); // past the one-bar count-in at 120 BPM
-        session->m_pSequencer->setEvent(Sequencer::kSetEventNoteOn, 0, 60, 100);
+        session->m_pSequencer->setEvent(Sequencer::kSetEventPress, 0, 60, 100);
         run(0.2);
-        session->m_pSequencer->setEvent(Sequencer::kSetEventNoteOff, 0, 60, 100);
+        session->m_pSequencer->setEvent(Sequencer::kSetEventRelease, 0, 60, 100);
         run(0.2);
         ASSERT_TRUE(session->IsRecording());
         EXPECT_TRUE(session->Undo());
@@ -221,6 +223,47 @@ TEST_F(SessionTest, UndoDuringARecordingWithNotesGoesBackBeforeIt)
         EXPECT_TRUE(session->GetProjectData() == before);
         EXPECT_TRUE(session->Redo());
         EXPECT_EQ(session->GetProjectData().FindGroup(0)->FindPattern(0)->GetEventCount(), 1);
+        session->StopPlaying();
+    }
+}
+
+// A tempo change during a recording that captured nothing stops it first: the song goes back to where the
+// recording began, the tempo is set once, afterwards, and nothing sets it again in between.
+TEST_F(SessionTest, ATempoChangeStopsAnEmptyRecordingAndSetsTheTempoOnce)
+{
+    struct Case
+    {
+        const char* name;
+        double recordFor; // seconds: within the one-bar count-in at 120 BPM, or past it
+    };
+    for (const Case c : std::to_array<Case>({{"count-in", 0.5}, {"recording", 2.2}})) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        startWithOneScene();
+        ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
+        session->CaptureUndoPoint("Open Project", -1);
+        const std::size_t entries = session->GetUndoCount();
+        ProjectData expected = session->GetProjectData();
+        expected.SetBpm(100.0f);
+        session->StartRecording();
+        run(c.recordFor);
+        ASSERT_TRUE(session->IsRecording());
+        posted.clear();
+
+        session->SetBpm(100.0f);
+        EXPECT_FALSE(session->IsRecording());
+        EXPECT_FLOAT_EQ(session->GetBpm(), 100.0f);
+        EXPECT_TRUE(session->GetProjectData() == expected);
+        EXPECT_EQ(session->GetUndoCount(), entries);
+        EXPECT_EQ(session->GetUndoText(entries - 1), "Open Project");
+        // The history steps back, the recording reports its end, then the one tempo change.
+        const auto at = [this](const char* name) { return std::find(posted.begin(), posted.end(), name); };
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), sessionnote::kBPMChanged), 1);
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), sessionnote::kUndoPerformed), 1);
+        ASSERT_NE(at(sessionnote::kBPMChanged), posted.end());
+        EXPECT_LT(at(sessionnote::kUndoPerformed), at(sessionnote::kBPMChanged));
+        run(0.1);
+        EXPECT_FLOAT_EQ(session->m_audioControl.GetBeatMap().GetBpm(), 100.0f);
         session->StopPlaying();
     }
 }

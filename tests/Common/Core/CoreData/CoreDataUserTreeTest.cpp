@@ -4,6 +4,7 @@
 #include "Common/Core/CoreData/CDKit.h"
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/Core/CoreData/CDUserPathNodeSearcher.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "CoreDataFixture.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -178,7 +179,7 @@ TEST_F(CoreDataTest, AddingUserSamplesBuildsTheTreeOnceAndSkipsRegisteredPaths)
     addRoots();
     std::atomic<int> updates{0};
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        "DVLegacyBrowserDataUpdated", [&](const foundation::Notification&) { ++updates; });
+        CoreDataManager::kLegacyBrowserDataUpdated, [&](const foundation::Notification&) { ++updates; });
 
     const std::vector<std::string> paths = {
         "User Library/My Samples/Drums/K.wav", "User Library/Samples/Drums/S.wav",

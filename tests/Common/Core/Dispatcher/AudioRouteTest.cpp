@@ -1,3 +1,4 @@
+#include "Common/Core/Dispatcher/BaseDispatcher.h"
 #include "Common/Core/Dispatcher/DVAudioRoute.h"
 #include "tests/Common/Core/Dispatcher/DispatcherRig.h"
 #include "tests/support/LogCapture.h"
@@ -132,8 +133,8 @@ TEST(DVAudioRoute, ClassifiesTheRouteAndDecidesTheRestart)
 using RouteUpdate = DispatcherRig;
 
 // A Bluetooth speaker arrives: the live setup reads external output and a Bluetooth microphone state, the
-// metronome hears of it, "DVBluetoothConnected" is posted, the session is rebuilt, and the usage report
-// names port types only, without input parameters. The same route again rebuilds nothing.
+// metronome hears of it, BaseDispatcher::kBluetoothConnected is posted, the session is rebuilt, and the usage
+// report names port types only, without input parameters. The same route again rebuilds nothing.
 TEST_F(RouteUpdate, BluetoothSpeakerRebuildsOnceAndReportsTypesOnly)
 {
     AnalyticsSink::shared().startSession("ABCDEFGHIJ0123456789");
@@ -150,8 +151,8 @@ TEST_F(RouteUpdate, BluetoothSpeakerRebuildsOnceAndReportsTypesOnly)
     EXPECT_EQ(ProjectInfo::get().getSpeakerState(), Audio::kSpeakerExternal);
     EXPECT_FALSE(ProjectInfo::get().isMicrophoneAvailable());
     EXPECT_EQ(ProjectInfo::get().getMetronome().getSpeakerState(), Audio::kSpeakerExternal);
-    EXPECT_EQ(postedCount("DVBluetoothConnected"), 1);
-    EXPECT_EQ(postedCount("DVExternalSpeakerUsed"), 0) << "no recording was stopped";
+    EXPECT_EQ(postedCount(BaseDispatcher::kBluetoothConnected), 1);
+    EXPECT_EQ(postedCount(BaseDispatcher::kExternalSpeakerUsed), 0) << "no recording was stopped";
     EXPECT_TRUE(rio->isSessionRunning());
     EXPECT_EQ(fakeEngine.latency, session->outputLatency());
 
@@ -251,12 +252,12 @@ TEST_F(RouteUpdate, StopRuleTruthTable)
 
         const bool streamStops = recording && audioGroup;
         EXPECT_EQ(countOf(calls, "StopRecording"), streamStops ? 1 : 0);
-        EXPECT_EQ(postedCount("DVExternalSpeakerUsed"), streamStops && bluetooth ? 1 : 0);
-        EXPECT_EQ(postedCount("DVInternalSpeakerUsed"), streamStops && !bluetooth ? 1 : 0);
+        EXPECT_EQ(postedCount(BaseDispatcher::kExternalSpeakerUsed), streamStops && bluetooth ? 1 : 0);
+        EXPECT_EQ(postedCount(BaseDispatcher::kInternalSpeakerUsed), streamStops && !bluetooth ? 1 : 0);
         // The stream's stop ends the recording before the record-sync rule looks at it.
         EXPECT_EQ(d.recordSyncStops, 0);
         EXPECT_EQ(count(lines, "Restart AudioSession"), bluetooth ? 1 : 0);
-        EXPECT_EQ(postedCount("DVBluetoothConnected"), bluetooth ? 1 : 0);
+        EXPECT_EQ(postedCount(BaseDispatcher::kBluetoothConnected), bluetooth ? 1 : 0);
         EXPECT_EQ(countOf(calls, "StopPlaying"), 0) << "playback goes on";
     }
 }
@@ -314,5 +315,5 @@ TEST_F(RouteUpdate, RouteChangeDuringPlaybackKeepsTheRenderThreadRealtimeSafe)
     EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
     EXPECT_EQ(ProjectInfo::get().getInputState(), 2);
     EXPECT_EQ(ProjectInfo::get().getSpeakerState(), Audio::kSpeakerBuiltIn);
-    EXPECT_EQ(postedCount("DVBluetoothConnected"), 1);
+    EXPECT_EQ(postedCount(BaseDispatcher::kBluetoothConnected), 1);
 }

@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/AudioLoop/SamplerEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
 #include "Common/Services/Analytics/AnalyticsSink.h"
@@ -69,13 +70,13 @@ struct RecordedEngine : IDispatcherEngine
         recording = false;
     }
     eGroupDataMode GetSelectedGroupMode() const override { return mode; }
-    bool Undo() override { return step(undoSteps, "DVUndoPerformed"); }
-    bool Redo() override { return step(redoSteps, "DVRedoPerformed"); }
+    bool Undo() override { return step(undoSteps, sessionnote::kUndoPerformed); }
+    bool Redo() override { return step(redoSteps, sessionnote::kRedoPerformed); }
     void ClearSelectedPattern() override
     {
         calls.push_back("ClearPattern");
-        foundation::NotificationCenter::defaultCenter().post("DVSequencerPatternLengthDidClear");
-        foundation::NotificationCenter::defaultCenter().post("DVSequencerPatternLengthDidChange");
+        foundation::NotificationCenter::defaultCenter().post(sessionnote::kSequencerPatternLengthDidClear);
+        foundation::NotificationCenter::defaultCenter().post(sessionnote::kSequencerPatternLengthDidChange);
     }
     void DoubleSelectedPattern() override { calls.push_back("DoublePattern"); }
     void ReloadEmptyProjectSounds() override { calls.push_back("ReloadEmptyProjectSounds"); }

@@ -1,5 +1,8 @@
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/Dispatcher/BaseDispatcher.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "tests/Common/Core/Dispatcher/DispatcherRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -73,12 +76,12 @@ TEST_F(Dispatcher, UndoAndRedoPostOnce)
     fakeEngine.redoSteps = 1;
     d.undoOperation();
     d.redoOperation();
-    EXPECT_EQ(postedCount("DVUndoPerformed"), 1);
-    EXPECT_EQ(postedCount("DVRedoPerformed"), 1);
+    EXPECT_EQ(postedCount(sessionnote::kUndoPerformed), 1);
+    EXPECT_EQ(postedCount(sessionnote::kRedoPerformed), 1);
     d.undoOperation();
     d.redoOperation();
-    EXPECT_EQ(postedCount("DVUndoPerformed"), 1);
-    EXPECT_EQ(postedCount("DVRedoPerformed"), 1);
+    EXPECT_EQ(postedCount(sessionnote::kUndoPerformed), 1);
+    EXPECT_EQ(postedCount(sessionnote::kRedoPerformed), 1);
 }
 
 // A tablet clear refreshes the left tool panel once per clear and keeps no subscription afterwards; the
@@ -91,7 +94,7 @@ TEST_F(Dispatcher, ClearRefreshesTheLeftPanelOncePerClear)
     pad.clearOperation();
     pad.clearOperation();
     EXPECT_EQ(calls, (Calls{"ClearPattern", "refreshLeftPanel", "ClearPattern", "refreshLeftPanel"}));
-    centre.post("DVSequencerPatternLengthDidClear");
+    centre.post(sessionnote::kSequencerPatternLengthDidClear);
     EXPECT_EQ(countOf(calls, "refreshLeftPanel"), 2) << "subscribed only while the clear runs";
 
     auto& phone = make<DVDispatcherIPhone>();
@@ -221,10 +224,10 @@ TEST_F(Dispatcher, InstalledPackReloadsMissingSounds)
     make<DVDispatcherIPad>();
     calls.clear();
     auto& centre = foundation::NotificationCenter::defaultCenter();
-    centre.post("DVExpansionInstallationStateChanged", nullptr, {},
+    centre.post(kDVExpansionInstallationStateChanged, nullptr, {},
                 foundation::Dictionary{{"Installed", false}});
     EXPECT_TRUE(calls.empty());
-    centre.post("DVExpansionInstallationStateChanged", nullptr, {},
+    centre.post(kDVExpansionInstallationStateChanged, nullptr, {},
                 foundation::Dictionary{{"Installed", true}});
     EXPECT_EQ(calls, (Calls{"ReloadEmptyProjectSounds"}));
 }
@@ -251,18 +254,19 @@ TEST_F(Dispatcher, HostTransportIsPostedOnTheMainLoop)
     DVDispatcherIPad silent(s);
     silent.updateInterAppTransport();
     drainMainQueue();
-    EXPECT_EQ(postedCount("DVInterAppTransportChanged"), 0);
+    EXPECT_EQ(postedCount(BaseDispatcher::kInterAppTransportChanged), 0);
 
     s.hostTransport = [] { return std::optional<HostTransportState>(HostTransportState{true, false}); };
     DVDispatcherIPad playing(s);
     foundation::Dictionary info;
     const auto observer = foundation::NotificationCenter::defaultCenter().addObserver(
-        "DVInterAppTransportChanged", [&](const foundation::Notification& n) { info = n.userInfo; }, &info);
+        BaseDispatcher::kInterAppTransportChanged,
+        [&](const foundation::Notification& n) { info = n.userInfo; }, &info);
     std::thread([&] { playing.updateInterAppTransport(); }).join();
-    EXPECT_EQ(postedCount("DVInterAppTransportChanged"), 0);
+    EXPECT_EQ(postedCount(BaseDispatcher::kInterAppTransportChanged), 0);
     drainMainQueue();
-    EXPECT_EQ(postedCount("DVInterAppTransportChanged"), 1);
-    EXPECT_EQ(info.getBool("DVInterAppPlaying"), true);
-    EXPECT_EQ(info.getBool("DVInterAppRecording"), false);
+    EXPECT_EQ(postedCount(BaseDispatcher::kInterAppTransportChanged), 1);
+    EXPECT_EQ(info.getBool(BaseDispatcher::kInterAppPlayingKey), true);
+    EXPECT_EQ(info.getBool(BaseDispatcher::kInterAppRecordingKey), false);
     foundation::NotificationCenter::defaultCenter().removeObserver(observer);
 }

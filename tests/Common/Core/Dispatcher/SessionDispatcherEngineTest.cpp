@@ -1,5 +1,6 @@
 #include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "tests/Common/AudioEngine/Session/SessionFixture.h"
 
@@ -55,11 +56,11 @@ TEST_F(SessionDispatcher, UndoAndRedoReachObserversOnce)
     session->CaptureUndoPoint("Longer", session->m_selectedPattern.m_nGroup);
     posted.clear();
     dispatcher->undoOperation();
-    EXPECT_EQ(count("DVUndoPerformed"), 1);
+    EXPECT_EQ(count(sessionnote::kUndoPerformed), 1);
     dispatcher->redoOperation();
-    EXPECT_EQ(count("DVRedoPerformed"), 1);
+    EXPECT_EQ(count(sessionnote::kRedoPerformed), 1);
     dispatcher->redoOperation();
-    EXPECT_EQ(count("DVRedoPerformed"), 1) << "nothing left to redo";
+    EXPECT_EQ(count(sessionnote::kRedoPerformed), 1) << "nothing left to redo";
 }
 
 // A clear on the tablet empties the selected pattern with an undo point and refreshes the left panel once;
@@ -75,7 +76,7 @@ TEST_F(SessionDispatcher, ClearAndDoubleTheSelectedPattern)
 
     dispatcher->clearOperation();
     EXPECT_EQ(screens.refreshes, 1);
-    EXPECT_EQ(count("DVSequencerPatternLengthDidClear"), 1);
+    EXPECT_EQ(count(sessionnote::kSequencerPatternLengthDidClear), 1);
     EXPECT_EQ(session->GetUndoText(session->GetUndoCount() - 1), "Cleared a 2 bar pattern (Group A)");
     dispatcher->clearOperation();
     EXPECT_EQ(screens.refreshes, 2);

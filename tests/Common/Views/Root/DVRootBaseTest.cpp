@@ -3,6 +3,7 @@
 // ready, else when its rebuild ends.
 #include "Common/Views/Root/DVRootBase.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
 
@@ -61,7 +62,7 @@ TEST_F(DVRootBaseTest, WorkingCopyLoadsOnceWhenTheContentDatabaseIsReady)
     struct Case
     {
         bool readyAtLoad;
-        int rebuildEnds; // "DVCoreDataInitComplete" posted after the view loaded
+        int rebuildEnds; // CoreDataManager::kInitComplete posted after the view loaded
         int loadsExpected;
     };
     for (const Case c :
@@ -73,7 +74,7 @@ TEST_F(DVRootBaseTest, WorkingCopyLoadsOnceWhenTheContentDatabaseIsReady)
         root->view();
         for (int i = 0; i < c.rebuildEnds; ++i) {
             p.ready = true;
-            foundation::NotificationCenter::defaultCenter().post("DVCoreDataInitComplete");
+            foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
         }
         EXPECT_EQ(p.loads, c.loadsExpected);
         EXPECT_EQ(root->recentProjectLoaded(), c.loadsExpected == 1);
@@ -81,6 +82,6 @@ TEST_F(DVRootBaseTest, WorkingCopyLoadsOnceWhenTheContentDatabaseIsReady)
     // A root that went away before the rebuild ended is not called.
     Probe gone;
     ui::make<DVRootBase>(session, gone.hooks(), nullptr)->view();
-    foundation::NotificationCenter::defaultCenter().post("DVCoreDataInitComplete");
+    foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
     EXPECT_EQ(gone.loads, 0);
 }

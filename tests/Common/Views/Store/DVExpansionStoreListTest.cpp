@@ -2,6 +2,7 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
+#include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "StoreScreensFixture.h"
 #include "platform/ui/HeadlessHost.h"
@@ -83,10 +84,10 @@ TEST_F(StoreScreensTest, ListsTheCatalogueInSectionsAndFollowsANewCatalogue)
     const auto& sections = list.viewModel().sectionsData();
     EXPECT_EQ(sections[0]->cellHeight, 192);
     EXPECT_EQ(sections[0]->headerHeight, 32);
-    EXPECT_EQ(sections[0]->reusableIdentifierName, "DVExpansionStoreLatestCell");
+    EXPECT_EQ(sections[0]->reusableIdentifierName, kDVExpansionStoreLatestCell);
     EXPECT_EQ(sections[2]->cellHeight, 48);
     EXPECT_EQ(sections[2]->headerHeight, 34);
-    EXPECT_EQ(sections[2]->reusableIdentifierName, "DVExpansionStoreCatalogCell");
+    EXPECT_EQ(sections[2]->reusableIdentifierName, kDVExpansionStoreCatalogCell);
     list.layoutIfNeeded();
     list.tableView().layoutIfNeeded();
     auto* header = dynamic_cast<DVExpansionStoreSectionHeader*>(list.tableView().headerView(2));
