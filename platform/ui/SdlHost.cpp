@@ -7,23 +7,54 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiConstants.h"
+#include "platform/ui/WindowCompositor.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <cairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ui {
+
+namespace {
+
+// The held force's bar in the bottom-left corner of a window `height` pixels high.
+PixelRect forceBarRect(int height, double force)
+{
+    return {8, height - 14, std::max(1, int(std::lround(force * 120))), 6};
+}
+// How late a timer may run for the sake of fewer wake-ups: half the engine ticks' period, so two ticks of
+// that period always share one, whatever their phases.
+constexpr double kTimerLeeway = 0.005;
+// What the bar can cover at full force, with a margin, in window pixels.
+constexpr PixelRect kForceBarArea{0, -16, 136, 16};
+
+} // namespace
 
 struct SdlHost::Impl
 {
     bool videoInited = false;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // The window's pixels (window size, points x zoom) as Cairo draws them: the repainted rectangles of the
+    // view tree's surface are scaled into it and only those go up to the window's own surface.
+    cairo_surface_t* composite = nullptr;
+    SDL_Surface* compositeView = nullptr; // the same pixels as SDL sees them
+    bool exposed = false;                 // the window lost its pixels: all of them go up again
     Uint32 wakeEvent = 0;
+    // On X11 the loop sleeps in poll() on the display's connection and `wakeFd` alone: SDL's own wait reads
+    // the connection twice more before each sleep.
+    int displayFd = -1;
+    int wakeFd = -1;
+    Display* display = nullptr;
     int nextFinger = 1;
     std::map<SDL_FingerID, int> touchFingers;
 };
@@ -35,16 +66,37 @@ public:
     explicit Waiter(SdlHost& host) : m_host(host) {}
     void wait(std::optional<double> timeout) override
     {
+        // Timers run up to kTimerLeeway late, so that those due close together (the engine's ticks, each
+        // every 10 ms at its own phase) share one wake-up; input and frames are not delayed.
+        if (timeout && *timeout > 0) *timeout += kTimerLeeway;
         if (const auto frame = m_host.timeToNextFrame())
             timeout = timeout ? std::min(*timeout, *frame) : *frame;
         // A second at most: nothing is lost by looking again.
         const double seconds = std::clamp(timeout.value_or(1.0), 0.0, 1.0);
-        SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000)));
+        ++m_host.m_waits;
+        const int ms = int(std::ceil(seconds * 1000));
+        Impl& impl = *m_host.m_impl;
+        if (impl.displayFd < 0) {
+            SDL_WaitEventTimeout(nullptr, ms);
+            return;
+        }
+        // Input already read (into SDL's queue or the display's) is not waited for.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || QLength(impl.display) > 0) return;
+        pollfd fds[2] = {{impl.displayFd, POLLIN, 0}, {impl.wakeFd, POLLIN, 0}};
+        if (poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+            eventfd_t drained = 0;
+            eventfd_read(impl.wakeFd, &drained);
+        }
     }
     void wake() override
     {
+        Impl& impl = *m_host.m_impl;
+        if (impl.wakeFd >= 0) {
+            eventfd_write(impl.wakeFd, 1);
+            return;
+        }
         SDL_Event e{};
-        e.type = m_host.m_impl->wakeEvent;
+        e.type = impl.wakeEvent;
         SDL_PushEvent(&e);
     }
 
@@ -69,15 +121,16 @@ SdlHost::~SdlHost()
     Application::shared().setIdleTimerHook(nullptr);
     m_window->setRootViewController(nullptr);
     m_window.reset();
-    if (m_impl->texture) SDL_DestroyTexture(m_impl->texture);
-    if (m_impl->renderer) SDL_DestroyRenderer(m_impl->renderer);
+    if (m_impl->compositeView) SDL_FreeSurface(m_impl->compositeView);
+    if (m_impl->composite) cairo_surface_destroy(m_impl->composite);
     if (m_impl->window) SDL_DestroyWindow(m_impl->window);
+    if (m_impl->wakeFd >= 0) close(m_impl->wakeFd);
     if (m_impl->videoInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 bool SdlHost::isOpen() const
 {
-    return m_impl->texture != nullptr;
+    return m_impl->compositeView != nullptr;
 }
 
 bool SdlHost::open(std::string* error)
@@ -89,7 +142,6 @@ bool SdlHost::open(std::string* error)
     // Touch screens are read as touches, the mouse as the mouse: no emulation either way.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
     m_impl->videoInited = true;
@@ -108,14 +160,28 @@ bool SdlHost::open(std::string* error)
     m_impl->window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       w, h, SDL_WINDOW_SHOWN);
     if (!m_impl->window) return fail("window");
-    m_impl->renderer = SDL_CreateRenderer(m_impl->window, -1, 0);
-    if (!m_impl->renderer) m_impl->renderer = SDL_CreateRenderer(m_impl->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!m_impl->renderer) return fail("renderer");
-    // The renderer's surface: points x scale, rounded up.
-    m_impl->texture = SDL_CreateTexture(
-        m_impl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-        int(std::ceil(pts.width * m_profile.scale)), int(std::ceil(pts.height * m_profile.scale)));
-    if (!m_impl->texture) return fail("texture");
+    // The window's own surface, not a renderer: SDL puts up just the rectangles named (X11's shared memory
+    // images) where a renderer would copy and scale the whole window on the GL driver at every frame. The
+    // X11 window surface would otherwise be such a texture too; other drivers keep SDL's choice.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    if (!SDL_GetWindowSurface(m_impl->window)) return fail("window surface");
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(m_impl->window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+        m_impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_impl->wakeFd >= 0) {
+            m_impl->display = wm.info.x11.display;
+            m_impl->displayFd = ConnectionNumber(m_impl->display);
+        }
+    }
+    m_impl->composite = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(m_impl->composite) != CAIRO_STATUS_SUCCESS) return fail("window pixels");
+    m_impl->compositeView = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(m_impl->composite), w, h, 32,
+        cairo_image_surface_get_stride(m_impl->composite), SDL_PIXELFORMAT_RGB888);
+    if (!m_impl->compositeView) return fail("window pixels");
+    SDL_SetSurfaceBlendMode(m_impl->compositeView, SDL_BLENDMODE_NONE);
 
     Screen::setMain({pts, m_profile.scale});
     m_window->makeKeyAndVisible();
@@ -171,7 +237,7 @@ void SdlHost::quit()
 
 std::optional<double> SdlHost::timeToNextFrame() const
 {
-    if (!m_window->needsFrame() && !Animator::shared().isActive()) return std::nullopt;
+    if (!m_window->needsFrame() && !m_impl->exposed && !Animator::shared().isActive()) return std::nullopt;
     const double since = foundation::RunLoop::main().now() - m_lastFrame;
     return std::max(0.0, kFrameInterval - since);
 }
@@ -179,11 +245,18 @@ std::optional<double> SdlHost::timeToNextFrame() const
 bool SdlHost::pumpOnce()
 {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(&e);
+    bool handled = false;
+    while (SDL_PollEvent(&e)) {
+        handleEvent(&e);
+        handled = true;
+    }
     updateTextInput();
     const auto due = timeToNextFrame();
-    if (!due || *due > 0) return false;
-    return present();
+    const bool presented = due && *due <= 0 && present();
+    // Talking to the display (presenting, the clipboard) may have read input off its connection, which the
+    // wait on the connection would not see: it goes to SDL's queue now.
+    if (m_impl->displayFd >= 0 && (handled || presented)) SDL_PumpEvents();
+    return presented;
 }
 
 bool SdlHost::present()
@@ -192,35 +265,39 @@ bool SdlHost::present()
     const double now = foundation::RunLoop::main().now();
     m_lastFrame = now;
     Animator::shared().tick(now);
-    if (!m_window->frame()) return false;
+    const bool framed = m_window->frame();
+    const bool exposed = std::exchange(m_impl->exposed, false);
+    if (!framed && !exposed) return false;
+    SDL_Surface* target = SDL_GetWindowSurface(m_impl->window);
+    if (!target) return false;
 
-    cairo_surface_t* s = m_window->renderer().surface();
-    cairo_surface_flush(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
-    const unsigned char* pixels = cairo_image_surface_get_data(s);
-    const double scale = m_profile.scale;
-    for (const Rect& r : m_window->lastFrameRects()) {
-        const int x0 = std::clamp(int(std::floor(r.minX() * scale)), 0, pw);
-        const int y0 = std::clamp(int(std::floor(r.minY() * scale)), 0, ph);
-        const int x1 = std::clamp(int(std::ceil(r.maxX() * scale)), 0, pw);
-        const int y1 = std::clamp(int(std::ceil(r.maxY() * scale)), 0, ph);
-        if (x1 <= x0 || y1 <= y0) continue;
-        const SDL_Rect px{x0, y0, x1 - x0, y1 - y0};
-        SDL_UpdateTexture(m_impl->texture, &px, pixels + std::ptrdiff_t(y0) * stride + x0 * 4, stride);
-    }
-    SDL_RenderClear(m_impl->renderer);
-    SDL_RenderCopy(m_impl->renderer, m_impl->texture, nullptr, nullptr);
+    cairo_surface_t* dst = m_impl->composite;
+    const int w = cairo_image_surface_get_width(dst), h = cairo_image_surface_get_height(dst);
+    std::vector<PixelRect> rects;
+    if (framed)
+        rects = compositeRects(m_window->renderer().surface(), m_profile.scale, dst, m_zoom,
+                               m_window->lastFrameRects());
     if (m_pressure && m_wheelForce > 0) {
-        // The held force as a bar in the bottom-left corner.
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(m_impl->renderer, &w, &h);
-        const SDL_Rect bar{8, h - 14, int(std::lround(m_wheelForce * 120)), 6};
-        SDL_SetRenderDrawColor(m_impl->renderer, 255, 140, 0, 255);
-        SDL_RenderFillRect(m_impl->renderer, &bar);
-        SDL_SetRenderDrawColor(m_impl->renderer, 0, 0, 0, 255);
+        // The held force as a bar in the bottom-left corner, over what it covers.
+        const PixelRect bar = forceBarRect(h, m_wheelForce);
+        cairo_t* cr = cairo_create(dst);
+        cairo_rectangle(cr, bar.x, bar.y, bar.w, bar.h);
+        cairo_set_source_rgb(cr, 1.0, 140 / 255.0, 0);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        rects.push_back(bar);
     }
-    SDL_RenderPresent(m_impl->renderer);
+    if (exposed) rects.assign(1, PixelRect{0, 0, w, h});
+    cairo_surface_flush(dst);
+    std::vector<SDL_Rect> up;
+    up.reserve(rects.size());
+    for (const PixelRect& r : rects) {
+        SDL_Rect from{r.x, r.y, r.w, r.h}, to = from;
+        SDL_BlitSurface(m_impl->compositeView, &from, target, &to);
+        up.push_back(from);
+    }
+    SDL_UpdateWindowSurfaceRects(m_impl->window, up.data(), int(up.size()));
+    m_presentedRects = std::move(rects);
     ++m_presented;
     return true;
 }
@@ -271,7 +348,8 @@ void SdlHost::handleEvent(const void* event)
             app.becomeActive();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            m_window->dirtyRegion().addAll();
+            // The composited pixels are still ours: they only go up again.
+            m_impl->exposed = true;
             break;
         case SDL_WINDOWEVENT_CLOSE:
             quit();
@@ -290,7 +368,10 @@ void SdlHost::handleEvent(const void* event)
     case SDL_MOUSEWHEEL:
         if (m_pressure) {
             m_wheelForce = std::clamp(m_wheelForce + 0.05 * e.wheel.y, 0.0, 1.0);
-            m_window->dirtyRegion().add({0, m_profile.screen.height - 12, 80, 12});
+            // The bar's pixels are composited again under its new length.
+            m_window->dirtyRegion().add({kForceBarArea.x / m_zoom,
+                                         m_profile.screen.height + kForceBarArea.y / m_zoom,
+                                         kForceBarArea.w / m_zoom, kForceBarArea.h / m_zoom});
             if (m_pointerFinger)
                 m_window->sendTouch(
                     m_pointerFinger, TouchPhase::Moved,

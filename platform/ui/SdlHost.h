@@ -1,10 +1,12 @@
 #pragma once
 // The desktop window host on SDL2: one window of the device profile's screen (points x a zoom), one Cairo
-// surface at the profile's scale whose repainted rectangles go up to a streaming texture, mouse and touch
-// screens as touches with pressure, keyboard and clipboard, and the application's life cycle from window
-// focus, minimising and closing. It runs the main run loop: the loop waits in SDL for input or the next
-// timer; input, a due frame (layout, drawing, presentation, at most every 1/60 s and only when something
-// changed or moves) run before each wait. Main thread only; one host at a time.
+// surface at the profile's scale whose repainted rectangles are scaled into the window's own pixels and
+// put up alone, mouse and touch screens as touches with pressure, keyboard and clipboard, and the
+// application's life cycle from window focus, minimising and closing. It runs the main run loop: the loop
+// sleeps in SDL until input or the next timer (timers due within a few milliseconds of each other share one
+// wake-up); input, a due frame (layout, drawing, presentation, at most every 1/60 s and only when something
+// changed or moves) run before each wait, so an idle window draws and presents nothing. Main thread only;
+// one host at a time.
 //
 // Mouse: the left button is one finger. Ctrl+click pins a second finger where it lands (Ctrl+click on it
 // lifts it); Alt+drag adds a finger mirrored about the window's centre (pinch). The wheel sets a held force
@@ -12,11 +14,13 @@
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowCompositor.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -68,6 +72,10 @@ public:
     bool present();
     // Frames presented since opening.
     int presentedFrames() const { return m_presented; }
+    // Times the loop went to sleep since opening (each ends in one wake-up).
+    int waits() const { return m_waits; }
+    // The window pixels the last presented frame put up.
+    const std::vector<PixelRect>& lastPresentedRects() const { return m_presentedRects; }
 
 private:
     struct Impl;
@@ -90,6 +98,8 @@ private:
     std::function<bool(const KeyCommand&)> m_keyHandler;
     bool m_quit = false;
     int m_presented = 0;
+    int m_waits = 0;
+    std::vector<PixelRect> m_presentedRects;
     double m_lastFrame = -1;
     double m_wheelForce = 0;
     bool m_textInput = false;

@@ -1,6 +1,7 @@
 // The window host on SDL's offscreen video driver (no display): start-up with the profile's window, one
-// presented frame, a mouse click reaching a button, typed text and the clipboard, the life cycle from window
-// events, and an orderly quit from a close request.
+// presented frame, an idle loop presenting nothing and a change putting up only its pixels, a mouse click
+// reaching a button, typed text and the clipboard, the life cycle from window events, and an orderly quit
+// from a close request.
 #include "platform/ui/SdlHost.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -23,8 +24,8 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        // The software renderer, as under Xvfb: the GL drivers the offscreen driver would otherwise load
-        // (and unload at exit) keep allocations the leak checker cannot name.
+        // A plain window surface, as under Xvfb: the GL drivers the offscreen driver would otherwise load
+        // for it (and unload at exit) keep allocations the leak checker cannot name.
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     }
@@ -140,4 +141,92 @@ TEST_F(SdlHostTest, TypedTextAndTheClipboardReachTheFocusedField)
     push(key);
     host.pumpOnce();
     EXPECT_EQ(commands, (std::vector<std::string>{"Space"}));
+}
+
+TEST_F(SdlHostTest, AnIdleWindowPresentsNothingAndAChangePutsUpOnlyItsPixels)
+{
+    SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    auto root = make<ViewController>();
+    host.setRoot(root);
+    auto dot = make<View>(Rect{100, 100, 20, 20});
+    root->view().addSubview(dot);
+
+    // The first frame puts up the whole window (375 x 667 points at half size).
+    ASSERT_TRUE(host.present());
+    const PixelRect whole{0, 0, 188, 334};
+    EXPECT_EQ(host.lastPresentedRects(), std::vector<PixelRect>{whole});
+
+    // Timers firing in the loop while nothing changes: no frame.
+    auto& loop = foundation::RunLoop::main();
+    int fired = 0;
+    const foundation::TimerId timer = loop.scheduleTimer(
+        0.005, true,
+        [&] {
+            if (++fired == 20) host.quit();
+        },
+        foundation::TimerMode::Common);
+    host.run();
+    loop.invalidateTimer(timer);
+    EXPECT_EQ(fired, 20);
+    EXPECT_EQ(host.presentedFrames(), 1) << "an idle window presented";
+
+    // One small view changes: only the window pixels over it go up.
+    dot->setBackgroundColor(Color::from255(200, 30, 30));
+    ASSERT_TRUE(host.present());
+    ASSERT_EQ(host.lastPresentedRects().size(), 1u);
+    const PixelRect r = host.lastPresentedRects()[0];
+    EXPECT_LE(r.x, 50);
+    EXPECT_LE(r.y, 50);
+    EXPECT_GE(r.x + r.w, 60);
+    EXPECT_GE(r.y + r.h, 60);
+    EXPECT_LT(r.w * r.h, 20 * 20) << "more than the changed view went up";
+
+    // The window lost its pixels: they all go up again without a repaint.
+    const int before = host.presentedFrames();
+    windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    host.pumpOnce();
+    if (host.presentedFrames() == before) {
+        EXPECT_TRUE(host.present());
+    }
+    EXPECT_EQ(host.presentedFrames(), before + 1);
+    EXPECT_EQ(host.lastPresentedRects(), std::vector<PixelRect>{whole});
+    EXPECT_TRUE(host.window().lastFrameRects().empty()) << "an exposed window was repainted";
+    EXPECT_FALSE(host.present()) << "exposed twice";
+}
+
+TEST_F(SdlHostTest, TimersDueCloseTogetherShareOneWakeUp)
+{
+    SdlHost host(DeviceProfile::named("iphone4s"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    host.setRoot(make<ViewController>());
+    host.present();
+
+    // Two ticks of 10 ms, 4 ms apart: without sharing, two wake-ups a period. (A slow machine only wakes
+    // less often.)
+    auto& loop = foundation::RunLoop::main();
+    int first = 0, second = 0;
+    constexpr int kPeriods = 30;
+    const foundation::TimerId a = loop.scheduleTimer(
+        0.01, true,
+        [&] {
+            if (++first == kPeriods) host.quit();
+        },
+        foundation::TimerMode::Common);
+    foundation::TimerId b = 0;
+    loop.performAfterDelay(
+        0.004,
+        [&] {
+            b = loop.scheduleTimer(
+                0.01, true, [&] { ++second; }, foundation::TimerMode::Common);
+        },
+        foundation::TimerMode::Common);
+    const int before = host.waits();
+    host.run();
+    loop.invalidateTimer(a);
+    loop.invalidateTimer(b);
+    EXPECT_GE(second, kPeriods - 2);
+    EXPECT_LT(host.waits() - before, kPeriods * 3 / 2) << "ticks 4 ms apart woke the loop separately";
 }
