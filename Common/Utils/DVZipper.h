@@ -5,14 +5,16 @@
 #include "platform/zip/ZipReader.h"
 #include "platform/zip/ZipWriter.h"
 
+#include <cstdint>
 #include <string>
 
 class DVZipper
 {
 public:
     bool unzipOpenFile(const std::string& zipPath) { return m_reader.open(zipPath); }
-    // False when the archive is unsafe, damaged, or cannot be written out; lastError() says why.
-    bool unzipFileTo(const std::string& folder, bool overwrite);
+    // False when the archive is unsafe, damaged, would unpack to more than maxTotalBytes (then nothing is
+    // written), or cannot be written out; lastError() says why.
+    bool unzipFileTo(const std::string& folder, bool overwrite, std::uint64_t maxTotalBytes = UINT64_MAX);
     void unzipCloseFile() { m_reader.close(); }
 
     bool createZipFile(const std::string& zipPath) { return m_writer.create(zipPath); }

@@ -47,8 +47,31 @@ void setLogToStderr(bool enabled)
     state().toStderr = enabled;
 }
 
-void logString(std::string_view message)
+std::string escapedForLog(std::string_view message)
 {
+    std::string out;
+    out.reserve(message.size());
+    for (const char c : message) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((u < 0x20 && c != '\t') || u == 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void logString(std::string_view rawMessage)
+{
+    const std::string escaped = escapedForLog(rawMessage);
+    const std::string_view message = escaped;
     LogState& s = state();
     std::function<void(std::string_view)> sink;
     bool toStderr;
@@ -74,7 +97,7 @@ void logString(std::string_view message)
                       static_cast<long>(::syscall(SYS_gettid)));
         line.append(prefix);
         line.append(message);
-        if (line.empty() || line.back() != '\n') line.push_back('\n');
+        line.push_back('\n');
         // One write per line, so lines of several threads never mix.
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);

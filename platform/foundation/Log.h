@@ -1,5 +1,7 @@
 #pragma once
 // NSLog-style logging: one line on stderr, "YYYY-MM-DD hh:mm:ss.mmm <program>[<pid>:<tid>] <message>".
+// A message is always one line: its line breaks and other control characters are written escaped, so
+// text from outside (an address handed to the program, a server's answer) cannot forge a line.
 // Never call from the render thread (it formats and writes). Lines are written whole, so lines from
 // several threads never interleave. any thread
 #include <functional>
@@ -10,6 +12,9 @@ namespace foundation {
 
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logString(std::string_view message);
+// The message as it is logged: CR, LF and the other control characters (tab excepted) as "\r", "\n" and
+// "\xNN"; everything else as it is.
+std::string escapedForLog(std::string_view message);
 
 // Program name shown in each line (default: the executable's name).
 void setLogProgramName(std::string name);

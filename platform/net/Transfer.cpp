@@ -37,6 +37,7 @@ struct State
     bool stoppedByHook = false;
     bool writeFailed = false;
     bool overMemoryBound = false;
+    bool overBodyBound = false;
 };
 
 bool isRedirect(const TransferResponse& r)
@@ -82,6 +83,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     }
     st->result->response = st->pending;
     st->finalResponseSeen = true;
+    if (st->pending.expectedLength >= 0 &&
+        static_cast<std::uint64_t>(st->pending.expectedLength) > st->request->maxBodyBytes) {
+        st->overBodyBound = true;
+        return 0;
+    }
     if (st->pending.status == 304) {
         st->stoppedByHook = true;
         return 0; // aborts the transfer; reported as NotModified
@@ -98,6 +104,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* st = static_cast<State*>(user);
     const size_t n = size * count;
     if (!st->finalResponseSeen) return n; // the body of a skipped redirect
+    if (static_cast<std::uint64_t>(st->result->bytesReceived) + n > st->request->maxBodyBytes) {
+        st->overBodyBound = true;
+        return 0;
+    }
     if (st->hooks->onBody) {
         if (!st->hooks->onBody(data, n)) {
             st->writeFailed = true;
@@ -241,8 +251,9 @@ TransferResult performTransfer(const TransferRequest& request, const TransferHoo
         result.error = "the body was refused";
     } else if (st.writeFailed || (rc == CURLE_OK && !flushed)) {
         result.error = "cannot write " + request.destinationPath;
-    } else if (st.overMemoryBound) {
-        result.error = "the answer is too large";
+    } else if (st.overMemoryBound || st.overBodyBound) {
+        result.error = kTransferTooLargeText;
+        if (!request.destinationPath.empty()) std::remove(request.destinationPath.c_str());
     } else if (rc != CURLE_OK) {
         result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
     } else {

@@ -35,12 +35,15 @@ struct TransferRequest
     // up to maxMemoryBytes (more fails the transfer).
     std::string destinationPath;
     std::size_t maxMemoryBytes = 16 * 1024 * 1024;
+    // A body longer than this, stated or as it arrives, fails the transfer wherever it goes; a file
+    // written for it is removed. Nothing from outside may fill the disk.
+    std::uint64_t maxBodyBytes = UINT64_MAX;
 };
 
 enum class TransferOutcome {
     Completed,   // a response arrived and its body was stored (any status: check response.status)
     NotModified, // the server answered 304, or the response hook chose to stop
-    Failed,      // transport error, write failure, or a body over the memory bound
+    Failed,      // transport error, write failure, or a body over the memory or body bound
     Cancelled,   // the cancel flag was set
 };
 
@@ -67,6 +70,8 @@ struct TransferHooks
 
 // The description a cancelled transfer reports.
 inline constexpr const char* kTransferCancelledText = "cancelled";
+// The description of a transfer stopped because its body is over maxBodyBytes or maxMemoryBytes.
+inline constexpr const char* kTransferTooLargeText = "the answer is too large";
 
 // Performs the request. cancel, when given, is polled while the transfer runs. any thread
 TransferResult performTransfer(const TransferRequest& request, const TransferHooks& hooks = {},

@@ -75,10 +75,15 @@ SoundCloudWebManager::SoundCloudWebManager(Configuration configuration, security
 {
     m_apiNetworking.setBaseURLWithString(m_configuration.apiURL);
     m_apiNetworking.setDelegate(this);
-    // A token kept in the plain settings file by an older version moves into the secret store.
+    // A token kept in the plain settings file by an older version, and a client secret put there by
+    // hand, move into the secret store; a secret the store refuses stays where it is.
     if (std::optional<std::string> old = m_defaults.stringForKey(kAccessTokenAccount)) {
         if (!old->empty()) m_secrets.write(kAccessTokenAccount, *old);
         m_defaults.removeObjectForKey(kAccessTokenAccount);
+    }
+    if (std::optional<std::string> secret = m_defaults.stringForKey(kClientSecretDefaultsKey)) {
+        if (secret->empty() || m_secrets.write(kClientSecretAccount, *secret))
+            m_defaults.removeObjectForKey(kClientSecretDefaultsKey);
     }
     std::optional<std::string> token = m_secrets.read(kAccessTokenAccount);
     if (token && token->empty()) token.reset();
@@ -214,6 +219,12 @@ void SoundCloudWebManager::handleAuthorizationCallback(std::string_view url)
     if (const auto code = pairs->find("code"); code != pairs->end()) requestAccessToken(code->second);
 }
 
+std::string SoundCloudWebManager::clientSecret()
+{
+    if (std::optional<std::string> secret = m_secrets.read(kClientSecretAccount)) return *secret;
+    return m_defaults.stringForKey(kClientSecretDefaultsKey).value_or("");
+}
+
 void SoundCloudWebManager::requestAccessToken(const std::string& code, bool /*refresh*/)
 {
     std::optional<std::string> verifier;
@@ -223,7 +234,7 @@ void SoundCloudWebManager::requestAccessToken(const std::string& code, bool /*re
         m_pendingState.reset();
     }
     Dictionary params{{"client_id", clientID()},
-                      {"client_secret", m_defaults.stringForKey(kClientSecretDefaultsKey).value_or("")},
+                      {"client_secret", clientSecret()},
                       {"code", code},
                       {"grant_type", "authorization_code"},
                       {"redirect_uri", kCallbackURL}};

@@ -40,9 +40,12 @@ public:
     // The secret-store account (and the old user-defaults key) of the access token.
     static constexpr const char* kAccessTokenAccount = "SoundCloudAccessToken";
     // Settings that hold the credentials SoundCloud issued for this program. They are not part of the
-    // source; without a client id there is no login. The secret is never logged.
+    // source; without a client id there is no login. The secret is never logged, and a secret found in the
+    // settings moves into the secret store (under kClientSecretAccount), as the token does: the settings
+    // file is readable by other local users.
     static constexpr const char* kClientIDDefaultsKey = "DVSoundCloudClientID";
     static constexpr const char* kClientSecretDefaultsKey = "DVSoundCloudClientSecret";
+    static constexpr const char* kClientSecretAccount = "SoundCloudClientSecret";
     // Service names as SoundCloud spells them.
     static constexpr const char* kServiceTwitter = "twitter";
     static constexpr const char* kServiceFacebook = "facebook_profile";
@@ -112,6 +115,8 @@ private:
     void storeAccessToken(const std::optional<std::string>& token);
     void postOnMain(const char* name);
     std::string clientID() const;
+    // The client secret: from the secret store, or from the settings when the store refused it. Any thread.
+    std::string clientSecret();
     // Wraps a reply handler so the destructor can wait for every reply still on its way.
     APINetworking::Completion tracked(std::function<void(const net::HttpResult&)> handler);
 

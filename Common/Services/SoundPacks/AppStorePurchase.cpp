@@ -39,7 +39,8 @@ AppStorePurchase::AppStorePurchase(SoundPackFolders folders, Services services,
     m_freeDiskSpace = m_services.freeDiskSpace();
     foundation::createDirectories(m_folders.downloadFolder);
     foundation::createDirectories(m_folders.transferFolder);
-    m_installer = std::make_unique<ExpansionPackInstaller>(m_folders, m_services.registrar);
+    m_installer =
+        std::make_unique<ExpansionPackInstaller>(m_folders, m_services.registrar, m_services.freeDiskSpace);
     m_installer->setDelegate(this);
     // Archives left by an earlier run are installed before any new transfer starts: the start procedure
     // waits until this pass has begun, and the pass's completion restarts it.
@@ -76,12 +77,12 @@ std::string AppStorePurchase::transferPathFor(const std::string& productID) cons
 }
 
 void AppStorePurchase::addDownload(const std::string& address, const std::string& productID,
-                                   DVAppStorePurchaseDelegate* receiver)
+                                   DVAppStorePurchaseDelegate* receiver, std::uint64_t expectedSize)
 {
     if (address.empty() || m_closed) return;
     {
         std::lock_guard lock(m_queueLock);
-        m_downloadItems.push_back(DVAppStorePurchaseItem{productID, address, receiver});
+        m_downloadItems.push_back(DVAppStorePurchaseItem{productID, address, receiver, expectedSize});
     }
     if (m_delegate != nullptr) m_delegate->appStorePurchaseQueuedDownload(*this, productID);
     startDownloadLoop();
@@ -130,6 +131,10 @@ void AppStorePurchase::startDownloadLoop()
         request.timeoutSeconds = kTimeoutSeconds;
         request.connectTimeoutSeconds = kTimeoutSeconds;
         request.destinationPath = transferPathFor(head.productID);
+        // Whatever the server says or leaves unsaid about the length, the body stops at the catalogue's
+        // size with a margin; the free-space rule is checked on the main thread as bytes arrive.
+        if (head.expectedSize > 0 && head.expectedSize < UINT64_MAX / 2)
+            request.maxBodyBytes = head.expectedSize + head.expectedSize / 4 + kArchiveSlack;
         std::weak_ptr<char> alive = m_alive;
         m_transferQueue.async([this, alive, request, cancelFlag, generation] {
             // Progress is reported when it moved by a 500th of the whole, or every 256 KiB when the size
@@ -166,7 +171,9 @@ void AppStorePurchase::onProgress(std::uint64_t generation, std::int64_t written
     if (generation != m_generation || !m_isDownloadRunning) return;
     m_downloadedData = static_cast<float>(written);
     m_downloadSize = static_cast<float>(expected);
-    if (expected > 0 && m_freeDiskSpace < 3 * static_cast<std::uint64_t>(expected)) {
+    // Without a stated length, the bytes so far must fit the same rule.
+    const std::uint64_t needed = static_cast<std::uint64_t>(std::max(expected, written));
+    if (needed > 0 && m_freeDiskSpace / kFreeSpaceFactor < needed) {
         stopDownloadItem(kNoDiskSpaceText, false);
         return;
     }
@@ -238,6 +245,7 @@ void AppStorePurchase::onTransferDone(const std::shared_ptr<Arrival>& arrival)
                 if (m_delegate != nullptr)
                     m_delegate->appStorePurchaseFailedDownload(*this, head.productID, false);
             } else {
+                m_installer->setExpectedArchiveSize(head.productID, head.expectedSize);
                 m_installer->setDownloadReadyWaitForImportStart(true);
                 if (m_delegate != nullptr)
                     m_delegate->appStorePurchaseFinishedDownload(*this, head.productID);

@@ -38,6 +38,7 @@ public:
     std::string productID;
     std::string downloadPath;
     DVAppStorePurchaseDelegate* receiver = nullptr; // not owned
+    std::uint64_t expectedSize = 0;                 // the catalogue's archive size; 0 unknown
 
     void updateProgress(double progress) const
     {
@@ -74,6 +75,11 @@ public:
         "There is not enough disk space available to install the expansion";
     static constexpr const char* kCancelledText = "Cancelled";
     static constexpr double kTimeoutSeconds = 60.0;
+    // An archive may exceed its catalogue size (stated in whole KB) by a quarter plus kArchiveSlack before
+    // its transfer is stopped.
+    static constexpr std::uint64_t kArchiveSlack = 1u << 20;
+    // The free space a transfer needs: the archive, its unpacked copy and room to swap it in.
+    static constexpr std::uint64_t kFreeSpaceFactor = 3;
 
     struct Services
     {
@@ -88,9 +94,10 @@ public:
     AppStorePurchase(const AppStorePurchase&) = delete;
     AppStorePurchase& operator=(const AppStorePurchase&) = delete;
 
-    // Main thread, all.
+    // Main thread, all. expectedSize is the catalogue's size of the archive (0 when it states none): the
+    // transfer and the unpacked total are bounded by it.
     void addDownload(const std::string& address, const std::string& productID,
-                     DVAppStorePurchaseDelegate* receiver);
+                     DVAppStorePurchaseDelegate* receiver, std::uint64_t expectedSize = 0);
     void cancelDownload(const std::string& productID);
     bool getIsItemDownloading(const std::string& productID) const;
     float getProgressOfCurrentDownload() const;

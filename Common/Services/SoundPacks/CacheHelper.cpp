@@ -117,7 +117,10 @@ void CacheHelper::startLoop()
         std::string knownTag;
         if (entry.delegate != nullptr && !entry.unconditional) knownTag = storedETag(entry.address);
         if (!knownTag.empty()) request.ifNoneMatch = knownTag;
-        if (!entry.destinationPath.empty()) request.destinationPath = entry.destinationPath + kPartSuffix;
+        if (!entry.destinationPath.empty()) {
+            request.destinationPath = entry.destinationPath + kPartSuffix;
+            request.maxBodyBytes = kMaxAssetBytes;
+        }
 
         auto cancelFlag = std::make_shared<std::atomic<bool>>(false);
         m_cancelCurrent = cancelFlag;

@@ -46,6 +46,9 @@ class CacheHelper
 public:
     // The defaults key holding a dictionary of address -> ETag.
     static constexpr const char* kLastETagKey = "LastETag";
+    // The most an asset written to a file (an icon, a details page) may hold; a longer answer fails and
+    // leaves nothing behind.
+    static constexpr std::uint64_t kMaxAssetBytes = 8u << 20;
 
     explicit CacheHelper(foundation::UserDefaults& defaults);
     // Stops the transfer in progress and waits for its thread. Main thread.

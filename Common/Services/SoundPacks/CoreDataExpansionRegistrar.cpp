@@ -22,3 +22,15 @@ std::optional<std::string> CoreDataExpansionRegistrar::rootPathOfExpansion(const
         return std::nullopt;
     return expansion->rel_path();
 }
+
+std::optional<std::string> CoreDataExpansionRegistrar::expansionOfRootPath(const std::string& rootPath) const
+{
+    const std::shared_ptr<data::Context> context = m_manager.getManagedContext();
+    if (!context) return std::nullopt;
+    CDExpansion* expansion =
+        context->fetchFirst<CDExpansion>("SELECT id FROM cdexpansion WHERE rel_path = ?1 AND installed = 1 "
+                                         "AND source_type = ?2 ORDER BY id LIMIT 1",
+                                         rootPath, static_cast<std::int64_t>(DVExpansionSourceUser));
+    if (expansion == nullptr) return std::nullopt;
+    return expansion->product_id();
+}

@@ -15,6 +15,7 @@ public:
     void removeExpansion(const std::string& productID) override;
     // The rel_path of the pack's installed library row below the user content root.
     std::optional<std::string> rootPathOfExpansion(const std::string& productID) const override;
+    std::optional<std::string> expansionOfRootPath(const std::string& rootPath) const override;
 
 private:
     CoreDataManager& m_manager;

@@ -246,7 +246,7 @@ void ExpansionManager::acquireExpansionPackInternal(const std::string& productID
             return;
         }
     const std::string address = item->getIsFree() ? item->downloadUrl : storeArchiveURL(productID);
-    m_downloaderInstaller->addDownload(address, productID, this);
+    m_downloaderInstaller->addDownload(address, productID, this, item->sizeOfDownload);
 }
 
 void ExpansionManager::loadingStateChangedForProductID(const std::string& productID)

@@ -76,9 +76,30 @@ bool ExpansionPackInstaller::isUsablePackFolderName(const std::string& name)
     return !isReservedFolderName(name);
 }
 
-ExpansionPackInstaller::ExpansionPackInstaller(SoundPackFolders folders, ExpansionRegistrar* registrar)
-    : m_folders(std::move(folders)), m_registrar(registrar)
+ExpansionPackInstaller::ExpansionPackInstaller(SoundPackFolders folders, ExpansionRegistrar* registrar,
+                                               std::function<std::uint64_t()> freeDiskSpace)
+    : m_folders(std::move(folders)), m_registrar(registrar), m_freeDiskSpace(std::move(freeDiskSpace))
 {}
+
+void ExpansionPackInstaller::setExpectedArchiveSize(const std::string& productID, std::uint64_t bytes)
+{
+    std::lock_guard lock(m_infoLock);
+    m_expectedSizes[productID] = bytes;
+}
+
+std::uint64_t ExpansionPackInstaller::unpackLimit(const std::string& productID)
+{
+    std::uint64_t limit = UINT64_MAX;
+    {
+        std::lock_guard lock(m_infoLock);
+        const auto it = m_expectedSizes.find(productID);
+        if (it != m_expectedSizes.end() && it->second > 0 &&
+            it->second < (UINT64_MAX - kUnpackSlack) / kUnpackFactor)
+            limit = it->second * kUnpackFactor + kUnpackSlack;
+    }
+    if (m_freeDiskSpace) limit = std::min(limit, m_freeDiskSpace());
+    return limit;
+}
 
 ExpansionPackInstaller::~ExpansionPackInstaller()
 {
@@ -114,6 +135,7 @@ void ExpansionPackInstaller::removeImportingID(const std::string& id)
 {
     std::lock_guard lock(m_infoLock);
     std::erase(m_currentImportingIDs, id);
+    m_expectedSizes.erase(id); // the pass over its archive is done, installed or not
 }
 
 void ExpansionPackInstaller::doInstall()
@@ -166,7 +188,7 @@ void ExpansionPackInstaller::importFile(const std::string& path)
     setCurrentFileName(kUnzipFilesText);
     DVZipper zipper;
     if (!zipper.unzipOpenFile(path)) return fail(productID, path, "the archive cannot be read");
-    const bool unpacked = zipper.unzipFileTo(m_folders.stagingFolder, true);
+    const bool unpacked = zipper.unzipFileTo(m_folders.stagingFolder, true, unpackLimit(productID));
     zipper.unzipCloseFile();
     if (!unpacked) {
         foundation::logMessage("Unzip failed: %s", zipper.lastError().c_str());
@@ -174,9 +196,12 @@ void ExpansionPackInstaller::importFile(const std::string& path)
     }
 
     const std::string source = chooseSourceFolder();
-    const std::uint64_t size = allocatedSize(source);
-    const std::string rootName = swapIntoUserContent(source);
-    if (rootName.empty()) return fail(productID, path, "the archive holds no pack folder");
+    std::string why = "the archive holds no pack folder";
+    const std::string rootName = choosePackRoot(source, productID, why);
+    if (rootName.empty()) return fail(productID, path, why.c_str());
+    const std::string root = foundation::appendingPathComponent(source, rootName);
+    const std::uint64_t size = allocatedSize(root);
+    if (!swapIntoUserContent(root, rootName)) return fail(productID, path, "the pack folder cannot be moved");
 
     foundation::removeItem(path);
     emptyFolder(m_folders.stagingFolder);
@@ -199,10 +224,10 @@ std::string ExpansionPackInstaller::chooseSourceFolder() const
     return m_folders.stagingFolder;
 }
 
-std::string ExpansionPackInstaller::swapIntoUserContent(const std::string& source)
+std::string ExpansionPackInstaller::choosePackRoot(const std::string& source, const std::string& productID,
+                                                   std::string& why)
 {
-    foundation::createDirectories(m_folders.userContentPath);
-    std::string rootName;
+    std::vector<std::string> usable;
     for (const auto& e : sortedEntries(source)) {
         const std::string name = e.path().filename().string();
         if (name == kMacMetadataFolder || !isRealDirectory(e)) continue;
@@ -210,25 +235,46 @@ std::string ExpansionPackInstaller::swapIntoUserContent(const std::string& sourc
             foundation::logMessage("Skipping pack folder %s: not a usable name", name.c_str());
             continue;
         }
-        setCurrentFileName(name);
-        const std::string target = foundation::appendingPathComponent(m_folders.userContentPath, name);
-        std::string previous;
-        if (foundation::fileExists(target)) {
-            previous = foundation::appendingPathComponent(
-                m_folders.userContentPath, "." + name + ".replaced-" + foundation::makeUuidString());
-            if (std::rename(target.c_str(), previous.c_str()) != 0) {
-                foundation::logMessage("Cannot replace %s", target.c_str());
-                continue;
-            }
+        // Installing it would replace another pack's files and leave that pack's database rows stale.
+        const std::optional<std::string> owner =
+            m_registrar != nullptr ? m_registrar->expansionOfRootPath(name) : std::nullopt;
+        if (owner && *owner != productID) {
+            why = "the archive holds the folder of another pack";
+            return {};
         }
-        if (std::rename(e.path().c_str(), target.c_str()) != 0) {
-            foundation::logMessage("Cannot move %s into the user content folder", name.c_str());
-            if (!previous.empty()) std::rename(previous.c_str(), target.c_str());
-            continue;
-        }
-        if (!previous.empty()) foundation::removeItem(previous);
-        ConstStrings::setNoICloudBackupFlag(target);
-        if (rootName.empty()) rootName = name;
+        usable.push_back(name);
     }
-    return rootName;
+    if (usable.empty()) return {};
+    std::string root = usable.front();
+    const std::optional<std::string> registered =
+        m_registrar != nullptr ? m_registrar->rootPathOfExpansion(productID) : std::nullopt;
+    if (registered && std::find(usable.begin(), usable.end(), *registered) != usable.end())
+        root = *registered;
+    for (const std::string& name : usable)
+        if (name != root) foundation::logMessage("Skipping folder %s: not the pack's root", name.c_str());
+    return root;
+}
+
+bool ExpansionPackInstaller::swapIntoUserContent(const std::string& source, const std::string& rootName)
+{
+    foundation::createDirectories(m_folders.userContentPath);
+    setCurrentFileName(rootName);
+    const std::string target = foundation::appendingPathComponent(m_folders.userContentPath, rootName);
+    std::string previous;
+    if (foundation::fileExists(target)) {
+        previous = foundation::appendingPathComponent(
+            m_folders.userContentPath, "." + rootName + ".replaced-" + foundation::makeUuidString());
+        if (std::rename(target.c_str(), previous.c_str()) != 0) {
+            foundation::logMessage("Cannot replace %s", target.c_str());
+            return false;
+        }
+    }
+    if (std::rename(source.c_str(), target.c_str()) != 0) {
+        foundation::logMessage("Cannot move %s into the user content folder", rootName.c_str());
+        if (!previous.empty()) std::rename(previous.c_str(), target.c_str());
+        return false;
+    }
+    if (!previous.empty()) foundation::removeItem(previous);
+    ConstStrings::setNoICloudBackupFlag(target);
+    return true;
 }

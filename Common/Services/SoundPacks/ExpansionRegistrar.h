@@ -17,4 +17,6 @@ public:
     virtual void removeExpansion(const std::string& productID) = 0;
     // The root folder the installed pack was registered with; nullopt when it is not registered. Any thread.
     virtual std::optional<std::string> rootPathOfExpansion(const std::string& productID) const = 0;
+    // The installed pack registered with this root folder; nullopt when none is. Any thread.
+    virtual std::optional<std::string> expansionOfRootPath(const std::string& rootPath) const = 0;
 };

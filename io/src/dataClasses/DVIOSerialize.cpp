@@ -29,11 +29,12 @@ DVIO_RECORD_TRAITS(KV::DVIO::Project)
 
 namespace KV::DVIO {
 
-namespace {
-
-// A vector: its element count, an item version from library version 4 on, then the elements. The count
-// is believed only as far as the input still holds bytes; elements are appended as they are read.
-template <class T> void loadVector(PortableTextInputArchive& archive, std::vector<T>& vector)
+// A vector, read as the archive library writes one: the archive's own class preamble (tracking level and
+// class version) the first time a vector of an element type occurs, then the element count, an item
+// version from library version 4 on, and the elements. The count is believed only as far as the input
+// still holds bytes; elements are appended as they are read. Found by argument-dependent lookup from the
+// library's serializer, so `archive >> vector` arrives here.
+template <class T> void serialize(PortableTextInputArchive& archive, std::vector<T>& vector, unsigned)
 {
     boost::serialization::collection_size_type count(0);
     archive >> count;
@@ -49,6 +50,13 @@ template <class T> void loadVector(PortableTextInputArchive& archive, std::vecto
         fresh.push_back(std::move(item));
     }
     vector = std::move(fresh);
+}
+
+namespace {
+
+template <class T> void loadVector(PortableTextInputArchive& archive, std::vector<T>& vector)
+{
+    archive >> vector;
 }
 
 template <class... Fields> void readFields(PortableTextInputArchive& archive, Fields&... fields)

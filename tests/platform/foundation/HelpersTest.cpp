@@ -8,6 +8,7 @@
 #include "platform/foundation/Url.h"
 #include "platform/foundation/Uuid.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <fcntl.h>
@@ -174,6 +175,38 @@ TEST(TimeUtils, ReferenceDateIs2001)
     const double ref = timeIntervalSinceReferenceDate();
     EXPECT_NEAR(ref + 978307200.0, unixNow, 5.0);
     EXPECT_NEAR(timeIntervalSince1970() - ref, kReferenceDateUnixOffset, 1e-3);
+}
+
+TEST(Log, EveryMessageIsOneLineWhateverTextItCarries)
+{
+    struct Case
+    {
+        std::string text;
+        std::string logged;
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"x\r\n2026-01-01 00:00:00.000 drumvale[1:1] Forged",
+              "x\\r\\n2026-01-01 00:00:00.000 drumvale[1:1] Forged"},
+             {"a\nb\n", "a\\nb\\n"},
+             {std::string("nul\0bell\a esc\x1b del\x7f", 19), "nul\\x00bell\\x07 esc\\x1b del\\x7f"},
+             {"tab\tand \xc3\xa9 stay", "tab\tand \xc3\xa9 stay"},
+         })) {
+        SCOPED_TRACE(c.logged);
+        EXPECT_EQ(escapedForLog(c.text), c.logged);
+        std::vector<std::string> got;
+        setLogSink([&](std::string_view m) { got.emplace_back(m); });
+        testing::internal::CaptureStderr();
+        logMessage("Opened URL not handled (scheme %s)", c.text.c_str());
+        const std::string line = testing::internal::GetCapturedStderr();
+        setLogSink(nullptr);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\r'), 0);
+        EXPECT_EQ(line.back(), '\n');
+        const std::string shown =
+            "Opened URL not handled (scheme " + escapedForLog(std::string(c.text.c_str())) + ")";
+        EXPECT_EQ(line.substr(line.size() - shown.size() - 1), shown + "\n");
+        EXPECT_EQ(got, std::vector<std::string>{shown});
+    }
 }
 
 TEST(Log, FormatsAndHandsMessagesToTheSink)

@@ -50,6 +50,12 @@ public:
             res.status = 404;
             res.set_content("no such thing", "text/plain");
         });
+        // A body without Content-Length that never ends (the server stops once the client hangs up).
+        m_server.server().Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/zip", [this](size_t, httplib::DataSink& sink) {
+                return sink.write(m_big.data(), 65536);
+            });
+        });
         m_server.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider(
                 "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
@@ -185,6 +191,44 @@ TEST(Transfer, HookStopMemoryBoundCancelAndRefusedConnection)
         EXPECT_EQ(r.outcome, net::TransferOutcome::Failed);
         EXPECT_FALSE(r.error.empty());
     }
+}
+
+TEST(Transfer, BodiesOverTheBoundFailAndLeaveNoFile)
+{
+    TransferServer server;
+    struct Case
+    {
+        const char* path;
+        std::uint64_t bound;
+        const char* how;
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"/endless", 3u << 20, "an endless body without a length, cut while it arrives"},
+             {"/big", (1u << 20) - 1, "a stated length one byte over the bound, refused before the body"},
+         })) {
+        SCOPED_TRACE(c.how);
+        for (bool toFile : {true, false}) {
+            net::TransferRequest request;
+            request.url = server.url(c.path);
+            request.maxBodyBytes = c.bound;
+            request.maxMemoryBytes = 64u << 20;
+            if (toFile) request.destinationPath = scratch("bounded.zip");
+            const auto r = net::performTransfer(request);
+            EXPECT_EQ(r.outcome, net::TransferOutcome::Failed);
+            EXPECT_EQ(r.error, net::kTransferTooLargeText);
+            EXPECT_LE(static_cast<std::uint64_t>(r.bytesReceived), c.bound);
+            EXPECT_FALSE(fs::exists(scratch("bounded.zip"))) << "nothing is left on disk";
+        }
+    }
+    // At the bound exactly, the body arrives whole.
+    net::TransferRequest request;
+    request.url = server.url("/big");
+    request.maxBodyBytes = 1u << 20;
+    request.destinationPath = scratch("exact.zip");
+    const auto r = net::performTransfer(request);
+    EXPECT_EQ(r.outcome, net::TransferOutcome::Completed);
+    EXPECT_EQ(fs::file_size(request.destinationPath), 1u << 20);
+    fs::remove(request.destinationPath);
 }
 
 TEST(Transfer, RequestUrlsEscapeOnlyWhatMust)

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -289,6 +290,24 @@ TEST_F(SoundCloudFixture, ATokenLeftInTheSettingsMovesIntoTheSecretStore)
     EXPECT_FALSE(defaults.contains(SoundCloudWebManager::kAccessTokenAccount));
     foundation::UserDefaults reread(defaults.filePath());
     EXPECT_FALSE(reread.contains(SoundCloudWebManager::kAccessTokenAccount)) << "gone from the file too";
+}
+
+TEST_F(SoundCloudFixture, TheClientSecretMovesOutOfTheSettingsFileIntoTheSecretStore)
+{
+    make();
+    EXPECT_EQ(secrets.read(SoundCloudWebManager::kClientSecretAccount), kClientSecret);
+    EXPECT_FALSE(defaults.contains(SoundCloudWebManager::kClientSecretDefaultsKey));
+    std::ifstream file(defaults.filePath(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(bytes.find(kClientSecret), std::string::npos) << "no other local user can read it there";
+    EXPECT_TRUE(defaults.contains(SoundCloudWebManager::kClientIDDefaultsKey)) << "the id is no secret";
+    // The moved secret still goes with the next login's token request.
+    manager.reset();
+    make();
+    logIn();
+    const auto tokenRequests = requestsTo("/api/oauth2/token");
+    ASSERT_EQ(tokenRequests.size(), 1u);
+    EXPECT_EQ(queryOf("?" + tokenRequests[0].body).at("client_secret"), kClientSecret);
 }
 
 TEST_F(SoundCloudFixture, ConnectionsAndLogOut)

@@ -4,6 +4,7 @@
 #include "Common/Core/CoreData/CDKit.h"
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/Services/SoundPacks/AppStoreCacheManager.h"
+#include "Common/Services/SoundPacks/CacheHelper.h"
 #include "SoundPackFixture.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Md5.h"
@@ -439,6 +440,75 @@ TEST_F(ExpansionManagerTest, ArchivesLeftByAnEarlierRunInstallBeforeNewTransfers
     EXPECT_EQ(installs[0].productID, kBass);
     EXPECT_TRUE(m.itemState().hasInstalledProductWithID(kBass));
     EXPECT_EQ(server.archiveRequests(kBass), 0);
+}
+
+TEST_F(ExpansionManagerTest, HostilePacksAreRefusedWithNothingLeftAndNoOtherPackTouched)
+{
+    // A zip bomb: a small archive whose one sample unpacks to 40 MiB of zeros, beyond what its catalogue
+    // size allows by far.
+    const std::string bomb = makeZip({{"Bomb Set/Samples/zeros.wav", std::string(40u << 20, '\0')}});
+    ASSERT_LT(bomb.size(), 200000u);
+    server.setArchive("com.drumvale.bomb", bomb);
+    // A pack that brings the installed drum pack's folder along with its own.
+    const std::string intruder = makeZip({{"Bass Set/Projects/p.dvlprj", "bass"},
+                                          {"Drum Set/Samples/Loops/s.wav", "replaced"},
+                                          {"Drum Set/Samples/planted.wav", "planted"}});
+    server.setArchive("com.drumvale.intruder", intruder);
+    const auto entry = [&](const std::string& address, const char* title, const std::string& bytes,
+                           std::uint64_t sizeInKB) {
+        return packEntry(address, title, foundation::md5Hex(bytes), sizeInKB);
+    };
+    server.setCatalog(catalogOf(
+        std::nullopt, {},
+        {servePack(kDrums, "Drum Set"),
+         entry(server.packAddress("com.drumvale.bomb"), "Bomb Set", bomb, (bomb.size() + 1023) / 1024),
+         entry(server.packAddress("com.drumvale.intruder"), "Bass Set", intruder, 1),
+         // No Content-Length and no end: stopped at its stated 64 KB with the margin.
+         entry(server.endlessAddress("com.drumvale.endless.zip"), "Endless Set", "", 64)}));
+    Recorder recorder;
+    ExpansionManager& m = createManager();
+    startAndWaitForCatalog();
+    m.acquireExpansionPack(kDrums);
+    ASSERT_TRUE(waitFor(recorder, kDVExpansionInstallationStateChanged, kDrums));
+    const std::string drumSample = user() / "Drum Set/Samples/Loops/s.wav";
+    const std::uint64_t drumSampleSize = fs::file_size(drumSample);
+
+    for (const char* id : {"com.drumvale.bomb", "com.drumvale.intruder", "com.drumvale.endless"}) {
+        SCOPED_TRACE(id);
+        m.acquireExpansionPack(id);
+        ASSERT_TRUE(waitFor(recorder, kDVExpansionLoadingFinishedWithError, id));
+        EXPECT_TRUE(
+            runMainLoopUntil([&] { return m.loadingStateForProductID(id) == DVExpansionLoadingStateIdle; }));
+        EXPECT_FALSE(m.itemState().hasInstalledProductWithID(id));
+        EXPECT_EQ(registrar->rootPathOfExpansion(id), std::nullopt);
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            return entriesIn(folders().downloadFolder) + entriesIn(folders().transferFolder) +
+                       entriesIn(folders().stagingFolder) ==
+                   0;
+        })) << "a refused transfer or archive leaves nothing on disk";
+    }
+    EXPECT_FALSE(fs::exists(user() / "Bomb Set"));
+    EXPECT_FALSE(fs::exists(user() / "Bass Set"));
+    EXPECT_FALSE(fs::exists(user() / "Endless Set"));
+    EXPECT_LT(server.endlessBytesServed(), 8u << 20) << "the endless body was cut off near its stated size";
+    // The installed pack is untouched, and still the drum pack's in the content database.
+    EXPECT_EQ(fs::file_size(drumSample), drumSampleSize);
+    EXPECT_FALSE(fs::exists(user() / "Drum Set/Samples/planted.wav"));
+    EXPECT_EQ(registrar->rootPathOfExpansion(kDrums), "Drum Set");
+    EXPECT_EQ(registrar->expansionOfRootPath("Drum Set"), kDrums);
+}
+
+TEST_F(ExpansionManagerTest, AnEndlessAssetIsCutOffAndLeavesNoFile)
+{
+    CacheHelper helper(*defaults);
+    const fs::path icon = fs::path(folders().appStoreCache) / "endless_small.png";
+    fs::create_directories(icon.parent_path());
+    helper.addDownload(server.endlessAddress("endless_small.png"), icon.string(), false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !helper.isRunning(); }));
+    EXPECT_FALSE(fs::exists(icon));
+    for (const auto& e : fs::directory_iterator(icon.parent_path()))
+        EXPECT_EQ(e.path().filename().string().find("endless"), std::string::npos) << e.path();
+    EXPECT_LE(server.endlessBytesServed(), CacheHelper::kMaxAssetBytes + (4u << 20));
 }
 
 TEST(StoreKitInterface, LegacyExclusionsAreUsedUpByTheirFirstMatch)

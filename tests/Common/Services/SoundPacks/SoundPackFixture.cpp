@@ -124,6 +124,14 @@ ContentServer::ContentServer()
                                      return true;
                                  });
     });
+    // A body without Content-Length that never ends: it stops only when the client hangs up.
+    routes.Get(R"(/endless/(.+))", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+            static const std::string piece = incompressibleBytes(kPiece);
+            m_endlessBytes += piece.size();
+            return sink.write(piece.data(), piece.size());
+        });
+    });
     m_server.start();
 }
 

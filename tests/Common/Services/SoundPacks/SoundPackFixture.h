@@ -64,6 +64,9 @@ public:
     int catalogBodiesServed() const { return m_catalogBodies.load(); }
     int archiveRequests(const std::string& productID) const;
     int assetRequests() const { return m_assetRequests.load(); }
+    // Under /endless/: a body of noise without a length that never ends; the bytes sent so far.
+    std::string endlessAddress(const std::string& name) const { return url("/endless/" + name); }
+    std::uint64_t endlessBytesServed() const { return m_endlessBytes.load(); }
 
 private:
     mutable std::mutex m_mutex;
@@ -76,6 +79,7 @@ private:
     std::map<std::string, int> m_archiveRequests;
     std::atomic<int> m_catalogBodies{0};
     std::atomic<int> m_assetRequests{0};
+    std::atomic<std::uint64_t> m_endlessBytes{0};
     bool m_releasedAll = false;
     dvtest::LoopbackHttpServer m_server;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace KV::DVIO;
 using dviotest::archiveOf;
@@ -128,7 +129,7 @@ TEST(DVIOArchive, EveryClassVersionAndLibraryVersionReadsWhatWasWritten)
              {"event version 0", {1, 2, 0}, 14},
              {"all version 0, library 9", {0, 0, 0}, 9},
              {"library 3 has no item versions", {}, 3},
-             {"versions above the registered ones", {5, 7, 3}, 14},
+             {"versions above the registered ones", {2, 3, 2}, 14},
          })) {
         SCOPED_TRACE(c.what);
         Project read;
@@ -147,6 +148,57 @@ TEST(DVIOArchive, EveryClassVersionAndLibraryVersionReadsWhatWasWritten)
     EXPECT_TRUE(kit == group(1));
     ASSERT_TRUE(serializeFromBytes(sound, archiveOf(channel(4)), error)) << error;
     EXPECT_TRUE(sound == channel(4));
+}
+
+TEST(DVIOArchive, ProjectsKitsAndSoundsOfEveryLibraryVersionReadWithEveryField)
+{
+    for (unsigned library = 1; library <= 14; ++library) {
+        SCOPED_TRACE(library);
+        Project song;
+        Group kit;
+        Channel sound;
+        std::string error;
+        ASSERT_TRUE(serializeFromBytes(song, archiveOf(project(), {}, library), error)) << error;
+        EXPECT_TRUE(song == project());
+        ASSERT_TRUE(serializeFromBytes(kit, archiveOf(group(2), {}, library), error)) << error;
+        EXPECT_TRUE(kit == group(2));
+        ASSERT_TRUE(serializeFromBytes(sound, archiveOf(channel(3), {}, library), error)) << error;
+        EXPECT_TRUE(sound == channel(3));
+        EXPECT_EQ(sound.zone.size(), 2u);
+    }
+}
+
+// The fuzz target's seeds are library-written files; each must stay readable as the record its first byte
+// names, or the fuzzer would start from files the reader refuses at once.
+TEST(DVIOArchive, FuzzSeedCorpusReads)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DV_DVIO_FUZZ_CORPUS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(bytes.empty());
+        const std::string archive = bytes.substr(1);
+        std::string error;
+        Project song;
+        Group kit;
+        Channel sound;
+        switch (bytes[0]) {
+        case 0:
+            EXPECT_TRUE(serializeFromBytes(song, archive, error)) << error;
+            EXPECT_FALSE(song.group.empty());
+            break;
+        case 1:
+            EXPECT_TRUE(serializeFromBytes(kit, archive, error)) << error;
+            EXPECT_FALSE(kit.padchan.empty());
+            break;
+        default:
+            EXPECT_TRUE(serializeFromBytes(sound, archive, error)) << error;
+            EXPECT_FALSE(sound.zone.empty());
+        }
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 3);
 }
 
 TEST(DVIOArchive, HeaderIsChecked)
@@ -181,8 +233,10 @@ TEST(DVIOArchive, HeaderIsChecked)
 TEST(DVIOArchive, TruncatedFilesFailWithTheInputError)
 {
     const std::string whole = archiveOf(project());
-    // Every cut through the last number, and a sample of cuts everywhere else, fails cleanly.
-    for (std::size_t cut = 0; cut + 1 < whole.size(); cut += cut + 40 < whole.size() ? 37 : 1) {
+    // Only the separator after a number ends it, so a cut inside the last number still reads as a shorter
+    // number. Every cut that loses the last number, and a sample of cuts everywhere else, fails cleanly.
+    const std::size_t lastNumber = whole.find_last_of(' ') + 1;
+    for (std::size_t cut = 0; cut <= lastNumber; cut += cut + 40 < lastNumber ? 37 : 1) {
         SCOPED_TRACE(cut);
         Project read;
         std::string error;
@@ -229,7 +283,7 @@ TEST(DVIOArchive, WideStringsAreUtf8ByteCountsWithOneSeparator)
         SCOPED_TRACE(c.stored);
         // A channel of version 0: octave state, name, then the rest.
         const std::string text = "22 serialization::archive 14 0 0 8 " + c.stored +
-                                 " 0 0 0 60 64 0.8 0.5 0 1 0 0.5 2 0 0 0 0 0 0 0 0 ";
+                                 " 0 0 0 60 64 0.8 0.5 0 1 0 0.5 2 0 0 0 0 0 0 0 0 0 0 0";
         Channel read;
         std::string error;
         ASSERT_TRUE(serializeFromBytes(read, text, error)) << error;
@@ -243,8 +297,8 @@ TEST(DVIOArchive, CountsBeyondTheBytesLeftAreRefused)
     for (const std::string& text : {
              head + "1099511627776 abc",        // a name of 2^40 bytes
              head + "18446744073709551615 abc", // and of 2^64 - 1
-             head + "7 default 0 0 0 60 64 0.8 0.5 0 1 0 0.5 2 0 0 0 1000000000000 0 ",    // browser rows
-             head + "7 default 0 0 0 60 64 0.8 0.5 0 1 0 0.5 2 0 0 0 0 0 4000000000 0 1 ", // zones
+             head + "7 default 0 0 0 60 64 0.8 0.5 0 1 0 0.5 2 0 0 0 0 0 1000000000000 0 ", // browser rows
+             head + "7 default 0 0 0 60 64 0.8 0.5 0 1 0 0.5 2 0 0 0 0 0 0 0 0 0 4000000000 0 1 ", // zones
              head + "-5 abc",
          }) {
         SCOPED_TRACE(text);
