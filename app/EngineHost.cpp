@@ -1,6 +1,7 @@
 #include "app/EngineHost.h"
 
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
+#include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
@@ -167,7 +168,7 @@ int playSong()
     return 0;
 }
 
-int renderMixdown(const std::string& project, const std::string& out)
+int renderMixdown(const std::string& project, const std::string& out, bool tail)
 {
     const std::string ext = lowerExtension(out);
     if (ext != ".wav" && ext != ".m4a") {
@@ -198,10 +199,14 @@ int renderMixdown(const std::string& project, const std::string& out)
         fail("cannot read the project %s", project, "not a Drumvale project with a song");
         return 1;
     }
-    const double seconds = songSeconds(session);
+    // The effects ring out after the song's last bar, as the export screen lets them by default.
+    const double seconds =
+        songSeconds(session) +
+        (tail ? static_cast<double>(Sequencer::kExportTailFrames) / engine::kEngineSampleRate : 0.0);
 
     auto render = DVRenderProject::create(&session);
     render->setProposedName("drumvale-mixdown-" + std::to_string(::getpid()));
+    render->setIncludeTail(tail);
     render->setCompressed(ext == ".m4a");
     render->setPollInterval(0.02);
     std::optional<bool> result;

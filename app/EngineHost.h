@@ -12,8 +12,9 @@ namespace app {
 // played and saved.
 int playSong();
 
-// Renders PROJECT through the project mixdown into out, a ".wav" or ".m4a" file, with a progress line. 0
-// only when the file is complete; otherwise one line on stderr and a non-zero code.
-int renderMixdown(const std::string& project, const std::string& out);
+// Renders PROJECT through the project mixdown into out, a ".wav" or ".m4a" file, with a progress line:
+// the song and, with tail, the two seconds after it in which the effects ring out. 0 only when the file is
+// complete; otherwise one line on stderr and a non-zero code.
+int renderMixdown(const std::string& project, const std::string& out, bool tail = true);
 
 } // namespace app

@@ -22,13 +22,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [--info | URL]\n"
-    "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a\n"
+    "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a [--no-tail]\n"
     "       drumvale [--root DIR] --window [--profile NAME] [--zoom Z] [--pressure]\n"
     "                [--quick-action record-sample|new-project] [URL]\n"
     "       drumvale --register-url-handler\n"
     "  (no option)     plays the working copy, or the demo project, once through; Ctrl-C stops, and\n"
     "                  the working copy is saved on the way out\n"
-    "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A\n"
+    "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A, with\n"
+    "                  two seconds after its end for the effects to ring out; --no-tail ends it with\n"
+    "                  the song\n"
     "  --window        opens the program's window (the profile's screen: ipad, ipadpro, iphone4s,\n"
     "                  iphone5, iphone6, iphone6plus; --zoom scales it, --pressure turns on force)\n"
     "  --quick-action  a phone's home-screen quick action: record-sample or new-project (opens the\n"
@@ -52,6 +54,7 @@ struct ProgramArguments
     bool registerUrlHandler = false;
     bool info = false;
     bool mixdown = false;
+    bool mixdownTail = true;
     std::string project, mixdownFile;
     std::string url;
     bool window = false;
@@ -96,6 +99,8 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             out.mixdown = true;
             out.project = argv[++i];
             out.mixdownFile = argv[++i];
+        } else if (std::strcmp(arg, "--no-tail") == 0) {
+            out.mixdownTail = false;
         } else if (out.url.empty() && app::isUrlArgument(arg)) {
             out.url = arg;
         } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
@@ -108,6 +113,10 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             std::fprintf(stderr, "drumvale: unknown or incomplete argument '%s'\n", arg);
             return false;
         }
+    }
+    if (!out.mixdownTail && !out.mixdown) {
+        std::fprintf(stderr, "drumvale: --no-tail goes with --mixdown\n");
+        return false;
     }
     return true;
 }
@@ -189,7 +198,7 @@ int main(int argc, char** argv)
         printWhereDataLives();
         return 0;
     }
-    if (args.mixdown) return app::renderMixdown(args.project, args.mixdownFile);
+    if (args.mixdown) return app::renderMixdown(args.project, args.mixdownFile, args.mixdownTail);
     const std::unique_ptr<net::UrlHandoffListener> urlListener = app::startUrlListener();
     return app::playSong();
 }

@@ -347,6 +347,21 @@ void GaloisReverb::onReset() noexcept
     for (auto& diffuser : m_diffusers) diffuser.clear();
 }
 
+void GaloisReverb::restart() noexcept
+{
+    onReset();
+    for (auto& line : m_lines) line.rewind();
+    for (auto& line : m_predelay) line.rewind();
+    for (auto& diffuser : m_diffusers) diffuser.rewind();
+    for (auto& filter : m_highCut) filter.resetState();
+    for (auto& eq : m_lowShelf) eq.resetState();
+    m_lfo.setFrequency(2.0, m_internalRate);
+    setVarsToFinalSmoothingVals();
+    for (int k = 0; k < kLines; ++k)
+        m_readLength[k] = static_cast<float>(m_targetLength[static_cast<std::size_t>(k)]);
+    m_positionsSpanned = false;
+}
+
 void GaloisReverb::setParameter(unsigned id, float value) noexcept
 {
     if (id >= kParameters) return;

@@ -64,6 +64,12 @@ public:
         // Sized to the smallest power of two not below length, zero-filled. Main thread.
         void create(int length);
         void clear() noexcept;
+        // Cleared, and written from its first sample again.
+        void rewind() noexcept
+        {
+            clear();
+            m_write = 0;
+        }
 
         // Linear interpolation at a delay in samples; delay 0 is the sample at the write index.
         float readInterpolated(float delay) const noexcept
@@ -113,7 +119,8 @@ public:
         // chunk, so all its reads land on samples written before it.
         static constexpr int kChunk = 16;
         void processChunk(float* x, int frames) noexcept;
-        void clear() noexcept; // lines, d and z
+        void clear() noexcept;  // lines, d and z
+        void rewind() noexcept; // cleared, the lines written from their first sample again
 
         float g() const noexcept { return m_g; }
         float h() const noexcept { return m_h; }
@@ -157,6 +164,10 @@ public:
     void onResume() noexcept override;
     void onSuspend() noexcept override;
     void onReset() noexcept override;
+    // onReset, and everything that moves on while the reverb runs (line positions, the modulation's
+    // phase, filter states, parameter ramps) back where the same settings on a new reverb would start.
+    // Render thread rules.
+    void restart() noexcept;
     void processAudio(const float* const* in, float* const* out, unsigned frames, const MidiEvent* events,
                       unsigned eventCount) noexcept override;
     void processControlRate() noexcept override;

@@ -44,6 +44,12 @@ template <int N> void GaloisReverb::AllPassNested<N>::clear() noexcept
     m_z = {};
 }
 
+template <int N> void GaloisReverb::AllPassNested<N>::rewind() noexcept
+{
+    clear();
+    for (auto& line : m_lines) line.rewind();
+}
+
 namespace {
 
 #if defined(__SSE__)

@@ -5,8 +5,9 @@
 //   drumvale_test_project check FILE FRAMES [SLACK]  decodes a WAV or M4A and checks its length (within
 //       SLACK frames for WAV, default 0; one AAC frame more for M4A), that it is not silent and that it is
 //       not clipped
-//   drumvale_test_project frames PROJECT  prints the frames of a mixdown of PROJECT's song: its scenes,
-//       each as long as its longest pattern, at the song's tempo, in whole 256-frame blocks
+//   drumvale_test_project frames PROJECT [TAIL]  prints the frames of a mixdown of PROJECT's song: its
+//       scenes, each as long as its longest pattern, at the song's tempo, and TAIL frames after them
+//       (default 0), in whole 256-frame blocks
 #include "Common/AudioIO/AudioFileIO.h"
 #include "Common/Consts/ConstStrings.h"
 #include "io/src/dataClasses/Project.h"
@@ -123,7 +124,7 @@ int make(const std::string& root, const std::string& projectPath, int scenes)
     return ok ? 0 : 1;
 }
 
-int frames(const std::string& projectPath)
+int frames(const std::string& projectPath, long long tail)
 {
     XmlArchive archive;
     if (!archive.OpenReadFile(projectPath) || !archive.OpenChildElement("project").IsValid()) return 1;
@@ -141,7 +142,7 @@ int frames(const std::string& projectPath)
     }
     const double seconds = static_cast<double>(bars) * 4.0 * 60.0 / project.bpm;
     const long long songFrames = static_cast<long long>(seconds * kRate);
-    std::printf("%lld\n", (songFrames + 255) / 256 * 256);
+    std::printf("%lld\n", (songFrames + tail + 255) / 256 * 256);
     return 0;
 }
 
@@ -184,8 +185,9 @@ int main(int argc, char** argv)
         return make(argv[2], argv[3], argc == 5 ? std::max(1, std::atoi(argv[4])) : 2);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "check") == 0)
         return check(argv[2], std::atoll(argv[3]), argc == 5 ? std::atoll(argv[4]) : 0);
-    if (argc == 3 && std::strcmp(argv[1], "frames") == 0) return frames(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "frames") == 0)
+        return frames(argv[2], argc == 4 ? std::max(0LL, std::atoll(argv[3])) : 0);
     std::fprintf(stderr, "usage: drumvale_test_project make ROOT PROJECT [SCENES] | check FILE FRAMES "
-                         "[SLACK] | frames PROJECT\n");
+                         "[SLACK] | frames PROJECT [TAIL]\n");
     return 2;
 }

@@ -220,9 +220,12 @@ void AudioControl::BeginExporting(const std::string path, const MixSamplePos len
     if (c.textSlot < 0) return;
     c.channel = static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
     m_bMixdownCancel.store(false);
+    m_sender.SetKeepAll(true); // until the render side reports the mixdown's end
     const auto sent = m_sender.PushOrDefer(c);
-    if (sent == AudioCommandSender::Result::Dropped || sent == AudioCommandSender::Result::Rejected)
+    if (sent == AudioCommandSender::Result::Dropped || sent == AudioCommandSender::Result::Rejected) {
         m_textSlots.Release(c.textSlot); // never reaches the render side
+        m_sender.SetKeepAll(false);
+    }
 }
 
 void AudioControl::CancelExporting()
@@ -296,7 +299,10 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
     for (; m_uReportedOverflows < overflows; ++m_uReportedOverflows)
         foundation::logMessage(" ** overflowed the pool of current MIDI commands");
     AudioControlUIEvent e;
-    while (m_events.PullItem(e)) events.push_back(e);
+    while (m_events.PullItem(e)) {
+        if (e.kind == engine::uievent::kRenderComplete) m_sender.SetKeepAll(false);
+        events.push_back(e);
+    }
     return !events.empty();
 }
 
@@ -306,9 +312,28 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
 bool AudioControl::IsReadyForPull(int frames)
 {
     if (m_iMixdownState.load(std::memory_order_acquire) != kMixdownOwned) return false;
-    ProcessCommandQueue();
-    const std::int64_t frame = m_iCurrentFrame.load(std::memory_order_relaxed);
-    return m_beatMap.ConvertPosToMusicTime(frame + frames) <= m_submitRangeEnd;
+    // The first block waits until the engine has every setting sent before the mixdown: applied at
+    // whichever block they happened to arrive, they would make each run of the same song sound different.
+    if (!m_bMixdownEngineSettled) {
+        if (!m_engine.settleCommands()) return false;
+        m_engine.resetForMixdown();
+        m_bMixdownEngineSettled = true;
+    }
+    // The plan is taken up only as far as the block needs: up to the first point in the command stream
+    // where the clock runs and a planned window covers the block. However far ahead the main thread has
+    // planned meanwhile, every block renders with the same commands applied, on every run.
+    const auto covered = [this, frames] {
+        const std::int64_t frame = m_iCurrentFrame.load(std::memory_order_relaxed);
+        return m_bClockRunning.load(std::memory_order_relaxed) &&
+               m_beatMap.ConvertPosToMusicTime(frame + frames) <= m_submitRangeEnd;
+    };
+    if (covered()) return true;
+    AudioCommand c;
+    while (m_commands.PullItem(c)) {
+        ApplyCommand(c);
+        if (covered()) return true;
+    }
+    return false;
 }
 
 void AudioControl::PullRenderSamples(short* buffer, int frames)

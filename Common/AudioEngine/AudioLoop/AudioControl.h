@@ -199,6 +199,7 @@ private:
     std::array<bool, engine::kGroupCount> m_aGroupMute{};
     std::array<std::atomic<bool>, engine::kGroupCount> m_aGroupStreaming{};
     MixMusicTime m_submitRangeEnd;
+    bool m_bMixdownEngineSettled = false; // the mixdown thread's: the engine took every earlier setting
     std::atomic<bool> m_bStopPending{false};
     std::atomic<bool> m_bRepeatGridAbsolute{false};
     std::atomic<bool> m_bRepeatRunning{false};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 void AudioControl::ProcessCommandQueue() noexcept
 {
@@ -351,7 +352,9 @@ void AudioControl::StopStreams(const AudioCommand& c) noexcept
 
 void AudioControl::HandOverToMixdown(const AudioCommand& c) noexcept
 {
-    m_submitRangeEnd = 0;
+    // Nothing of this mixdown is planned yet: its first block waits for the first window of the plan.
+    m_submitRangeEnd = std::numeric_limits<std::int64_t>::min();
+    m_bMixdownEngineSettled = false;
     const std::string_view path = m_textSlots.Get(c.textSlot);
     std::memcpy(m_exportPath, path.data(), path.size());
     m_exportPath[path.size()] = '\0';

@@ -97,6 +97,7 @@ void AudioEngine::discardCommand(const EngineCommand& c)
 void AudioEngine::flushBacklogLocked()
 {
     while (!m_backlog.empty() && m_commands.PushItem(m_backlog.front())) m_backlog.pop_front();
+    m_uBacklogged.store(m_backlog.size(), std::memory_order_release);
 }
 
 void AudioEngine::pushCommand(const EngineCommand& c)
@@ -108,6 +109,15 @@ void AudioEngine::pushCommand(const EngineCommand& c)
     flushBacklogLocked();
     if (m_backlog.empty() && m_commands.PushItem(c)) return;
     m_backlog.push_back(c);
+    m_uBacklogged.store(m_backlog.size(), std::memory_order_release);
+}
+
+bool AudioEngine::settleCommands() noexcept
+{
+    // Read before draining: what the backlog held at that moment is in the ring once the count is 0.
+    const bool backlogged = m_uBacklogged.load(std::memory_order_acquire) != 0;
+    drainCommands();
+    return !backlogged;
 }
 
 std::size_t AudioEngine::getBackloggedCommandCount()

@@ -166,6 +166,14 @@ public:
     // that a full ring held back. The session's run loop calls it on every tick. Main thread.
     void collectReturnedObjects();
     std::size_t getBackloggedCommandCount();
+    // The mixdown thread, while it owns the engine: applies what has been sent so far and tells whether
+    // anything still waits behind a full ring. A mixdown starts once nothing does, so that its first
+    // block begins from every setting sent before it (a project load sends more than the ring holds).
+    bool settleCommands() noexcept;
+    // Then, before the mixdown's first block: no voice sounds, the effect lines are empty, fades and
+    // ramps are at their ends and every free-running sweep, line position and control tick starts as in
+    // a fresh engine, so that what was played before the mixdown leaves no trace in it.
+    void resetForMixdown() noexcept;
 
     // ---- any thread: snapshots published after every buffer ----
     int getNumVoicesActive(int group) const;
@@ -381,6 +389,7 @@ private:
     std::mutex m_producerMutex;
     // Commands a full ring could not take yet, in order (producer side).
     std::deque<EngineCommand> m_backlog;
+    std::atomic<std::size_t> m_uBacklogged{0}; // m_backlog's size, for the mixdown thread
     static constexpr int kPendingReturnCapacity = 256;
     std::array<std::pair<int, void*>, kPendingReturnCapacity> m_pendingReturns{};
     int m_iPendingReturns = 0;

@@ -73,6 +73,45 @@ void AudioEngine::clearFxBuffers() noexcept
     }
 }
 
+void AudioEngine::resetForMixdown() noexcept
+{
+    allSoundOff();
+    clearFxBuffers();
+    for (unsigned si = 0; si < 2; ++si) {
+        FXSlot& s = m_slots[si];
+        // A change or a stop on its way completes now, as a moment of silence would have let it.
+        if (s.fadeState == kFadeOutForChange || s.fadeState == kFadeApplyThenIn) applySnapshot(si);
+        if (s.fadeState == kFadeOutForStop || s.fadeState == kFadeStopped) s.active = false;
+        s.fadeState = kFadeSteady;
+        s.wet = s.active ? s.targetWet : 0;
+        s.wetDelta = 0;
+        // The free-running parts start where a fresh engine's would: the sweep at its start on its
+        // first half, the lines written from their first frame, no crossfade between delay times.
+        s.writeIndex = 0;
+        s.modDelay[0] = s.modDelay[1] = 0;
+        s.modDelta[0] = s.modDelta[1] = 0;
+        s.lfoPhase = 0;
+        s.lfoAmplitude = 0;
+        s.lofiPhase[0] = 0;
+        s.lofiPhase[1] = (1 << 30) - 1;
+        s.lofiHeld[0] = s.lofiHeld[1] = 0;
+        applyFXValueX(s.x, si);
+        applyFXValueY(s.y, si);
+        s.delayCurrent = s.delayNext = s.delayTarget;
+        s.crossfadePos = 0;
+        s.crossfadeStep = 0;
+        recomputeFeedback(s);
+        m_reverb[si]->restart();
+    }
+    for (GroupStream& g : m_groups)
+        for (int k = 0; k < 6; ++k) {
+            g.current[k] = g.target[k];
+            g.delta[k] = 0;
+        }
+    m_iLimiterLeft = m_iLimiterRight = 0;
+    m_iControlCountdown = 0;
+}
+
 void AudioEngine::setBPM(float bpm) noexcept
 {
     if (!(bpm > 0.0f)) return;
@@ -374,6 +413,28 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
     switch (s.fx) {
     case Audio::kFXDelay: {
         constexpr std::uint32_t mask = engine::kDelayLineFrames - 1;
+        if (s.delayCurrent == s.delayNext && s.delayCurrent >= n) {
+            // Both taps read the same frame, so the crossfade adds nothing and the tap is the line's
+            // value halved and doubled twice; no frame reads what this buffer writes. The same sums,
+            // without the 128-bit product, frame after frame.
+            const auto d = static_cast<std::uint32_t>(s.delayCurrent);
+            const std::int64_t feedback = s.feedbackGain;
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t wi = (w + static_cast<std::uint32_t>(i)) & mask;
+                const std::uint32_t ri = (wi - d) & mask;
+                const auto ui = static_cast<std::size_t>(i);
+                const std::int64_t oL = (std::int64_t{line[2 * ri]} >> 1) * 4;
+                const std::int64_t oR = (std::int64_t{line[2 * ri + 1]} >> 1) * 4;
+                line[2 * wi] = sat32(inL[ui] + round32(oL * feedback));
+                line[2 * wi + 1] = sat32(inR[ui] + round32(oR * feedback));
+                out[0][ui] = sat32(oL);
+                out[1][ui] = sat32(oR);
+            }
+            s.crossfadePos = static_cast<std::int32_t>(std::min<std::int64_t>(
+                std::int64_t{s.crossfadePos} + std::int64_t{s.crossfadeStep} * n, INT32_MAX));
+            w = (w + static_cast<std::uint32_t>(n)) & mask;
+            break;
+        }
         for (int i = 0; i < n; ++i) {
             const std::uint32_t r1 = (w - static_cast<std::uint32_t>(s.delayCurrent)) & mask;
             const std::uint32_t r2 = (w - static_cast<std::uint32_t>(s.delayNext)) & mask;
@@ -540,9 +601,23 @@ void AudioEngine::processLimiter(tStereo16bit* output, int n) noexcept
         }
         return static_cast<std::int16_t>(y);
     };
-    for (int i = 0; i < n; ++i) {
-        const auto ui = static_cast<std::size_t>(i);
-        output[i].left = limit(m_bus[kDryL][ui], m_iLimiterLeft);
-        output[i].right = limit(m_bus[kDryR][ui], m_iLimiterRight);
-    }
+    // Each side on its own. Once the gain reduction is too small for its decay to round to anything, it
+    // holds, and frames go through one constant factor until one of them overshoots again.
+    auto side = [&](const std::int32_t* bus, std::int16_t tStereo16bit::*to, std::int32_t& g) {
+        for (int i = 0; i < n;) {
+            if (round32(std::int64_t{g} * r) == 0) {
+                const std::int64_t factor = (std::int64_t{kQ31Max} - g) / 128;
+                for (; i < n; ++i) {
+                    const std::int64_t y = round32(factor * std::int64_t{bus[i]});
+                    if (y >= 32768 || y < -32767) break;
+                    output[i].*to = static_cast<std::int16_t>(y);
+                }
+                if (i == n) break;
+            }
+            output[i].*to = limit(bus[i], g);
+            ++i;
+        }
+    };
+    side(m_bus[kDryL].data(), &tStereo16bit::left, m_iLimiterLeft);
+    side(m_bus[kDryR].data(), &tStereo16bit::right, m_iLimiterRight);
 }

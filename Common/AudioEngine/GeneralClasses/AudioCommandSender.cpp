@@ -10,7 +10,7 @@ AudioCommandSender::Result AudioCommandSender::PushOrDefer(const AudioCommand& c
     }
     if (!m_deferred.empty()) FlushDeferred();
     if (m_deferred.empty() && m_ring.PushItem(command)) return Result::Sent;
-    if (!engine::cmd::isMustDeliver(command.kind) ||
+    if (!(m_bKeepAll || engine::cmd::isMustDeliver(command.kind)) ||
         m_deferred.size() >= static_cast<std::size_t>(engine::kMaxDeferredCommands)) {
         ++m_dropped;
         return Result::Dropped;

@@ -28,6 +28,11 @@ public:
     // how many were sent.
     int FlushDeferred() noexcept;
 
+    // While a mixdown is planned, a lost note would be a hole in the file that another run does not
+    // have: every command then waits in the overflow queue instead (up to its capacity).
+    void SetKeepAll(bool keep) noexcept { m_bKeepAll = keep; }
+    bool GetKeepAll() const noexcept { return m_bKeepAll; }
+
     std::size_t GetDeferredCount() const noexcept { return m_deferred.size(); }
     // Commands lost for good: droppable ones refused by a full ring, and must-deliver ones beyond the
     // overflow queue's capacity (only when the render side has stopped draining for a long time).
@@ -40,4 +45,5 @@ private:
     std::deque<AudioCommand> m_deferred;
     std::uint64_t m_dropped = 0;
     std::uint64_t m_rejected = 0;
+    bool m_bKeepAll = false;
 };

@@ -83,8 +83,10 @@ void Sequencer::ProcessSequencer(ProjectData& project, MixMusicTime time, bool f
     const MixMusicTime start = m_tSubmittedTo;
     MixMusicTime end;
     bool due;
+    const bool mixdown = m_ePlayMode == SeqPlayModeMixdownSong || m_ePlayMode == SeqPlayModeMixdownScene;
     if (time == 0) {
-        const MixMusicTime lookAhead = ConvertTimeToBeats(project.GetBpm(), m_fLookAhead);
+        const MixMusicTime lookAhead =
+            ConvertTimeToBeats(project.GetBpm(), mixdown ? kMixdownLookAhead : m_fLookAhead);
         const MixMusicTime now = GetCurrMusicTime();
         due = start < now + lookAhead;
         end = start + lookAhead;
@@ -109,8 +111,7 @@ void Sequencer::ProcessSequencer(ProjectData& project, MixMusicTime time, bool f
         SendEvents(m_passEvents);
         m_tSubmittedTo = end;
         for (MixMusicTime& g : m_aGroupSubmittedTo) g = std::max(g, end);
-        if (m_ePlayMode == SeqPlayModeMixdownSong || m_ePlayMode == SeqPlayModeMixdownScene)
-            m_audioControl.MarkSubmitRangeEnd(end);
+        if (mixdown) m_audioControl.MarkSubmitRangeEnd(end);
     }
     if (countInNow && !m_bCountInRunning) m_bCountInRunning = true;
     checkForSceneSwitch(project);

@@ -227,7 +227,11 @@ bool SessionMgr::IsLinkConnected() const
 
 void SessionMgr::onLinkTempoChanged(double bpm, void* context)
 {
-    static_cast<SessionMgr*>(context)->SetBpm(static_cast<float>(bpm), true);
+    auto* session = static_cast<SessionMgr*>(context);
+    // The shared tempo is left out of a mixdown (the session leaves the Link session for it); a report
+    // posted before that would otherwise re-pin the mixdown's clock at whichever block it arrived.
+    if (session->IsRendering()) return;
+    session->SetBpm(static_cast<float>(bpm), true);
 }
 
 void SessionMgr::onLinkEnabledChanged(bool enabled, void* /*context*/)

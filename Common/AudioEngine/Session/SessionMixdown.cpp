@@ -6,11 +6,10 @@
 
 namespace {
 
-// While a mixdown runs, the plan is topped up to one second ahead of it every millisecond: at several
-// hundred times real time the 0.01 s tick with its 0.4 s look-ahead would hold the mixdown thread back.
-// Two seconds planned at most, as the deepest planning of normal play, keep the render side's pool of
-// timed notes from overflowing.
-constexpr float kMixdownLookAhead = 1.0f;
+// While a mixdown runs, the plan is topped up every millisecond: at several hundred times real time the
+// 0.01 s tick would hold the mixdown thread back. The sequencer plans a mixdown in windows of its own
+// (Sequencer::kMixdownLookAhead), at most two of them ahead, which keeps the render side's pool of timed
+// notes from overflowing.
 constexpr double kMixdownServiceInterval = 0.001;
 
 } // namespace
@@ -63,7 +62,6 @@ void SessionMgr::ServiceMixdown()
 {
     m_mixdown.Service(m_audioControl);
     if (IsRendering()) {
-        m_pSequencer->m_fLookAhead = kMixdownLookAhead;
         m_pSequencer->ProcessSequencer(*m_pProjectData, 0, false);
         // The pass may have seen the render thread's end report: its message (restore the transport)
         // is handled now, before anyone learns that the mixdown is over and starts something new.

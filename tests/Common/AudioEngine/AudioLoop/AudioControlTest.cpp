@@ -349,6 +349,46 @@ TEST(AudioControlMonitor, MonitoredInputTakesTheGroupAudioChannelGains)
     EXPECT_EQ(firstSound(out), -1);
 }
 
+TEST(AudioControlMixdown, EachBlockTakesUpThePlanOnlyAsFarAsItNeeds)
+{
+    // Three planned windows wait in the ring before the first block is pulled, as when the main thread
+    // has run ahead. The second ends the first window's held note. Taken up before the note has started,
+    // that end would drop the note; taken up when the blocks reach it, it ends the note at its time. What
+    // the mixdown renders must not depend on how far ahead the plan was.
+    Rig rig;
+    rig.control.BeginExporting("/tmp/mix.wav", 44100);
+    std::vector<tStereo16bit> device(256);
+    rig.renderer.renderCycle(device.data(), 256);
+    ASSERT_TRUE(rig.control.IsMixdownHandedOver());
+    rig.control.StopPlayback();
+    rig.control.SetNextMusicStartTime(0);
+    rig.control.SetNoteOn(note(0, 0, 7)); // held: no length
+    rig.control.MarkSubmitRangeEnd(4096); // a beat: 22,050 frames at 120 BPM
+    rig.control.StartPlayback();
+    rig.control.SetNoteOff(7, 8192); // the end, two beats in: frame 44,100, in block 172
+    rig.control.MarkSubmitRangeEnd(8192);
+    rig.control.MarkSubmitRangeEnd(12288);
+
+    std::vector<short> block(2 * 256);
+    std::vector<bool> sounding;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(rig.control.IsReadyForPull(256)) << "block " << i;
+        rig.control.PullRenderSamples(block.data(), 256);
+        sounding.push_back(std::any_of(block.begin(), block.end(), [](short v) { return v != 0; }));
+    }
+    EXPECT_TRUE(sounding[0]) << "the held note starts with the first block";
+    EXPECT_TRUE(sounding[171]) << "and is held up to its end";
+    EXPECT_FALSE(sounding[199]) << "the second window's note-off ended it";
+    int more = 0;
+    while (more < 100 && rig.control.IsReadyForPull(256)) {
+        rig.control.PullRenderSamples(block.data(), 256);
+        ++more;
+    }
+    EXPECT_EQ(200 + more, 258) << "blocks up to the third window's end (frame 66,150), and not one more";
+    rig.control.MixdownFinished();
+    rig.render(256, 256);
+}
+
 TEST(AudioControlMixdown, DeviceInputStaysOutOfTheMixdown)
 {
     // Monitoring is on and the device keeps delivering input while the mixdown thread renders: that

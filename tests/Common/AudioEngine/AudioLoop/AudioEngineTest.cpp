@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 using namespace enginetest;
 
@@ -505,5 +506,70 @@ TEST(AudioEngineVoices, GroupPeakIsTheLargestProductOfTheBuffer)
         run(e, {noteEvent(0, true, 0, 60)}, 256);
         EXPECT_EQ(e.getGroupPeak(0), std::max(magnitude(c.base), magnitude(c.extreme)));
         EXPECT_EQ(e.getGroupPeak(1), 0);
+    }
+}
+
+TEST(AudioEngineMixdown, ResetLeavesNoTraceOfWhatPlayedBefore)
+{
+    // A mixdown starts from the same engine state however long the engine ran before it and whatever it
+    // played: the same notes after the reset give the same frames as on an engine that never played.
+    struct Case
+    {
+        const char* name;
+        Audio::eFX fx0;
+        Audio::eFX fx1;
+    };
+    const Case cases[] = {
+        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus},
+        {"flanger+lofi", Audio::kFXFlanger, Audio::kFXLofi},
+        {"lowpass+reverb", Audio::kFXLowPass, Audio::kFXReverb},
+        {"bandpass+delay", Audio::kFXBandPass, Audio::kFXDelay},
+    };
+    Sample saw =
+        makeSample(30000, [](std::size_t i) { return static_cast<std::int16_t>((i * 97) % 16000 - 8000); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(saw)};
+    // Frames played before the mixdown: none, a note ringing into its effects and some silence, and a
+    // change of effect still fading when the mixdown starts.
+    const int histories[] = {0, 1, 2};
+    for (const Case& c : cases) {
+        std::uint64_t fresh = 0;
+        for (int history : histories) {
+            SCOPED_TRACE(std::string(c.name) + ", history " + std::to_string(history));
+            AudioEngine e(16);
+            e.setBPM(128.0f);
+            plainChannel(e, 0, zones, false);
+            e.setFX(c.fx0, 0);
+            e.setFXValueX(0.3f, 0);
+            e.setFXValueY(0.6f, 0, false);
+            e.setFXValueS(0.7f, 0);
+            e.setFX(c.fx1, 1);
+            e.setFXValueX(0.8f, 1);
+            e.setFXValueY(0.25f, 1, false);
+            e.setFXValueS(0.4f, 1);
+            if (history >= 1) {
+                run(e, {noteEvent(0, true, 0, 60, 110, 1), noteEvent(900, false, 0, 60, 0, 1)}, 7000, 300);
+                run(e, {}, 3333, 111);
+            }
+            if (history == 2) {
+                e.setFXValueX(0.9f, 0);
+                e.setFXValueS(0.2f, 1);
+                run(e, {noteEvent(3, true, 0, 64, 90, 2)}, 700, 256);
+                e.setFXValueX(0.3f, 0);
+                e.setFXValueS(0.4f, 1);
+                run(e, {}, 256);
+            }
+            for (int i = 0; i < 4 && !e.settleCommands(); ++i) e.collectReturnedObjects();
+            e.resetForMixdown();
+            const auto out =
+                run(e, {noteEvent(0, true, 0, 60, 100, 3), noteEvent(4000, false, 0, 60, 0, 3)}, 20000, 256);
+            int loud = 0;
+            for (const auto& f : out) loud += std::abs(f.left) > 100;
+            EXPECT_GT(loud, 2000) << "the mixdown's note must make sound";
+            const std::uint64_t h = fnv1a(out);
+            if (history == 0)
+                fresh = h;
+            else
+                EXPECT_EQ(h, fresh);
+        }
     }
 }
