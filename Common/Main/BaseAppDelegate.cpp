@@ -374,11 +374,7 @@ void BaseAppDelegate::loadWorkingCopy()
 {
     ProjectIO io;
     io.loadTmpProject();
-    if (!io.movedAsidePath().empty())
-        DVAlertService::raise("Warning",
-                              "The last working copy could not be read. It was kept as " +
-                                  io.movedAsidePath() + " and the demo project was opened.",
-                              "OK");
+    io.alertIfWorkingCopyMovedAside();
     // The working copy or, failing it, the demo is open now: the screens show it either way.
     processLoadingNewProject();
 }

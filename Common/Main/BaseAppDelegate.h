@@ -119,6 +119,9 @@ public:
     bool engineShouldStopNow() const;
 
     bool has3DTouch() const;
+    // Refreshes the sound-pack catalogue on return to the foreground, first emptying its cache when the
+    // defaults ask for it ("ShouldDeleteInAppStoreCache").
+    void updateAppStoreCache();
 
     // The process's dialog stack (over this delegate's dimming overlay), the dialogs it serves to the code
     // below the screens, and the hint manager. They live as long as the delegate.

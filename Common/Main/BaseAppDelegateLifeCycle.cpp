@@ -9,6 +9,9 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
+#include "Common/Services/SoundPacks/AppStoreCacheManager.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "Common/Services/SoundPacks/StoreKitInterface.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -84,10 +87,16 @@ void BaseAppDelegate::didEnterBackground(ui::Application& app)
 
 void BaseAppDelegate::willEnterForeground(ui::Application&)
 {
+    updateAppStoreCache();
     m_session.Enable3DTouch(has3DTouch());
     refreshProjectBrowser();
     startAudioSession(true);
     appnote::post(appnote::kAppWillGoForeground);
+}
+
+void BaseAppDelegate::updateAppStoreCache()
+{
+    ExpansionManager::sharedManager().storeKit().cacheManager().updateAppStoreCache();
 }
 
 void BaseAppDelegate::willTerminate(ui::Application&)

@@ -119,7 +119,6 @@ bool ExportProject::startZipExportWithName(const std::string& name)
     std::lock_guard operation(m_operation);
     bool idle = false;
     if (!m_isExporting.compare_exchange_strong(idle, true)) return false;
-    m_cancelRequested = false;
     setCurrentDoing("Create a zip archive");
 
     const ConstStrings& s = ConstStrings::sharedString();
@@ -310,6 +309,7 @@ bool ExportProject::finishZipExport()
         m_zipName.clear();
         m_folderName.clear();
     }
+    m_cancelRequested = false; // the request ends with the export it was made for
     m_isExporting = false;
     return completed;
 }

@@ -56,7 +56,8 @@ public:
 
     // ---- any thread ----
 
-    // Asks the running addProjectWithName to stop at its next step.
+    // Asks the export to stop at the next step of addProjectWithName. Asked before the export starts, it
+    // holds for that export; the request lasts until the export ends (finishZipExport or cancel).
     void shouldCancel() { m_cancelRequested = true; }
     bool isExporting() const { return m_isExporting; }
     bool isResampling() const { return m_isResampling; }
@@ -79,7 +80,7 @@ private:
     };
 
     void setCurrentDoing(std::string text);
-    bool cancelRequested() { return m_cancelRequested.exchange(false); }
+    bool cancelRequested() const { return m_cancelRequested.load(); }
     // Renames the unsaved recordings inside the document; returns the files the zip must take them from.
     std::vector<Sample> renameUnsavedRecordings(KV::DVIO2::Project& project, const std::string& name) const;
     // The samples of one group by its mode, each found in the content roots (renamed recordings are

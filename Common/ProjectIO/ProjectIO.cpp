@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "platform/foundation/Log.h"
@@ -52,6 +53,7 @@ ProjectIO::ProjectIO(ProjectInfo* info, IProjectIOSession* session)
 void ProjectIO::unloadProject()
 {
     m_bWasProjectSaved = !m_info.getProjectPath().empty();
+    if (m_session != nullptr) m_session->ClearBrowserPaths();
     m_info.setProjectName({});
     m_info.setProjectPath({});
     m_info.setArtistText({});
@@ -83,8 +85,11 @@ void ProjectIO::unloadProjectWithoutDeletingStreams()
 void ProjectIO::reinitFX(EffectInfo& slot)
 {
     slot.setCurrentFX(Audio::kFXNone);
-    for (int fx = 0; fx < slot.getFXCount(); ++fx)
-        slot.setFXValues(static_cast<Audio::eFX>(fx), 1.0f, 0.5f, 0.5f);
+    // Every effect the slot stores, offered or not: a reverb hidden now must not carry into the next project.
+    for (int n = 0; n < Audio::kFXCount; ++n) {
+        const auto fx = static_cast<Audio::eFX>(n);
+        slot.setFXValues(fx, EffectInfo::defaultMix(fx), EffectInfo::kDefaultX, EffectInfo::kDefaultY);
+    }
 }
 
 void ProjectIO::reinitGroup(GroupInfo& group, int n)
@@ -165,6 +170,15 @@ bool ProjectIO::loadTmpProject()
     m_session->LoadProjectV2(std::string(kDemoProject), false);
     m_session->SetLoopMode(false);
     return false;
+}
+
+void ProjectIO::alertIfWorkingCopyMovedAside() const
+{
+    if (m_movedAside.empty()) return;
+    DVAlertService::raise("Warning",
+                          "The last working copy could not be read. It was kept as " + m_movedAside +
+                              " and the demo project was opened.",
+                          "OK");
 }
 
 bool ProjectIO::loadProject(const std::string& path)

@@ -29,6 +29,8 @@ public:
     virtual bool LoadProjectV2(const std::string& path, bool reportPackLoad) = 0;
     virtual bool SaveProjectV2(const std::string& path, eExportOptionDV2 option) = 0;
     virtual void ClearCurrentProject() = 0;
+    // Forgets where the factory browsers were for each group and channel: the next project starts afresh.
+    virtual void ClearBrowserPaths() = 0;
     virtual void SetSwing(float swing) = 0;
     virtual void SetLoopMode(bool loop) = 0;
     virtual void SetGroupMode(int group, eGroupDataMode mode) = 0;
@@ -84,6 +86,9 @@ public:
 
     // Where an unreadable working copy was moved, for the caller to tell the user; empty when none.
     const std::string& movedAsidePath() const { return m_movedAside; }
+    // Tells the user, through the alert service, where an unreadable working copy was kept; nothing when
+    // loadTmpProject moved none aside.
+    void alertIfWorkingCopyMovedAside() const;
 
 private:
     IProjectIOSession* session() const { return m_session; }

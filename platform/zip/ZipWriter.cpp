@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -11,6 +12,25 @@ namespace zip {
 namespace {
 constexpr unsigned kMadeByHostUnix = 3;
 constexpr unsigned kVersionMadeBy = (kMadeByHostUnix << 8) | 20;
+
+// The entry header's date fields; minizip packs them into the two-second DOS form (years 1980 on).
+tm_zip zipDate(std::time_t modified)
+{
+    std::tm local{};
+    if (localtime_r(&modified, &local) == nullptr || local.tm_year < 80) {
+        local = std::tm{};
+        local.tm_year = 80;
+        local.tm_mday = 1;
+    }
+    tm_zip date{};
+    date.tm_sec = static_cast<unsigned>(local.tm_sec);
+    date.tm_min = static_cast<unsigned>(local.tm_min);
+    date.tm_hour = static_cast<unsigned>(local.tm_hour);
+    date.tm_mday = static_cast<unsigned>(local.tm_mday);
+    date.tm_mon = static_cast<unsigned>(local.tm_mon);
+    date.tm_year = static_cast<unsigned>(local.tm_year + 1900);
+    return date;
+}
 } // namespace
 
 struct ZipWriter::Impl
@@ -33,11 +53,13 @@ bool ZipWriter::create(const std::string& path)
     return m_impl->file != nullptr;
 }
 
-bool ZipWriter::beginEntry(std::string_view name, int level, std::uint32_t externalAttributes)
+bool ZipWriter::beginEntry(std::string_view name, int level, std::uint32_t externalAttributes,
+                           std::time_t modified)
 {
     if (m_impl->file == nullptr || m_impl->entryOpen) return false;
     const std::string entryName(name);
     zip_fileinfo info{};
+    info.tmz_date = zipDate(modified);
     info.external_fa = externalAttributes;
     const int method = level == 0 ? 0 : Z_DEFLATED;
     const int rc = zipOpenNewFileInZip4_64(m_impl->file, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
@@ -67,7 +89,7 @@ bool ZipWriter::endEntry()
 
 bool ZipWriter::addData(std::string_view name, const void* bytes, std::size_t size, int level)
 {
-    if (!beginEntry(name, level, (S_IFREG | 0644u) << 16)) return false;
+    if (!beginEntry(name, level, (S_IFREG | 0644u) << 16, std::time(nullptr))) return false;
     const bool ok = writeEntry(bytes, size);
     return endEntry() && ok;
 }
@@ -76,10 +98,13 @@ bool ZipWriter::addFile(std::string_view name, const std::string& path, int leve
 {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return false;
-    bool ok = addGenerated(
+    struct stat status
+    {};
+    const std::time_t modified = ::fstat(fileno(in), &status) == 0 ? status.st_mtime : std::time(nullptr);
+    bool ok = generate(
         name,
         [&](unsigned char* buffer, std::size_t capacity) { return std::fread(buffer, 1, capacity, in); },
-        level);
+        level, modified);
     ok = ok && std::ferror(in) == 0;
     std::fclose(in);
     return ok;
@@ -89,13 +114,13 @@ bool ZipWriter::addDirectory(std::string_view name)
 {
     std::string folder(name);
     if (folder.empty() || folder.back() != '/') folder += '/';
-    if (!beginEntry(folder, 0, ((S_IFDIR | 0755u) << 16) | 0x10)) return false;
+    if (!beginEntry(folder, 0, ((S_IFDIR | 0755u) << 16) | 0x10, std::time(nullptr))) return false;
     return endEntry();
 }
 
 bool ZipWriter::addSymlink(std::string_view name, std::string_view target)
 {
-    if (!beginEntry(name, 0, (S_IFLNK | 0777u) << 16)) return false;
+    if (!beginEntry(name, 0, (S_IFLNK | 0777u) << 16, std::time(nullptr))) return false;
     const bool ok = writeEntry(target.data(), target.size());
     return endEntry() && ok;
 }

@@ -3,9 +3,11 @@
 // buffer. Entry names are written as given: the writer is also used to build hostile archives in tests,
 // so callers pass names they made themselves. One writer per thread; any thread.
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zip {
 
@@ -35,7 +37,20 @@ public:
     // for large generated archives.
     template <typename Fill> bool addGenerated(std::string_view name, Fill&& fill, int level = -1)
     {
-        if (!beginEntry(name, level, 0)) return false;
+        return generate(name, std::forward<Fill>(fill), level, std::time(nullptr));
+    }
+    // Writes the central directory; true when the archive is complete.
+    bool close();
+
+private:
+    // modified: the entry's date and time, stored as local time as zip tools expect.
+    bool beginEntry(std::string_view name, int level, std::uint32_t externalAttributes, std::time_t modified);
+    bool writeEntry(const void* bytes, std::size_t size);
+    bool endEntry();
+    template <typename Fill>
+    bool generate(std::string_view name, Fill&& fill, int level, std::time_t modified)
+    {
+        if (!beginEntry(name, level, 0, modified)) return false;
         static constexpr std::size_t kChunk = 64 * 1024;
         auto buffer = std::make_unique<unsigned char[]>(kChunk);
         for (;;) {
@@ -45,13 +60,6 @@ public:
         }
         return endEntry();
     }
-    // Writes the central directory; true when the archive is complete.
-    bool close();
-
-private:
-    bool beginEntry(std::string_view name, int level, std::uint32_t externalAttributes);
-    bool writeEntry(const void* bytes, std::size_t size);
-    bool endEntry();
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -269,10 +269,13 @@ private:
         GainQ31 targetWet = 0;
         std::int32_t wetDelta = 0;
         GainQ31 wet = 0;
+        GainQ31 wetEnd = 0; // where the running wet ramp stops
+
         std::int32_t* line = nullptr; // interleaved stereo, engine::kDelayLineFrames frames
         std::uint32_t writeIndex = 0;
         std::int32_t modDelay[2] = {};
         std::int32_t modDelta[2] = {};
+        std::int32_t modEnd[2] = {}; // where the running modulation ramps stop
         std::int32_t lfoPhase = 0, lfoIncrement = 0, lfoCentre = 0;
         std::int32_t lfoAmplitude = 0; // carries a sign: it flips each time the phase wraps
         float chorusBaseTime = 0.0f, chorusDepthFactor = 0.0f;

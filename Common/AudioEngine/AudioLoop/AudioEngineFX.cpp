@@ -30,6 +30,17 @@ inline std::int32_t chorusAmplitude(std::int32_t current, double d) noexcept
     return current < 0 ? -a : a;
 }
 
+// One frame of a ramp that subtracts delta each frame and stops on end: effects run whole buffers while
+// their control ticks come with the voices', so a ramp may run past one control period before the next
+// tick sets a new one.
+inline std::int32_t rampTowards(std::int32_t value, std::int32_t delta, std::int32_t end) noexcept
+{
+    const std::int64_t next = std::int64_t{value} - delta;
+    if (delta > 0) return static_cast<std::int32_t>(std::max<std::int64_t>(next, end));
+    if (delta < 0) return static_cast<std::int32_t>(std::min<std::int64_t>(next, end));
+    return value;
+}
+
 inline bool waitsForRefill(std::int32_t fadeState) noexcept
 {
     return fadeState >= kFadeWait;
@@ -322,13 +333,15 @@ void AudioEngine::processEffectsControlRate() noexcept
         FXSlot& s = m_slots[si];
         switch (s.fadeState) {
         case kFadeOutForChange:
-            s.wetDelta = fixed::rampDeltaSaturating(s.wet, 0); // fade out to silence
+            s.wetEnd = 0; // fade out to silence
+            s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.wetEnd);
             s.fadeState = kFadeApplyThenIn;
             break;
         case kFadeApplyThenIn:
             applySnapshot(si);
             if (s.fadeState == kFadeApplyThenIn) {
-                s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.targetWet);
+                s.wetEnd = s.targetWet;
+                s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.wetEnd);
                 s.fadeState = kFadeEnd;
             }
             break;
@@ -338,7 +351,8 @@ void AudioEngine::processEffectsControlRate() noexcept
             s.fadeState = kFadeSteady;
             break;
         case kFadeOutForStop:
-            s.wetDelta = fixed::rampDeltaSaturating(s.wet, 0); // fade out to silence
+            s.wetEnd = 0; // fade out to silence
+            s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.wetEnd);
             s.fadeState = kFadeStopped;
             break;
         case kFadeStopped:
@@ -348,7 +362,8 @@ void AudioEngine::processEffectsControlRate() noexcept
             break;
         case kFadeToLevel:
         case kFadeIn:
-            s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.targetWet);
+            s.wetEnd = s.targetWet;
+            s.wetDelta = fixed::rampDeltaSaturating(s.wet, s.wetEnd);
             s.fadeState = kFadeEnd;
             recomputeFeedback(s);
             break;
@@ -376,8 +391,10 @@ void AudioEngine::processEffectsControlRate() noexcept
                 target[0] = ((base + p) >> 32) << 1;
                 target[1] = ((base - p) >> 32) << 1;
             }
-            for (int side = 0; side < 2; ++side)
+            for (int side = 0; side < 2; ++side) {
                 s.modDelta[side] = fixed::rampDeltaSaturating(s.modDelay[side], target[side]);
+                s.modEnd[side] = static_cast<std::int32_t>(target[side]);
+            }
             std::int64_t next = phase + s.lfoIncrement;
             if (next > (std::int64_t{1} << 30) - 1) {
                 next -= std::int64_t{1} << 31;
@@ -461,7 +478,7 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
         constexpr std::uint32_t mask = engine::kChorusLineFrames - 1;
         for (int i = 0; i < n; ++i) {
             for (int side = 0; side < 2; ++side) {
-                s.modDelay[side] -= s.modDelta[side];
+                s.modDelay[side] = rampTowards(s.modDelay[side], s.modDelta[side], s.modEnd[side]);
                 const std::uint32_t d = static_cast<std::uint32_t>(s.modDelay[side]);
                 const std::uint32_t k = d >> 20;
                 const std::int64_t f = d & 0xFFFFF;
@@ -481,7 +498,7 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
         for (int i = 0; i < n; ++i) {
             std::int64_t h[2];
             for (int side = 0; side < 2; ++side) {
-                s.modDelay[side] -= s.modDelta[side];
+                s.modDelay[side] = rampTowards(s.modDelay[side], s.modDelta[side], s.modEnd[side]);
                 const std::uint32_t d = static_cast<std::uint32_t>(s.modDelay[side]);
                 const std::uint32_t k = d >> 18;
                 const std::int64_t f = d & 0x3FFFF;
@@ -569,7 +586,7 @@ void AudioEngine::processEffects(int n) noexcept
     auto& dryR = m_bus[kDryR];
     for (unsigned si = 0; si < 2; ++si) {
         FXSlot& s = m_slots[si];
-        auto step = [&s]() { s.wet = sat32(std::int64_t{s.wet} - s.wetDelta); };
+        auto step = [&s]() { s.wet = rampTowards(s.wet, s.wetDelta, s.wetEnd); };
         if (s.fx != Audio::kFXReverb) step();
         if (!s.active) continue;
         runEffect(si, n);

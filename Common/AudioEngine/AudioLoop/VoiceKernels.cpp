@@ -15,8 +15,15 @@ namespace voice_kernels {
 namespace {
 
 #if DV_VOICE_KERNELS_AVX2
-// Read once while the program loads, so the render thread never runs a guarded static initialiser.
-const bool g_avx2 = __builtin_cpu_supports("avx2");
+// Read once while the program loads, so the render thread never runs a guarded static initialiser. The
+// processor model is filled by a constructor of libgcc's own, which may run after this initialiser: fill it
+// here.
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool g_avx2 = detectAvx2();
 #else
 constexpr bool g_avx2 = false;
 #endif

@@ -22,25 +22,26 @@ EffectInfo::EffectInfo(AudioEngine* engine) : m_pEngine(engine)
         const char* name;
         const char* x;
         const char* y;
-        float mix;
     };
     static const Row rows[Audio::kFXCount] = {
-        {"No Effect", "", "", 1.0f},
-        {"Delay", "Delay Time", "Feedback", 1.0f},
-        {"Chorus", "Mod. Rate", "Mod. Amt.", 1.0f},
-        {"Flanger", "Modulation", "Center Freq", 1.0f},
-        {"Lofi", "Resample", "Bitcrush", 1.0f},
-        {"Filter LP", "Cutoff", "Resonance", 1.0f},
-        {"Filter BP", "Cutoff", "Resonance", 1.0f},
-        {"Filter HP", "Cutoff", "Resonance", 1.0f},
-        {"Reverb", "Room Size", "Damping", 0.5f},
+        {"No Effect", "", ""},
+        {"Delay", "Delay Time", "Feedback"},
+        {"Chorus", "Mod. Rate", "Mod. Amt."},
+        {"Flanger", "Modulation", "Center Freq"},
+        {"Lofi", "Resample", "Bitcrush"},
+        {"Filter LP", "Cutoff", "Resonance"},
+        {"Filter BP", "Cutoff", "Resonance"},
+        {"Filter HP", "Cutoff", "Resonance"},
+        {"Reverb", "Room Size", "Damping"},
     };
     for (int i = 0; i < Audio::kFXCount; ++i) {
         Entry& e = m_aTable[static_cast<std::size_t>(i)];
         e.name = rows[i].name;
         e.xLabel = rows[i].x;
         e.yLabel = rows[i].y;
-        e.mix = rows[i].mix;
+        e.mix = defaultMix(static_cast<Audio::eFX>(i));
+        e.x = kDefaultX;
+        e.y = kDefaultY;
         e.offered = i != Audio::kFXReverb;
     }
 }

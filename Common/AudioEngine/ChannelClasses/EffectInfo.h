@@ -33,6 +33,12 @@ public:
     using ProjectEditedHandler = void (*)();
     static void setProjectEditedHandler(ProjectEditedHandler handler);
 
+    // The mix an effect starts with and returns to when a project is unloaded: the whole mix, but half of it
+    // for the reverb; X and Y start at the middle.
+    static float defaultMix(Audio::eFX fx) { return fx == Audio::kFXReverb ? 0.5f : 1.0f; }
+    static constexpr float kDefaultX = 0.5f;
+    static constexpr float kDefaultY = 0.5f;
+
     // The engine defaults to AudioEngine::get().
     explicit EffectInfo(AudioEngine* engine = nullptr);
 

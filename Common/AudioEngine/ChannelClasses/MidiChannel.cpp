@@ -313,15 +313,32 @@ bool MidiChannel::getReversed() const
     return s != nullptr && s->isReversed();
 }
 
+// Voices may be reading the sample: the reversed copy goes into a new slot, published as any change of
+// sample, and the old slot is released once no voice plays it any more.
 void MidiChannel::setReversed(bool reversed, bool adjust)
 {
-    if (m_iZoneCount != 1) return;
-    SampleData* s = getZone(0)->getSampleData();
-    if (s == nullptr || !s->reverseData(reversed, adjust) || !adjust || m_vAUSampleData.empty()) return;
+    if (m_iZoneCount != 1 || m_vAUSampleData.empty()) return;
+    ZoneInfo* zone = getZone(0);
+    SampleData* old = zone->getSampleData();
+    if (old == nullptr || old->isReversed() == reversed) return;
+    SampleData* fresh = pool().getSampleData(old->getIdentifier(), nullptr);
+    if (fresh == nullptr || !old->reverseData(*fresh, adjust)) {
+        foundation::logMessage("MidiChannel: channel %d could not be reversed", m_iChannelNumber);
+        return;
+    }
+    zone->setSampleData(fresh);
     AudioEngine::tSampleData& r = m_vAUSampleData.front();
-    r.sampleStart = s->getSampleStart();
-    r.sampleEnd = s->getSampleEnd();
+    r.leftBuffer = fresh->getLeftBuffer();
+    r.rightBuffer = fresh->getRightBuffer();
+    r.sampleStart = fresh->getSampleStart();
+    r.sampleEnd = fresh->getSampleEnd();
     r.clampToValidRanges();
+    if (old->deleteSample(0)) {
+        if (bound())
+            engine().stopChannelSound(m_iChannelNumber, {old});
+        else
+            old->deleteSample(0);
+    }
     publishSamples();
 }
 

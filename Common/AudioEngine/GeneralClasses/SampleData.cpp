@@ -112,20 +112,32 @@ void SampleData::setLoopLength(float length)
     m_fLoopLength = length > m_fSampleRate / 4200.0f ? length : 0.0f;
 }
 
-bool SampleData::reverseData(bool reversed, bool adjustStartEnd)
+bool SampleData::reverseData(SampleData& into, bool adjustStartEnd) const
 {
-    if (reversed == m_bReversed) return false;
-    m_bReversed = reversed;
-    if (m_uLength != 0 && m_pLeft != nullptr) std::reverse(m_pLeft, m_pLeft + m_uLength);
-    if (m_pRight != nullptr && m_pRight != m_pLeft && m_uChannels == 2 && m_uLength != 0)
-        std::reverse(m_pRight, m_pRight + m_uLength);
+    const bool stereo = getState() == 2;
+    if (getState() == 0 || &into == this ||
+        !into.allocateMemory(static_cast<int>(m_uLength), stereo, m_sIdentifier))
+        return false;
+    std::reverse_copy(m_pLeft, m_pLeft + m_uLength, into.m_pLeft);
+    if (stereo) std::reverse_copy(m_pRight, m_pRight + m_uLength, into.m_pRight);
+    into.m_fSampleRate = m_fSampleRate;
+    into.m_uSampleStart = m_uSampleStart;
+    into.m_uSampleEnd = m_uSampleEnd;
+    into.m_uLoopStart = m_uLoopStart;
+    into.m_fLoopLength = m_fLoopLength;
+    into.m_fPitch = m_fPitch;
+    into.m_uVelMin = m_uVelMin;
+    into.m_uVelMax = m_uVelMax;
+    into.m_uNoteMin = m_uNoteMin;
+    into.m_uRootKey = m_uRootKey;
+    into.m_uNoteMax = m_uNoteMax;
+    into.m_bOneshot = m_bOneshot;
+    into.m_uChannels = m_uChannels;
+    into.m_bReversed = !m_bReversed;
     if (adjustStartEnd) {
-        const std::uint32_t oldStart = m_uSampleStart;
-        const std::uint32_t oldEnd = m_uSampleEnd;
-        m_uSampleStart = m_uLength - oldEnd;
-        std::uint32_t newEnd = m_uLength - oldStart;
-        if (m_uLength > 0 && newEnd > m_uLength) newEnd = m_uLength;
-        m_uSampleEnd = newEnd;
+        into.m_uSampleStart = m_uLength - m_uSampleEnd;
+        const std::uint32_t end = m_uLength - m_uSampleStart;
+        into.m_uSampleEnd = m_uLength > 0 && end > m_uLength ? m_uLength : end;
     }
     return true;
 }

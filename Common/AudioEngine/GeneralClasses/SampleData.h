@@ -29,8 +29,10 @@ public:
     void loadSound();
     bool deleteSample(int unused);
 
-    // Reverses the buffers in place; with `adjustStartEnd` the same audio stays selected.
-    bool reverseData(bool reversed, bool adjustStartEnd);
+    // Main thread. Fills `into`, a free slot, with this sample's settings and its buffers reversed (put
+    // back in order when this one is reversed), leaving this one untouched for the voices still reading it;
+    // with `adjustStartEnd` the same audio stays selected. False when `into` cannot be allocated.
+    bool reverseData(SampleData& into, bool adjustStartEnd) const;
 
     std::int32_t getState() const { return m_iState.load(std::memory_order_acquire); }
     std::int32_t getUseCount() const { return m_iUseCount.load(std::memory_order_acquire); }

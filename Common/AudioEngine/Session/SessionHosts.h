@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/SoundBrowser/DVBrowserSession.h"
+#include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
 #include "Common/ProjectIO/ProjectIO.h"
 
@@ -30,6 +31,7 @@ public:
         return m_session.SaveProjectV2(path, option);
     }
     void ClearCurrentProject() override { m_session.ClearCurrentProject(); }
+    void ClearBrowserPaths() override { DVFactoryBrowserState::clearAll(); }
     void SetSwing(float swing) override { m_session.SetSwing(swing); }
     void SetLoopMode(bool loop) override { m_session.SetLoopMode(loop); }
     void SetGroupMode(int group, eGroupDataMode mode) override { m_session.SetGroupMode(group, mode); }

@@ -118,6 +118,7 @@ void SessionMgr::RefreshSessionForUndoChange(bool keepTempo)
     if (GetPlayMode() != SeqPlayModeLoop) RefreshOnDeckScene(false);
     RefreshSequencerPlayback();
     StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    RefreshChannelSetup(); // the restored song may hold other group modes than the live setup plays
     post(sessionnote::kPatternHistoryPosDidChange);
     post(sessionnote::kSequencerPatternLengthDidChange);
     post(sessionnote::kTimelineRebuild);

@@ -187,7 +187,10 @@ bool DVDispatcher::loadRecentProject()
 {
     // Without a content database there is no rebuild to wait for.
     if (m_services.isContentDatabaseReady && !m_services.isContentDatabaseReady()) return false;
-    return ProjectIO().loadTmpProject();
+    ProjectIO io;
+    const bool loaded = io.loadTmpProject();
+    io.alertIfWorkingCopyMovedAside();
+    return loaded;
 }
 
 bool DVDispatcher::loadProject(const std::string&)
@@ -198,7 +201,8 @@ bool DVDispatcher::loadProject(const std::string&)
 bool DVDispatcher::loadRecentProjectAndRefresh()
 {
     const bool loaded = DVDispatcher::loadRecentProject();
-    if (loaded && screens() != nullptr) screens()->processLoadingNewProject();
+    // Refused (the database rebuilds) or fallen back to the demo, the screens show what is loaded now.
+    if (screens() != nullptr) screens()->processLoadingNewProject();
     return loaded;
 }
 

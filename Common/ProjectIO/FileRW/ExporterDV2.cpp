@@ -139,7 +139,9 @@ bool ExporterDV2::exportFX(KV::DVIO2::Effects& effects, const EffectInfo& slot)
     float mix = 1.0f, x = 0.5f, y = 0.5f;
     slot.getFXValues(Audio::kFXReverb, &mix, &x, &y);
     const KV::DVIO2::Effects::tEffect reverb{mix, x, y};
-    if (current == Audio::kFXReverb || reverb != KV::DVIO2::Effects::tEffect{}) {
+    const KV::DVIO2::Effects::tEffect unchanged{EffectInfo::defaultMix(Audio::kFXReverb),
+                                                EffectInfo::kDefaultX, EffectInfo::kDefaultY};
+    if (current == Audio::kFXReverb || reverb != unchanged) {
         effects.reverb.present = true;
         effects.reverb.current = current == Audio::kFXReverb;
         effects.reverb.values = reverb;

@@ -171,6 +171,10 @@ bool ImporterDV2::importFX(const KV::DVIO2::Effects& effects, EffectInfo& slot)
     if (effects.reverb.present) {
         apply(Audio::kFXReverb, effects.reverb.values);
         if (effects.reverb.current) slot.setCurrentFX(Audio::kFXReverb);
+    } else {
+        // Written only when used or changed: absent means the reverb's defaults, whatever came before.
+        slot.setFXValues(Audio::kFXReverb, EffectInfo::defaultMix(Audio::kFXReverb), EffectInfo::kDefaultX,
+                         EffectInfo::kDefaultY);
     }
     return true;
 }

@@ -10,11 +10,16 @@
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Services/SoundPacks/AppStoreCacheManager.h"
+#include "Common/Services/SoundPacks/SoundPackSettings.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +62,9 @@ protected:
     BaseAppDelegateTest()
     {
         foundation::markMainThread();
+        // Returning to the foreground refreshes the pack catalogue: keep that request on this machine
+        // (nothing listens there, so it fails at once).
+        foundation::UserDefaults::standard().setString(kContentServerURLKey, "http://127.0.0.1:9");
         ui::Application::shared().reset();
         session = &createSessionMgr();
         delegate = std::make_unique<ProbeDelegate>(*session);
@@ -106,6 +114,31 @@ TEST_F(BaseAppDelegateTest, BackgroundSaveRunsInATaskAndReturnPostsForegroundTwi
                                                        appnote::kAppWillGoForeground, "route",
                                                        appnote::kAppWillGoForeground}));
     EXPECT_TRUE(delegate->isAppActive());
+}
+
+// Each return to the foreground refreshes the pack catalogue; when the defaults ask for it, the cache
+// folder is emptied first and the request is cleared, so it happens once.
+TEST_F(BaseAppDelegateTest, ReturningToTheForegroundRefreshesThePackCatalogue)
+{
+    auto& defaults = foundation::UserDefaults::standard();
+    const std::string cache = SoundPackFolders::standard().appStoreCache;
+    const std::string stale = cache + "/stale-catalogue.plist";
+    ui::Application& app = ui::Application::shared();
+    app.becomeActive();
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset asked for" : "plain refresh");
+        foundation::createDirectories(cache);
+        foundation::writeFileAtomically(stale, std::string("old"));
+        defaults.setBool(AppStoreCacheManager::kShouldDeleteKey, reset);
+        app.enterBackground();
+        host.runUntilIdle();
+        app.becomeActive();
+        foundation::dispatch::globalQueue().waitUntilIdle();
+        host.runUntilIdle();
+        EXPECT_FALSE(defaults.boolForKey(AppStoreCacheManager::kShouldDeleteKey));
+        EXPECT_EQ(std::filesystem::exists(stale), !reset);
+        EXPECT_TRUE(std::filesystem::is_directory(cache));
+    }
 }
 
 TEST_F(BaseAppDelegateTest, QuittingRightAfterLeavingStillSaves)

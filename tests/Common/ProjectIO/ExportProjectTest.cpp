@@ -217,6 +217,25 @@ TEST_F(ExportProjectTest, ExportNamesGiveTheirZipAndFolder)
     EXPECT_TRUE(scratchFolders().empty());
 }
 
+// The dialog may ask to cancel before its thread has started the export: the request holds for that
+// export, through every step, and ends with it, so the next export runs whole.
+TEST_F(ExportProjectTest, ACancelAskedBeforeTheStartStopsThatExportOnly)
+{
+    documents.edited = false;
+    exporter.shouldCancel();
+    ASSERT_TRUE(exporter.startZipExportWithName("Early"));
+    EXPECT_FALSE(exporter.addProjectWithName("Early"));
+    EXPECT_FALSE(exporter.addProjectWithName("Early")) << "the request is not used up by the first check";
+    EXPECT_TRUE(documents.calls.empty()) << "nothing was saved";
+    exporter.cancel();
+    EXPECT_FALSE(fs::exists(ConstStrings::sharedString().tmpPath() + "/Early.zip"));
+
+    ASSERT_TRUE(exporter.startZipExportWithName("Later"));
+    EXPECT_TRUE(exporter.addProjectWithName("Later"));
+    EXPECT_TRUE(exporter.finishZipExport());
+    EXPECT_EQ(documents.calls.size(), 1u) << "the next export saved its project";
+}
+
 // A cancel request before the project is added leaves the live project unchanged; cancelling deletes the
 // zip and the scratch folder.
 TEST_F(ExportProjectTest, CancelLeavesNothing)

@@ -5,9 +5,15 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <array>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -70,6 +76,71 @@ TEST(ZipArchive, RoundTripKeepsFoldersFilesAndBytes)
     foundation::writeFileAtomically((out / "Pack/Projects/one.dvlprj").string(), std::string("changed"));
     ASSERT_EQ(r.extractAll(out.string()), zip::ZipError::None);
     EXPECT_EQ(readText(out / "Pack/Projects/one.dvlprj"), "<document/>");
+}
+
+// Each entry's DOS time and date words, read from the archive's central directory.
+std::map<std::string, std::pair<unsigned, unsigned>> entryDates(const fs::path& archive)
+{
+    const std::string bytes = readText(archive);
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    std::map<std::string, std::pair<unsigned, unsigned>> out;
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 46 <= bytes.size();
+         at = bytes.find("PK\x01\x02", at + 4)) {
+        out[bytes.substr(at + 46, u16(at + 28))] = {u16(at + 12), u16(at + 14)};
+    }
+    return out;
+}
+
+std::pair<unsigned, unsigned> dosTimeAndDate(std::time_t t)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {static_cast<unsigned>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2),
+            static_cast<unsigned>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
+}
+
+TEST(ZipArchive, EntriesCarryTheFilesModificationTimeOrTheTimeOfWriting)
+{
+    const fs::path dir = freshFolder("dates");
+    const fs::path source = dir / "kick.wav";
+    foundation::writeFileAtomically(source.string(), std::string("RIFF"));
+    std::tm fixed{};
+    fixed.tm_year = 2021 - 1900;
+    fixed.tm_mon = 2;
+    fixed.tm_mday = 4;
+    fixed.tm_hour = 5;
+    fixed.tm_min = 6;
+    fixed.tm_sec = 8;
+    fixed.tm_isdst = -1;
+    const std::time_t modified = std::mktime(&fixed);
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+
+    const fs::path archive = dir / "dated.zip";
+    const std::time_t before = std::time(nullptr);
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(archive.string()));
+        ASSERT_TRUE(w.addFile("Samples/kick.wav", source.string()));
+        ASSERT_TRUE(w.addText("Projects/one.dvlprj", "<document/>"));
+        ASSERT_TRUE(w.addDirectory("Kits"));
+        ASSERT_TRUE(w.close());
+    }
+    const std::time_t after = std::time(nullptr);
+    const auto dates = entryDates(archive);
+    ASSERT_EQ(dates.size(), 3u);
+    EXPECT_EQ(dates.at("Samples/kick.wav"), dosTimeAndDate(modified));
+    for (const char* written : {"Projects/one.dvlprj", "Kits/"}) {
+        SCOPED_TRACE(written);
+        const auto got = dates.at(written);
+        bool withinWriting = false;
+        for (std::time_t t = before; t <= after; ++t)
+            withinWriting = withinWriting || got == dosTimeAndDate(t);
+        EXPECT_TRUE(withinWriting) << "time " << got.first << " date " << got.second;
+    }
 }
 
 TEST(ZipArchive, HostileArchivesAreRefusedWithNothingWritten)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -295,6 +296,76 @@ TEST(AudioEngineEffects, DelayTimeChangeInLargeBuffersHoldsAtTheNewTap)
     EXPECT_EQ(firstNonZero(out, 8), 1 + 5512) << "first echo at the new delay";
 }
 
+// The wet level ramps over one control period while the effects run whole buffers; in 1,024-frame
+// buffers two buffers can pass between control ticks, and the ramp then holds on its target instead of
+// running past it. A chorus or flanger of a held level is that level, so the output moves one way only
+// while the mix fades in or out: between the level before and the level after.
+TEST(AudioEngineEffects, WetFadesInLargeBuffersStayBetweenTheirEnds)
+{
+    struct Case
+    {
+        const char* name;
+        Audio::eFX fx;
+        float from, to;
+    };
+    for (const Case c : std::to_array<Case>({{"chorus fade in", Audio::kFXChorus, 0.3f, 1.0f},
+                                             {"chorus fade out", Audio::kFXChorus, 1.0f, 0.0f},
+                                             {"flanger fade in", Audio::kFXFlanger, 0.3f, 1.0f},
+                                             {"flanger fade out", Audio::kFXFlanger, 1.0f, 0.0f}})) {
+        SCOPED_TRACE(c.name);
+        for (int phase = 0; phase < 4; ++phase) {
+            SCOPED_TRACE(phase);
+            AudioEngine e(8);
+            e.setBPM(120.0f);
+            Sample s = makeSample(400000, dc);
+            std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+            plainChannel(e, 0, zones, true);
+            e.setFX(c.fx, 0);
+            e.setFXValueX(0.0f, 0);
+            e.setFXValueY(0.0f, 0, false);
+            e.setFXValueS(c.from, 0);
+            auto out = run(e, {noteEvent(0, true, 0, 60)}, 40 * 1024 + 256 * phase, 1024);
+            const int before = out.back().left;
+            e.setFXValueS(c.to, 0);
+            out = run(e, {}, 12 * 1024, 1024);
+            const int after = out.back().left;
+            ASSERT_NE(before, after) << "the mix change must be heard";
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                ASSERT_GE(out[i].left, std::min(before, after)) << "frame " << i;
+                ASSERT_LE(out[i].left, std::max(before, after)) << "frame " << i;
+            }
+        }
+    }
+}
+
+// The chorus's read position ramps to the sweep's next point over one control period. Where more than a
+// period of buffers passes before the next tick, the ramp holds on that point; running past it at the
+// deepest sweeps reached beyond the line and clicked. A chorus of a slow rising line then rises smoothly.
+TEST(AudioEngineEffects, ChorusSweepInLargeBuffersStaysSmooth)
+{
+    for (const float xy : {0.7f, 0.9f, 1.0f}) {
+        for (const int block : {64, 300, 512, 1024}) {
+            SCOPED_TRACE(testing::Message() << "x = y = " << xy << ", buffers of " << block);
+            AudioEngine e(8);
+            e.setBPM(120.0f);
+            Sample s = makeSample(60000, [](std::size_t i) {
+                return static_cast<std::int16_t>(-15000 + static_cast<int>(i / 2));
+            });
+            std::vector<AudioEngine::tSampleData> zones{zoneOf(s)};
+            plainChannel(e, 0, zones, true);
+            e.setFX(Audio::kFXChorus, 0);
+            e.setFXValueX(xy, 0);
+            e.setFXValueY(xy, 0, false);
+            e.setFXValueS(1.0f, 0);
+            const auto out = run(e, {noteEvent(0, true, 0, 60)}, 40 * 1323, block);
+            int jump = 0;
+            for (std::size_t i = 10 * 1323; i < out.size(); ++i)
+                jump = std::max(jump, std::abs(out[i].left - out[i - 1].left));
+            EXPECT_LE(jump, 8) << "largest step between two frames";
+        }
+    }
+}
+
 TEST(AudioEngineEffects, MixZeroFadesOutAndStopsThenWaitsForRefill)
 {
     AudioEngine e(8);
@@ -346,8 +417,8 @@ TEST(AudioEngineGolden, FixedPointScenariosKeepTheirOutput)
     // Regenerate by running with DV_PRINT_GOLDEN=1 after a deliberate change of the fixed-point rules.
     const Scenario scenarios[] = {
         {"voices", Audio::kFXNone, Audio::kFXNone, 0x7e9ba5b2b50b3f9aull},
-        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus, 0xb1dd65eb6b4dfc2eull},
-        {"flanger+lofi", Audio::kFXFlanger, Audio::kFXLofi, 0x911bc4036f5f68c4ull},
+        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus, 0x94a5c4d4d7455297ull},
+        {"flanger+lofi", Audio::kFXFlanger, Audio::kFXLofi, 0xa1b24eb8f5fa330cull},
         {"lowpass+highpass", Audio::kFXLowPass, Audio::kFXHighPass, 0xfb89aca9bbfcac61ull},
         {"bandpass+delay", Audio::kFXBandPass, Audio::kFXDelay, 0x2b3e97d08c513210ull},
     };

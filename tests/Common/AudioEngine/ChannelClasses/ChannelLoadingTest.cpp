@@ -175,7 +175,7 @@ TEST_F(ChannelLoading, TrimAndReverse)
     EXPECT_TRUE(pad.getReversed());
     EXPECT_EQ(pad.getAUSampleData().front().sampleStart, 58900u);
     EXPECT_EQ(pad.getAUSampleData().front().sampleEnd, 59900u);
-    EXPECT_EQ(slot->getLeftBuffer()[0], file.back());
+    EXPECT_EQ(pad.getZone(0)->getSampleData()->getLeftBuffer()[0], file.back());
 
     pad.setVolume(1.0f);
     pad.setPanning(0.0f);
@@ -187,4 +187,35 @@ TEST_F(ChannelLoading, TrimAndReverse)
     // The reversed selection starts with the sample that was at frame 1099.
     EXPECT_EQ(out[static_cast<std::size_t>(first)].left,
               enginetest::expectedLeft(std::int64_t{file[1099]} * 4096));
+}
+
+// A voice keeps reading the buffer it started on: reversing writes a new slot, the engine's zone moves to
+// it, and the old slot is given back only once its voice has stopped.
+TEST_F(ChannelLoading, ReversingWhileAVoicePlaysLeavesItsBufferAlone)
+{
+    project->bindEngineChannels();
+    std::vector<std::int16_t> file(60000);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::int16_t>(1 + i % 30000);
+    MidiChannel& pad = *project->getGroup(0)->getMidiChannel(2);
+    ASSERT_TRUE(MidiChannelController(&pad).setAudioData(librarySample("Long", file)));
+    settle();
+    const SampleData* playing = pad.getZone(0)->getSampleData();
+    ASSERT_GE(onset(playNote(control, renderer, 2, 1024)), 0);
+    const int usedBefore = project->getNumberOfUsedEntriesInSampleData();
+
+    pad.setReversed(true, true);
+    EXPECT_TRUE(pad.getReversed());
+    EXPECT_EQ(readSlot(playing), file) << "the sounding buffer is not touched";
+    EXPECT_FALSE(playing->isReversed());
+    const SampleData* reversed = pad.getZone(0)->getSampleData();
+    ASSERT_NE(reversed, playing);
+    EXPECT_EQ(reversed->getLeftBuffer()[0], file.back());
+    EXPECT_EQ(pad.getAUSampleData().front().leftBuffer, reversed->getLeftBuffer());
+    EXPECT_EQ(pad.getAUSampleData().front().rightBuffer, reversed->getRightBuffer());
+
+    settle(300);
+    project->deleteUnusedSamples();
+    EXPECT_EQ(project->getNumberOfUsedEntriesInSampleData(), usedBefore) << "the old slot was given back";
+    pad.setReversed(false, true);
+    EXPECT_EQ(readSlot(pad.getZone(0)->getSampleData()), file);
 }

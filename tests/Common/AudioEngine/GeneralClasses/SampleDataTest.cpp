@@ -44,14 +44,26 @@ TEST(SampleData, ReverseKeepsTheSelection)
     }
     s.setSampleStart(10);
     s.setSampleEnd(60);
-    EXPECT_TRUE(s.reverseData(true, true));
-    EXPECT_EQ(s.getSampleStart(), 40u);
-    EXPECT_EQ(s.getSampleEnd(), 90u);
-    EXPECT_EQ(s.getLeftBuffer()[0], 99);
-    EXPECT_EQ(s.getRightBuffer()[0], -99);
-    EXPECT_FALSE(s.reverseData(true, true));
-    EXPECT_EQ(s.getSampleStart(), 40u);
-    EXPECT_EQ(s.getLeftBuffer()[0], 99);
+    s.setPitch(3.0f);
+    SampleData reversed;
+    EXPECT_TRUE(s.reverseData(reversed, true));
+    EXPECT_TRUE(reversed.isReversed());
+    EXPECT_EQ(reversed.getSampleStart(), 40u);
+    EXPECT_EQ(reversed.getSampleEnd(), 90u);
+    EXPECT_EQ(reversed.getLeftBuffer()[0], 99);
+    EXPECT_EQ(reversed.getRightBuffer()[0], -99);
+    EXPECT_EQ(reversed.getPitch(), 3.0f);
+    EXPECT_EQ(reversed.getChannelsCount(), 2u);
+    EXPECT_FALSE(s.isReversed()) << "the source is left as the voices read it";
+    EXPECT_EQ(s.getLeftBuffer()[0], 0);
+    EXPECT_EQ(s.getSampleStart(), 10u);
+    EXPECT_FALSE(s.reverseData(reversed, true)) << "the target must be a free slot";
+
+    SampleData back;
+    EXPECT_TRUE(reversed.reverseData(back, false));
+    EXPECT_FALSE(back.isReversed());
+    EXPECT_EQ(back.getLeftBuffer()[0], 0);
+    EXPECT_EQ(back.getSampleStart(), 40u) << "without adjusting, the selection stays where it was";
 }
 
 TEST(SampleDataPool, TwoStepReleaseAndPurge)

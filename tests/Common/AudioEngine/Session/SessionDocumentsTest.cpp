@@ -1,7 +1,9 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
+#include "Common/ProjectIO/ProjectIO.h"
 #include "io/src/dataClasses/Project.h"
 #include "tests/Common/AudioEngine/Session/SessionFixture.h"
 #include "tests/io/src/dataClasses/DVIOArchiveWriter.h"
@@ -68,6 +70,27 @@ class SessionDocumentsTest : public SessionFixture
 protected:
     void edit(int color) { session->SetGroupColor(1, color, true); }
 };
+
+// The factory browsers reopen where the user left them only within one project: unloading it forgets every
+// remembered path, unless the unload keeps the channels' sounds.
+TEST_F(SessionDocumentsTest, UnloadingAProjectForgetsTheFactoryBrowsersPaths)
+{
+    const DVStackPath path{std::make_shared<const std::string>("Genres"),
+                           std::make_shared<const std::string>("House")};
+    for (const bool keepChannels : {true, false}) {
+        SCOPED_TRACE(keepChannels ? "keeping the channels" : "clearing the channels");
+        DVFactoryBrowserState::kits().setSelectionPath(path, 1);
+        DVFactoryBrowserState::instruments().setSelectionPath(path, 2);
+        DVFactoryBrowserState::samples().setSelectionPathForChannel(path, 40);
+        if (keepChannels)
+            ProjectIO().unloadProjectWithoutUnloadingChannels();
+        else
+            ProjectIO().unloadProject();
+        EXPECT_FALSE(DVFactoryBrowserState::kits().selectionPathForGroup(1));
+        EXPECT_FALSE(DVFactoryBrowserState::instruments().selectionPathForGroup(2));
+        EXPECT_FALSE(DVFactoryBrowserState::samples().selectionPathForChannel(40));
+    }
+}
 
 TEST_F(SessionDocumentsTest, SavingThenOpeningLeavesTheProjectUnchangedWithOneHistoryEntry)
 {

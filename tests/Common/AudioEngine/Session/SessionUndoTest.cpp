@@ -25,6 +25,34 @@ TEST_F(SessionTest, HistoryKeepsAtMostAThousandEntries)
     EXPECT_TRUE(session->HasCurrentProjectChanged());
 }
 
+// The live setup plays each group in the mode the restored song gives it, whichever way the history moves.
+TEST_F(SessionTest, UndoAndRedoOfAGroupModeChangeReachTheLiveSetup)
+{
+    startWithOneScene();
+    session->SetGroupMode(1, eGroupDataModeKeys);
+    ASSERT_EQ(ProjectInfo::get().getGroup(1)->getChannelGroupMode(), eGroupDataModeKeys);
+    struct Case
+    {
+        const char* name;
+        void (*move)(SessionMgr&);
+        eGroupDataMode want;
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"undo", [](SessionMgr& s) { ASSERT_TRUE(s.Undo()); }, eGroupDataModePads},
+             {"redo", [](SessionMgr& s) { ASSERT_TRUE(s.Redo()); }, eGroupDataModeKeys},
+             {"jump back", [](SessionMgr& s) { s.SetCurrentUndoPos(s.GetCurrentUndoPos() - 1); },
+              eGroupDataModePads},
+             {"jump forward", [](SessionMgr& s) { s.SetCurrentUndoPos(s.GetCurrentUndoPos() + 1); },
+              eGroupDataModeKeys},
+         })) {
+        SCOPED_TRACE(c.name);
+        c.move(*session);
+        EXPECT_EQ(session->GetProjectData().GetGroupMode(1), c.want);
+        EXPECT_EQ(ProjectInfo::get().getGroup(1)->getChannelGroupMode(), c.want);
+        EXPECT_EQ(ProjectInfo::get().getGroup(0)->getChannelGroupMode(), eGroupDataModePads);
+    }
+}
+
 TEST_F(SessionTest, TheSavedMarkFollowsUndoAndRedo)
 {
     startWithOneScene();

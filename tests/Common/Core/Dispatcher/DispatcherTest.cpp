@@ -1,6 +1,7 @@
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
+#include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "tests/Common/Core/Dispatcher/DispatcherRig.h"
@@ -26,6 +27,7 @@ struct RecordedProjectSession : IProjectIOSession
         return record("save " + path, true);
     }
     void ClearCurrentProject() override { calls.push_back("clear"); }
+    void ClearBrowserPaths() override {}
     void SetSwing(float) override {}
     void SetLoopMode(bool) override {}
     void SetGroupMode(int, eGroupDataMode) override {}
@@ -104,16 +106,27 @@ TEST_F(Dispatcher, ClearRefreshesTheLeftPanelOncePerClear)
     EXPECT_EQ(calls, (Calls{"ClearPattern", "DoublePattern"}));
 }
 
-// The working copy loads once the content database is ready; a refused or failed load leaves the screens
-// as they are. The tablet's unload shows an untitled project, the phone's reloads its main view.
-TEST_F(Dispatcher, LoadsRefreshTheScreensOnSuccessOnly)
+// The working copy loads once the content database is ready. Loaded, refused while the database rebuilds,
+// or replaced by the demo, the screens show what is open now; an unreadable working copy kept aside is
+// reported to the user. A failed load of a chosen project leaves the screens as they are. The tablet's
+// unload shows an untitled project, the phone's reloads its main view.
+TEST_F(Dispatcher, LoadsOfTheWorkingCopyAlwaysRefreshTheScreens)
 {
+    struct RecordingAlerts : DVAlertService
+    {
+        RecordingAlerts() { DVAlertService::setShared(this); }
+        ~RecordingAlerts() override { DVAlertService::setShared(nullptr); }
+        std::vector<std::string> shown;
+        void showAlert(const std::string& title, const std::string& message, const std::string&) override
+        {
+            shown.push_back(title + ": " + message);
+        }
+    } alerts;
     auto& pad = make<DVDispatcherIPad>();
-    const std::string tmp = "load ";
     databaseReady = false;
     calls.clear();
     EXPECT_FALSE(pad.loadRecentProject());
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
     EXPECT_TRUE(projects.calls.empty()) << "nothing was read";
 
     databaseReady = true;
@@ -121,12 +134,21 @@ TEST_F(Dispatcher, LoadsRefreshTheScreensOnSuccessOnly)
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
     std::filesystem::create_directories(std::filesystem::path(workingCopy).parent_path());
     std::ofstream(workingCopy) << "saved";
+    calls.clear();
     EXPECT_TRUE(pad.loadRecentProject());
     EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
+    EXPECT_TRUE(alerts.shown.empty());
 
     projects.loads = false;
     calls.clear();
-    EXPECT_FALSE(pad.loadRecentProject());
+    EXPECT_FALSE(pad.loadRecentProject()) << "the working copy was unreadable";
+    EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_NE(alerts.shown[0].find("Warning: The last working copy could not be read. It was kept as " +
+                                   workingCopy + ".unreadable-"),
+              std::string::npos)
+        << alerts.shown[0];
+    calls.clear();
     EXPECT_FALSE(pad.loadProject("User Library/Projects/Beat.dvlprj"));
     EXPECT_TRUE(calls.empty());
     projects.loads = true;

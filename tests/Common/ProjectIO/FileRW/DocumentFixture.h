@@ -67,6 +67,7 @@ struct DocumentSession : IDocumentSession, IProjectIOSession
         return saved;
     }
     void ClearCurrentProject() override { calls.push_back("ClearCurrentProject"); }
+    void ClearBrowserPaths() override { calls.push_back("ClearBrowserPaths"); }
     void SetSwing(float s) override { swing = s; }
     void SetLoopMode(bool loop) override { loopMode = loop; }
     void SetGroupMode(int g, eGroupDataMode mode) override { song.SetGroupMode(g, mode); }

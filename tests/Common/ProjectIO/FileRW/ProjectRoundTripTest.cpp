@@ -271,6 +271,43 @@ TEST_F(ProjectRoundTrip, KitAndSoundComeBackIntoTheirGroups)
     EXPECT_EQ(difference(slurp(kitPath), kitDocument), "");
 }
 
+// The reverb travels in its own element, written only when the slot uses it or its values differ from the
+// reverb's own defaults; a project read without the element, or unloaded, leaves the reverb at those defaults
+// whether the reverb is offered or not, so one project's reverb never reaches the next one's file.
+TEST_F(ProjectRoundTrip, TheReverbIsWrittenOnlyWhenUsedOrChangedAndNeverCarriedToTheNextProject)
+{
+    const char* kPlainPath = "User Library/Projects/Plain.dvlprj";
+    const auto reverbOf = [](const EffectInfo& slot) {
+        float mix = 0, x = 0, y = 0;
+        slot.getFXValues(Audio::kFXReverb, &mix, &x, &y);
+        return std::make_tuple(mix, x, y);
+    };
+    const auto reverbDefaults = std::make_tuple(0.5f, 0.5f, 0.5f);
+    EffectInfo& fx2 = *project->getEffect(1);
+    ASSERT_EQ(reverbOf(fx2), reverbDefaults);
+
+    ASSERT_TRUE(ProjectIO(project).saveProject(kPlainPath));
+    EXPECT_EQ(slurp(userPath(kPlainPath)).find("<reverb"), std::string::npos)
+        << "an unused reverb is not written";
+
+    fx2.setFXValues(Audio::kFXReverb, 0.6f, 0.3f, 0.2f);
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    EXPECT_NE(slurp(userPath(kSongPath)).find("<reverb"), std::string::npos) << "a changed reverb is written";
+
+    ProjectIO(project).unloadProject();
+    EXPECT_EQ(reverbOf(fx2), reverbDefaults) << "unloading resets the reverb too";
+
+    // Read straight into the kept slots, as a load that does not unload first would.
+    fx2.setFXValues(Audio::kFXReverb, 0.6f, 0.3f, 0.2f);
+    ASSERT_TRUE(documents.LoadProjectV2(userPath(kPlainPath), false));
+    EXPECT_EQ(reverbOf(fx2), reverbDefaults) << "a project without the element has the reverb's defaults";
+    ASSERT_TRUE(ProjectIO(project).saveProject(kPlainPath));
+    EXPECT_EQ(slurp(userPath(kPlainPath)).find("<reverb"), std::string::npos);
+
+    ASSERT_TRUE(documents.LoadProjectV2(userPath(kSongPath), false));
+    EXPECT_EQ(reverbOf(fx2), std::make_tuple(0.6f, 0.3f, 0.2f));
+}
+
 TEST_F(ProjectRoundTrip, AFailedSaveKeepsTheOldFileAndTheProjectName)
 {
     ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
