@@ -3,12 +3,16 @@
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "app/ProjectSamples.h"
 #include "app/StopSignal.h"
+#include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +35,7 @@ namespace {
 constexpr double kTickSeconds = 0.01;
 constexpr double kWatchSeconds = 0.05;
 constexpr double kContentTimeoutSeconds = 120.0;
+const std::string kMixdownPrefix = "drumvale-mixdown-";
 
 void fail(const char* format, const std::string& value, const char* detail = nullptr)
 {
@@ -98,20 +103,15 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
-// Moves the finished file to its destination (copying across file systems); an error text or nothing.
-std::optional<std::string> moveInto(const std::string& from, const std::string& to)
+// Names each sample of the project the content library does not find, one line each; false when the
+// song could not sound at all (samples referred to, none found, no recorded audio).
+bool reportMissingSamples(const std::string& project)
 {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return std::nullopt;
-    if (ec != std::errc::cross_device_link) return ec.message();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        fs::remove(to);
-        return ec.message();
-    }
-    fs::remove(from, ec);
-    return std::nullopt;
+    ProjectSamples samples;
+    if (!checkProjectSamples(project, samples)) return true; // the load has read it; nothing more to say
+    for (const std::string& reference : samples.missing)
+        std::fprintf(stderr, "drumvale: sample not found: %s\n", reference.c_str());
+    return samples.found > 0 || samples.missing.empty() || samples.hasRecordedAudio;
 }
 
 } // namespace
@@ -160,6 +160,11 @@ int playSong()
     session.StopPlaying();
     std::printf(interrupted ? "\nStopped.\n" : "The song has ended.\n");
 
+    if (ProjectIO::isWorkingCopyHeldBack()) {
+        std::fprintf(stderr, "drumvale: the working copy was not saved: it was read without the content "
+                             "library, so it holds none of its samples\n");
+        return 1;
+    }
     if (!ProjectIO().saveTmpProject()) {
         std::fprintf(stderr, "drumvale: the working copy could not be saved\n");
         return 1;
@@ -199,13 +204,19 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
         fail("cannot read the project %s", project, "not a Drumvale project with a song");
         return 1;
     }
+    if (!reportMissingSamples(fs::absolute(project).string())) {
+        fail("nothing of %s can sound: none of its samples was found", project);
+        return 1;
+    }
     // The effects ring out after the song's last bar, as the export screen lets them by default.
     const double seconds =
         songSeconds(session) +
         (tail ? static_cast<double>(Sequencer::kExportTailFrames) / engine::kEngineSampleRate : 0.0);
 
+    // The render file is named after this process; those of mixdowns that were killed are cleared first.
+    foundation::removeTemporariesOfEndedProcesses(ConstStrings::sharedString().tmpPath(), kMixdownPrefix);
     auto render = DVRenderProject::create(&session);
-    render->setProposedName("drumvale-mixdown-" + std::to_string(::getpid()));
+    render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
     render->setIncludeTail(tail);
     render->setCompressed(ext == ".m4a");
     render->setPollInterval(0.02);
@@ -242,8 +253,9 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
         fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
         return 1;
     }
-    if (const auto error = moveInto(render->outputFilePath(), outPath.string())) {
-        fail("cannot write %s", out, error->c_str());
+    // Written beside the destination and renamed over it: an old file there stays whole until then.
+    if (std::string error; !foundation::moveReplacing(render->outputFilePath(), outPath.string(), &error)) {
+        fail("%s", error);
         return 1;
     }
     std::printf("Wrote %s (%.1f s of audio).\n", out.c_str(), seconds);

@@ -374,6 +374,11 @@ void BaseAppDelegate::loadWorkingCopy()
 {
     ProjectIO io;
     io.loadTmpProject();
+    if (ProjectIO::isWorkingCopyHeldBack())
+        DVAlertService::raise("Warning",
+                              "The sound library could not be opened, so the working copy was opened without "
+                              "its sounds. It will not be saved over until it is opened with them again.",
+                              "OK");
     io.alertIfWorkingCopyMovedAside();
     // The working copy or, failing it, the demo is open now: the screens show it either way.
     processLoadingNewProject();

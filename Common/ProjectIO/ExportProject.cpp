@@ -13,6 +13,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,7 @@ using KV::DVIO::StringHelper;
 
 namespace {
 
+const std::string kScratchPrefix = "DVExport-";
 constexpr int kGroupCount = 4;
 constexpr int kPadCount = 16;
 constexpr int kModePads = 0;
@@ -125,11 +127,16 @@ bool ExportProject::startZipExportWithName(const std::string& name)
     m_folderName = safeExportName(name);
     m_zipName = m_folderName + "." + s.zipPathExt();
     // The scratch folder is a fresh one of our own: removing it afterwards can never take anything else.
+    // Its name carries the process id, so scratch folders and archives of exports that were killed are
+    // cleared here once their process no longer runs.
     foundation::createDirectories(s.tmpPath());
-    std::string scratch = appendingPathComponent(s.tmpPath(), "DVExport-XXXXXX");
+    foundation::removeTemporariesOfEndedProcesses(s.tmpPath(), kScratchPrefix);
+    std::string scratch =
+        appendingPathComponent(s.tmpPath(), kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX");
     const bool haveScratch = ::mkdtemp(scratch.data()) != nullptr;
     if (haveScratch) m_scratchRoot = scratch;
     const std::string zipPath = appendingPathComponent(s.tmpPath(), m_zipName);
+    foundation::removeStaleTemporaryFiles(zipPath);
     auto zipper = std::make_unique<DVZipper>();
     if (!haveScratch || !foundation::createDirectories(appendingPathComponent(scratch, m_folderName)) ||
         !zipper->createZipFile(zipPath)) {
@@ -316,15 +323,13 @@ bool ExportProject::finishZipExport()
 
 void ExportProject::cancel()
 {
-    bool hadZip = false;
     {
         std::lock_guard operation(m_operation);
         if (!m_isExporting) return;
-        hadZip = !m_zipName.empty();
+        // The unfinished archive is dropped; an earlier export under the same name stays as it was.
+        if (m_zipper) m_zipper->discardZipFile();
     }
     finishZipExport();
-    const std::string zip = outputFilePath();
-    if (hadZip && isReadableFile(zip)) std::remove(zip.c_str());
 }
 
 void ExportProject::removeScratch()

@@ -6,13 +6,16 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
+#include "Common/ProjectIO/FileRW/UnreadChannels.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +26,26 @@ namespace fs = std::filesystem;
 namespace {
 
 IProjectIOSession* g_session = nullptr;
+// Set while the project in use was read without the content library: its samples could not be found, so
+// it holds none of them, and an autosave would write the working copy back without its sample references.
+std::atomic<bool> g_readWithoutContent{false};
+
+// Whether the content library, through which documents find their samples, is open and indexed.
+bool contentAvailable()
+{
+    const CoreDataManager& content = CoreDataManager::sharedInstance();
+    return content.isReady() && content.store() != nullptr;
+}
+
+// Notes, before a project is read, whether it is read without the content library.
+void noteContentBeforeRead()
+{
+    const bool without = !contentAvailable();
+    g_readWithoutContent = without;
+    if (without)
+        foundation::logMessage("The content library is unavailable: the project is read without its samples, "
+                               "and the working copy is not saved over until it is read again with them");
+}
 
 constexpr float kBlankGroupVolume = 0.5137126f; // the gain at slider position 0.75
 
@@ -62,6 +85,7 @@ void ProjectIO::unloadProject()
         for (int i = 0; i < ProjectInfo::kEffectCount; ++i)
             if (EffectInfo* slot = m_info.getEffect(i)) reinitFX(*slot);
     for (int g = 0; g < ProjectInfo::kGroupCount; ++g) reinitGroup(*m_info.getGroup(g), g);
+    if (m_bShouldClearChannelsWhileUnloading) unreadchannels::forgetAll();
     m_info.deleteUnusedSamples();
     m_info.setHasSomethingChangedInProject(false);
     if (m_session != nullptr) m_session->SetCurrentProjectEdited(false);
@@ -146,6 +170,7 @@ bool ProjectIO::loadTmpProject()
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
     if (m_session == nullptr) return false;
     std::error_code missing;
+    noteContentBeforeRead();
     // On a first start there is no working copy yet: go straight to the demo, without a failed read.
     if (fs::exists(workingCopy, missing) && m_session->LoadProjectV2(workingCopy, true)) {
         // The working copy's recordings were made by this program in an earlier run.
@@ -184,6 +209,7 @@ void ProjectIO::alertIfWorkingCopyMovedAside() const
 bool ProjectIO::loadProject(const std::string& path)
 {
     unloadProject();
+    noteContentBeforeRead();
     bool loaded = false;
     if (m_session != nullptr) {
         if (isFirstGenerationProject(path)) {
@@ -210,6 +236,11 @@ std::string ProjectIO::validV2Path(const std::string& path)
 bool ProjectIO::saveTmpProject()
 {
     if (m_session == nullptr) return false;
+    if (isWorkingCopyHeldBack()) {
+        foundation::logMessage(
+            "The working copy is not saved: the project was read without the content library");
+        return false;
+    }
     const bool changed = m_session->HasCurrentProjectChanged();
     std::error_code ec;
     fs::create_directories(ConstStrings::sharedString().tmpProjectPath(), ec);
@@ -217,6 +248,11 @@ bool ProjectIO::saveTmpProject()
         m_session->SaveProjectV2(ConstStrings::sharedString().tmpProjectFileName(), eExportOptionDV2Autosave);
     m_session->SetCurrentProjectEdited(changed); // an autosave is not a save
     return saved;
+}
+
+bool ProjectIO::isWorkingCopyHeldBack()
+{
+    return g_readWithoutContent.load();
 }
 
 bool ProjectIO::saveProject(const std::string& path)

@@ -84,6 +84,10 @@ public:
     static std::optional<std::vector<std::string>>
     correctDVAL2ProjectExtensions(foundation::UserDefaults* defaults = nullptr);
 
+    // True while the project in use was read without the content library (not open, or still indexing):
+    // it holds none of its samples, so saveTmpProject refuses to write the working copy over with it.
+    static bool isWorkingCopyHeldBack();
+
     // Where an unreadable working copy was moved, for the caller to tell the user; empty when none.
     const std::string& movedAsidePath() const { return m_movedAside; }
     // Tells the user, through the alert service, where an unreadable working copy was kept; nothing when

@@ -3,6 +3,7 @@
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/XmlNesting.h"
 
 #include <plist/plist.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace foundation {
 
@@ -221,37 +223,6 @@ plist_t toPlist(const Value& v, int depth, std::string* errorOut)
     }
     return nullptr;
 }
-// The library's XML reader recurses once per element, so nesting is measured here first, without
-// recursion: every element that is opened and not closed at once counts, comments and declarations do
-// not. A few levels are allowed above the container limit for <plist> and the leaf elements.
-bool xmlNestingWithinLimit(const char* p, std::size_t size)
-{
-    constexpr int kLimit = detail::kMaxPlistDepth + 4;
-    int depth = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (p[i] != '<' || i + 1 >= size) continue;
-        const char next = p[i + 1];
-        if (next == '/') {
-            --depth;
-            continue;
-        }
-        if (next == '!' || next == '?') {
-            const bool comment = size - i >= 4 && std::memcmp(p + i, "<!--", 4) == 0;
-            const char* close = comment ? "-->" : ">";
-            const std::string_view rest(p + i, size - i);
-            const std::size_t at = rest.find(close, comment ? 4 : 2);
-            if (at == std::string_view::npos) return true; // unterminated: the library refuses it
-            i += at;
-            continue;
-        }
-        std::size_t k = i + 1;
-        while (k < size && p[k] != '>') ++k;
-        if (k < size && p[k - 1] == '/') continue; // <array/>
-        if (++depth > kLimit) return false;
-        i = k;
-    }
-    return true;
-}
 } // namespace
 
 bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::string* errorOut,
@@ -278,7 +249,9 @@ bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::stri
         return true;
     }
     const auto* chars = static_cast<const char*>(bytes);
-    if (!xmlNestingWithinLimit(chars, size)) {
+    // The library's XML reader recurses once per element. A few levels are allowed above the container
+    // limit for <plist> and the leaf elements.
+    if (!xmlNestingWithin(std::string_view(chars, size), detail::kMaxPlistDepth + 4)) {
         setError(errorOut, "property list nested too deeply");
         return false;
     }

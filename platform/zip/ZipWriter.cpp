@@ -1,9 +1,12 @@
 #include "platform/zip/ZipWriter.h"
 
+#include "platform/foundation/ReplacementFile.h"
+
 #include <minizip/zip.h>
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -37,6 +40,8 @@ struct ZipWriter::Impl
 {
     zipFile file = nullptr;
     bool entryOpen = false;
+    bool failed = false; // an entry could not be written: the archive is not to replace the old one
+    std::optional<foundation::ReplacementFile> output;
 };
 
 ZipWriter::ZipWriter() : m_impl(std::make_unique<Impl>()) {}
@@ -49,7 +54,10 @@ ZipWriter::~ZipWriter()
 bool ZipWriter::create(const std::string& path)
 {
     close();
-    m_impl->file = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    m_impl->failed = false;
+    m_impl->output.emplace(path);
+    m_impl->file = zipOpen64(m_impl->output->temporaryPath().c_str(), APPEND_STATUS_CREATE);
+    if (m_impl->file == nullptr) m_impl->output.reset();
     return m_impl->file != nullptr;
 }
 
@@ -66,6 +74,7 @@ bool ZipWriter::beginEntry(std::string_view name, int level, std::uint32_t exter
                                            nullptr, method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0, 1);
     m_impl->entryOpen = rc == ZIP_OK;
+    if (!m_impl->entryOpen) m_impl->failed = true;
     return m_impl->entryOpen;
 }
 
@@ -74,7 +83,10 @@ bool ZipWriter::writeEntry(const void* bytes, std::size_t size)
     const auto* p = static_cast<const unsigned char*>(bytes);
     while (size > 0) {
         const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
-        if (zipWriteInFileInZip(m_impl->file, p, piece) != ZIP_OK) return false;
+        if (zipWriteInFileInZip(m_impl->file, p, piece) != ZIP_OK) {
+            m_impl->failed = true;
+            return false;
+        }
         p += piece;
         size -= piece;
     }
@@ -84,7 +96,9 @@ bool ZipWriter::writeEntry(const void* bytes, std::size_t size)
 bool ZipWriter::endEntry()
 {
     m_impl->entryOpen = false;
-    return zipCloseFileInZip(m_impl->file) == ZIP_OK;
+    if (zipCloseFileInZip(m_impl->file) == ZIP_OK) return true;
+    m_impl->failed = true;
+    return false;
 }
 
 bool ZipWriter::addData(std::string_view name, const void* bytes, std::size_t size, int level)
@@ -125,14 +139,29 @@ bool ZipWriter::addSymlink(std::string_view name, std::string_view target)
     return endEntry() && ok;
 }
 
-bool ZipWriter::close()
+bool ZipWriter::close(std::string* errorOut)
 {
     if (m_impl->file == nullptr) return false;
     bool ok = true;
     if (m_impl->entryOpen) ok = endEntry();
-    ok = zipClose(m_impl->file, nullptr) == ZIP_OK && ok;
+    ok = zipClose(m_impl->file, nullptr) == ZIP_OK && ok && !m_impl->failed;
     m_impl->file = nullptr;
+    if (!ok) {
+        if (errorOut) *errorOut = "cannot write " + m_impl->output->target();
+        m_impl->output.reset(); // discards the temporary
+        return false;
+    }
+    ok = m_impl->output->commit(errorOut);
+    m_impl->output.reset();
     return ok;
+}
+
+void ZipWriter::discard()
+{
+    if (m_impl->file != nullptr) zipClose(m_impl->file, nullptr);
+    m_impl->file = nullptr;
+    m_impl->entryOpen = false;
+    m_impl->output.reset();
 }
 
 } // namespace zip

@@ -15,11 +15,12 @@ class ZipWriter
 {
 public:
     ZipWriter();
-    ~ZipWriter(); // closes an open archive
+    ~ZipWriter(); // closes (completes) an open archive
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Creates (or replaces) the archive at path.
+    // Starts the archive that is to replace the one at path. It is written beside path and takes its
+    // place only when close() completes it; until then (and after any failure) the old file stays.
     bool create(const std::string& path);
     // Adds the bytes under name. level: 0 stored .. 9 best, -1 default.
     bool addData(std::string_view name, const void* bytes, std::size_t size, int level = -1);
@@ -39,8 +40,11 @@ public:
     {
         return generate(name, std::forward<Fill>(fill), level, std::time(nullptr));
     }
-    // Writes the central directory; true when the archive is complete.
-    bool close();
+    // Writes the central directory and puts the archive in place; true when it is complete there. After a
+    // failed entry the archive is discarded instead and false returned; errorOut says why.
+    bool close(std::string* errorOut = nullptr);
+    // Drops the archive being written; the file at the path stays as it was.
+    void discard();
 
 private:
     // modified: the entry's date and time, stored as local time as zip tools expect.
@@ -56,7 +60,7 @@ private:
         for (;;) {
             const std::size_t n = fill(buffer.get(), kChunk);
             if (n == 0) break;
-            if (!writeEntry(buffer.get(), n)) return false;
+            if (!writeEntry(buffer.get(), n)) return false; // marks the archive failed
         }
         return endEntry();
     }

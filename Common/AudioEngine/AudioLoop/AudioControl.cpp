@@ -295,9 +295,12 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
 {
     m_sender.FlushDeferred();
     // The render thread only counts overflows; the report is written here, off the render thread.
+    // One line however many were lost since the last look, with their number when there were several.
     const std::uint32_t overflows = m_uPoolOverflows.load();
-    for (; m_uReportedOverflows < overflows; ++m_uReportedOverflows)
-        foundation::logMessage(" ** overflowed the pool of current MIDI commands");
+    const std::uint32_t lost = overflows - m_uReportedOverflows;
+    m_uReportedOverflows = overflows;
+    if (lost == 1) foundation::logMessage(" ** overflowed the pool of current MIDI commands");
+    if (lost > 1) foundation::logMessage(" ** overflowed the pool of current MIDI commands (%u commands lost)", lost);
     AudioControlUIEvent e;
     while (m_events.PullItem(e)) {
         if (e.kind == engine::uievent::kRenderComplete) m_sender.SetKeepAll(false);

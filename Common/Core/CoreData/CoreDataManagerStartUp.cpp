@@ -10,6 +10,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
@@ -36,6 +37,33 @@ fs::path withSuffix(const fs::path& url, const char* suffix)
     fs::path out = url;
     out += suffix;
     return out;
+}
+
+// Renames the store and its companion files to "<name>.damaged-<seconds>[-wal|-shm]" and drops the marker
+// of a complete build; false (logged) when there is no store there or it cannot be moved.
+bool moveDamagedStoreAside(const fs::path& url)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(url, ec)) return false;
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const fs::path aside = withSuffix(url, (".damaged-" + std::to_string(stamp)).c_str());
+    fs::rename(url, aside, ec);
+    if (ec) {
+        foundation::logMessage("CoreDataManager: the damaged content database could not be moved aside: %s",
+                               ec.message().c_str());
+        return false;
+    }
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ignored; // a missing file is fine
+        fs::rename(withSuffix(url, companion), withSuffix(aside, companion), ignored);
+    }
+    std::error_code ignored;
+    fs::remove(withSuffix(url, ".complete"), ignored);
+    foundation::logMessage(
+        "CoreDataManager: the content database could not be opened; kept as %s and rebuilt", aside.c_str());
+    return true;
 }
 
 } // namespace
@@ -86,7 +114,14 @@ void CoreDataManager::startUp(const fs::path& storeURL)
     // An interrupted rebuild must not pass for a complete one at the next start.
     std::error_code ignored;
     if (rebuild) fs::remove(rebuildMarkerPath(storeURL), ignored);
-    if (!setupCoreDataStackWithStoreURL(storeURL)) return; // logged; nothing to index into
+    if (!setupCoreDataStackWithStoreURL(storeURL)) {
+        // A store that is there but cannot be opened is damaged: it is kept aside, as an unreadable working
+        // copy is, and a fresh one is built from the content folders. When even that cannot be opened
+        // (a full disk) the content library stays unavailable; loads and autosaves see that.
+        if (!moveDamagedStoreAside(storeURL) || !setupCoreDataStackWithStoreURL(storeURL)) return; // logged
+        spawnPass(PassKind::Full);
+        return;
+    }
 
     if (rebuild) {
         spawnPass(PassKind::Full);

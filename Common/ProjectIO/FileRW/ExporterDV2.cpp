@@ -12,6 +12,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
+#include "Common/ProjectIO/FileRW/UnreadChannels.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "io/src/utils/XmlArchive.h"
@@ -257,6 +258,10 @@ bool ExporterDV2::exportGroupStream(KV::DVIO2::Channel& channel, int group)
 
 bool ExporterDV2::exportMidi(KV::DVIO2::Channel& channel, MidiChannel& m)
 {
+    if (const KV::DVIO2::Channel* unread = unreadchannels::find(m)) {
+        channel = *unread; // its sound could not be loaded: written back as it was read
+        return true;
+    }
     if (m.getLoadState() == MidiChannel::kEmpty) return true;
     const bool held = m.getLoadState() == MidiChannel::kHeld;
     for (int i = 0; i < m.getZoneCount(); ++i) {

@@ -1,6 +1,7 @@
 // The channel side of the document reader: samples into channels, kits and sounds into groups, and the
 // partial project reads used around pack installs and project deletion.
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
+#include "Common/ProjectIO/FileRW/UnreadChannels.h"
 
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
@@ -133,6 +134,7 @@ bool ImporterDV2::importMidi(const KV::DVIO2::Channel& channel, MidiChannel& m)
 {
     // A channel is filled from scratch: zones of an earlier sound never mix with the document's.
     if (m.getZoneCount() > 0 || m.getLoadState() != MidiChannel::kEmpty) m.clearChannel(false);
+    unreadchannels::forget(m);
     if (channel.zone.empty()) {
         m.setLoadState(MidiChannel::kEmpty);
         m.publishSamples();
@@ -141,6 +143,7 @@ bool ImporterDV2::importMidi(const KV::DVIO2::Channel& channel, MidiChannel& m)
     for (const KV::DVIO2::Zone& zone : channel.zone) {
         if (!importZone(zone, m)) {
             m.clearChannel(true);
+            unreadchannels::remember(m, channel); // a save writes it back as read
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 
+#include "Common/Services/SoundCloud/SoundCloudAnswers.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -8,26 +9,12 @@
 #include "platform/net/OAuthPkce.h"
 #include "platform/security/SecretStore.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <map>
 
 namespace {
 
 using foundation::Dictionary;
-using nlohmann::json;
-
-// "access_token" of a JSON object reply.
-std::optional<std::string> accessTokenOf(const net::HttpResult& result)
-{
-    const json reply = json::parse(result.body, nullptr, /*allow_exceptions=*/false);
-    if (!reply.is_object()) return std::nullopt;
-    const auto it = reply.find("access_token");
-    if (it == reply.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-        return std::nullopt;
-    return it->get<std::string>();
-}
 
 // The key-value pairs of a redirect: after "?" (every "#" removed) or else after "#"; nullopt when a pair is
 // not exactly one key and one value.
@@ -245,7 +232,7 @@ void SoundCloudWebManager::requestAccessToken(const std::string& code, bool /*re
             if (!result.transportOk) {
                 foundation::logMessage("ERROR %s", net::describeFailure(result).c_str());
             } else {
-                token = accessTokenOf(result);
+                token = soundcloudanswers::accessToken(result.body);
             }
             const bool loggedIn = token.has_value();
             setAccessToken(token);

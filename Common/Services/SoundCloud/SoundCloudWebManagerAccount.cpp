@@ -1,48 +1,11 @@
 // The account side of SoundCloudWebManager: profile, connected services, uploads and the fields screens read.
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 
+#include "Common/Services/SoundCloud/SoundCloudAnswers.h"
 #include "platform/foundation/Log.h"
-
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cstdio>
-
-namespace {
-
-using nlohmann::json;
-
-json parseBody(const net::HttpResult& result)
-{
-    return json::parse(result.body, nullptr, /*allow_exceptions=*/false);
-}
-
-std::optional<std::string> stringField(const json& object, const char* key)
-{
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-// The integer value of an id given as a number or as decimal text; 0 otherwise.
-std::int64_t integerValue(const json& value)
-{
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        return d >= -9.2e18 && d <= 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-    }
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        std::int64_t v = 0;
-        std::from_chars(text.data(), text.data() + text.size(), v);
-        return v;
-    }
-    return 0;
-}
-
-} // namespace
 
 void SoundCloudWebManager::requestUserProfile()
 {
@@ -52,7 +15,7 @@ void SoundCloudWebManager::requestUserProfile()
                 foundation::logMessage("ERROR %s", net::describeFailure(result).c_str());
                 return;
             }
-            std::optional<std::string> name = stringField(parseBody(result), "username");
+            std::optional<std::string> name = soundcloudanswers::userName(result.body);
             if (!name) return;
             {
                 std::lock_guard lock(m_mutex);
@@ -75,23 +38,12 @@ void SoundCloudWebManager::requestUserConnections()
                 foundation::logMessage("ERROR %s", net::describeFailure(result).c_str());
                 return;
             }
-            const json connections = parseBody(result);
-            std::int64_t facebook = 0;
-            std::int64_t twitter = 0;
-            if (connections.is_array()) {
-                for (const json& connection : connections) {
-                    const std::optional<std::string> service = stringField(connection, "service");
-                    if (!service || !connection.contains("id")) continue;
-                    if (*service == kServiceFacebook)
-                        facebook = integerValue(connection["id"]);
-                    else if (*service == kServiceTwitter)
-                        twitter = integerValue(connection["id"]);
-                }
-            }
+            const soundcloudanswers::Connections ids =
+                soundcloudanswers::connections(result.body, kServiceFacebook, kServiceTwitter);
             {
                 std::lock_guard lock(m_mutex);
-                m_facebookID = facebook;
-                m_twitterID = twitter;
+                m_facebookID = ids.facebook;
+                m_twitterID = ids.twitter;
             }
             postOnMain(kDVSoundCloudUserConnectionsChanged);
         }));
@@ -111,7 +63,7 @@ void SoundCloudWebManager::connectToService(const std::string& service)
                 return;
             }
             foundation::logMessage(" ** connectToService statusCode %ld", result.status);
-            std::optional<std::string> authorize = stringField(parseBody(result), "authorize_url");
+            std::optional<std::string> authorize = soundcloudanswers::authorizeUrl(result.body);
             if (!authorize) return;
             foundation::logMessage(" ** AuthorizeURL: %s", authorize->c_str());
             std::fflush(stdout);

@@ -1,19 +1,21 @@
 #include "io/src/utils/XmlArchive.h"
 
 #include "io/src/utils/StringHelper.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/XmlNesting.h"
 
 #include <tinyxml.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <locale.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -25,23 +27,23 @@ locale_t cLocale()
     return locale;
 }
 
-// A rough count of element nesting: enough to refuse documents that would recurse the parser deep. Our
-// documents are six levels deep; attribute values never hold a raw "<".
-bool nestingWithin(const std::string& text, int limit)
+// Clears what saves of processes that no longer run left beside the document: temporaries named with their
+// writer's process id, and those of the earlier unnamed form (".dvsave-XXXXXX") once an hour old, long past
+// any save still under way.
+void removeStaleTemporaries(const std::string& path)
 {
-    int depth = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '<') {
-            const char next = text[i + 1];
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > limit)
-                return false;
-        } else if (text[i] == '/' && text[i + 1] == '>') {
-            --depth;
-        }
+    foundation::removeStaleTemporaryFiles(path);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 14 || name.rfind(".dvsave-", 0) != 0) continue;
+        std::error_code statError;
+        if (it->is_regular_file(statError) && it->last_write_time(statError) < old && !statError)
+            std::filesystem::remove(it->path(), statError);
     }
-    return true;
 }
 
 bool readWholeFile(const std::string& path, std::string& text)
@@ -120,6 +122,7 @@ bool XmlArchive::OpenWriteFile(const std::string& path)
 
 bool XmlArchive::OpenReadFile(const std::string& path)
 {
+    removeStaleTemporaries(path);
     std::string text;
     if (!readWholeFile(path, text)) {
         reset();
@@ -131,7 +134,8 @@ bool XmlArchive::OpenReadFile(const std::string& path)
 bool XmlArchive::OpenReadBuffer(const std::string& text)
 {
     reset();
-    if (!nestingWithin(text, kMaxDepth)) return false;
+    // TinyXML recurses once per element: the nesting is measured first, without recursion.
+    if (!foundation::xmlNestingWithin(text, kMaxDepth)) return false;
     // Line breaks become "\n" before parsing, as TinyXML's own file loading does.
     std::string normalised;
     normalised.reserve(text.size());
@@ -174,27 +178,16 @@ void XmlArchive::CloseElement()
 
 bool XmlArchive::saveDocument() const
 {
-    const std::size_t slash = m_path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash);
-    std::string temp = folder + "/.dvsave-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    const mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    ok = ok && m_document->SaveFile(f);
-    ok = std::fflush(f) == 0 && ok && std::ferror(f) == 0;
-    ok = fsync(fileno(f)) == 0 && ok;
+    // The document is printed to memory exactly as to a file, then written through an unnamed file and
+    // renamed over the target: a save killed half-way leaves no named temporary behind.
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    FILE* f = open_memstream(&bytes, &size);
+    if (f == nullptr) return false;
+    bool ok = m_document->SaveFile(f);
     ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), m_path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+    return ok && foundation::writeFileAtomically(m_path, bytes, size);
 }
 
 XmlArchive XmlArchive::OpenChildElement(const char* name)

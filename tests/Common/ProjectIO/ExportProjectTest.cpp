@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -252,4 +254,53 @@ TEST_F(ExportProjectTest, CancelLeavesNothing)
     EXPECT_TRUE(scratchFolders().empty());
     EXPECT_TRUE(exporter.startZipExportWithName("Again")) << "idle again";
     exporter.cancel();
+}
+
+// An export is written beside its zip and takes its place only when finished: a cancelled export under the
+// name of an earlier one leaves that one as it was, and nothing beside it.
+TEST_F(ExportProjectTest, ACancelledExportKeepsTheEarlierOne)
+{
+    const std::string zipPath = ConstStrings::sharedString().tmpPath() + "/Kept.zip";
+    ASSERT_TRUE(exporter.startZipExportWithName("Kept"));
+    ASSERT_TRUE(exporter.addProjectWithName("Kept"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    const std::vector<std::string> earlier = entryNames(zipPath);
+    ASSERT_FALSE(earlier.empty());
+
+    ASSERT_TRUE(exporter.startZipExportWithName("Kept"));
+    EXPECT_EQ(entryNames(zipPath), earlier) << "the earlier export stays while the new one is written";
+    exporter.cancel();
+    EXPECT_EQ(entryNames(zipPath), earlier);
+    EXPECT_TRUE(unzipTestPasses(zipPath));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(ConstStrings::sharedString().tmpPath()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Kept.zip"});
+}
+
+// Scratch folders and unfinished archives of exports whose process was killed are cleared when the next
+// export starts; those of a process still running are not.
+TEST_F(ExportProjectTest, StartingAnExportClearsWhatKilledExportsLeft)
+{
+    const fs::path tmp = ConstStrings::sharedString().tmpPath();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = "DVExport-" + std::to_string(::getppid()) + "-Keep01";
+    for (const std::string& folder : {"DVExport-" + ended + "-Ab12Cd/Song", running}) {
+        fs::create_directories(tmp / folder);
+        writeText((tmp / folder / "partial.wav").string(), "partial");
+    }
+    writeText((tmp / ("Song.zip.tmp-" + ended + "-r0")).string(), "partial");
+
+    ASSERT_TRUE(exporter.startZipExportWithName("Song"));
+    ASSERT_TRUE(exporter.addProjectWithName("Song"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{running, "Song.zip"}));
+    fs::remove_all(tmp / running);
 }

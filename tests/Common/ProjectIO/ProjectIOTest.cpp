@@ -1,4 +1,5 @@
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
 
@@ -80,6 +81,34 @@ TEST_F(ProjectIOTest, WorkingCopyAutosaveAndRecovery)
     EXPECT_FALSE(fs::exists(workingCopy));
     ASSERT_TRUE(ProjectIO(project).saveTmpProject());
     EXPECT_EQ(slurp(io.movedAsidePath()), "<?xml version=\"1.0\" ?><document><project bpm=");
+}
+
+// While the content library is unavailable (a damaged or unopenable store) a project is read without its
+// samples: the working copy is then not saved over, which would drop every sample reference in it, until a
+// project is read again with the library.
+TEST_F(ProjectIOTest, WithoutTheContentLibraryTheWorkingCopyIsNotSavedOver)
+{
+    const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
+    ASSERT_TRUE(load(*project->getGroup(0)->getMidiChannel(0), librarySample("Kick", tone(1000))));
+    ASSERT_TRUE(ProjectIO(project).saveTmpProject());
+    const std::string saved = slurp(workingCopy);
+    ASSERT_NE(saved.find("Kick"), std::string::npos);
+
+    context.reset();
+    CoreDataManager::sharedInstance().shutDown();
+    ASSERT_EQ(CoreDataManager::sharedInstance().store(), nullptr);
+    EXPECT_TRUE(ProjectIO(project).loadTmpProject());
+    EXPECT_TRUE(ProjectIO::isWorkingCopyHeldBack());
+    EXPECT_FALSE(ProjectIO(project).saveTmpProject());
+    EXPECT_EQ(slurp(workingCopy), saved) << "the working copy keeps its sample references";
+
+    const fs::path root = std::getenv("DRUMVALE_ROOT");
+    ASSERT_TRUE(
+        CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(root / "stores" / "back.sqlite"));
+    context = CoreDataManager::sharedInstance().getManagedContext();
+    EXPECT_TRUE(ProjectIO(project).loadTmpProject());
+    EXPECT_FALSE(ProjectIO::isWorkingCopyHeldBack());
+    EXPECT_TRUE(ProjectIO(project).saveTmpProject());
 }
 
 TEST_F(ProjectIOTest, UnloadingResetsTheMixAndOptionallyKeepsTheSounds)

@@ -4,7 +4,9 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -12,8 +14,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -266,3 +272,77 @@ TEST(ZipArchive, SafeRelativeEntryPaths)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> entryNamesOf(const std::string& archive)
+{
+    zip::ZipReader r;
+    std::vector<std::string> names;
+    if (!r.open(archive)) return names;
+    for (const zip::ZipEntry& e : r.entries()) names.push_back(e.name);
+    return names;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// An archive takes the place of an earlier one only once complete: one dropped, one whose writing fails
+// (the file size limit standing in for a full disk) and one whose writer is killed half-way all leave the
+// earlier archive readable; only the killed writer leaves a temporary, which the start-up clean-up takes.
+TEST(ZipArchive, AnArchiveReplacesTheEarlierOneOnlyWhenComplete)
+{
+    const fs::path dir = freshFolder("replace");
+    const std::string archive = (dir / "export.zip").string();
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(archive));
+        ASSERT_TRUE(w.addText("old.txt", "old"));
+        ASSERT_TRUE(w.close());
+    }
+    const std::vector<std::string> old{"old.txt"};
+    {
+        zip::ZipWriter dropped;
+        ASSERT_TRUE(dropped.create(archive));
+        ASSERT_TRUE(dropped.addText("new.txt", "new"));
+        dropped.discard();
+    }
+    EXPECT_EQ(entryNamesOf(archive), old);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"export.zip"});
+
+    std::string noise(1 << 20, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "failed");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            zip::ZipWriter w;
+            const bool started = w.create(archive);
+            w.addData("noise.bin", noise.data(), noise.size(), 0);
+            std::string error;
+            const bool closed = w.close(&error);
+            ::_exit(started && !closed && error == "cannot write " + archive ? 3 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (killed) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(foundation::removeStaleTemporaryFiles(archive), 1);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        }
+        EXPECT_EQ(entryNamesOf(archive), old);
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"export.zip"});
+    }
+}

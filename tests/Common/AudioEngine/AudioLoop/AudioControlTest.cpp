@@ -178,6 +178,22 @@ TEST(AudioControlPool, OverflowLosesTheCommandAndIsReportedOnTheMainThread)
               std::vector<std::string>{" ** overflowed the pool of current MIDI commands"});
 }
 
+// A flood of notes past the pool's size is reported in one line with the number lost, not a line each.
+TEST(AudioControlPool, AFloodOfOverflowsIsReportedOnceWithItsCount)
+{
+    Rig rig;
+    constexpr int kExtra = 500;
+    for (int i = 0; i < engine::kLiveCommandPoolSize + kExtra; ++i)
+        rig.control.SetNoteOn(note(1'000'000 + i, 0, i % 100));
+    rig.render(256, 256);
+    ASSERT_EQ(rig.control.GetPoolOverflowCount(), static_cast<std::uint32_t>(kExtra));
+    testing::internal::CaptureStdout();
+    rig.events();
+    rig.events();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              " ** overflowed the pool of current MIDI commands (500 commands lost)\n");
+}
+
 TEST(AudioControlRelease, ReleaseAllKeepsPendingMetronomeNotes)
 {
     Rig rig;

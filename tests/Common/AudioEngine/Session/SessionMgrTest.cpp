@@ -199,8 +199,9 @@ TEST_F(SessionTest, LiveSetupHooksReachTheSequencerAndTheHistory)
 namespace {
 
 // The tick over a playing song, once warmed up, takes no memory: a steady 0.01 s timer on the main thread
-// must not stall on the allocator while the screens are busy. (It takes one main-thread lock: the voice
-// engine's command backlog, shared with sample loaders, is flushed under its mutex.)
+// must not stall on the allocator while the screens are busy. (It takes two main-thread locks, shared with
+// sample loaders: the voice engine's command backlog is flushed under its mutex each tick, and the sample
+// pool is purged under its own once a second.)
 TEST_F(SessionTest, ASteadyTickOverAPlayingSongDoesNotAllocate)
 {
     startWithOneScene();
@@ -210,7 +211,8 @@ TEST_F(SessionTest, ASteadyTickOverAPlayingSongDoesNotAllocate)
     session->StartPlaying();
     run(3.0); // every buffer and list has grown to its working size
     dvtest::resetRealtimeViolations();
-    for (int i = 0; i < 400; ++i) {
+    constexpr int kTicks = 400;
+    for (int i = 0; i < kTicks; ++i) {
         step();
         dvtest::RealtimeScope mainThread;
         session->RunLoop();
@@ -218,6 +220,8 @@ TEST_F(SessionTest, ASteadyTickOverAPlayingSongDoesNotAllocate)
     const dvtest::RealtimeCounts counts = dvtest::realtimeViolations();
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
+    // The backlog's lock each tick and the sample pool's at its purges; a lock per note would be far more.
+    EXPECT_LE(counts.locks, static_cast<std::size_t>(kTicks + kTicks / 10));
     session->StopPlaying();
 }
 

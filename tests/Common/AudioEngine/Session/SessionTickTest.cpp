@@ -16,7 +16,8 @@ protected:
 };
 
 // Once a loaded song plays, the 0.01 s tick (what the engine hands back, the sequencer's planning, its
-// messages, the pool and the delayed reports) runs without allocating.
+// messages, the pool and the delayed reports) runs without allocating and takes only its known locks; the
+// render between ticks takes none.
 TEST_F(SessionTickTest, ATickOverAPlayingSongDoesNotAllocate)
 {
     static std::vector<std::int16_t> level(200000, 600);
@@ -54,11 +55,15 @@ TEST_F(SessionTickTest, ATickOverAPlayingSongDoesNotAllocate)
 
     dvtest::resetRealtimeViolations();
     bool sounded = false;
-    for (int i = 0; i < 300; ++i) {
+    std::size_t renderLocks = 0;
+    constexpr int kTicks = 300;
+    for (int i = 0; i < kTicks; ++i) {
+        const std::size_t before = dvtest::realtimeViolations().locks;
         {
             dvtest::RealtimeScope renderThread;
             renderer.renderCycle(out.data(), 441);
         }
+        renderLocks += dvtest::realtimeViolations().locks - before;
         for (const tStereo16bit& frame : out) sounded = sounded || frame.left != 0;
         dvtest::RealtimeScope tick;
         session->RunLoop();
@@ -66,6 +71,10 @@ TEST_F(SessionTickTest, ATickOverAPlayingSongDoesNotAllocate)
     const dvtest::RealtimeCounts counts = dvtest::realtimeViolations();
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(renderLocks, 0u) << "the render takes no lock";
+    // The tick's main-thread locks, shared with sample loaders: the voice engine's command backlog each
+    // tick, the sample pool at its purge once a second; a lock per note or voice would be far more.
+    EXPECT_LE(counts.locks - renderLocks, static_cast<std::size_t>(kTicks + kTicks / 10));
     EXPECT_TRUE(sounded);
     EXPECT_GT(session->GetCurrMusicTime(), 2 * 16384); // the one-bar loop wrapped while measured
     session->StopPlaying();

@@ -203,3 +203,34 @@ TEST_F(IngestTest, ShutDownDuringARebuildStopsItCleanlyAndTheNextStartRebuilds)
     ASSERT_TRUE(recorder.waitForComplete());
     EXPECT_EQ(rows<CDKit>().size(), 8u);
 }
+
+// A content database that is there but cannot be opened (damaged, or not a database at all) is kept aside
+// and a fresh one is built from the content folders, instead of the program going on without its library.
+TEST_F(IngestTest, ADamagedStoreIsMovedAsideAndRebuilt)
+{
+    touch(userRoot() / "User Library" / "My Samples" / "Kick.wav");
+    auto& defaults = foundation::UserDefaults::standard();
+    defaults.setBool(CoreDataManager::kShouldResetBrowserDatabase, false);
+    defaults.setBool(CoreDataManager::kDatabaseSucceeded, true);
+    const std::string damaged(8192, '\x5a');
+    fs::create_directories(storeURL.parent_path());
+    {
+        std::ofstream(storeURL, std::ios::binary) << damaged;
+        std::ofstream(CoreDataManager::rebuildMarkerPath(storeURL)) << "";
+    }
+    ASSERT_FALSE(CoreDataManager::decideRebuildForStoreURL(storeURL)) << "the store looks complete";
+
+    Recorder recorder;
+    manager().startUp(storeURL);
+    ASSERT_NE(manager().store(), nullptr) << "a fresh store is open";
+    ASSERT_TRUE(recorder.waitForComplete());
+    EXPECT_TRUE(manager().isReady());
+    EXPECT_FALSE(rows<CDSample>().empty());
+    EXPECT_TRUE(fs::exists(CoreDataManager::rebuildMarkerPath(storeURL)));
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(storeURL.parent_path()))
+        if (e.path().filename().string().find(".damaged-") != std::string::npos) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream in(aside.front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << "kept as it was";
+}

@@ -308,6 +308,46 @@ TEST_F(ProjectRoundTrip, TheReverbIsWrittenOnlyWhenUsedOrChangedAndNeverCarriedT
     EXPECT_EQ(reverbOf(fx2), std::make_tuple(0.6f, 0.3f, 0.2f));
 }
 
+// A channel whose sample cannot be found is read empty (it has nothing to play) and written back as it was
+// read, sample reference, name and settings included, so a save never strips what it could not load. A
+// sound loaded into the channel, or a new project, replaces it.
+TEST_F(ProjectRoundTrip, AChannelWhoseSampleIsMissingIsWrittenBackAsRead)
+{
+    CDSample* kick = librarySample("Kick", tone(3000, 1));
+    CDSample* snare = librarySample("Snare", tone(2000, 2));
+    MidiChannel& first = *project->getGroup(0)->getMidiChannel(0);
+    MidiChannel& second = *project->getGroup(0)->getMidiChannel(1);
+    ASSERT_TRUE(load(first, kick));
+    ASSERT_TRUE(load(second, snare));
+    second.setPitch(3.0f);
+    second.setMute(true);
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    const std::string saved = slurp(userPath(kSongPath));
+    ASSERT_NE(saved.find("Snare"), std::string::npos);
+
+    ASSERT_TRUE(std::filesystem::remove(snare->absolutePath()));
+    ProjectIO(project).unloadProject();
+    ASSERT_TRUE(ProjectIO(project).loadProject(userPath(kSongPath)));
+    EXPECT_EQ(first.getLoadState(), MidiChannel::kLoaded);
+    EXPECT_EQ(second.getLoadState(), MidiChannel::kEmpty) << "nothing to play";
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    // The project header and the first group's channels, up to its patterns, as first saved.
+    const auto channelsOf = [](const std::string& document) {
+        return document.substr(0, document.find("<pattern "));
+    };
+    EXPECT_EQ(difference(channelsOf(slurp(userPath(kSongPath))), channelsOf(saved)), "");
+
+    ASSERT_TRUE(load(second, kick));
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    EXPECT_EQ(slurp(userPath(kSongPath)).find("Snare"), std::string::npos) << "the loaded sound replaces it";
+
+    ASSERT_TRUE(ProjectIO(project).loadProject(userPath(kSongPath)));
+    ProjectIO(project).unloadProject();
+    ASSERT_TRUE(ExporterDV2(&documents.song, &documents.runtime, project)
+                    .exportProjectToFile(userPath(kSongPath), eExportOptionDV2Autosave));
+    EXPECT_EQ(slurp(userPath(kSongPath)).find("Kick"), std::string::npos) << "a new project starts empty";
+}
+
 TEST_F(ProjectRoundTrip, AFailedSaveKeepsTheOldFileAndTheProjectName)
 {
     ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));

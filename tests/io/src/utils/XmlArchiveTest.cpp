@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,10 @@
 #include <locale.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -278,4 +285,82 @@ TEST(XmlArchive, AFailedSaveKeepsTheOldFileAndAnswersFalse)
     for (const auto& entry : std::filesystem::directory_iterator(std::getenv("DRUMVALE_ROOT")))
         EXPECT_EQ(entry.path().filename().string().rfind(".dvsave-", 0), std::string::npos)
             << "no temporary left";
+}
+
+// Empty-element ends inside comments once counted as element ends: a well-formed document with enough of
+// them let a deep nesting through to the recursive parser. Markup in comments and quoted values that is
+// not nesting keeps its document readable.
+TEST(XmlArchive, NestingHiddenBehindCommentsIsRefusedWhileHarmlessMarkupReads)
+{
+    std::string hidden = "<?xml version=\"1.0\" ?><document><!-- ";
+    for (int i = 0; i < 100000; ++i) hidden += "/>";
+    hidden += " -->";
+    for (int i = 0; i < 100000; ++i) hidden += "<a>";
+    for (int i = 0; i < 100000; ++i) hidden += "</a>";
+    hidden += "</document>";
+    XmlArchive deep;
+    EXPECT_FALSE(deep.OpenReadBuffer(hidden));
+
+    const std::string harmless = "<?xml version=\"1.0\" ?><!-- <a><b> /> --><document><project name=\"x/>y\" "
+                                 "note='&gt;'><!-- </project> --></project></document>";
+    XmlArchive in;
+    ASSERT_TRUE(in.OpenReadBuffer(harmless));
+    XmlArchive project = in.OpenChildElement("project");
+    ASSERT_TRUE(project.IsValid());
+    std::string name;
+    project.Serialize("name", name, "");
+    EXPECT_EQ(name, "x/>y");
+}
+
+// A save killed half-way leaves the old document and nothing beside it; opening a document clears what
+// saves of ended processes left beside it (the named form, and the earlier unnamed one once old), never a
+// temporary of a running save.
+TEST(XmlArchive, InterruptedSavesLeaveNothingBehind)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(sandboxFile("interrupted-saves"));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = (folder / "song.dvlprj").string();
+    {
+        XmlArchive ar;
+        ar.OpenWriteFile(path);
+        ASSERT_TRUE(ar.CloseFile());
+    }
+    const std::string old = slurp(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        XmlArchive ar;
+        ar.OpenWriteFile(path);
+        std::vector<int> many(100000, 12345);
+        ar.SerializeBasicVector("n", 0, many);
+        ar.CloseFile();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was to be killed by the size limit";
+    EXPECT_EQ(slurp(path), old);
+
+    const pid_t ended = [] {
+        const pid_t p = ::fork();
+        if (p == 0) ::_exit(0);
+        ::waitpid(p, nullptr, 0);
+        return p;
+    }();
+    const std::string running = "song.dvlprj.tmp-" + std::to_string(::getpid()) + "-0";
+    for (const std::string& name : {"song.dvlprj.tmp-" + std::to_string(ended) + "-3", running,
+                                    std::string(".dvsave-old123"), std::string(".dvsave-new123")})
+        std::ofstream(folder / name) << "partial";
+    fs::last_write_time(folder / ".dvsave-old123", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    XmlArchive in;
+    EXPECT_TRUE(in.OpenReadFile(path));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".dvsave-new123", "song.dvlprj", running}));
 }

@@ -1,0 +1,165 @@
+#include "platform/foundation/ReplacementFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace foundation {
+
+namespace {
+
+void setError(std::string* errorOut, const std::string& what, int err)
+{
+    if (errorOut) *errorOut = what + ": " + std::strerror(err);
+}
+
+std::string parentFolder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Closes the descriptor on every path out.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    // 0 or the errno of a failed close.
+    int close()
+    {
+        const int rc = ::close(std::exchange(m_fd, -1));
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+// 0 or the errno of the failure.
+int writeAll(int fd, const char* p, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string temporaryPathBeside(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp-" + std::to_string(::getpid()) + "-r" + std::to_string(counter.fetch_add(1));
+}
+
+ReplacementFile::ReplacementFile(std::string target)
+    : m_target(std::move(target)), m_temporary(temporaryPathBeside(m_target))
+{}
+
+ReplacementFile::~ReplacementFile()
+{
+    discard();
+}
+
+void ReplacementFile::discard()
+{
+    if (m_done) return;
+    m_done = true;
+    ::unlink(m_temporary.c_str());
+}
+
+bool ReplacementFile::commit(std::string* errorOut)
+{
+    if (m_done) {
+        setError(errorOut, "nothing to replace " + m_target + " with", ENOENT);
+        return false;
+    }
+    Descriptor fd(::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC));
+    int err = fd.get() < 0 ? errno : 0;
+    if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+    if (err == 0) err = fd.close();
+    if (err != 0) {
+        setError(errorOut, "cannot write " + m_target, err);
+        discard();
+        return false;
+    }
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        setError(errorOut, "cannot replace " + m_target, errno);
+        discard();
+        return false;
+    }
+    m_done = true;
+    // Make the rename itself durable; a failure here does not undo the (already visible) replacement.
+    Descriptor folder(::open(parentFolder(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+    return true;
+}
+
+bool replaceWithCopy(const std::string& from, const std::string& to, std::string* errorOut)
+{
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        setError(errorOut, "cannot read " + from, errno);
+        return false;
+    }
+    ReplacementFile out(to);
+    Descriptor fd(::open(out.temporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0) {
+        setError(errorOut, "cannot write " + to, errno);
+        return false;
+    }
+    static constexpr std::size_t kChunk = 256 * 1024;
+    const auto buffer = std::make_unique<char[]>(kChunk);
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.get(), kChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            setError(errorOut, "cannot read " + from, errno);
+            return false;
+        }
+        if (n == 0) break;
+        if ((err = writeAll(fd.get(), buffer.get(), static_cast<std::size_t>(n))) != 0) break;
+    }
+    if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+    if (err == 0) err = fd.close();
+    if (err != 0) {
+        setError(errorOut, "cannot write " + to, err);
+        return false;
+    }
+    return out.commit(errorOut);
+}
+
+bool moveReplacing(const std::string& from, const std::string& to, std::string* errorOut)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+        setError(errorOut, "cannot move " + from + " to " + to, errno);
+        return false;
+    }
+    if (!replaceWithCopy(from, to, errorOut)) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace foundation

@@ -1,0 +1,43 @@
+#pragma once
+// Replacing an output file without ever damaging the one already there: the new file is written beside
+// the target under a temporary name (see temporaryPathBeside), flushed to the disk and only then renamed
+// over it. A failure, or a process killed half-way, leaves the old file as it was; the failure's text
+// names the real cause ("No space left on device"). Any thread; one object per replacement.
+#include <string>
+
+namespace foundation {
+
+// A fresh name beside path for a file that is to replace it: "<path>.tmp-<pid>-r<n>", a form
+// removeStaleTemporaryFiles (FileUtils.h) clears once its writer no longer runs.
+std::string temporaryPathBeside(const std::string& path);
+
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile(std::string target);
+    ~ReplacementFile(); // discards an uncommitted temporary
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    const std::string& target() const { return m_target; }
+    // Where the new contents are to be written (by whatever writer the caller uses).
+    const std::string& temporaryPath() const { return m_temporary; }
+    // Flushes the temporary to the disk, renames it over the target and makes the rename durable. On a
+    // failure the temporary is removed, the target is untouched and errorOut (when given) says why.
+    bool commit(std::string* errorOut = nullptr);
+    // Removes the temporary; the target stays as it is.
+    void discard();
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    bool m_done = false;
+};
+
+// Copies the file at from into a temporary beside to and commits it: to is replaced whole or not at all.
+bool replaceWithCopy(const std::string& from, const std::string& to, std::string* errorOut = nullptr);
+// Moves the file at from to to: a rename on one file system, otherwise replaceWithCopy and the removal of
+// from. On a failure to is untouched and from stays where it was.
+bool moveReplacing(const std::string& from, const std::string& to, std::string* errorOut = nullptr);
+
+} // namespace foundation

@@ -1,0 +1,149 @@
+// Outputs replaced whole or not at all: a writer that fails or is killed half-way leaves the old file as
+// it was and says what went wrong.
+#include "platform/foundation/ReplacementFile.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/PathUtils.h"
+#include "platform/foundation/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace foundation;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string freshFolder(const std::string& parent, const char* name)
+{
+    const std::string folder = appendingPathComponent(parent, name);
+    removeItem(folder);
+    EXPECT_TRUE(createDirectories(folder));
+    return folder;
+}
+
+std::string textOf(const std::string& path)
+{
+    std::string text;
+    EXPECT_TRUE(readFileText(path, text)) << path;
+    return text;
+}
+
+// A folder on another file system than the sandbox, where the machine has one (a memory file system).
+std::string otherFileSystemFolder(const std::string& sandbox)
+{
+    std::error_code ec;
+    for (const char* candidate : {"/dev/shm", "/run/shm"}) {
+        if (!fs::is_directory(candidate, ec) || ::access(candidate, W_OK) != 0) continue;
+        struct stat a
+        {
+        }, b{};
+        if (::stat(candidate, &a) == 0 && ::stat(sandbox.c_str(), &b) == 0 && a.st_dev != b.st_dev)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+// Each way to replace: the old contents go only when the new ones are complete, and nothing is left beside.
+TEST(ReplacementFile, ReplacesWholeOnEveryPath)
+{
+    ASSERT_TRUE(createSandboxFolders());
+    const std::string folder = freshFolder(tmpPath(), "replace-whole");
+    const std::string other = otherFileSystemFolder(tmpPath());
+    struct Case
+    {
+        const char* name;
+        std::string source; // a file holding "new" (moved or copied)
+    };
+    std::vector<Case> cases{{"same folder", folder + "/source.bin"}};
+    if (!other.empty())
+        cases.push_back({"another file system", other + "/dv-replace-" + std::to_string(::getpid())});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + "/out.wav";
+        ASSERT_TRUE(writeFileAtomically(target, std::string_view("old")));
+        ASSERT_TRUE(writeFileAtomically(c.source, std::string_view("new by copy")));
+        std::string error;
+        ASSERT_TRUE(replaceWithCopy(c.source, target, &error)) << error;
+        EXPECT_EQ(textOf(target), "new by copy");
+        ASSERT_TRUE(writeFileAtomically(c.source, std::string_view("new by move")));
+        ASSERT_TRUE(moveReplacing(c.source, target, &error)) << error;
+        EXPECT_EQ(textOf(target), "new by move");
+        EXPECT_FALSE(fileExists(c.source));
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.wav"});
+    }
+    ReplacementFile written(folder + "/out.wav");
+    ASSERT_TRUE(writeFileAtomically(written.temporaryPath(), std::string_view("written")));
+    ASSERT_TRUE(written.commit());
+    EXPECT_EQ(textOf(folder + "/out.wav"), "written");
+    {
+        ReplacementFile dropped(folder + "/out.wav");
+        ASSERT_TRUE(writeFileAtomically(dropped.temporaryPath(), std::string_view("dropped")));
+    }
+    EXPECT_EQ(textOf(folder + "/out.wav"), "written") << "an uncommitted replacement is discarded";
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.wav"});
+    if (other.empty()) GTEST_SKIP() << "no second file system to move across";
+}
+
+// A copy that cannot complete (here the file size limit, as a full disk would) keeps the old file, removes
+// its temporary and names the cause; a copy killed half-way leaves the old file and a temporary that the
+// next start clears.
+TEST(ReplacementFile, AFailedOrKilledCopyKeepsTheOldFile)
+{
+    ASSERT_TRUE(createSandboxFolders());
+    const std::string folder = freshFolder(tmpPath(), "replace-failed");
+    const std::string target = folder + "/out.wav";
+    const std::string source = tmpPath() + "/replace-failed-source.bin";
+    ASSERT_TRUE(writeFileAtomically(source, std::string(1 << 20, 'x')));
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "failed");
+        ASSERT_TRUE(writeFileAtomically(target, std::string_view("old")));
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            const bool ok = replaceWithCopy(source, target, &error);
+            (void)!::write(pipe[1], error.data(), error.size());
+            ::_exit(ok ? 0 : 3);
+        }
+        ::close(pipe[1]);
+        std::string error(256, '\0');
+        const ssize_t n = ::read(pipe[0], error.data(), error.size());
+        error.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        ::close(pipe[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(textOf(target) == "old");
+        if (killed) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(removeStaleTemporaryFiles(target), 1);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 3);
+            EXPECT_NE(error.find("cannot write " + target + ": File too large"), std::string::npos) << error;
+        }
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.wav"});
+    }
+}
