@@ -42,9 +42,9 @@ int runWindow(const WindowOptions& options)
         std::fprintf(stderr, "drumvale: %s\n", e.what());
         return 2;
     }
-    // The device-dependent code (the dispatcher, buffer sizes, layouts) asks the machine name: unless
-    // --device named one, it is the profile's, so a phone's window never runs with a tablet's rules.
-    if (!options.deviceChosen) UIDevicePlatform::setMachineName(profile->machineName);
+    // The device rules (the dispatcher, buffer sizes, layouts) follow the current profile unless --device
+    // named a machine, so a phone's window never runs with a tablet's rules.
+    ui::DeviceProfile::setCurrent(*profile);
     ui::SdlHost host(*profile, {.title = "Drumvale", .zoom = options.zoom, .pressure = options.pressure});
     std::string error;
     if (!host.open(&error)) {

@@ -11,7 +11,6 @@ struct WindowOptions
 {
     std::string profile = "ipad"; // a device profile name
     bool profileChosen = false;   // given on the command line (else a quick action picks a phone)
-    bool deviceChosen = false;    // --device named the machine; else the profile's machine stands in
     double zoom = 0;              // 0: fit the display
     bool pressure = false;
     std::string quickAction; // "record-sample" or "new-project"

@@ -105,10 +105,8 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             out.url = arg;
         } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
             UIDevicePlatform::setMachineName(argv[++i]);
-            out.windowOptions.deviceChosen = true;
         } else if (std::strncmp(arg, "--device=", 9) == 0 && arg[9] != '\0') {
             UIDevicePlatform::setMachineName(arg + 9);
-            out.windowOptions.deviceChosen = true;
         } else {
             std::fprintf(stderr, "drumvale: unknown or incomplete argument '%s'\n", arg);
             return false;

@@ -1,6 +1,7 @@
 #include "Common/Additional/UIDevice+Platform.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DeviceProfile.h"
 
 #include <array>
 #include <cstdlib>
@@ -49,6 +50,16 @@ int minorOf(std::string_view name)
 }
 
 std::string machineNameFromDefaults();
+
+// The machine name set by the flag or the defaults; empty when the profile's holds.
+std::string overridingMachineName()
+{
+    {
+        std::lock_guard lock(state().mutex);
+        if (!state().machineName.empty()) return state().machineName;
+    }
+    return machineNameFromDefaults();
+}
 
 } // namespace
 
@@ -150,18 +161,16 @@ Screen mainScreen()
         std::lock_guard lock(state().mutex);
         if (state().screen) return *state().screen;
     }
-    return screenForMachineName(platformName());
+    if (const std::string name = overridingMachineName(); !name.empty()) return screenForMachineName(name);
+    const ui::DeviceProfile profile = ui::DeviceProfile::snapshot();
+    return {profile.screen.width, profile.screen.height, profile.scale, profile.isPad()};
 }
 
 std::string platformName()
 {
-    {
-        std::lock_guard lock(state().mutex);
-        if (!state().machineName.empty()) return state().machineName;
-    }
-    std::string fromDefaults = machineNameFromDefaults();
-    if (!fromDefaults.empty()) return fromDefaults;
-    return std::string(kDefaultMachineName);
+    if (std::string name = overridingMachineName(); !name.empty()) return name;
+    std::string name = ui::DeviceProfile::snapshot().machineName;
+    return name.empty() ? std::string(kDefaultMachineName) : name;
 }
 
 int platform()

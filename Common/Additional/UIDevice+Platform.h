@@ -1,8 +1,8 @@
 #pragma once
 // Which kind of device the program stands in for: the hardware machine name, its model code, the interface
-// idiom and the main screen. On Linux the machine name is a setting (the --device flag or the user-defaults
-// key "DVDeviceMachineName"); the screen follows from the machine name until the window host reports the
-// real one.
+// idiom and the main screen. They follow the current device profile (ui::DeviceProfile), so a window or a
+// headless host set up for a device is that device. The --device flag or the user-defaults key
+// "DVDeviceMachineName" override the machine name, and with it the screen the device rules see.
 
 #include <string>
 #include <string_view>
@@ -37,8 +37,8 @@ int modelCodeForMachineName(std::string_view machineName);
 // The screen a machine of that name has (unknown names: a tablet of the default's size).
 Screen screenForMachineName(std::string_view machineName);
 
-// The window host reports the real main screen here; until then screenForMachineName(platformName()) holds.
-// Main thread.
+// An explicit main screen for the device rules (tests of one rule); until reset, the screen is the
+// overriding machine name's, or else the current profile's. Main thread.
 void setMainScreen(const Screen& screen);
 void resetMainScreen();
 Screen mainScreen();

@@ -54,6 +54,12 @@ bool Animator::isActive() const
     return std::any_of(m_links.begin(), m_links.end(), [](const Ref<DisplayLink>& l) { return !l->paused; });
 }
 
+std::size_t Animator::finiteAnimationCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(m_anims.begin(), m_anims.end(), [](const Anim& a) { return std::isfinite(a.cycles); }));
+}
+
 bool Animator::isAnimating(const View& view) const
 {
     return std::any_of(m_anims.begin(), m_anims.end(), [&](const Anim& a) { return a.raw == &view; });

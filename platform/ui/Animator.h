@@ -51,6 +51,8 @@ public:
     // True while an animation or an active display link would want frames.
     bool isActive() const;
     std::size_t animationCount() const { return m_anims.size(); }
+    // Animations that end by themselves (not repeating forever).
+    std::size_t finiteAnimationCount() const;
     // Drops every animation (completions not run), display link and transaction; the headless host's
     // teardown.
     void reset();

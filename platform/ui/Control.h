@@ -122,5 +122,21 @@ template <class C> Action action(const Ref<C>& self, void (C::*method)())
         if (auto strong = weak.lock()) ((*strong).*method)();
     };
 }
+// The same from inside the target (a controller or view wiring its own controls, a layout's builder):
+// `self` is shared (enable_shared_from_this), and the action holds it weakly through its base.
+template <class C> Action action(C* self, void (C::*method)())
+{
+    auto weak = self->weak_from_this();
+    return [weak, self, method](Control&, const Event*) {
+        if (auto alive = weak.lock()) (self->*method)();
+    };
+}
+template <class C> Action action(C* self, void (C::*method)(Control&))
+{
+    auto weak = self->weak_from_this();
+    return [weak, self, method](Control& sender, const Event*) {
+        if (auto alive = weak.lock()) (self->*method)(sender);
+    };
+}
 
 } // namespace ui

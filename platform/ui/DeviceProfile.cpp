@@ -3,6 +3,7 @@
 #include "platform/ui/Screen.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 namespace ui {
@@ -33,6 +34,17 @@ DeviceProfile& currentSlot()
     static DeviceProfile profile = DeviceProfile::all().front();
     return profile;
 }
+// The copy snapshot() reads; written only by setCurrent on the main thread.
+std::mutex& snapshotMutex()
+{
+    static std::mutex m;
+    return m;
+}
+DeviceProfile& snapshotSlot()
+{
+    static DeviceProfile profile = DeviceProfile::all().front();
+    return profile;
+}
 } // namespace
 
 const DeviceProfile& DeviceProfile::current()
@@ -40,9 +52,19 @@ const DeviceProfile& DeviceProfile::current()
     return currentSlot();
 }
 
+DeviceProfile DeviceProfile::snapshot()
+{
+    std::lock_guard lock(snapshotMutex());
+    return snapshotSlot();
+}
+
 void DeviceProfile::setCurrent(const DeviceProfile& profile)
 {
     currentSlot() = profile;
+    {
+        std::lock_guard lock(snapshotMutex());
+        snapshotSlot() = profile;
+    }
     Screen::setMain({profile.screen, profile.scale});
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The devices the program can stand in for: screen size in points, scale, idiom, force touch and the height
-// of the on-screen keyboard (0 on a desktop keyboard). One profile is current; making it current also sets
-// the main screen (Screen.h). Main thread only.
+// The devices the program can stand in for: screen size in points, scale, idiom, force touch, the height of
+// the on-screen keyboard (0 on a desktop keyboard) and the machine name the device rules read. One profile is
+// current and is the whole device: making it current also sets the main screen (Screen.h). Main thread only,
+// except snapshot().
 #include "platform/ui/Geometry.h"
 
 #include <string>
@@ -30,6 +31,8 @@ struct DeviceProfile
     // A profile by name; throws std::invalid_argument naming an unknown one.
     static const DeviceProfile& named(std::string_view name);
     static const DeviceProfile& current();
+    // A copy of the current profile, for code off the main thread (the device rules). Any thread.
+    static DeviceProfile snapshot();
     // Makes the profile current and sets the main screen to its size and scale.
     static void setCurrent(const DeviceProfile& profile);
 };

@@ -1,16 +1,20 @@
 #include "platform/ui/HeadlessHost.h"
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MainThread.h"
 #include "platform/ui/UiConstants.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ui::test {
 
 HeadlessHost::HeadlessHost(const DeviceProfile& profile) : m_profile(profile)
 {
-    DeviceProfile::setCurrent(profile);
     auto& loop = foundation::RunLoop::main();
+    setMainThreadChecks(true);
+    DeviceProfile::setCurrent(profile);
     m_savedClock = loop.clock();
     m_clock = std::make_shared<foundation::ManualClock>(m_savedClock ? m_savedClock->now() : 0.0);
     loop.setClock(m_clock);
@@ -99,6 +103,66 @@ void HeadlessHost::tap(View& view, bool allowCovered)
     const int f = touchDown(p);
     advance(0.05);
     up(f);
+    runUntilIdle();
+}
+
+void HeadlessHost::tap(const std::string& accessibilityLabel)
+{
+    m_window->layoutIfNeeded();
+    View* v = m_window->viewWithAccessibilityLabel(accessibilityLabel);
+    if (!v) throw std::runtime_error("tap: no view labelled \"" + accessibilityLabel + "\"");
+    tap(*v);
+}
+
+void HeadlessHost::longPress(View& view, double seconds)
+{
+    m_window->layoutIfNeeded();
+    const int f = touchDown(center(view));
+    advance(seconds);
+    up(f);
+    runUntilIdle();
+}
+
+void HeadlessHost::pinch(View& view, double fromScale, double toScale, double seconds, int steps)
+{
+    constexpr double kHalfSpread = 40; // points from the centre at scale 1
+    m_window->layoutIfNeeded();
+    const Point c = center(view);
+    const auto at = [&](double scale, double side) { return Point{c.x + side * kHalfSpread * scale, c.y}; };
+    const int a = touchDown(at(fromScale, -1));
+    const int b = touchDown(at(fromScale, 1));
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        advance(seconds / steps);
+        const double scale = fromScale + (toScale - fromScale) * double(i) / steps;
+        move(a, at(scale, -1));
+        move(b, at(scale, 1));
+    }
+    up(a);
+    up(b);
+    runUntilIdle();
+}
+
+void HeadlessHost::flushAnimations()
+{
+    constexpr int kMaxFrames = 60 * 60;
+    for (int i = 0; i < kMaxFrames && Animator::shared().finiteAnimationCount() > 0; ++i)
+        advance(kFrameInterval);
+    if (Animator::shared().finiteAnimationCount() > 0)
+        throw std::runtime_error("flushAnimations: animations still running after a minute");
+    runUntilIdle();
+}
+
+void HeadlessHost::enterBackground()
+{
+    Application::shared().enterBackground();
+    runUntilIdle();
+}
+
+void HeadlessHost::enterForeground()
+{
+    Application::shared().enterForeground();
+    Application::shared().becomeActive();
     runUntilIdle();
 }
 

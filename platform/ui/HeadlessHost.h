@@ -48,6 +48,13 @@ public:
     // Down and up at the view's centre. Throws std::runtime_error when something else is hit there, unless
     // `allowCovered`.
     void tap(View& view, bool allowCovered = false);
+    // Taps the view carrying the accessibility label (a button's title, the design's name for a control).
+    void tap(const std::string& accessibilityLabel);
+    // Down at the view's centre, held for `seconds` of the clock, then up.
+    void longPress(View& view, double seconds);
+    // Two fingers mirrored about the view's centre, spread from `fromScale` to `toScale` over `seconds`
+    // (a pinch recogniser then reports toScale / fromScale).
+    void pinch(View& view, double fromScale, double toScale, double seconds = 0.3, int steps = 8);
     // Down at `from`, moves in steps over `seconds`, up at `to` (window points).
     void drag(Point from, Point to, double seconds, int steps = 8);
 
@@ -60,6 +67,13 @@ public:
     void advance(double seconds);
     // Runs posted tasks and due timers, then a frame if anything changed.
     void runUntilIdle();
+    // Steps the clock frame by frame until every animation that ends by itself has ended and its
+    // completion has run; throws std::runtime_error when they are still running after a minute.
+    void flushAnimations();
+    // The application's life cycle as the window host drives it: minimised (resign, background), restored
+    // (foreground, active).
+    void enterBackground();
+    void enterForeground();
     // Lays out and repaints what is dirty now; true when pixels changed.
     bool frame();
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace ui {
 
@@ -19,7 +20,8 @@ namespace {
 struct NamedCache
 {
     double scale = 0;
-    std::map<std::string, Ref<Image>, std::less<>> images;
+    std::map<std::string, Ref<Image>, std::less<>> images; // a null entry is a remembered miss
+    std::set<std::string, std::less<>> missing;
 };
 
 NamedCache& namedCache()
@@ -82,10 +84,21 @@ Ref<Image> Image::named(std::string_view name)
     }
     if (auto it = cache.images.find(name); it != cache.images.end()) return it->second;
     const std::string file = findNamedFile(name, scale);
-    if (file.empty()) return nullptr;
-    Ref<Image> img = fromFile(file, file.ends_with(".svg") ? scale : 0);
-    if (img) cache.images.emplace(std::string(name), img);
+    Ref<Image> img = file.empty() ? nullptr : fromFile(file, file.ends_with(".svg") ? scale : 0);
+    if (!img) cache.missing.emplace(name);
+    cache.images.emplace(std::string(name), img);
     return img;
+}
+
+std::vector<std::string> Image::missingNames()
+{
+    const auto& missing = namedCache().missing;
+    return {missing.begin(), missing.end()};
+}
+
+void Image::clearMissingNames()
+{
+    namedCache().missing.clear();
 }
 
 bool Image::namedExists(std::string_view name)

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -32,8 +33,13 @@ public:
 
     // The resources' "images" folder is searched for the name with ".svg", "@<scale>x.png", ".png" and
     // ".jpg" (a ".png" or ".jpg" ending on the name is ignored). SVG is drawn at the main screen's scale. A
-    // missing or unreadable name gives nullptr. Results are cached per name.
+    // missing or unreadable name gives nullptr and is recorded in missingNames(). Results, misses included,
+    // are cached per name, so a missing name costs one lookup.
     static Ref<Image> named(std::string_view name);
+    // Every name named() could not serve since the last clearMissingNames(), sorted. Screen tests and the
+    // layout check fail on any.
+    static std::vector<std::string> missingNames();
+    static void clearMissingNames();
     // True when named() would find a file for the name (no decoding).
     static bool namedExists(std::string_view name);
     static void clearNamedCache();

@@ -1,8 +1,13 @@
 #include "platform/ui/Layouts.h"
 
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <sstream>
 
 namespace ui {
 
@@ -64,9 +69,67 @@ Ref<View> LayoutRegistry::loadCell(const std::string& name)
     return it->second.build(ctx);
 }
 
+namespace {
+
+std::string className(const View& view)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(view).name();
+    std::free(name);
+    return out;
+}
+
+std::string describe(const View& view, const Rect& frame)
+{
+    std::ostringstream out;
+    out << (view.accessibilityLabel.empty() ? className(view) : view.accessibilityLabel) << " ("
+        << frame.origin.x << ", " << frame.origin.y << ", " << frame.size.width << " x " << frame.size.height
+        << ")";
+    return out.str();
+}
+
+// Visible subviews of `view` (in `top`'s coordinates) that reach outside `top`'s bounds.
+void collectOutside(const View& view, const View& top, std::vector<std::string>& out)
+{
+    constexpr double kSlack = 0.5;
+    const Rect bounds = top.bounds();
+    for (const Ref<View>& sub : view.subviews()) {
+        if (sub->isHidden() || sub->alpha() < 0.01) continue;
+        const Rect r = sub->superview()->convert(sub->frame(), &top);
+        if (r.minX() < bounds.minX() - kSlack || r.minY() < bounds.minY() - kSlack ||
+            r.maxX() > bounds.maxX() + kSlack || r.maxY() > bounds.maxY() + kSlack)
+            out.push_back(describe(*sub, r));
+        // A scroll view's content lies beyond its bounds by design.
+        if (!dynamic_cast<const ScrollView*>(sub.get())) collectOutside(*sub, top, out);
+    }
+}
+
+void checkPlacement(const View& top, LayoutReport& report)
+{
+    const Size screen = Screen::main().bounds;
+    const Size size = top.frame().size;
+    if (size.width > screen.width + 0.5 || size.height > screen.height + 0.5)
+        report.outside.push_back("top-level view " + describe(top, top.frame()) + " on a " +
+                                 std::to_string(int(screen.width)) + " x " +
+                                 std::to_string(int(screen.height)) + " screen");
+    collectOutside(top, top, report.outside);
+}
+
+} // namespace
+
 LayoutReport LayoutRegistry::check(const std::string& name)
 {
-    LayoutReport report{name, {}, {}};
+    LayoutReport report{name, {}, {}, {}, {}};
+    Image::clearMissingNames();
+    report = checkBuild(name);
+    report.missingImages = Image::missingNames();
+    return report;
+}
+
+LayoutReport LayoutRegistry::checkBuild(const std::string& name)
+{
+    LayoutReport report{name, {}, {}, {}, {}};
     if (auto cell = m_cells.find(name); cell != m_cells.end()) {
         View scratch;
         LayoutContext ctx(name, scratch, DeviceProfile::current());
@@ -75,6 +138,8 @@ LayoutReport LayoutRegistry::check(const std::string& name)
         report.manifest = ctx.manifest();
         if (!view)
             report.manifest["<top-level view>"] = false, report.requiredOutlets.push_back("<top-level view>");
+        else
+            checkPlacement(*view, report);
         return report;
     }
     auto it = m_controllers.find(name);
@@ -85,6 +150,9 @@ LayoutReport LayoutRegistry::check(const std::string& name)
     LayoutContext ctx = buildController(name, *vc);
     report.requiredOutlets = it->second.outlets;
     report.manifest = ctx.manifest();
+    // A layout whose top-level view is not the screen (a dialog box) sets it on its owner.
+    vc->view().layoutIfNeeded();
+    checkPlacement(vc->view(), report);
     return report;
 }
 

@@ -82,8 +82,16 @@ struct LayoutReport
     std::string name;
     std::vector<std::string> requiredOutlets;
     std::map<std::string, bool> manifest;
+    // Image names the build asked for that the resources lack.
+    std::vector<std::string> missingImages;
+    // Views that do not lie inside the screen: the top-level view larger than the screen, or a visible
+    // subview outside the top-level view's bounds (a scroll view's content is not followed). Described as
+    // "<class or label> <frame>".
+    std::vector<std::string> outside;
     // Required outlets that were not assigned a view.
     std::vector<std::string> missing() const;
+    // True when every outlet is set, no image is missing and everything lies inside the screen.
+    bool ok() const { return missing().empty() && missingImages.empty() && outside.empty(); }
 };
 
 class LayoutRegistry
@@ -92,12 +100,13 @@ public:
     using ControllerBuild = std::function<void(LayoutContext&, ViewController&)>;
     using Factory = std::function<Ref<ViewController>(const std::string& name)>;
 
-    // A controller layout without variants.
+    // A controller layout without variants. `factory` makes a controller for instantiate() and the layout
+    // check when the class cannot be made from the name alone (its model objects, sample texts).
     template <class C>
     void add(const std::string& name, void (*build)(LayoutContext&, C&),
-             std::vector<std::string> outlets = {})
+             std::vector<std::string> outlets = {}, Factory factory = {})
     {
-        addEntry(typeid(C), name, outlets, makeFactory<C>(),
+        addEntry(typeid(C), name, outlets, factory ? std::move(factory) : makeFactory<C>(),
                  [build](LayoutContext& ctx, ViewController& vc) { build(ctx, cast<C>(vc, ctx.name())); });
     }
     // A controller layout per variant: the builder gets the variant's metrics.
@@ -137,7 +146,8 @@ public:
     Ref<ViewController> instantiate(const std::string& name);
     // A new view from a cell layout; throws LayoutError for an unknown name.
     Ref<View> loadCell(const std::string& name);
-    // Builds `name` (controller or cell) under the current device profile and reports its outlets.
+    // Builds `name` (controller or cell) under the current device profile and reports its outlets, the
+    // images it could not find and the views outside the screen.
     LayoutReport check(const std::string& name);
 
 private:
@@ -164,9 +174,15 @@ private:
     {
         if constexpr (std::is_constructible_v<C, std::string>)
             return [](const std::string& name) -> Ref<ViewController> { return std::make_shared<C>(name); };
-        else
+        else if constexpr (std::is_default_constructible_v<C>)
             return [](const std::string&) -> Ref<ViewController> { return std::make_shared<C>(); };
+        else
+            return [](const std::string& name) -> Ref<ViewController> {
+                throw LayoutError("layout \"" + name +
+                                  "\" was registered without a factory for its controller");
+            };
     }
+    LayoutReport checkBuild(const std::string& name);
     void addEntry(std::type_index type, const std::string& name, std::vector<std::string> outlets,
                   Factory factory, ControllerBuild build);
 
@@ -177,5 +193,19 @@ private:
 
 // The program's registry.
 LayoutRegistry& layouts();
+
+// The metrics of the profile's variant in a screen's table ("" first: the tablet's and the fallback), for
+// a layout registered under one name whose numbers differ per device:
+//   const auto m = ui::variantMetrics<Metrics>(ctx.profile(), {{"", kTablet}, {"5", kPhone}, {"6", kPhone}});
+template <class M>
+M variantMetrics(const DeviceProfile& profile, const std::vector<std::pair<std::string, M>>& table)
+{
+    std::vector<std::string> allowed;
+    for (const auto& entry : table) allowed.push_back(entry.first);
+    const std::string suffix = variantSuffix(profile, allowed);
+    for (const auto& entry : table)
+        if (entry.first == suffix) return entry.second;
+    throw LayoutError("no metrics for the variant \"" + suffix + "\"");
+}
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/ui/GestureRecognizer.h"
 
 #include "platform/ui/ImageContext.h"
+#include "platform/ui/MainThread.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -310,6 +311,7 @@ void View::addSubview(const Ref<View>& view)
 
 void View::insertSubview(const Ref<View>& view, std::size_t index)
 {
+    checkMainThread("View::insertSubview");
     if (!view || view.get() == this) return;
     const Ref<View> keep = view;
     if (view->m_superview == this) {
@@ -482,6 +484,7 @@ View* View::hitTest(Point p, const Event* event)
 
 void View::setNeedsLayout()
 {
+    checkMainThread("View::setNeedsLayout");
     m_needsLayout = true;
     if (m_window) m_window->noteNeedsLayout();
 }
@@ -540,6 +543,7 @@ void View::draw(GraphicsContext& ctx, const Rect& dirty)
 
 void View::setNeedsDisplay()
 {
+    checkMainThread("View::setNeedsDisplay");
     m_contentValid = false;
     if (m_window && !m_hidden) m_window->dirtyRegion().add(convert(m_bounds, nullptr));
 }

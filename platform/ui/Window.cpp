@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/MainThread.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -117,6 +118,7 @@ void Window::addUncachedCoverage(View& view)
 
 bool Window::frame()
 {
+    checkMainThread("Window::frame");
     if (m_layoutPending) {
         m_layoutPending = false;
         layoutIfNeeded();

@@ -1,8 +1,10 @@
 #pragma once
 // A fixture page: labelled images laid out in a grid on a dark ground and written as a PNG into the build
 // folder, for a person to look at.
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageContext.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Window.h"
 #include "tests/support/UiProbe.h"
 
 #include <algorithm>
@@ -55,6 +57,27 @@ inline std::string writeFixturePage(const std::string& fileName, const std::stri
     }
     const std::string path = fixturePath(fileName);
     return ic.image()->writePng(path) ? path : std::string();
+}
+
+// What a person looking at a fixture page checks first: every visible button of the tree lies inside the
+// window and shows a title or an image (no blank button, nothing cut off).
+inline void expectButtonsShownWhole(const ui::View& tree, const ui::Window& window)
+{
+    for (const auto& sub : tree.subviews()) {
+        if (sub->isHidden() || sub->alpha() < 0.01) continue;
+        if (const auto* button = dynamic_cast<const ui::Button*>(sub.get())) {
+            const ui::Rect r = button->superview()->convert(button->frame(), nullptr);
+            const ui::Rect screen = window.bounds();
+            EXPECT_TRUE(r.minX() >= -0.5 && r.minY() >= -0.5 && r.maxX() <= screen.maxX() + 0.5 &&
+                        r.maxY() <= screen.maxY() + 0.5)
+                << "button \"" << button->accessibilityLabel << "\" runs off the screen";
+            EXPECT_TRUE(!button->titleForState(ui::kStateNormal).empty() ||
+                        button->imageForState(ui::kStateNormal) ||
+                        button->backgroundImageForState(ui::kStateNormal))
+                << "button \"" << button->accessibilityLabel << "\" is blank";
+        }
+        expectButtonsShownWhole(*sub, window);
+    }
 }
 
 } // namespace uiprobe

@@ -6,6 +6,7 @@
 #include "Common/Additional/UIView+DVAdditional.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layouts.h"
 
 #include <vector>
 
@@ -24,39 +25,59 @@ DVTwoButtonsDialogViewController::DVTwoButtonsDialogViewController(std::string o
                                                                    std::string title)
     : ui::ViewController(kLayoutName), m_okText(std::move(okText)), m_message(std::move(message)),
       m_title(std::move(title)), m_isOneButton(true)
-{}
+{
+    registerLayout();
+}
 
 DVTwoButtonsDialogViewController::DVTwoButtonsDialogViewController(std::string okText, std::string cancelText,
                                                                    std::string message, std::string title)
     : ui::ViewController(kLayoutName), m_okText(std::move(okText)), m_cancelText(std::move(cancelText)),
       m_message(std::move(message)), m_title(std::move(title)), m_isOneButton(false)
-{}
+{
+    registerLayout();
+}
 
-void DVTwoButtonsDialogViewController::loadView()
+void DVTwoButtonsDialogViewController::build(ui::LayoutContext& ctx, DVTwoButtonsDialogViewController& owner)
 {
     // The box's own buttons run left to right: Cancel then OK, or the single OK.
-    std::vector<std::string> titles =
-        m_isOneButton ? std::vector<std::string>{m_okText} : std::vector<std::string>{m_cancelText, m_okText};
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    const bool one = m_isOneButton;
-    m_box = ui::make<DVMessageDialogView>(m_title, m_message, titles, [weak, one](std::size_t i) {
-        auto self = std::static_pointer_cast<DVTwoButtonsDialogViewController>(weak.lock());
-        if (!self) return;
-        if (one || i == 1)
-            self->clickOk();
-        else
-            self->clickCancel();
-    });
-    m_icon = ui::make<ui::ImageView>(ui::Rect(kIconInset, kIconInset, kIconSize, kIconSize));
-    m_box->addSubview(m_icon);
+    const bool one = owner.m_isOneButton;
+    std::vector<std::string> titles = one ? std::vector<std::string>{owner.m_okText}
+                                          : std::vector<std::string>{owner.m_cancelText, owner.m_okText};
+    auto& box = ctx.outlet("box", owner.m_box,
+                           ui::make<DVMessageDialogView>(owner.m_title, owner.m_message, titles,
+                                                         std::function<void(std::size_t)>()));
+    auto& icon = ctx.outlet("iconImage", owner.m_icon,
+                            ui::make<ui::ImageView>(ui::Rect(kIconInset, kIconInset, kIconSize, kIconSize)));
+    box.addSubview(owner.m_icon);
+    (void)icon;
     using UIButtonDVAdditional::setDialogStyle;
-    if (m_isOneButton) {
-        setDialogStyle(*m_box->button(0), "DialogSingleBtn", m_okText, 6, "Bold");
+    if (one) {
+        setDialogStyle(*box.button(0), "DialogSingleBtn", owner.m_okText, 6, "Bold");
     } else {
-        setDialogStyle(*m_box->button(0), "DialogLeftBtn", m_cancelText, 6, "Light");
-        setDialogStyle(*m_box->button(1), "DialogRightBtn", m_okText, 2, "Bold");
+        setDialogStyle(*box.button(0), "DialogLeftBtn", owner.m_cancelText, 6, "Light");
+        setDialogStyle(*box.button(1), "DialogRightBtn", owner.m_okText, 2, "Bold");
+        box.button(0)->addTarget(ui::action(&owner, &DVTwoButtonsDialogViewController::clickCancel),
+                                 ui::kTouchUpInside);
     }
-    setView(m_box);
+    ui::Button* ok = box.button(one ? 0 : 1);
+    ok->addTarget(ui::action(&owner, &DVTwoButtonsDialogViewController::clickOk), ui::kTouchUpInside);
+    ctx.weakOutlet("okButton", owner.m_okOutlet, ok);
+    owner.setView(owner.m_box);
+}
+
+void DVTwoButtonsDialogViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVTwoButtonsDialogViewController>(
+            kLayoutName, &DVTwoButtonsDialogViewController::build, {"box", "iconImage", "okButton"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::make<DVTwoButtonsDialogViewController>(
+                    "OK", "Cancel", "The project has unsaved changes. Save them before opening another one?",
+                    "Unsaved changes");
+            });
+        return true;
+    }();
+    (void)registered;
 }
 
 ui::Button* DVTwoButtonsDialogViewController::okButton() const

@@ -4,6 +4,7 @@
 // the user answers, tells its delegate and takes itself off the stack. Main thread only.
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <map>
@@ -56,10 +57,14 @@ public:
     ui::Button* cancelButton() const;
     ui::ImageView* iconImage() const { return m_icon.get(); }
 
-    void loadView() override;
+    // Registers the layout "DVTwoButtonsDialogViewController" (done by the constructors).
+    static void registerLayout();
 
 private:
+    static void build(ui::LayoutContext& ctx, DVTwoButtonsDialogViewController& owner);
+
     DVTwoButtonsDialogViewDelegate* m_delegate = nullptr;
+    ui::Button* m_okOutlet = nullptr;
     std::string m_okText, m_cancelText, m_message, m_title;
     bool m_isOneButton;
     ui::Ref<DVMessageDialogView> m_box;

@@ -17,7 +17,8 @@ DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::st
 {
     setBackgroundColor(ui::Color::fromWhite(0.15));
     layer().cornerRadius = 8;
-    const double inner = kWidth - 2 * kPadding;
+    const double boxWidth = width();
+    const double inner = boxWidth - 2 * kPadding;
     m_title->setFont(ui::Font::bold(17));
     m_title->setTextColor(ui::Color::white());
     m_title->setTextAlignment(ui::TextAlignment::Center);
@@ -41,11 +42,18 @@ DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::st
         b->setTitle(buttons[i], ui::kStateNormal);
         b->setTitleColor(ui::Color::white(), ui::kStateNormal);
         b->accessibilityLabel = buttons[i];
-        b->addTarget([handler, i](ui::Control&, const ui::Event*) { (*handler)(i); }, ui::kTouchUpInside);
+        if (*handler)
+            b->addTarget([handler, i](ui::Control&, const ui::Event*) { (*handler)(i); }, ui::kTouchUpInside);
         addSubview(b);
         m_buttons.push_back(b);
     }
-    setFrame({0, 0, kWidth, y + kButtonHeight + kPadding});
+    setFrame({0, 0, boxWidth, y + kButtonHeight + kPadding});
+}
+
+double DVMessageDialogView::width()
+{
+    return ui::variantSuffix(ui::DeviceProfile::current(), {"5", "6", "6Plus"}).empty() ? kWidth
+                                                                                        : kPhoneWidth;
 }
 
 DVDialogServices::DVDialogServices(DVDialogManager& manager) : m_manager(manager)

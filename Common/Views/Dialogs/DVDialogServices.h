@@ -7,6 +7,7 @@
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Label.h"
 
 #include <map>
@@ -18,7 +19,12 @@ class DVMessageDialogView : public ui::View
 {
 public:
     static constexpr double kWidth = 420;
+    // Within the narrowest phone's 320 points.
+    static constexpr double kPhoneWidth = 300;
+    // The box's width on the current device: the tablet's, or the phones' ("5", "6", "6Plus").
+    static double width();
 
+    // Without `onButton` the buttons have no action; the owner wires them.
     DVMessageDialogView(const std::string& title, const std::string& message,
                         const std::vector<std::string>& buttons, std::function<void(std::size_t)> onButton);
     ui::Button* button(std::size_t index) const

@@ -4,12 +4,14 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/Window.h"
+
+#include <algorithm>
 
 namespace {
 
-constexpr double kWidth = 1024, kHeight = 768;
-constexpr double kPanelWidth = 320;
+constexpr double kPanelWidth = 320, kPanelMargin = 20;
 
 ui::View* windowRootControllerView()
 {
@@ -21,45 +23,62 @@ ui::View* windowRootControllerView()
 
 } // namespace
 
-DVProgressOverlayViewController::DVProgressOverlayViewController() : ui::ViewController(kLayoutName) {}
-
-void DVProgressOverlayViewController::loadView()
+DVProgressOverlayViewController::DVProgressOverlayViewController() : ui::ViewController(kLayoutName)
 {
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, kWidth, kHeight));
-    root->setBackgroundColor(ui::Color::black().withAlpha(0.7));
-    root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    const double x = (kWidth - kPanelWidth) / 2, y = kHeight / 2 - 60;
-    m_spinner = ui::make<ui::ActivityIndicatorView>(ui::Rect(kWidth / 2 - 18, y, 36, 36));
-    m_progress = ui::make<ui::ProgressView>(ui::Rect(x, y + 16, kPanelWidth, 4));
-    m_label = ui::make<ui::Label>(ui::Rect(x, y + 44, kPanelWidth, 44));
-    m_label->setTextColor(ui::Color::white());
-    m_label->setTextAlignment(ui::TextAlignment::Center);
-    m_label->setNumberOfLines(0);
-    m_label->setFont(ui::Font::named("HelveticaNeue", 17));
-    m_cancel = ui::make<ui::Button>(ui::Rect(kWidth / 2 - 60, y + 100, 120, 44));
-    m_cancel->setTitle("Cancel", ui::kStateNormal);
-    m_cancel->setTitleColor(ui::Color::white(), ui::kStateNormal);
-    m_cancel->accessibilityLabel = "Cancel";
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_cancel->addTarget(
-        [weak](ui::Control&, const ui::Event*) {
-            if (auto self = std::static_pointer_cast<DVProgressOverlayViewController>(weak.lock()))
-                self->clickCancel();
-        },
+    registerLayout();
+}
+
+void DVProgressOverlayViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVProgressOverlayViewController>(
+            kLayoutName, &DVProgressOverlayViewController::build,
+            {"currentStateLabel", "activityIndicator", "progressView", "cancelButton"});
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVProgressOverlayViewController::build(ui::LayoutContext& ctx, DVProgressOverlayViewController& owner)
+{
+    // The overlay covers the screen it is built on; its panel keeps a margin on the narrowest phone.
+    ui::View& root = ctx.root();
+    const double width = root.bounds().size.width, height = root.bounds().size.height;
+    const double panelWidth = std::min(kPanelWidth, width - 2 * kPanelMargin);
+    root.setBackgroundColor(ui::Color::black().withAlpha(0.7));
+    root.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    const double x = (width - panelWidth) / 2, y = height / 2 - 60;
+    auto& spinner = ctx.outlet("activityIndicator", owner.m_spinner,
+                               ui::make<ui::ActivityIndicatorView>(ui::Rect(width / 2 - 18, y, 36, 36)));
+    auto& progress = ctx.outlet("progressView", owner.m_progress,
+                                ui::make<ui::ProgressView>(ui::Rect(x, y + 16, panelWidth, 4)));
+    auto& label = ctx.outlet("currentStateLabel", owner.m_label,
+                             ui::make<ui::Label>(ui::Rect(x, y + 44, panelWidth, 44)));
+    label.setTextColor(ui::Color::white());
+    label.setTextAlignment(ui::TextAlignment::Center);
+    label.setNumberOfLines(0);
+    label.setFont(ui::Font::named("HelveticaNeue", 17));
+    auto& cancel = ctx.outlet("cancelButton", owner.m_cancel,
+                              ui::make<ui::Button>(ui::Rect(width / 2 - 60, y + 100, 120, 44)));
+    cancel.setTitle("Cancel", ui::kStateNormal);
+    cancel.setTitleColor(ui::Color::white(), ui::kStateNormal);
+    cancel.accessibilityLabel = "Cancel";
+    cancel.addTarget(
+        ui::action(std::static_pointer_cast<DVProgressOverlayViewController>(owner.shared_from_this()),
+                   &DVProgressOverlayViewController::clickCancel),
         ui::kTouchUpInside);
-    for (ui::View* v : {static_cast<ui::View*>(m_spinner.get()), static_cast<ui::View*>(m_progress.get()),
-                        static_cast<ui::View*>(m_label.get()), static_cast<ui::View*>(m_cancel.get())})
+    for (ui::View* v : {static_cast<ui::View*>(&spinner), static_cast<ui::View*>(&progress),
+                        static_cast<ui::View*>(&label), static_cast<ui::View*>(&cancel)})
         v->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin | ui::kFlexibleTopMargin |
                                ui::kFlexibleBottomMargin);
-    root->addSubview(m_spinner);
-    root->addSubview(m_progress);
-    root->addSubview(m_label);
-    root->addSubview(m_cancel);
-    m_progress->setHidden(true);
-    m_spinner->setHidesWhenStopped(false);
-    m_spinner->startAnimating();
-    m_isPhone = UIDevicePlatform::isPhone();
-    setView(root);
+    root.addSubview(owner.m_spinner);
+    root.addSubview(owner.m_progress);
+    root.addSubview(owner.m_label);
+    root.addSubview(owner.m_cancel);
+    progress.setHidden(true);
+    spinner.setHidesWhenStopped(false);
+    spinner.startAnimating();
+    owner.m_isPhone = UIDevicePlatform::isPhone();
 }
 
 void DVProgressOverlayViewController::viewWillAppear(bool)
@@ -69,6 +88,7 @@ void DVProgressOverlayViewController::viewWillAppear(bool)
 
 void DVProgressOverlayViewController::viewDidAppear(bool)
 {
+    // An animation block, not a target-action: it may run after the overlay was let go.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     ui::animate(kFadeDuration, [weak] {
         if (auto self = weak.lock()) self->view().setAlpha(1);
@@ -109,12 +129,7 @@ void DVProgressOverlayViewController::showOver(ui::View* parent)
 {
     if (!parent) parent = windowRootControllerView();
     if (!parent) return;
-    view();
-    // Phones and large tablets take the root view's frame; other tablets keep the layout's full screen.
-    if (m_isPhone || UIDevicePlatform::isPadPro()) {
-        ui::View* root = UIApplicationDVAdditional::rootView();
-        view().setFrame(root ? root->frame() : parent->bounds());
-    }
+    // The layout is built at the screen's size on every device, so the overlay covers the root view.
     parent->addSubview(viewRef());
 }
 

@@ -4,6 +4,7 @@
 // its owner writes into it, reacts to Cancel and dismisses it. Main thread only.
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewController.h"
 
@@ -47,11 +48,14 @@ public:
     ui::ProgressView* progressView() const { return m_progress.get(); }
     ui::Button* cancelButton() const { return m_cancel.get(); }
 
-    void loadView() override;
+    // Registers the layout "DVProgressOverlayViewController" (done by the constructor).
+    static void registerLayout();
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
 private:
+    static void build(ui::LayoutContext& ctx, DVProgressOverlayViewController& owner);
+
     DVProgressOverlayDelegate* m_delegate = nullptr;
     bool m_isPhone = false;
     ui::Ref<ui::Label> m_label;

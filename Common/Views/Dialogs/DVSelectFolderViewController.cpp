@@ -2,10 +2,11 @@
 
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/ViewAttributes+DVAdditional.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVIconTextCell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr double kFolderPanelWidth = 480, kFolderPanelHeight = 520;
-constexpr double kFolderHeadHeight = 50, kFolderButtonHeight = 54;
+constexpr double kFolderHeadHeight = 50, kFolderButtonHeight = 54, kFolderPhoneButtonInset = 6;
 
 } // namespace
 
@@ -23,7 +23,9 @@ DVSelectFolderViewController::DVSelectFolderViewController(std::string header, C
                                                            CDExpansion& expansion)
     : ui::ViewController(kLayoutName), m_headerTitle(std::move(header)), m_rootNode(rootNode),
       m_expansion(expansion)
-{}
+{
+    registerLayout();
+}
 
 DVSelectFolderViewController::~DVSelectFolderViewController()
 {
@@ -33,60 +35,90 @@ DVSelectFolderViewController::~DVSelectFolderViewController()
     }
 }
 
-void DVSelectFolderViewController::loadView()
+void DVSelectFolderViewController::registerLayout()
 {
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, kFolderPanelWidth, kFolderPanelHeight));
+    static const bool registered = [] {
+        ui::layouts().add<DVSelectFolderViewController>(
+            kLayoutName, &DVSelectFolderViewController::build,
+            {"headTitle", "tableView", "okButton", "cancelButton"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                // The layout check shows the chooser over the user library's samples, as the importer does.
+                CoreDataManager& data = CoreDataManager::sharedInstance();
+                data::Context* context = data.contextForCurrentThread();
+                CDExpansion* library =
+                    context ? CDExpansion::expansionByProductId("userlibrary", *context) : nullptr;
+                CDUserPathNode* root = data.userSamplesRoot();
+                if (!library || !root) throw ui::LayoutError("the folder chooser needs the user library");
+                return ui::make<DVSelectFolderViewController>("Import Audio", *root, *library);
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderViewController& owner)
+{
+    // A box on the tablet; the whole screen on a phone, its parts following the screen's size.
+    const Metrics m = ui::variantMetrics<Metrics>(
+        ctx.profile(),
+        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
+    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
+    const double width = size.width, height = size.height;
+    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    m_headTitle = ui::make<ui::Label>(ui::Rect(0, 0, kFolderPanelWidth, kFolderHeadHeight));
-    m_headTitle->setTextAlignment(ui::TextAlignment::Center);
-    m_headTitle->setTextColor(UIColorDVAdditional::textViewHeaderColor());
-    m_headTitle->setFont(ui::Font::named("HelveticaNeue", 18));
-    m_headTitle->setText(m_headerTitle);
-    root->addSubview(m_headTitle);
+    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    auto& head =
+        ctx.outlet("headTitle", owner.m_headTitle, ui::make<ui::Label>(ui::Rect(0, 0, width, kFolderHeadHeight)));
+    head.setTextAlignment(ui::TextAlignment::Center);
+    head.setTextColor(UIColorDVAdditional::textViewHeaderColor());
+    head.setFont(ui::Font::named("HelveticaNeue", 18));
+    head.setText(owner.m_headerTitle);
+    head.setAutoresizingMask(ui::kFlexibleWidth);
+    root->addSubview(owner.m_headTitle);
 
-    m_tableView =
-        ui::make<ui::TableView>(ui::Rect(0, kFolderHeadHeight, kFolderPanelWidth,
-                                         kFolderPanelHeight - kFolderHeadHeight - kFolderButtonHeight));
-    m_tableView->registerCell(DVIconTextCell::kIdentifier,
-                              [](const std::string& id) { return ui::make<DVIconTextCell>(id); });
-    m_tableView->dataSource = this;
-    m_tableView->setDelegate(this);
-    root->addSubview(m_tableView);
+    auto& table = ctx.outlet(
+        "tableView", owner.m_tableView,
+        ui::make<ui::TableView>(ui::Rect(0, kFolderHeadHeight, width, height - kFolderHeadHeight - kFolderButtonHeight)));
+    table.registerCell(DVIconTextCell::kIdentifier,
+                       [](const std::string& id) { return ui::make<DVIconTextCell>(id); });
+    table.dataSource = &owner;
+    table.setDelegate(&owner);
+    table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    root->addSubview(owner.m_tableView);
 
-    const double y = kFolderPanelHeight - kFolderButtonHeight;
-    m_cancelButton = ui::make<ui::Button>(ui::Rect(0, y, kFolderPanelWidth / 2, kFolderButtonHeight));
-    m_okButton =
-        ui::make<ui::Button>(ui::Rect(kFolderPanelWidth / 2, y, kFolderPanelWidth / 2, kFolderButtonHeight));
+    const double y = height - kFolderButtonHeight;
+    auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
+                              ui::make<ui::Button>(ui::Rect(0, y, width / 2, kFolderButtonHeight)));
+    auto& ok = ctx.outlet("okButton", owner.m_okButton,
+                          ui::make<ui::Button>(ui::Rect(width / 2, y, width / 2, kFolderButtonHeight)));
     using UIButtonDVAdditional::setDialogStyle;
-    if (UIDevicePlatform::isPhone()) {
-        m_cancelButton->setTitle("Cancel", ui::kStateNormal);
-        setDialogStyle(*m_okButton, "DialogRectBtn", "OK", 4, "");
-        m_okButton->setTitleFont(ui::Font::named("HelveticaNeue", 14));
+    if (m.rectButtons) {
+        // The phone's Cancel is a plain title; OK is a framed button inset from the corner.
+        cancel.setTitle("Cancel", ui::kStateNormal);
+        cancel.setTitleFont(ui::Font::named("HelveticaNeue", 14));
+        cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
+        cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
+        ok.setFrame(ok.frame().insetBy(kFolderPhoneButtonInset, kFolderPhoneButtonInset));
+        setDialogStyle(ok, "DialogRectBtn", "OK", 4, "");
+        ok.setTitleFont(ui::Font::named("HelveticaNeue", 14));
     } else {
-        setDialogStyle(*m_cancelButton, "DialogLeftBtn", "Cancel", 6, "Light");
-        setDialogStyle(*m_okButton, "DialogRightBtn", "OK", 2, "Bold");
+        setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
+        setDialogStyle(ok, "DialogRightBtn", "OK", 2, "Bold");
     }
-    m_cancelButton->accessibilityLabel = "Cancel";
-    m_okButton->accessibilityLabel = "OK";
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto wire = [weak](ui::Button& button, void (DVSelectFolderViewController::*method)()) {
-        button.addTarget(
-            [weak, method](ui::Control&, const ui::Event*) {
-                if (auto self = std::static_pointer_cast<DVSelectFolderViewController>(weak.lock()))
-                    (self.get()->*method)();
-            },
-            ui::kTouchUpInside);
-    };
-    wire(*m_cancelButton, &DVSelectFolderViewController::clickCancel);
-    wire(*m_okButton, &DVSelectFolderViewController::clickOk);
-    root->addSubview(m_cancelButton);
-    root->addSubview(m_okButton);
-    setView(root);
+    cancel.accessibilityLabel = "Cancel";
+    ok.accessibilityLabel = "OK";
+    cancel.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleRightMargin);
+    ok.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleLeftMargin);
+    cancel.addTarget(ui::action(&owner, &DVSelectFolderViewController::clickCancel), ui::kTouchUpInside);
+    ok.addTarget(ui::action(&owner, &DVSelectFolderViewController::clickOk), ui::kTouchUpInside);
+    root->addSubview(owner.m_cancelButton);
+    root->addSubview(owner.m_okButton);
+    owner.setView(root);
 
-    m_rootNodeIndentOffset = getNodeDepth(m_rootNode);
-    initFoldersList();
-    m_tableView->reloadData();
-    setCurrentSelection(0);
+    owner.m_rootNodeIndentOffset = owner.getNodeDepth(owner.m_rootNode);
+    owner.initFoldersList();
+    table.reloadData();
+    owner.setCurrentSelection(0);
 }
 
 void DVSelectFolderViewController::setCurrentSelection(int row)

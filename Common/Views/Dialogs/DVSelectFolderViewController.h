@@ -5,6 +5,7 @@
 #include "Common/Views/Dialogs/DVTableViewHeader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -51,9 +52,20 @@ public:
     ui::Button* okButton() const { return m_okButton.get(); }
     ui::Button* cancelButton() const { return m_cancelButton.get(); }
 
-    void loadView() override;
+    // Registers the layout "DVSelectFolderViewController" (done by the constructor).
+    static void registerLayout();
 
 private:
+    struct Metrics
+    {
+        ui::Size size;    // the box, when it does not fill the screen
+        bool fillsScreen; // and follows the screen's size
+        bool rectButtons; // the phone's OK button and plain Cancel
+    };
+    static constexpr Metrics kPadMetrics{{480, 520}, false, false};
+    static constexpr Metrics kPhoneMetrics{{0, 0}, true, true};
+    static void build(ui::LayoutContext& ctx, DVSelectFolderViewController& owner);
+
     void initFoldersList();
     void addChildren(CDUserPathNode& node, int level, std::vector<CDUserPathNode*>& list) const;
     std::vector<CDUserPathNode*> getChildren(CDUserPathNode& node) const;

@@ -1,16 +1,33 @@
 #include "Common/Views/Dialogs/DVTableViewHeader.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layouts.h"
 
 namespace {
 
 constexpr double kTextX = 15;
 constexpr double kTextY = -1;
-constexpr double kShadowHeight = 4;
-constexpr double kPhoneFontSize = 16;
+
+// What differs per device: phones draw every header in one font (0: the caller's) and cast a shadow strip
+// on the first row (0: none).
+struct Metrics
+{
+    double fontSize;
+    double shadowHeight;
+};
+constexpr Metrics kPadMetrics{0, 0};
+constexpr Metrics kPhoneMetrics{16, 4};
+
+Metrics currentMetrics()
+{
+    return ui::variantMetrics<Metrics>(ui::DeviceProfile::current(), {{"", kPadMetrics},
+                                                                      {"Pro", kPadMetrics},
+                                                                      {"5", kPhoneMetrics},
+                                                                      {"6", kPhoneMetrics},
+                                                                      {"6Plus", kPhoneMetrics}});
+}
 
 } // namespace
 
@@ -28,16 +45,16 @@ DVTableViewHeader::DVTableViewHeader(ui::Rect frame, std::string_view background
     auto backgroundView = ui::make<ui::ImageView>(ui::Rect(0, 0, frame.size.width, height));
     backgroundView->setImage(UIImageDVAdditional::stretchableImageNamed(background));
     addSubview(backgroundView);
-    const bool phone = UIDevicePlatform::isPhone();
+    const Metrics m = currentMetrics();
     m_label = ui::make<ui::Label>(ui::Rect(kTextX, kTextY, frame.size.width, height));
     m_label->setBackgroundColor(ui::Color::clear());
     m_label->setTextColor(color);
-    m_label->setFont(phone ? ui::Font::named("HelveticaNeue", kPhoneFontSize) : font);
+    m_label->setFont(m.fontSize > 0 ? ui::Font::named("HelveticaNeue", m.fontSize) : font);
     m_label->setText(text);
     addSubview(m_label);
-    if (phone) {
+    if (m.shadowHeight > 0) {
         // Below the bottom edge, outside the bounds: the shadow falls on the first row.
-        auto shadow = ui::make<ui::ImageView>(ui::Rect(0, height, frame.size.width, kShadowHeight));
+        auto shadow = ui::make<ui::ImageView>(ui::Rect(0, height, frame.size.width, m.shadowHeight));
         shadow->setImage(UIImageDVAdditional::stretchableImageNamed(kPhoneShadow));
         addSubview(shadow);
     }

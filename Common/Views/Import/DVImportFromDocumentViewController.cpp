@@ -3,7 +3,6 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/ViewAttributes+DVAdditional.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDExpansion.h"
@@ -23,8 +22,7 @@
 
 namespace {
 
-constexpr double kWidth = 540, kHeight = 560;
-constexpr double kHeadHeight = 50, kButtonHeight = 54, kAllWidth = 80;
+constexpr double kHeadHeight = 50, kButtonHeight = 54, kAllWidth = 80, kPhoneButtonInset = 6;
 
 // The user library's row in the main context; nullptr when the database lacks it.
 CDExpansion* userLibrary()
@@ -37,7 +35,9 @@ CDExpansion* userLibrary()
 
 DVImportFromDocumentViewController::DVImportFromDocumentViewController(DVImportEnvironment environment)
     : ui::ViewController(kLayoutName), m_env(std::move(environment))
-{}
+{
+    registerLayout();
+}
 
 DVImportFromDocumentViewController::~DVImportFromDocumentViewController()
 {
@@ -78,76 +78,107 @@ void DVImportFromDocumentViewController::setImporter(ImportProject* importer)
 
 // ---- Loading
 
-void DVImportFromDocumentViewController::loadView()
+void DVImportFromDocumentViewController::registerLayout()
 {
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, kWidth, kHeight));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    m_headline = ui::make<ui::Label>(ui::Rect(kAllWidth, 0, kWidth - 2 * kAllWidth, kHeadHeight));
-    m_headline->setTextAlignment(ui::TextAlignment::Center);
-    m_headline->setTextColor(UIColorDVAdditional::textViewHeaderColor());
-    m_headline->setFont(ui::Font::named("HelveticaNeue", 18));
-    m_headline->setText(m_importMode == kImportModeWav ? "Import Audio" : "Import Projects");
-    root->addSubview(m_headline);
-
-    m_tableView =
-        ui::make<ui::TableView>(ui::Rect(0, kHeadHeight, kWidth, kHeight - kHeadHeight - kButtonHeight));
-    m_tableView->registerCell(DVImportSoundCell::kIdentifier,
-                              [](const std::string& id) { return ui::make<DVImportSoundCell>(id); });
-    m_tableView->dataSource = this;
-    m_tableView->setDelegate(this);
-    root->addSubview(m_tableView);
-    buildButtons(*root);
-    setView(root);
-
-    setEditButtonsEnabled(false);
-    refreshSelectAllButton();
+    static const bool registered = [] {
+        ui::layouts().add<DVImportFromDocumentViewController>(
+            kLayoutName, &DVImportFromDocumentViewController::build,
+            {"headline", "tableView", "allButton", "cancelButton", "deleteButton", "importButton"});
+        return true;
+    }();
+    (void)registered;
 }
 
-void DVImportFromDocumentViewController::buildButtons(ui::View& root)
+void DVImportFromDocumentViewController::build(ui::LayoutContext& ctx,
+                                               DVImportFromDocumentViewController& owner)
 {
-    const double y = kHeight - kButtonHeight, third = kWidth / 3;
-    m_cancelButton = ui::make<ui::Button>(ui::Rect(0, y, third, kButtonHeight));
-    m_deleteButton = ui::make<ui::Button>(ui::Rect(third, y, third, kButtonHeight));
-    m_importButton = ui::make<ui::Button>(ui::Rect(2 * third, y, third, kButtonHeight));
-    m_allButton = ui::make<ui::Button>(ui::Rect(kWidth - kAllWidth, 0, kAllWidth, kHeadHeight));
+    // A sheet on the tablet; the whole screen on a phone, its parts following the screen's size.
+    const Metrics m = ui::variantMetrics<Metrics>(
+        ctx.profile(),
+        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
+    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
+    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
+    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
+    if (m.fillsScreen) root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    auto& headline =
+        ctx.outlet("headline", owner.m_headline,
+                   ui::make<ui::Label>(ui::Rect(kAllWidth, 0, size.width - 2 * kAllWidth, kHeadHeight)));
+    headline.setTextAlignment(ui::TextAlignment::Center);
+    headline.setTextColor(UIColorDVAdditional::textViewHeaderColor());
+    headline.setFont(ui::Font::named("HelveticaNeue", 18));
+    headline.setText(owner.m_importMode == kImportModeWav ? "Import Audio" : "Import Projects");
+    headline.setAutoresizingMask(ui::kFlexibleWidth);
+    root->addSubview(owner.m_headline);
+
+    auto& table = ctx.outlet("tableView", owner.m_tableView,
+                             ui::make<ui::TableView>(ui::Rect(0, kHeadHeight, size.width,
+                                                              size.height - kHeadHeight - kButtonHeight)));
+    table.registerCell(DVImportSoundCell::kIdentifier,
+                       [](const std::string& id) { return ui::make<DVImportSoundCell>(id); });
+    table.dataSource = &owner;
+    table.setDelegate(&owner);
+    table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    root->addSubview(owner.m_tableView);
+    owner.buildButtons(ctx, *root, m);
+    owner.setView(root);
+
+    owner.setEditButtonsEnabled(false);
+    owner.refreshSelectAllButton();
+}
+
+void DVImportFromDocumentViewController::buildButtons(ui::LayoutContext& ctx, ui::View& root,
+                                                      const Metrics& m)
+{
+    const ui::Size size = root.bounds().size;
+    const double y = size.height - kButtonHeight, third = size.width / 3;
+    // The phone's framed buttons stand apart; the tablet's join into one bar.
+    const double inset = m.rectButtons ? kPhoneButtonInset : 0;
+    const auto bar = [&](int i) {
+        return ui::Rect(third * i, y, third, kButtonHeight).insetBy(inset, inset);
+    };
+    auto& cancel = ctx.outlet("cancelButton", m_cancelButton, ui::make<ui::Button>(bar(0)));
+    auto& remove = ctx.outlet("deleteButton", m_deleteButton, ui::make<ui::Button>(bar(1)));
+    auto& import = ctx.outlet("importButton", m_importButton, ui::make<ui::Button>(bar(2)));
+    auto& all = ctx.outlet("allButton", m_allButton,
+                           ui::make<ui::Button>(ui::Rect(size.width - kAllWidth, 0, kAllWidth, kHeadHeight)));
+    cancel.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleRightMargin);
+    remove.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleLeftMargin |
+                               ui::kFlexibleRightMargin);
+    import.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleLeftMargin);
+    all.setAutoresizingMask(ui::kFlexibleLeftMargin);
 
     using UIButtonDVAdditional::setDialogStyle;
-    if (UIDevicePlatform::isPhone()) {
-        setDialogStyle(*m_cancelButton, "DialogRectBtn", "Cancel", 4, "Light");
-        setDialogStyle(*m_deleteButton, "DialogRectBtn", "Delete", 4, "Bold");
-        setDialogStyle(*m_importButton, "DialogRectBtn", "Import", 4, "Bold");
+    if (m.rectButtons) {
+        setDialogStyle(cancel, "DialogRectBtn", "Cancel", 4, "Light");
+        setDialogStyle(remove, "DialogRectBtn", "Delete", 4, "Bold");
+        setDialogStyle(import, "DialogRectBtn", "Import", 4, "Bold");
     } else {
-        setDialogStyle(*m_cancelButton, "DialogLeftBtn", "Cancel", 6, "Light");
-        setDialogStyle(*m_deleteButton, "DialogMiddleBtn", "Delete", 2, "Bold");
-        setDialogStyle(*m_importButton, "DialogRightBtn", "Import", 2, "Bold");
+        setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
+        setDialogStyle(remove, "DialogMiddleBtn", "Delete", 2, "Bold");
+        setDialogStyle(import, "DialogRightBtn", "Import", 2, "Bold");
     }
     using namespace UIColorDVAdditional;
-    m_deleteButton->setTitleColor(buttonRedTextColor(), ui::kStateNormal);
-    m_deleteButton->setTitleColor(buttonRedTextColorTouch(), ui::kStateHighlighted);
-    m_deleteButton->setTitleColor(buttonRedTextColorDisabled(), ui::kStateDisabled);
-    m_importButton->setTitleColor(buttonGreenTextColor(), ui::kStateNormal);
-    m_importButton->setTitleColor(buttonGreenTextColorTouch(), ui::kStateHighlighted);
-    m_importButton->setTitleColor(buttonGreenTextColorDisabled(), ui::kStateDisabled);
-    m_allButton->setTitle("All", ui::kStateNormal);
-    m_allButton->setTitleColor(buttonGreyTextColor(), ui::kStateNormal);
-    m_allButton->setTitleColor(buttonGreyTextColorTouch(), ui::kStateHighlighted);
-    m_allButton->setTitleColor(buttonGreyTextColorDisabled(), ui::kStateDisabled);
+    remove.setTitleColor(buttonRedTextColor(), ui::kStateNormal);
+    remove.setTitleColor(buttonRedTextColorTouch(), ui::kStateHighlighted);
+    remove.setTitleColor(buttonRedTextColorDisabled(), ui::kStateDisabled);
+    import.setTitleColor(buttonGreenTextColor(), ui::kStateNormal);
+    import.setTitleColor(buttonGreenTextColorTouch(), ui::kStateHighlighted);
+    import.setTitleColor(buttonGreenTextColorDisabled(), ui::kStateDisabled);
+    all.setTitle("All", ui::kStateNormal);
+    all.setTitleColor(buttonGreyTextColor(), ui::kStateNormal);
+    all.setTitleColor(buttonGreyTextColorTouch(), ui::kStateHighlighted);
+    all.setTitleColor(buttonGreyTextColorDisabled(), ui::kStateDisabled);
 
     using Self = DVImportFromDocumentViewController;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto wire = [&](ui::Button& button, const char* label, void (Self::*method)()) {
+    const auto wire = [&](ui::Button& button, const char* label, void (Self::*method)()) {
         button.accessibilityLabel = label;
-        button.addTarget(
-            [weak, method](ui::Control&, const ui::Event*) {
-                if (auto self = std::static_pointer_cast<Self>(weak.lock())) (self.get()->*method)();
-            },
-            ui::kTouchUpInside);
+        button.addTarget(ui::action(this, method), ui::kTouchUpInside);
         root.addSubview(std::static_pointer_cast<ui::View>(button.shared_from_this()));
     };
-    wire(*m_cancelButton, "Cancel", &Self::clickCancel);
-    wire(*m_deleteButton, "Delete", &Self::clickDelete);
-    wire(*m_importButton, "Import", &Self::clickImport);
-    wire(*m_allButton, "All", &Self::clickAll);
+    wire(cancel, "Cancel", &Self::clickCancel);
+    wire(remove, "Delete", &Self::clickDelete);
+    wire(import, "Import", &Self::clickImport);
+    wire(all, "All", &Self::clickAll);
 }
 
 void DVImportFromDocumentViewController::startImport()
@@ -330,9 +361,6 @@ void DVImportFromDocumentViewController::clickImport()
             return;
         }
         m_selectFolderView = ui::make<DVSelectFolderViewController>("Import Audio", *samplesRoot, *library);
-        if (UIDevicePlatform::isPhone())
-            if (ui::View* root = UIApplicationDVAdditional::rootView())
-                m_selectFolderView->view().setFrame(root->frame());
         m_selectFolderView->setDelegate(this);
         if (DVDialogManager* manager = dialogManager()) manager->showDialog(*m_selectFolderView);
         return;

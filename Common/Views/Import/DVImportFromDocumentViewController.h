@@ -10,6 +10,7 @@
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -102,7 +103,8 @@ public:
     DVSelectFolderViewController* selectFolderView() const { return m_selectFolderView.get(); }
     DVProgressOverlayViewController* importProgressView() const { return m_importProgressView.get(); }
 
-    void loadView() override;
+    // Registers the layout "DVImportFromDocumentViewController" (done by the constructor).
+    static void registerLayout();
 
 private:
     // ui::TableViewDataSource / ui::TableViewDelegate
@@ -124,7 +126,16 @@ private:
     // DVProgressOverlayDelegate
     void cancelButtonDidClick() override;
 
-    void buildButtons(ui::View& root);
+    struct Metrics
+    {
+        ui::Size size;    // the sheet, when it does not fill the screen
+        bool fillsScreen; // and follows the screen's size
+        bool rectButtons; // the phone's separate framed buttons
+    };
+    static constexpr Metrics kPadMetrics{{540, 560}, false, false};
+    static constexpr Metrics kPhoneMetrics{{0, 0}, true, true};
+    static void build(ui::LayoutContext& ctx, DVImportFromDocumentViewController& owner);
+    void buildButtons(ui::LayoutContext& ctx, ui::View& root, const Metrics& m);
     void setEditButtonsEnabled(bool enabled);
     bool anyChecked() const;
     // Queues the checked rows to the destination in the list's mode; false, with nothing queued, when

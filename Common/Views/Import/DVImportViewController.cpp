@@ -1,7 +1,6 @@
 #include "Common/Views/Import/DVImportViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/ProjectIO/ImportProject.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
@@ -63,8 +62,6 @@ void DVImportViewController::loadImport(ui::Ref<DVImportFromDocumentViewControll
     else
         list->setImportModeProject();
     list->setImporter(m_importProject.get());
-    if (UIDevicePlatform::isPhone())
-        if (ui::View* root = UIApplicationDVAdditional::rootView()) list->view().setFrame(root->frame());
     if (DVDialogManager* manager = dialogManager()) manager->showDialog(*list);
     isOpen = true;
     list->startImport();

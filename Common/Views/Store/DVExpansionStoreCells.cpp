@@ -1,6 +1,6 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 
 #include <algorithm>
 
@@ -25,7 +25,8 @@ ui::Ref<ui::View> plainView(const ui::Color& color)
 DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
     : DVSelectableCell(std::move(reuseIdentifier))
 {
-    if (UIDevicePlatform::isPhone()) setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
+    if (DVStoreMetrics::current().rowsOnImages)
+        setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
 }
 
 DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdentifier)
@@ -45,7 +46,7 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
     m_progressView = ui::make<DVProgressView>();
     m_progressView->setHidden(true);
     content.addSubview(m_progressView);
-    if (UIDevicePlatform::isPhone()) {
+    if (DVStoreMetrics::current().rowsOnImages) {
         auto background = ui::make<ui::ImageView>(DVStoreArtwork::stretchable("ExpansionsCell"));
         background->setFrame(contentView().frame());
         setBackgroundView(background);
@@ -119,7 +120,7 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     const double textX = kMargin + side + 10;
     const double right = b.width() - kMargin;
     const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
-    if (UIDevicePlatform::isPhone()) {
+    if (DVStoreMetrics::current().rowsOnImages) {
         // Two lines of description under the title.
         m_titleLabel->setFrame({textX, 4, textWidth, 18});
         m_descriptionLabel->setFrame({textX, 22, textWidth, std::max(b.height() - 24, 0.0)});
@@ -138,7 +139,7 @@ DVExpansionStoreLatestCell::DVExpansionStoreLatestCell()
     : DVExpansionStoreCatalogCell(kDVExpansionStoreLatestCell)
 {
     m_shortDescriptionLabel = makeStoreLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
-    if (UIDevicePlatform::isPhone()) {
+    if (DVStoreMetrics::current().rowsOnImages) {
         if (auto* background = dynamic_cast<ui::ImageView*>(backgroundView().get()))
             background->setImage(DVStoreArtwork::stretchable("ExpansionsImageCell"));
         m_descriptionLabel->setNumberOfLines(4);
@@ -169,7 +170,7 @@ void DVExpansionStoreLatestCell::refreshForMissingStatus()
         m_descriptionLabel->setTextColor(missingColor());
         return;
     }
-    if (UIDevicePlatform::isPad()) m_shortDescriptionLabel->setText(shown.productSubtitle);
+    if (!DVStoreMetrics::current().rowsOnImages) m_shortDescriptionLabel->setText(shown.productSubtitle);
     m_descriptionLabel->setText(shown.productInfo);
     m_descriptionLabel->setTextColor(ui::Color::fromWhite(1, 0.7));
 }
@@ -183,7 +184,7 @@ void DVExpansionStoreLatestCell::layoutSubviews()
     m_titleLabel->setFrame({textX, kMargin, width, 18});
     m_shortDescriptionLabel->setFrame({textX, kMargin + 20, width, 16});
     // The phone's row has no short description: the description follows the title.
-    const double descriptionTop = kMargin + (UIDevicePlatform::isPhone() ? 22 : 40);
+    const double descriptionTop = kMargin + (DVStoreMetrics::current().rowsOnImages ? 22 : 40);
     m_descriptionLabel->setFrame(
         {textX, descriptionTop, width, std::max(b.height() - kMargin - descriptionTop, 0.0)});
 }

@@ -2,7 +2,8 @@
 // The rows of the store list. A catalog row shows a pack's cover, title and subtitle and its state: the
 // "DOWNLOAD" action, the download bar, or the installed mark; a pack the loaded project misses shows
 // "Missing in Project" instead of its subtitle. The latest row (the "Featured" section) adds a large cover
-// and a short description. The layout is built here, per device kind. Main thread only.
+// and a short description. The layout is built here; what differs per device comes from the store's metrics
+// table. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "Common/Views/Store/DVStoreControls.h"
@@ -29,7 +30,6 @@ protected:
 class DVExpansionStoreCatalogCell : public DVBaseExpansionStoreCell
 {
 public:
-    static constexpr double kPadHeight = 48, kPhoneHeight = 49;
     static ui::Color missingColor() { return ui::Color::from255(255, 58, 48); }
 
     explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = kDVExpansionStoreCatalogCell);
@@ -61,8 +61,6 @@ protected:
 class DVExpansionStoreLatestCell : public DVExpansionStoreCatalogCell
 {
 public:
-    static constexpr double kPadHeight = 192, kPhoneHeight = 114;
-
     DVExpansionStoreLatestCell();
 
     void layoutSubviews() override;

@@ -84,14 +84,8 @@ void DVExpansionStoreDetails::viewDidLoad()
                                        ui::kStateDisabled);
     s.downloadProgress->setFrame(
         {s.downloadProgress->frame().origin, {s.downloadProgress->bounds().width(), 10}});
-    std::weak_ptr<DVExpansionStoreDetails> weak =
-        std::static_pointer_cast<DVExpansionStoreDetails>(shared_from_this());
-    const auto wire = [&weak](ui::Control& control, void (DVExpansionStoreDetails::*method)()) {
-        control.addTarget(
-            [weak, method](ui::Control&, const ui::Event*) {
-                if (auto self = weak.lock()) ((*self).*method)();
-            },
-            ui::kTouchUpInside);
+    const auto wire = [this](ui::Control& control, void (DVExpansionStoreDetails::*method)()) {
+        control.addTarget(ui::action(this, method), ui::kTouchUpInside);
     };
     wire(*s.backButton, &DVExpansionStoreDetails::goBack);
     wire(*s.playPauseButton, &DVExpansionStoreDetails::togglePlayPause);

@@ -101,6 +101,7 @@ void DVExpansionStoreDetails::cancelDownload()
         DVStoreServices::shared().expansionManager().cancelAcquisition(productID);
         return;
     }
+    // An alert's answer is no target-action: the details may have been closed before it comes.
     std::weak_ptr<DVExpansionStoreDetails> weak =
         std::static_pointer_cast<DVExpansionStoreDetails>(shared_from_this());
     auto alert = ui::make<ui::AlertController>(
@@ -130,6 +131,7 @@ void DVExpansionStoreDetails::uninstallExpansion()
         format1("Are you sure you want to remove %@ from your device?", m_item->productTitle);
     if (inUse) message = format1("%@\n\nThis expansion is currently in use!", message);
     const std::string productID = m_item->productID;
+    // An alert's answer is no target-action: the details may have been closed before it comes.
     std::weak_ptr<DVExpansionStoreDetails> weak =
         std::static_pointer_cast<DVExpansionStoreDetails>(shared_from_this());
     auto alert = ui::make<ui::AlertController>(format1("Remove %@?", m_item->productTitle), message);

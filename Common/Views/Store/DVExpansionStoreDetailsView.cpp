@@ -1,18 +1,13 @@
 #include "Common/Views/Store/DVExpansionStoreDetailsView.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr double kPlayerRow = 48;
-
-double coverSide()
-{
-    return UIDevicePlatform::isPad() ? 150 : 96;
-}
 
 ui::Ref<ui::Button> textButton(ui::View& parent, const std::string& title, const std::string& name)
 {
@@ -31,16 +26,16 @@ ui::Ref<ui::Button> textButton(ui::View& parent, const std::string& title, const
 
 DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::View(frame)
 {
+    const DVStoreMetrics& m = DVStoreMetrics::current();
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     const ui::Color dim = ui::Color::fromWhite(1, 0.6);
 
     albumImageView = ui::make<ui::ImageView>(DVStoreArtwork::image("ExpansionsOverviewLargeImagePreloader"));
     styleStoreCover(*albumImageView);
     addSubview(albumImageView);
-    titleAlbumLabel =
-        makeStoreLabel(*this, ui::Font::bold(UIDevicePlatform::isPad() ? 20 : 16), ui::Color::white());
+    titleAlbumLabel = makeStoreLabel(*this, ui::Font::bold(m.detailsTitleFontSize), ui::Color::white());
     shortDetails = makeStoreLabel(*this, ui::Font::system(12), dim);
-    shortDetails->setNumberOfLines(UIDevicePlatform::isPad() ? 5 : 3);
+    shortDetails->setNumberOfLines(m.detailsInfoLines);
     shortDetails->setLineBreakMode(ui::LineBreakMode::WordWrap);
 
     actionArea = ui::make<ui::View>();
@@ -76,11 +71,11 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     bundleListView->setHidden(true);
     addSubview(bundleListView);
 
-    headerContainer = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), storeHeaderHeight()});
+    headerContainer = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), m.headerHeight});
     headerContainer->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(headerContainer);
     backButton = textButton(*headerContainer, "BACK", "Back");
-    titleLabel = makeStoreLabel(*headerContainer, ui::Font::bold(UIDevicePlatform::isPad() ? 17 : 15),
+    titleLabel = makeStoreLabel(*headerContainer, ui::Font::bold(m.headerTitleFontSize),
                                 UIColorDVAdditional::textViewHeaderColor());
     titleLabel->setTextAlignment(ui::TextAlignment::Center);
 }
@@ -88,13 +83,14 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
 void DVExpansionStoreDetailsView::layoutSubviews()
 {
     const ui::Rect b = bounds();
-    const double h = storeHeaderHeight();
-    const double margin = UIDevicePlatform::isPad() ? 20 : 10;
+    const DVStoreMetrics& m = DVStoreMetrics::current();
+    const double h = m.headerHeight;
+    const double margin = m.detailsMargin;
     headerContainer->setFrame({headerContainer->frame().x(), 0, b.width(), h});
     backButton->setFrame({4, 0, 64, h});
     titleLabel->setFrame({72, 0, std::max(b.width() - 144, 0.0), h});
 
-    const double side = coverSide();
+    const double side = m.detailsCoverSide;
     const double top = h + margin;
     albumImageView->setFrame({margin, top, side, side});
     const double textX = margin * 2 + side;

@@ -5,6 +5,7 @@
 #include "Common/Services/SoundPacks/DVExpansionsList.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "Common/Views/Store/DVStoreServices.h"
 
 DVExpansionStoreSectionHeader::DVExpansionStoreSectionHeader(const DVSectionHeaderOptions& options,
@@ -37,24 +38,19 @@ enum class Kind { Featured, Catalog, Includes };
 std::shared_ptr<DVExpansionsStoreSectionData> makeSection(Kind kind, std::string name,
                                                           std::vector<DVExpansionStoreItemPtr> rows)
 {
-    const bool pad = UIDevicePlatform::isPad();
-    std::string headerImage = pad ? "TableViewHeaderBkg" : "ExpansionsgGreyHeader";
-    if (kind == Kind::Catalog)
-        headerImage =
-            pad ? (UIDevicePlatform::iosVersion() >= 7.0f ? "TableViewHeaderBkg" : "TableViewSecondHeaderBkg")
-                : "ExpansionsGreyMiddle";
-    const ui::Point position = !pad                     ? ui::Point{12, 5}
-                               : kind == Kind::Featured ? ui::Point{14, 8}
-                                                        : ui::Point{15, 8};
-    auto options = DVSectionHeaderOptions::sectionHeaderOptionsWithBackgroundImage(
-        DVStoreArtwork::image(headerImage), position, ui::Font::bold(14),
-        UIColorDVAdditional::textSectionLightHeaderColor());
+    const DVStoreMetrics& m = DVStoreMetrics::current();
     const bool featured = kind == Kind::Featured;
-    const double cellHeight =
-        featured
-            ? (pad ? DVExpansionStoreLatestCell::kPadHeight : DVExpansionStoreLatestCell::kPhoneHeight)
-            : (pad ? DVExpansionStoreCatalogCell::kPadHeight : DVExpansionStoreCatalogCell::kPhoneHeight);
-    const double headerHeight = pad ? (featured ? 32 : 34) : 29;
+    const DVStoreSectionMetrics& style = featured                ? m.featured
+                                         : kind == Kind::Catalog ? m.catalog
+                                                                 : m.includes;
+    const char* headerImage = style.headerImage;
+    if (kind == Kind::Catalog && UIDevicePlatform::iosVersion() < 7.0f)
+        headerImage = m.catalogHeaderImageBefore7;
+    auto options = DVSectionHeaderOptions::sectionHeaderOptionsWithBackgroundImage(
+        DVStoreArtwork::image(headerImage), style.textPosition, ui::Font::bold(14),
+        UIColorDVAdditional::textSectionLightHeaderColor());
+    const double cellHeight = style.cellHeight;
+    const double headerHeight = style.headerHeight;
     auto section = DVExpansionsStoreSectionData::sectionDataWithSectionData(
         std::move(rows), std::move(name), std::move(options), cellHeight, headerHeight);
     section->reusableIdentifierName = featured ? kDVExpansionStoreLatestCell : kDVExpansionStoreCatalogCell;

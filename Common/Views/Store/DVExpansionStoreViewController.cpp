@@ -5,20 +5,22 @@
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Store/DVStoreControls.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "Common/Views/Store/DVStoreServices.h"
 
 DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::View(frame)
 {
+    const DVStoreMetrics& m = DVStoreMetrics::current();
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     m_list = ui::make<DVExpansionStoreListView>(
-        ui::Rect{0, storeHeaderHeight(), frame.width(), frame.height() - storeHeaderHeight()});
+        ui::Rect{0, m.headerHeight, frame.width(), frame.height() - m.headerHeight});
     addSubview(m_list);
-    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), storeHeaderHeight()});
+    m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), m.headerHeight});
     m_header->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     addSubview(m_header);
     m_title = ui::make<ui::Label>();
     m_title->setText("SOUND PACKS");
-    m_title->setFont(ui::Font::bold(UIDevicePlatform::isPad() ? 17 : 15));
+    m_title->setFont(ui::Font::bold(m.headerTitleFontSize));
     m_title->setTextColor(UIColorDVAdditional::textViewHeaderColor());
     m_title->setTextAlignment(ui::TextAlignment::Center);
     m_title->setBackgroundColor(ui::Color::clear());
@@ -30,7 +32,7 @@ DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::Vie
     m_close->setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
     m_close->accessibilityLabel = "Close";
     // The tablet's store is a page of its menu, which has its own way out.
-    m_close->setHidden(UIDevicePlatform::isPad());
+    m_close->setHidden(!m.showsCloseButton);
     m_header->addSubview(m_close);
 }
 
@@ -72,18 +74,13 @@ void DVExpansionStoreViewController::viewDidLoad()
     m_screen->listView().rebuildData();
     auto& title = m_screen->expansionStoreLabel();
     UILabelDVAdditional::setTextWithKern(title, title.text(), 0.32);
-    std::weak_ptr<DVExpansionStoreViewController> weak =
-        std::static_pointer_cast<DVExpansionStoreViewController>(shared_from_this());
-    m_screen->closeButton().addTarget(
-        [weak](ui::Control&, const ui::Event*) {
-            if (auto self = weak.lock()) self->closeAppstore();
-        },
-        ui::kTouchUpInside);
+    m_screen->closeButton().addTarget(ui::action(this, &DVExpansionStoreViewController::closeAppstore),
+                                      ui::kTouchUpInside);
 }
 
 void DVExpansionStoreViewController::closeAppstore()
 {
-    if (UIDevicePlatform::isPad()) return;
+    if (!DVStoreMetrics::current().showsCloseButton) return;
     if (m_delegate) m_delegate->closeAppStore();
 }
 

@@ -1,7 +1,7 @@
 #include "Common/Views/Store/DVStoreControls.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageContext.h"
@@ -126,7 +126,7 @@ void styleStoreCover(ui::ImageView& cover)
 
 double storeHeaderHeight()
 {
-    return UIDevicePlatform::isPad() ? 50 : 44;
+    return DVStoreMetrics::current().headerHeight;
 }
 
 std::string upperCased(std::string text)
@@ -276,11 +276,14 @@ ui::Ref<ui::Image> draw(std::string_view name)
 
 ui::Ref<ui::Image> image(std::string_view name)
 {
+    // A file in the resources wins; the names drawn here are never asked of the resources, so they are not
+    // taken for missing images.
     static std::map<std::string, ui::Ref<ui::Image>, std::less<>> drawn;
-    if (auto named = ui::Image::named(name)) return named;
     if (auto it = drawn.find(name); it != drawn.end()) return it->second;
+    if (ui::Image::namedExists(name)) return ui::Image::named(name);
     auto made = draw(name);
-    if (made) drawn.emplace(std::string(name), made);
+    if (!made) return ui::Image::named(name);
+    drawn.emplace(std::string(name), made);
     return made;
 }
 

@@ -1,9 +1,11 @@
 #include "Common/Additional/UIDevice+Memory.h"
 #include "Common/Additional/UIDevice+Platform.h"
+#include "platform/ui/DeviceProfile.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 using namespace UIDevicePlatform;
 
@@ -64,6 +66,41 @@ TEST(UIDevicePlatform, TheWindowHostsScreenWinsUntilReset)
     EXPECT_TRUE(isPhone());
     EXPECT_TRUE(isWidePhoneScreen());
     setMachineName("");
+}
+
+TEST(UIDevicePlatform, TheDeviceIsTheCurrentProfileUnlessAMachineIsNamed)
+{
+    struct Case
+    {
+        const char* profile;
+        const char* overridingMachine; // "" = none
+        const char* machine;
+        bool pad, padPro, superWide;
+        double width;
+    };
+    const auto cases = std::to_array<Case>({
+        {"ipad", "", "iPad5,3", true, false, false, 1024},
+        {"ipadpro", "", "iPad6,8", true, true, false, 1366},
+        {"iphone4s", "", "iPhone4,1", false, false, false, 320},
+        {"iphone6plus", "", "iPhone7,1", false, false, true, 414},
+        // --device names the machine for the device rules, whatever window the profile makes.
+        {"iphone6plus", "iPad5,3", "iPad5,3", true, false, false, 1024},
+        {"ipad", "iPhone7,2", "iPhone7,2", false, false, false, 375},
+    });
+    const ui::DeviceProfile saved = ui::DeviceProfile::current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " / " + c.overridingMachine);
+        ui::DeviceProfile::setCurrent(ui::DeviceProfile::named(c.profile));
+        setMachineName(c.overridingMachine);
+        EXPECT_EQ(platformName(), c.machine);
+        EXPECT_EQ(platform(), modelCodeForMachineName(c.machine));
+        EXPECT_EQ(isPad(), c.pad);
+        EXPECT_EQ(isPadPro(), c.padPro);
+        EXPECT_EQ(isSuperWidePhoneScreen(), c.superWide);
+        EXPECT_EQ(mainScreen().width, c.width);
+    }
+    setMachineName("");
+    ui::DeviceProfile::setCurrent(saved);
 }
 
 TEST(UIDevicePlatform, SystemVersion)

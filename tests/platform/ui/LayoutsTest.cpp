@@ -3,6 +3,8 @@
 #include "platform/ui/Layouts.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +134,86 @@ TEST(Layouts, VariantsFollowTheDeviceAndUnknownNamesAreNamedInTheError)
     // A controller built by its class's default layout.
     auto byDefault = make<ToyTransportController>();
     EXPECT_NE(byDefault->view().viewWithAccessibilityLabel("Play"), nullptr);
+}
+
+namespace {
+
+// Layouts with one fault each, for the check itself (in a registry of their own).
+class ToyDialogController : public ViewController
+{
+public:
+    using ViewController::ViewController;
+    Ref<Button> okButton;
+    Ref<ImageView> icon;
+    Button* unsetButton = nullptr;
+};
+
+void buildUnsetOutlet(LayoutContext& ctx, ToyDialogController& owner)
+{
+    ctx.weakOutlet("okButton", owner.unsetButton, static_cast<Button*>(nullptr));
+}
+
+void buildMissingImage(LayoutContext& ctx, ToyDialogController& owner)
+{
+    auto& icon = ctx.outlet("icon", owner.icon, make<ImageView>(Rect{10, 10, 24, 24}));
+    icon.setImage(Image::named("ToyIconThatWasNeverDrawn"));
+    ctx.root().addSubview(owner.icon);
+}
+
+// A 420-point box: fits a tablet, runs off a 320-point phone.
+void buildWideBox(LayoutContext& ctx, ToyDialogController& owner)
+{
+    auto box = make<View>(Rect{0, 0, 420, 200});
+    ctx.outlet("okButton", owner.okButton, make<Button>(Rect{20, 140, 380, 44}));
+    box->addSubview(owner.okButton);
+    owner.setView(box);
+}
+
+// A screen-sized root whose button sits past the right edge of a phone.
+void buildButtonPastTheEdge(LayoutContext& ctx, ToyDialogController& owner)
+{
+    auto& ok = ctx.outlet("okButton", owner.okButton, make<Button>(Rect{250, 100, 100, 44}));
+    ok.accessibilityLabel = "OK";
+    ctx.root().addSubview(owner.okButton);
+}
+
+} // namespace
+
+TEST(Layouts, TheCheckReportsAnUnsetOutletAMissingImageAndAViewOutsideTheScreen)
+{
+    LayoutRegistry registry;
+    registry.add<ToyDialogController>("ToyUnsetOutlet", &buildUnsetOutlet, {"okButton"});
+    registry.add<ToyDialogController>("ToyMissingImage", &buildMissingImage, {"icon"});
+    registry.add<ToyDialogController>("ToyWideBox", &buildWideBox, {"okButton"});
+    registry.add<ToyDialogController>("ToyButtonPastTheEdge", &buildButtonPastTheEdge, {"okButton"});
+    struct Case
+    {
+        const char* name;
+        const char* profile;
+        std::vector<std::string> missingOutlets, missingImages;
+        std::size_t outside;
+        const char* outsideText;
+    };
+    const Case cases[] = {
+        {"ToyUnsetOutlet", "ipad", {"okButton"}, {}, 0, ""},
+        {"ToyMissingImage", "ipad", {}, {"ToyIconThatWasNeverDrawn"}, 0, ""},
+        {"ToyWideBox", "ipad", {}, {}, 0, ""},
+        {"ToyWideBox", "iphone4s", {}, {}, 1, "on a 320 x 480 screen"},
+        {"ToyButtonPastTheEdge", "iphone6", {}, {}, 0, ""},
+        {"ToyButtonPastTheEdge", "iphone4s", {}, {}, 1, "OK (250, 100, 100 x 44)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " on " + c.profile);
+        test::HeadlessHost host(DeviceProfile::named(c.profile));
+        const LayoutReport report = registry.check(c.name);
+        EXPECT_EQ(report.missing(), c.missingOutlets);
+        EXPECT_EQ(report.missingImages, c.missingImages);
+        ASSERT_EQ(report.outside.size(), c.outside) << testing::PrintToString(report.outside);
+        if (c.outside) {
+            EXPECT_NE(report.outside.front().find(c.outsideText), std::string::npos)
+                << report.outside.front();
+        }
+        EXPECT_EQ(report.ok(), c.missingOutlets.empty() && c.missingImages.empty() && c.outside == 0);
+    }
+    Image::clearMissingNames();
 }

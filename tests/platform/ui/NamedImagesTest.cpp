@@ -1,75 +1,81 @@
-// Every image name the program's code asks for must exist in the resources: this test reads the sources for
-// literal names passed to the named-image calls and fails on each one the resources lack.
+// Named images: a name the resources lack is recorded and remembered (the screen tests and the layout check
+// fail on any recorded miss, names built at run time included), and every image the program ships
+// decodes, is not blank, and is drawn at the pixel size of each screen scale.
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
+#include <optional>
+
+using ui::Image;
 
 namespace {
 
-const char* const kSkippedFolders[] = {"tests", "build", ".git", "bench", "fuzz"};
-
-std::set<std::string> requestedNames(const std::filesystem::path& root)
+void writeSvg(const std::filesystem::path& path)
 {
-    // Image::named("X"), stretchableImageNamed("X"), imageNamed("X"), setImagesForAllStates("X") ...
-    static const char* const kCalls[] = {"Image::named(", "ImageNamed(", "setImagesForAllStates("};
-    std::set<std::string> names;
-    for (auto it = std::filesystem::recursive_directory_iterator(root);
-         it != std::filesystem::recursive_directory_iterator(); ++it) {
-        const std::string leaf = it->path().filename().string();
-        if (it->is_directory() && std::find(std::begin(kSkippedFolders), std::end(kSkippedFolders), leaf) !=
-                                      std::end(kSkippedFolders)) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        const std::string ext = it->path().extension().string();
-        if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-        std::ifstream in(it->path());
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string s = text.str();
-        for (const char* callName : kCalls) {
-            for (std::size_t at = s.find(callName); at != std::string::npos; at = s.find(callName, at + 1)) {
-                std::size_t q = at + std::strlen(callName);
-                while (q < s.size() && std::isspace(static_cast<unsigned char>(s[q]))) ++q;
-                if (q >= s.size() || s[q] != '"') continue;
-                const std::size_t close = s.find('"', q + 1);
-                if (close != std::string::npos) names.insert(s.substr(q + 1, close - q - 1));
-            }
-        }
-    }
-    return names;
+    std::ofstream(path) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                           R"(<rect width="4" height="4" fill="#ff0000"/></svg>)";
 }
 
 } // namespace
 
-TEST(NamedImages, EveryRequestedNameExists)
+TEST(NamedImages, MissesAreRecordedAndCostOneLookup)
 {
-    foundation::setResourcesPathOverride(std::string(DV_SOURCE_DIR) + "/resources");
-    const std::set<std::string> names = requestedNames(DV_SOURCE_DIR);
-    std::vector<std::string> missing;
-    for (const std::string& n : names)
-        if (!ui::Image::namedExists(n)) missing.push_back(n);
+    const std::filesystem::path dir = std::filesystem::path(foundation::sandboxRootPath()) / "named-misses";
+    std::filesystem::create_directories(dir / "images");
+    std::ofstream(dir / "images/Broken.svg") << "<svg";
+    writeSvg(dir / "images/Present.svg");
+    foundation::setResourcesPathOverride(dir.string());
+    Image::clearNamedCache();
+    Image::clearMissingNames();
+
+    EXPECT_TRUE(Image::named("Present"));
+    EXPECT_FALSE(Image::named("LaterTouch")); // a name built at run time
+    EXPECT_FALSE(Image::named("Broken"));     // there, but unreadable
+    EXPECT_FALSE(Image::named("LaterTouch"));
+    EXPECT_EQ(Image::missingNames(), (std::vector<std::string>{"Broken", "LaterTouch"}));
+
+    // The miss is remembered: a file appearing afterwards is not looked for again...
+    writeSvg(dir / "images/LaterTouch.svg");
+    EXPECT_FALSE(Image::named("LaterTouch"));
+    // ...until the cache is cleared (the resources changed); the record stays until it is cleared itself.
+    Image::clearNamedCache();
+    EXPECT_TRUE(Image::named("LaterTouch"));
+    EXPECT_EQ(Image::missingNames().size(), 2u);
+    Image::clearMissingNames();
+    EXPECT_TRUE(Image::missingNames().empty());
+
     foundation::setResourcesPathOverride(std::nullopt);
-    EXPECT_TRUE(missing.empty()) << "images missing from resources/images: "
-                                 << testing::PrintToString(missing);
+    Image::clearNamedCache();
 }
 
-TEST(NamedImages, TheScanFindsNamesInCalls)
+TEST(NamedImages, EveryShippedImageDecodesCrisplyAtEachScale)
 {
-    const std::filesystem::path dir = std::filesystem::path(foundation::sandboxRootPath()) / "scan";
-    std::filesystem::create_directories(dir / "Common");
-    std::ofstream(dir / "Common/Probe.cpp") << "auto a = ui::Image::named(\"OctaveSliderBkg\");\n"
-                                               "auto b = stretchableImageNamed( \"bg_live_play\");\n"
-                                               "auto c = other(\"NotAnImage\");\n";
-    std::filesystem::create_directories(dir / "tests");
-    std::ofstream(dir / "tests/T.cpp") << "ui::Image::named(\"FixtureOnly\");\n";
-    EXPECT_EQ(requestedNames(dir), (std::set<std::string>{"OctaveSliderBkg", "bg_live_play"}));
+    const std::filesystem::path images = std::filesystem::path(DV_SOURCE_DIR) / "resources/images";
+    ASSERT_TRUE(std::filesystem::is_directory(images));
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(images)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++count;
+        std::optional<ui::Size> points;
+        for (const double scale : {1.0, 2.0, 3.0}) {
+            const auto img = Image::fromFile(entry.path().string(), scale);
+            ASSERT_TRUE(img);
+            if (!points) points = img->size();
+            // Drawn at the scale, not scaled up from a smaller bitmap: the same points, whole pixels.
+            EXPECT_EQ(img->size(), *points);
+            EXPECT_EQ(img->pixelWidth(), static_cast<int>(std::lround(points->width * scale)));
+            EXPECT_EQ(img->pixelHeight(), static_cast<int>(std::lround(points->height * scale)));
+            double alpha = 0;
+            for (int y = 0; y < img->pixelHeight(); ++y)
+                for (int x = 0; x < img->pixelWidth(); ++x) alpha += img->pixel(x, y).alpha;
+            EXPECT_GT(alpha, 0) << "blank at scale " << scale;
+        }
+    }
+    EXPECT_GT(count, 0);
 }

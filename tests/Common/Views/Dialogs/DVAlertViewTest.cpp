@@ -2,7 +2,6 @@
 // the alert's hold on itself, taps on a covered alert, late message and colour changes; the overlay's
 // single Cancel, its indicators, the phone's line breaks and dismissal.
 #include "Common/Views/Dialogs/DVAlertView.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "platform/ui/HeadlessHost.h"
@@ -194,14 +193,13 @@ TEST(DVProgressOverlay, CancelOnceIndicatorsAndDismissal)
 
 TEST(DVProgressOverlay, PhonesBreakTheLineAfterAColon)
 {
-    for (const char* machine : {"iPad4,1", "iPhone7,2"}) {
-        SCOPED_TRACE(machine);
-        UIDevicePlatform::setMachineName(machine);
-        Stage st(UIDevicePlatform::isPhone() ? "iphone6" : "ipad");
+    // The stage's profile is the whole device: nothing else is set.
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        Stage st(profile);
         auto overlay = make<DVProgressOverlayViewController>();
         overlay->setActivityText("Rendering: scene 1");
         EXPECT_EQ(overlay->currentStateLabel()->text(),
-                  UIDevicePlatform::isPhone() ? "Rendering:\n scene 1" : "Rendering: scene 1");
+                  st.host.profile().isPad() ? "Rendering: scene 1" : "Rendering:\n scene 1");
     }
-    UIDevicePlatform::setMachineName("");
 }

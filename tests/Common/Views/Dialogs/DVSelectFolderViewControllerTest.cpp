@@ -1,5 +1,6 @@
 // The folder chooser on the headless host with a content database of its own: the tree's order,
-// indentation and names, only the library's folders, the answers and the browser reload on Cancel.
+// indentation and names, only the library's folders, the answers and the browser reload on Cancel; the list
+// header per device.
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 
 #include "Common/Consts/ConstStrings.h"
@@ -7,6 +8,7 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVIconTextCell.h"
+#include "Common/Views/Dialogs/DVTableViewHeader.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessHost.h"
@@ -122,4 +124,28 @@ TEST_F(SelectFolderTest, OkReportsTheSelectedFolderAndCancelReloadsTheBrowser)
     chooser->view().setHidden(true);
     chooser->clickOk();
     EXPECT_EQ(choices.chosen.size(), 2u) << "nothing while hidden under another dialog";
+}
+
+// A list header keeps the caller's font on the tablets; on every phone it is drawn in the phones' font and
+// casts a shadow strip just below its bottom edge, onto the first row.
+TEST(TableViewHeader, DressesItselfForTheDevice)
+{
+    foundation::markMainThread();
+    const Font callerFont = Font::bold(13);
+    for (const DeviceProfile& profile : DeviceProfile::all()) {
+        SCOPED_TRACE(profile.name);
+        test::HeadlessHost host(profile);
+        DVTableViewHeader header(Rect(0, 0, 300, 0), DVTableViewHeader::kDarkBackground, callerFont,
+                                 Color::white(), "Kits");
+        const double height = header.bounds().height();
+        EXPECT_EQ(height, DVTableViewHeader::heightForBackground(DVTableViewHeader::kDarkBackground));
+        EXPECT_EQ(header.label().text(), "Kits");
+        const bool phone = !profile.isPad();
+        EXPECT_EQ(header.label().font(), phone ? Font::named("HelveticaNeue", 16) : callerFont);
+        ASSERT_EQ(header.subviews().size(), phone ? 3u : 2u);
+        if (phone) {
+            const View& shadow = *header.subviews().back();
+            EXPECT_EQ(shadow.frame(), Rect(0, height, 300, 4));
+        }
+    }
 }

@@ -277,7 +277,7 @@ TEST_F(DetailsTest, AnInstalledPackOnANarrowPhoneShowsNoSize)
     pack->isInstalled = true;
     pack->sizeOnDisk = 5 << 20;
     for (const double width : {375.0, 320.0}) {
-        UIDevicePlatform::setMainScreen(phoneScreen(width));
+        useDevice(width == 320 ? "iphone5" : "iphone6");
         const auto details = open(pack);
         EXPECT_EQ(stateLabel(*details), width == 320 ? "Installed" : "Installed (5 MB)");
     }

@@ -7,6 +7,8 @@
 #include "StoreScreensFixture.h"
 #include "platform/ui/HeadlessHost.h"
 
+#include "tests/support/FixturePage.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -135,12 +137,14 @@ TEST_F(StoreScreensTest, SectionStylesFollowTheDevice)
         ui::Point text;
     };
     // Featured, then the catalogue sections, then a bundle's "Includes".
-    const std::pair<UIDevicePlatform::Screen, std::array<Style, 3>> devices[] = {
-        {padScreen(), {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
-        {phoneScreen(), {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
+    const std::pair<const char*, std::array<Style, 3>> devices[] = {
+        {"ipad", {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
+        {"ipadpro", {Style{192, 32, {14, 8}}, Style{48, 34, {15, 8}}, Style{48, 34, {15, 8}}}},
+        {"iphone4s", {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
+        {"iphone6plus", {Style{114, 29, {12, 5}}, Style{49, 29, {12, 5}}, Style{49, 29, {12, 5}}}},
     };
-    for (const auto& [screen, styles] : devices) {
-        UIDevicePlatform::setMainScreen(screen);
+    for (const auto& [profile, styles] : devices) {
+        useDevice(profile);
         DVExpansionStoreListViewModel model;
         model.createData(manager->expansionList().get());
         model.bundleID = kBundle;
@@ -150,7 +154,7 @@ TEST_F(StoreScreensTest, SectionStylesFollowTheDevice)
         ASSERT_EQ(sections.size(), 5u);
         for (std::size_t i = 0; i < sections.size(); ++i) {
             const Style& want = styles[i == 0 ? 0 : i == 4 ? 2 : 1];
-            SCOPED_TRACE(sections[i]->sectionName + (screen.padIdiom ? " on a tablet" : " on a phone"));
+            SCOPED_TRACE(sections[i]->sectionName + " on " + profile);
             EXPECT_EQ(sections[i]->cellHeight, want.cell);
             EXPECT_EQ(sections[i]->headerHeight, want.header);
             ASSERT_TRUE(sections[i]->headerOptions);
@@ -184,7 +188,7 @@ TEST_F(StoreScreensTest, RowsShowTheDownloadStateAndTheMissingMark)
         {"installed", true, DVExpansionLoadingStateIdle, true, 1, false, false, true},
     };
     for (const bool phone : {false, true}) {
-        UIDevicePlatform::setMainScreen(phone ? phoneScreen() : padScreen());
+        useDevice(phone ? "iphone6" : "ipad");
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (phone ? " on a phone" : " on a tablet"));
             auto pack = std::make_shared<DVExpansionStoreItem>();
@@ -278,7 +282,7 @@ TEST_F(StoreScreensTest, OpeningAnEntryAndClosingGoThroughTheDelegate)
     // The tablet's menu owns its store: closing does nothing there. The phone's store closes.
     store->closeAppstore();
     EXPECT_EQ(opened.closes, 0);
-    UIDevicePlatform::setMainScreen(phoneScreen());
+    useDevice("iphone6");
     const auto phoneStore = DVExpansionStoreViewController::create();
     phoneStore->setDelegate(&opened);
     EXPECT_FALSE(phoneStore->closeButton()->isHidden());
@@ -290,33 +294,43 @@ TEST_F(StoreScreensTest, TheScreensDrawOnTabletAndPhone)
 {
     missingInProject = {kBass};
     serveCatalogAndStart(true);
-    for (const auto& [profile, screen] :
-         {std::pair{"ipad", padScreen()}, std::pair{"iphone6", phoneScreen()}}) {
+    // The host's profile is the whole device.
+    std::vector<uiprobe::PageCell> lists, detailPages;
+    for (const char* profile : {"ipad", "iphone4s", "iphone6", "iphone6plus"}) {
         SCOPED_TRACE(profile);
-        UIDevicePlatform::setMainScreen(screen);
         ui::test::HeadlessHost host(ui::DeviceProfile::named(profile));
         const auto store = DVExpansionStoreViewController::create();
         host.setRoot(store);
         host.runUntilIdle();
+        host.flushAnimations();
         auto image = host.render();
         ASSERT_NE(image, nullptr);
         EXPECT_GT(image->colorAt({2, 2}).alpha, 0.9) << "the header strip is drawn";
         auto* row = store->listView()->tableView().cellForRow({2, 0});
         ASSERT_NE(row, nullptr);
         EXPECT_FALSE(row->isHidden());
+        uiprobe::expectButtonsShownWhole(host.window(), host.window());
+        lists.push_back({profile, image});
+        EXPECT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("store-list-") + profile + ".png")));
 
         const auto details = DVExpansionStoreDetails::create();
         details->setExpansionStoreItem(item(kBundle));
         host.setRoot(details);
         host.runUntilIdle();
+        host.flushAnimations();
         image = host.render();
         ASSERT_NE(image, nullptr);
         const auto& button = *details->detailsView()->actionButton;
         const ui::Point centre =
             button.convert(ui::Point{button.bounds().midX(), button.bounds().midY()}, nullptr);
         EXPECT_GT(image->colorAt(centre).alpha, 0.9) << "the action button is drawn";
+        uiprobe::expectButtonsShownWhole(host.window(), host.window());
+        detailPages.push_back({profile, image});
+        EXPECT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("store-details-") + profile + ".png")));
         details->enablePlayback(false);
     }
+    EXPECT_FALSE(uiprobe::writeFixturePage("store-list.png", "Store list", lists, 4, 1).empty());
+    EXPECT_FALSE(uiprobe::writeFixturePage("store-details.png", "Store details", detailPages, 4, 1).empty());
 }
 
 TEST(DVHeaderAnimatedViewController, SlidesTheHeaderInFromTheLeftWhileFadingIn)

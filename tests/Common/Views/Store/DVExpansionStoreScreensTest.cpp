@@ -100,6 +100,7 @@ TEST(PlayPauseButton, SpinsWhileBufferingAndStartsOverAfterwards)
 } // namespace
 
 #include "Common/Views/Store/DVStoreControls.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -109,7 +110,12 @@ TEST(DVStoreArtwork, DrawsEachHalfOfThePlayButtonOnItsOwnSide)
          {"PlayLeft", "PauseRightWithRingTouch", "ProgressRingLeft", "ExpansionsCheckMark",
           "TableViewHeaderBkg", "ExpansionsGreyMiddle", "ExpansionsOverviewSmallImagePreloader"})
         EXPECT_NE(DVStoreArtwork::image(name), nullptr) << name;
+    // A name neither in the resources nor drawn here is reported as a missing image (then forgotten, so
+    // this deliberate miss does not fail the run).
     EXPECT_EQ(DVStoreArtwork::image("PlayUp"), nullptr);
+    const std::vector<std::string> missing = ui::Image::missingNames();
+    EXPECT_NE(std::find(missing.begin(), missing.end(), "PlayUp"), missing.end());
+    ui::Image::clearMissingNames();
 
     // Each half is half a disc: solid towards the button's outer edge at mid height, clear at the corners.
     const auto left = DVStoreArtwork::image("PlayLeft");

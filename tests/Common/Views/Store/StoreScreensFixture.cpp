@@ -5,20 +5,16 @@
 
 namespace storetest {
 
-UIDevicePlatform::Screen padScreen()
+void useDevice(const char* profile)
 {
-    return {1024, 768, 2, true};
-}
-
-UIDevicePlatform::Screen phoneScreen(double width)
-{
-    return {width, width == 320 ? 568.0 : 667.0, 2, false};
+    ui::DeviceProfile::setCurrent(ui::DeviceProfile::named(profile));
 }
 
 void StoreScreensTest::SetUp()
 {
     soundpacks::SoundPackTest::SetUp();
-    UIDevicePlatform::setMainScreen(padScreen());
+    m_savedProfile = ui::DeviceProfile::current();
+    useDevice("ipad");
     createManager();
     DVStoreServices services;
     services.manager = manager.get();
@@ -35,7 +31,7 @@ void StoreScreensTest::SetUp()
 void StoreScreensTest::TearDown()
 {
     DVStoreServices::shared() = DVStoreServices();
-    UIDevicePlatform::resetMainScreen();
+    ui::DeviceProfile::setCurrent(m_savedProfile);
     soundpacks::SoundPackTest::TearDown();
 }
 

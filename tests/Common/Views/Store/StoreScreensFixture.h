@@ -2,9 +2,9 @@
 // The store screens against the real pack manager, fed by the loopback content server of the sound-pack
 // tests: free packs with archives, a store pack and a bundle. The screens reach the manager and the
 // project's answers through DVStoreServices; alerts raised through the alert service are recorded.
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/Views/Store/DVStoreServices.h"
+#include "platform/ui/DeviceProfile.h"
 #include "tests/Common/Services/SoundPacks/SoundPackFixture.h"
 
 #include <set>
@@ -36,9 +36,8 @@ public:
     std::vector<RaisedAlert> raised;
 };
 
-// A phone or tablet main screen for the test's duration.
-UIDevicePlatform::Screen padScreen();
-UIDevicePlatform::Screen phoneScreen(double width = 375);
+// Makes the named device profile current (the fixture starts on the tablet and restores the device after).
+void useDevice(const char* profile);
 
 class StoreScreensTest : public soundpacks::SoundPackTest
 {
@@ -59,6 +58,9 @@ protected:
     std::set<std::string> foldersInUse;
     std::vector<std::string> unloaded;
     std::uint64_t freeSpace = std::uint64_t{1} << 40;
+
+private:
+    ui::DeviceProfile m_savedProfile;
 };
 
 } // namespace storetest

@@ -1,0 +1,45 @@
+#pragma once
+// The store screens' numbers that differ per device, one table per device kind: the header strip, the
+// details screen's cover and texts, the list's rows and section headers, and how a row is dressed. The
+// current device profile picks the table; the screens read it instead of asking what device they run on.
+// Main thread only.
+#include "platform/ui/DeviceProfile.h"
+#include "platform/ui/Geometry.h"
+
+struct DVStoreSectionMetrics
+{
+    double cellHeight;
+    double headerHeight;
+    ui::Point textPosition;
+    const char* headerImage;
+};
+
+struct DVStoreMetrics
+{
+    // The header strip of the store and details screens.
+    double headerHeight;
+    double headerTitleFontSize;
+    // The store's close button: the tablet's store is a page of its menu, which has its own way out.
+    bool showsCloseButton;
+
+    // The details screen.
+    double detailsMargin;
+    double detailsCoverSide;
+    double detailsTitleFontSize;
+    int detailsInfoLines;
+
+    // The list's sections: the "Featured" latest rows, the catalogue's sections, a bundle's "Includes".
+    DVStoreSectionMetrics featured;
+    DVStoreSectionMetrics catalog;
+    DVStoreSectionMetrics includes;
+    // The catalogue sections' header on systems before 7 (the tablet's differs).
+    const char* catalogHeaderImageBefore7;
+
+    // Rows drawn on their own background image, with a dark selected background, a title over a
+    // wrapped description, and no short description in the latest row.
+    bool rowsOnImages;
+
+    // The table of `profile` (the current device by default).
+    static const DVStoreMetrics& forProfile(const ui::DeviceProfile& profile);
+    static const DVStoreMetrics& current();
+};

@@ -1,0 +1,238 @@
+// Every registered screen layout under every device profile: it builds, its outlets are set, it asks for no
+// image the resources lack, and every view lies inside the screen it is shown on. A new screen is covered
+// by adding its registration to registerEveryScreen(). Then the built dialogs and lists are shown as a user
+// sees them on the tablet and two phones and written as fixture pages, with no blank button and nothing
+// cut off.
+#include "Common/Consts/ConstStrings.h"
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CDUserPathNode.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/ProjectIO/ImportProject.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
+#include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layouts.h"
+#include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/FixturePage.h"
+#include "tests/support/ToneWav.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "iphone6", "iphone6plus"};
+const char* const kFixtureProfiles[] = {"ipad", "iphone4s", "iphone6plus"};
+
+void registerEveryScreen()
+{
+    DVTwoButtonsDialogViewController::registerLayout();
+    DVProgressOverlayViewController::registerLayout();
+    DVSelectFolderViewController::registerLayout();
+    DVImportFromDocumentViewController::registerLayout();
+}
+
+std::string documents()
+{
+    return ConstStrings::sharedString().documentsPath();
+}
+
+void writeDocument(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(fs::path(documents()) / name, std::ios::binary) << bytes;
+}
+
+// A content database with the user library and a few sample folders, and a Documents folder holding
+// projects and waves to import: what the chooser and the import lists show.
+class ScreensTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation::markMainThread();
+        static int counter = 0;
+        ++counter;
+        const fs::path root = std::getenv("DRUMVALE_ROOT");
+        fs::remove_all(documents());
+        fs::create_directories(documents());
+        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
+            root / "stores" / ("screens-" + std::to_string(counter) + ".sqlite")));
+        context = CoreDataManager::sharedInstance().getManagedContext();
+        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
+            auto* library = c.insertNewObject<CDExpansion>();
+            library->setName("userlibrary");
+            library->setProduct_id("userlibrary");
+            library->setRel_path("User Library");
+            library->setExpansionSourceType(DVExpansionSourceUser);
+            library->setUser_created(true);
+            library->setInstalled(true);
+            auto folder = [&](const std::string& name, CDUserPathNode* parent) {
+                auto* node = c.insertNewObject<CDUserPathNode>();
+                node->setName(name);
+                node->setIs_folder(true);
+                node->setParent(parent);
+                node->addCdexpansionfilterObject(library);
+                return node;
+            };
+            auto* samples = folder(ConstStrings::sharedString().userSampleFolderName(), nullptr);
+            folder("Kicks", folder("Drums", samples));
+            folder("Vocal Chops", samples);
+        }));
+        for (const char* name : {"Breakbeat Session.zip", "Night Drive.zip"}) writeDocument(name, "PK");
+        for (const char* name : {"Kick 808.wav", "Snare Tight.wav", "Hat Open.wav"})
+            writeDocument(name, dvtest::toneWavBytes(44100, 1, 500));
+        defaults = std::make_unique<foundation::UserDefaults>(
+            (root / ("screens-defaults-" + std::to_string(counter) + ".plist")).string());
+        registerEveryScreen();
+    }
+    void TearDown() override
+    {
+        settle();
+        context.reset();
+        CoreDataManager::sharedInstance().shutDown();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 200 && foundation::RunLoop::main().runOnce() > 0; ++i) {}
+    }
+
+    std::shared_ptr<data::Context> context;
+    std::unique_ptr<foundation::UserDefaults> defaults;
+};
+
+} // namespace
+
+class EveryScreenLayout : public ScreensTest, public testing::WithParamInterface<const char*>
+{};
+
+TEST_P(EveryScreenLayout, BuildsWithItsOutletsAndImagesInsideTheScreen)
+{
+    DialogStage stage(GetParam());
+    const std::vector<std::string> names = ui::layouts().names();
+    for (const char* screen :
+         {DVTwoButtonsDialogViewController::kLayoutName, DVProgressOverlayViewController::kLayoutName,
+          DVSelectFolderViewController::kLayoutName, DVImportFromDocumentViewController::kLayoutName})
+        EXPECT_NE(std::find(names.begin(), names.end(), screen), names.end())
+            << screen << " is not registered";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const ui::LayoutReport report = ui::layouts().check(name);
+        EXPECT_EQ(report.missing(), std::vector<std::string>{});
+        EXPECT_EQ(report.missingImages, std::vector<std::string>{});
+        EXPECT_EQ(report.outside, std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, EveryScreenLayout, testing::ValuesIn(kProfiles));
+
+namespace {
+
+// Shows a screen on a fresh stage for each fixture profile, checks its buttons, renders the window and
+// writes the renders side by side as one page (and each alone at its scale); `show` returns what ends the
+// screen again.
+using Show = std::function<std::function<void()>(DialogStage&)>;
+
+void writeScreenPage(const std::string& file, const std::string& title, const Show& show)
+{
+    std::vector<uiprobe::PageCell> cells;
+    for (const char* profile : kFixtureProfiles) {
+        SCOPED_TRACE(file + " on " + profile);
+        DialogStage stage(profile);
+        const std::function<void()> end = show(stage);
+        stage.host.advance(0.6); // fades and slides come to rest
+        uiprobe::expectButtonsShownWhole(stage.host.window(), stage.host.window());
+        cells.push_back({profile, stage.host.render()});
+        // Each render at the device's own scale too, to look at the artwork up close.
+        const std::string stem = file.substr(0, file.size() - 4);
+        EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath(stem + "-" + profile + ".png")));
+        end();
+        stage.host.advance(0.6);
+    }
+    EXPECT_FALSE(uiprobe::writeFixturePage(file, title, cells, 3, 1).empty());
+}
+
+} // namespace
+
+TEST_F(ScreensTest, FixturePagesOfTheDialogsAndImportLists)
+{
+    const auto alert = [](bool one, bool done) {
+        return [one, done](DialogStage& stage) -> std::function<void()> {
+            const std::string message = one ? "The project was saved as \"Night Drive\"."
+                                            : "Some samples cannot be imported. Only 16-bit, 44.1k files are "
+                                              "supported. Delete them from the shared folder?";
+            auto a =
+                one ? DVAlertView::initWithOneButton("OK", message, "Saved", nullptr, stage.manager.get())
+                    : DVAlertView::initWithTwoButton("Delete", "Leave", message, "Info", nullptr,
+                                                     stage.manager.get());
+            if (done)
+                a->showDone();
+            else
+                a->showInfo();
+            return [a, &stage] { stage.host.tap(*a->alertView()->okButton()); };
+        };
+    };
+    writeScreenPage("alert-one-button-done.png", "Alert: one button, done icon", alert(true, true));
+    writeScreenPage("alert-two-buttons-info.png", "Alert: two buttons, info icon", alert(false, false));
+
+    const auto overlay = [](bool bar) {
+        return [bar](DialogStage& stage) -> std::function<void()> {
+            auto o = ui::make<DVProgressOverlayViewController>();
+            o->showOver(&stage.root->view());
+            o->setLineIndicator(bar);
+            o->setProgress(0.4f);
+            o->setActivityText("Importing: Kick 808.wav");
+            return [o] { o->dismiss({}); };
+        };
+    };
+    writeScreenPage("progress-overlay-spinner.png", "Progress overlay: spinner", overlay(false));
+    writeScreenPage("progress-overlay-bar.png", "Progress overlay: bar", overlay(true));
+
+    writeScreenPage("folder-chooser.png", "Folder chooser", [](DialogStage& stage) -> std::function<void()> {
+        data::Context* main = CoreDataManager::sharedInstance().contextForCurrentThread();
+        CDExpansion* library = CDExpansion::expansionByProductId("userlibrary", *main);
+        CDUserPathNode* samples = CoreDataManager::sharedInstance().userSamplesRoot();
+        if (!library || !samples) {
+            ADD_FAILURE() << "no user library";
+            return [] {};
+        }
+        auto chooser = ui::make<DVSelectFolderViewController>("Import Audio", *samples, *library);
+        stage.manager->showDialog(*chooser);
+        return [chooser, &stage] { stage.manager->hideDialog(*chooser); };
+    });
+
+    const auto list = [this](bool waves) {
+        return [this, waves](DialogStage& stage) -> std::function<void()> {
+            auto importer = std::make_shared<ImportProject>(defaults.get());
+            EXPECT_TRUE(waves ? importer->loadWavesFromDocuments() : importer->loadProjectFromDocuments());
+            DVImportEnvironment env;
+            env.dialogManager = stage.manager.get();
+            env.defaults = defaults.get();
+            env.overlayParent = [&stage] { return &stage.root->view(); };
+            auto l = ui::make<DVImportFromDocumentViewController>(env);
+            if (waves)
+                l->setImportModeWav();
+            else
+                l->setImportModeProject();
+            l->setImporter(importer.get());
+            stage.manager->showDialog(*l);
+            l->startImport();
+            stage.host.advance(0.6);
+            if (ui::TableViewCell* first = l->tableView().cellForRow({0, 0})) stage.host.tap(*first);
+            return [l, importer, &stage] {
+                stage.manager->hideDialog(*l);
+                l->detach();
+            };
+        };
+    };
+    writeScreenPage("import-projects.png", "Import list: projects", list(false));
+    writeScreenPage("import-waves.png", "Import list: waves", list(true));
+}
