@@ -300,7 +300,8 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
     const std::uint32_t lost = overflows - m_uReportedOverflows;
     m_uReportedOverflows = overflows;
     if (lost == 1) foundation::logMessage(" ** overflowed the pool of current MIDI commands");
-    if (lost > 1) foundation::logMessage(" ** overflowed the pool of current MIDI commands (%u commands lost)", lost);
+    if (lost > 1)
+        foundation::logMessage(" ** overflowed the pool of current MIDI commands (%u commands lost)", lost);
     AudioControlUIEvent e;
     while (m_events.PullItem(e)) {
         if (e.kind == engine::uievent::kRenderComplete) m_sender.SetKeepAll(false);

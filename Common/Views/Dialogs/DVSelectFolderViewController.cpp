@@ -67,8 +67,8 @@ void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderV
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
-    auto& head =
-        ctx.outlet("headTitle", owner.m_headTitle, ui::make<ui::Label>(ui::Rect(0, 0, width, kFolderHeadHeight)));
+    auto& head = ctx.outlet("headTitle", owner.m_headTitle,
+                            ui::make<ui::Label>(ui::Rect(0, 0, width, kFolderHeadHeight)));
     head.setTextAlignment(ui::TextAlignment::Center);
     head.setTextColor(UIColorDVAdditional::textViewHeaderColor());
     head.setFont(ui::Font::named("HelveticaNeue", 18));
@@ -76,9 +76,10 @@ void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderV
     head.setAutoresizingMask(ui::kFlexibleWidth);
     root->addSubview(owner.m_headTitle);
 
-    auto& table = ctx.outlet(
-        "tableView", owner.m_tableView,
-        ui::make<ui::TableView>(ui::Rect(0, kFolderHeadHeight, width, height - kFolderHeadHeight - kFolderButtonHeight)));
+    auto& table =
+        ctx.outlet("tableView", owner.m_tableView,
+                   ui::make<ui::TableView>(ui::Rect(0, kFolderHeadHeight, width,
+                                                    height - kFolderHeadHeight - kFolderButtonHeight)));
     table.registerCell(DVIconTextCell::kIdentifier,
                        [](const std::string& id) { return ui::make<DVIconTextCell>(id); });
     table.dataSource = &owner;
