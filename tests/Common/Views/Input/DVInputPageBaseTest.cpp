@@ -127,22 +127,24 @@ TEST(InputPageBase, OwnersActivateAndDeactivatePagesInTheirOrder)
         Log log;
         auto owner = std::make_shared<TestOwner>(log);
         host.setRoot(owner);
-        owner->switchToGroup(0);
+        owner->switchToGroup(1);
         host.flushAnimations();
-        EXPECT_EQ(log, (Log{"willActivate pads0", "activate pads0"})) << "the first page: no page to leave";
+        EXPECT_EQ(log, (Log{"willActivate pads1", "activate pads1"})) << "the first page: no page to leave";
 
         log.clear();
-        owner->switchToGroup(1);
-        EXPECT_EQ(log, (Log{"willDeactivate pads0", "willActivate pads1"})) << "before the slide";
+        owner->switchToGroup(2);
+        EXPECT_EQ(log, (Log{"willDeactivate pads1", "willActivate pads2"})) << "before the slide";
         host.flushAnimations();
         EXPECT_EQ(log,
-                  (Log{"willDeactivate pads0", "willActivate pads1", "deactivate pads0", "activate pads1"}));
-        EXPECT_FALSE(owner->page(0).activated());
-        EXPECT_TRUE(owner->page(1).activated());
+                  (Log{"willDeactivate pads1", "willActivate pads2", "deactivate pads1", "activate pads2"}));
+        EXPECT_FALSE(owner->page(1).activated());
+        EXPECT_TRUE(owner->page(2).activated());
+        EXPECT_EQ(host.window().hitTest(host.center(owner->page(2).view()), nullptr), &owner->page(2).view())
+            << "the slide ended on group 2's page";
 
         log.clear();
-        owner->changeMode(1, "keys");
-        EXPECT_EQ(log, (Log{"willDeactivate pads1", "deactivate pads1", "activate keys1"}));
+        owner->changeMode(2, "keys");
+        EXPECT_EQ(log, (Log{"willDeactivate pads2", "deactivate pads2", "activate keys2"}));
         log.clear();
         owner->changeMode(3, "audio");
         EXPECT_EQ(log, (Log{"willDeactivate pads3", "deactivate pads3"}))
@@ -151,7 +153,7 @@ TEST(InputPageBase, OwnersActivateAndDeactivatePagesInTheirOrder)
 
         log.clear();
         owner->openEditPanel();
-        EXPECT_EQ(log, (Log{"reset keys1"}));
+        EXPECT_EQ(log, (Log{"reset keys2"}));
     }
 }
 
