@@ -130,12 +130,13 @@ bool AudioConverter::openInput(std::unique_ptr<Impl> impl, const char* path, int
     impl->expectedFrames = static_cast<std::uint64_t>(m_info.durationSeconds * kConvertedSampleRate);
 
     m_outputChannels = outputChannels > 0 ? std::min(outputChannels, 2) : std::min(sourceChannels, 2);
-    AVChannelLayout inLayout;
+    // Zeroed: copying into a layout first releases what it held, and stack garbage would be freed.
+    AVChannelLayout inLayout{};
     if (impl->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&inLayout, sourceChannels);
     else
         av_channel_layout_copy(&inLayout, &impl->codec->ch_layout);
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, m_outputChannels);
     rc = swr_alloc_set_opts2(&impl->swr, &outLayout, AV_SAMPLE_FMT_S16, kConvertedSampleRate, &inLayout,
                              impl->codec->sample_fmt, impl->codec->sample_rate, 0, nullptr);
