@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,7 +35,9 @@ void put16(std::ofstream& out, std::uint16_t v)
 
 std::string writeSong()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "drumvale-bench-song.wav").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("drumvale-bench-song-" + std::to_string(::getpid()) + ".wav"))
+                                 .string();
     std::ofstream out(path, std::ios::binary);
     const std::uint32_t dataBytes = kRate * kSeconds * 4;
     out.write("RIFF", 4);
@@ -96,7 +99,9 @@ BENCHMARK(BM_SongImport5Minutes48k)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_SongImportCompressed48k(benchmark::State& state)
 {
     const int minutes = static_cast<int>(state.range(0));
-    const std::string path = (std::filesystem::temp_directory_path() / "drumvale-bench-song.flac").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("drumvale-bench-song-" + std::to_string(::getpid()) + ".flac"))
+                                 .string();
     const std::string error =
         dvtest::writeEncodedTone(path, "flac", kRate, 2, std::int64_t{kRate} * 60 * minutes);
     if (!error.empty()) {

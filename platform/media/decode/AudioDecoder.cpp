@@ -168,12 +168,13 @@ bool AudioDecoder::setOutput(int channels, int sampleRate)
     if (!m_impl) return fail("not open");
     Impl& d = *m_impl;
     if (channels <= 0 || sampleRate <= 0) return fail("cannot set up the conversion");
-    AVChannelLayout inLayout;
+    // Zeroed: copying into a layout first releases what it held, and stack garbage would be freed.
+    AVChannelLayout inLayout{};
     if (d.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
         av_channel_layout_default(&inLayout, m_source.channels);
     else
         av_channel_layout_copy(&inLayout, &d.codec->ch_layout);
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, channels);
     swr_free(&d.swr);
     const int rc = swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_S16, sampleRate, &inLayout,
