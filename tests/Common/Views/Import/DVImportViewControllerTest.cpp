@@ -386,7 +386,9 @@ TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
     start();
     ASSERT_TRUE(import->isImportProject());
     tapRow(0);
-    host.tap(list().importButton()); // the loop does not run: the import's report waits on it
+    // The button's action alone, without a turn of the main loop: the import's report waits on the loop, so
+    // the list is still there to be looked at however fast the importer's thread is.
+    list().importButton().sendActions(ui::kTouchUpInside);
     EXPECT_TRUE(overlayShown());
     ASSERT_TRUE(list().importProgressView());
     EXPECT_EQ(list().rowsInSection(0), 1) << "the queued row left the list; the unchecked one stays";
