@@ -9,6 +9,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/ImportProject.h"
 #include "Common/Views/Controls/DVMainMenuCell.h"
+#include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
@@ -47,6 +48,7 @@ void registerEveryScreen()
     DVExpansionStoreDetails::registerLayout();
     DVExpansionStoreCatalogCell::registerLayouts();
     DVMainMenuCell::registerLayouts();
+    DVPatternEditButton::registerLayout();
 }
 
 std::string documents()
