@@ -256,10 +256,15 @@ TEST(GroupedCells, FixturePage)
                 if (look == 2 && row == 0) cell->setNotificationCount(12);
                 if (look == 1 && row == 2) cell->setHighlighted(true, false);
                 cell->setHighlighted(cell->isHighlighted(), false);
-                host.window().addSubview(cell);
+                // The badge stands out over the row's top right corner; the page shows it whole.
+                auto frame = make<View>(Rect(0, 0, 334, 68));
+                frame->setBackgroundColor(Color::clear());
+                cell->setFrame({0, 14, 320, 54});
+                frame->addSubview(cell);
+                host.window().addSubview(frame);
                 cell->layoutIfNeeded();
                 const char* lookName[] = {"menu", "menu touched", "menu badge"};
-                cells.push_back({std::string(lookName[look]) + " " + names[row], host.render(*cell)});
+                cells.push_back({std::string(lookName[look]) + " " + names[row], host.render(*frame)});
             }
         }
         const char* titles[] = {"Copy", "Clear", "Double", "Length"};
