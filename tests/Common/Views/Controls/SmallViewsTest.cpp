@@ -134,6 +134,16 @@ TEST(DVUpdatingLabel, DotsEveryHalfSecondAndStopKeepsTheText)
     EXPECT_FALSE(label->isUpdating());
     host.advance(2);
     EXPECT_EQ(label->text(), "Installing.");
+    // A second start replaces the running timer instead of adding one that no one could stop.
+    label->startUpdatingLabelWithText("Copying", "*", 100, 0);
+    label->startUpdatingLabelWithText("Copying", "*", 100, 0);
+    host.advance(0.5);
+    const std::size_t once = label->text().size();
+    host.advance(0.5);
+    EXPECT_EQ(label->text().size(), once + 1) << "one step per half second";
+    label->stopUpdating();
+    host.advance(1);
+    EXPECT_EQ(label->text().size(), once + 1);
     // A label freed while updating takes its timer with it.
     label->startUpdatingLabelWithText("Copying", "*", 2, 0);
     label->removeFromSuperview();
