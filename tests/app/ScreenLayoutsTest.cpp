@@ -8,6 +8,8 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/ImportProject.h"
+#include "Common/Views/Controls/DVMainMenuCell.h"
+#include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
@@ -45,6 +47,8 @@ void registerEveryScreen()
     DVExpansionStoreViewController::registerLayout();
     DVExpansionStoreDetails::registerLayout();
     DVExpansionStoreCatalogCell::registerLayouts();
+    DVMainMenuCell::registerLayouts();
+    DVPatternEditButton::registerLayout();
 }
 
 std::string documents()

@@ -49,7 +49,7 @@ void DVProgressOverlayViewController::build(ui::LayoutContext& ctx, DVProgressOv
     root.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     const double x = (width - panelWidth) / 2, y = height / 2 - 60;
     auto& spinner = ctx.outlet("activityIndicator", owner.m_spinner,
-                               ui::make<ui::ActivityIndicatorView>(ui::Rect(width / 2 - 18, y, 36, 36)));
+                               ui::make<DVSpinnerView>(ui::Rect(width / 2 - 18, y, 36, 36)));
     auto& progress = ctx.outlet("progressView", owner.m_progress,
                                 ui::make<ui::ProgressView>(ui::Rect(x, y + 16, panelWidth, 4)));
     auto& label = ctx.outlet("currentStateLabel", owner.m_label,

@@ -2,6 +2,7 @@
 // The full-screen busy panel long exports and imports put over the application: one line of state, a
 // spinner or a progress bar, and a Cancel button that can be pressed once. It has no logic of its own:
 // its owner writes into it, reacts to Cancel and dismisses it. Main thread only.
+#include "Common/Views/Controls/DVSpinnerView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
@@ -44,7 +45,7 @@ public:
     void showOver(ui::View* parent = nullptr);
 
     ui::Label* currentStateLabel() const { return m_label.get(); }
-    ui::ActivityIndicatorView* activityIndicator() const { return m_spinner.get(); }
+    DVSpinnerView* activityIndicator() const { return m_spinner.get(); }
     ui::ProgressView* progressView() const { return m_progress.get(); }
     ui::Button* cancelButton() const { return m_cancel.get(); }
 
@@ -59,7 +60,7 @@ private:
     DVProgressOverlayDelegate* m_delegate = nullptr;
     bool m_isPhone = false;
     ui::Ref<ui::Label> m_label;
-    ui::Ref<ui::ActivityIndicatorView> m_spinner;
+    ui::Ref<DVSpinnerView> m_spinner;
     ui::Ref<ui::ProgressView> m_progress;
     ui::Ref<ui::Button> m_cancel;
 };

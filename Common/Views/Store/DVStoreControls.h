@@ -1,8 +1,9 @@
 #pragma once
-// The small controls of the store screens: the selectable row base, the download progress bar, the label
+// The small controls of the store screens: the selectable row base, the shared progress bar and label
 // with animated dots, and the store's artwork (a named image when the resources have one, else drawn here).
 // Main thread only.
-#include "platform/foundation/RunLoop.h"
+#include "Common/Views/Controls/DVProgressView.h"
+#include "Common/Views/Controls/DVUpdatingLabel.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -24,50 +25,6 @@ public:
 
 private:
     void paint();
-};
-
-// A horizontal bar: a dark track with the done part filled from the left.
-class DVProgressView : public ui::Control
-{
-public:
-    explicit DVProgressView(ui::Rect frame = {});
-
-    double progress() const { return m_progress; }
-    // Clamped to 0..1.
-    void setProgress(double progress);
-    bool isIndeterminate() const { return m_indeterminate; }
-    void setProgressIsIndeterminate(bool indeterminate);
-
-    void draw(ui::GraphicsContext& ctx, const ui::Rect& dirty) override;
-
-private:
-    double m_progress = 0;
-    bool m_indeterminate = false;
-};
-
-// A label showing a text followed by 1, 2, ... up to `count` copies of a string, cycling every 0.5 s from
-// 0.5 s after the start.
-class DVUpdatingLabel : public ui::Label
-{
-public:
-    static constexpr double kInterval = 0.5;
-
-    explicit DVUpdatingLabel(ui::Rect frame = {});
-    ~DVUpdatingLabel() override;
-
-    void startUpdatingLabelWithText(const std::string& text, const std::string& updating, int count,
-                                    double kern);
-    void stopUpdating();
-    bool isUpdating() const { return m_timer != foundation::kInvalidTimerId; }
-    const std::string& updatingText() const { return m_text; }
-
-private:
-    void step();
-
-    std::string m_text, m_updating;
-    int m_count = 0, m_shown = 0;
-    double m_kern = 0;
-    foundation::TimerId m_timer = foundation::kInvalidTimerId;
 };
 
 // A label of the store's look (clear background, tail truncation) added to `parent`.

@@ -1,0 +1,126 @@
+#include "Common/Views/Controls/DVPatternSelectButton.h"
+
+#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/Additional/UILabel+DVAdditional.h"
+#include "platform/ui/Image.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const ui::Color kFilled = ui::Color::fromWhite(35.0 / 255.0);
+const ui::Color kEmpty = ui::Color::fromWhite(26.0 / 255.0);
+const ui::Color kPressed = ui::Color::fromWhite(18.0 / 255.0);
+
+} // namespace
+
+DVPatternSelectButton::DVPatternSelectButton(ui::Rect frame) : ui::Button(frame)
+{
+    setupLayout();
+}
+
+double DVPatternSelectButton::fontSize() const
+{
+    return UIDevicePlatform::isPhone() ? 15 : 17;
+}
+
+void DVPatternSelectButton::setupLayout()
+{
+    setBackgroundColor(kFilled);
+    m_selectedBar = ui::make<ui::View>();
+    m_selectedBar->setBackgroundColor(ui::Color::black());
+    m_selectedBarHighlight = ui::make<ui::View>();
+    m_selectedBarHighlight->setBackgroundColor(m_patternLabelColor);
+    m_selectedBar->addSubview(m_selectedBarHighlight);
+    addSubview(m_selectedBar);
+    m_patternLabel = ui::make<ui::OutlinedLabel>(ui::Rect(4, -1, bounds().width(), 21));
+    m_patternLabel->setTextAlignment(ui::TextAlignment::Left);
+    m_patternLabel->setFont(ui::Font::named("HelveticaNeue-Light", fontSize()));
+    m_patternLabel->setTextColor(ui::Color::white().withAlpha(0.8));
+    m_patternLabel->setUserInteractionEnabled(false);
+    addSubview(m_patternLabel);
+    m_emptyImage = ui::make<ui::ImageView>(ui::Image::named("duplicate_icon.png"));
+    m_emptyImage->setUserInteractionEnabled(false);
+    addSubview(m_emptyImage);
+    m_icon = ui::make<DVPatternSelectIcon>();
+    addSubview(m_icon);
+    refreshLayout();
+    m_icon->setColor(m_patternLabelColor);
+    setSelected(false);
+}
+
+void DVPatternSelectButton::refreshLayout()
+{
+    const double w = bounds().width(), h = bounds().height();
+    m_selectedBar->setFrame({0, h - 3, w, 3});
+    m_selectedBarHighlight->setFrame({0, 1, w, 2});
+    const ui::Size e = m_emptyImage->image() ? m_emptyImage->image()->size() : ui::Size{};
+    m_emptyImage->setFrame(
+        {std::floor(w / 2 - e.width / 2), std::floor(h / 2 - e.height / 2), e.width, e.height});
+    // The miniature is larger on the largest tablet.
+    const double k = UIDevicePlatform::isPadPro() ? 41 : 27;
+    m_icon->setFrame({std::round(w / 2 - k / 2), std::round(h / 2 - k / 2), k, k});
+}
+
+void DVPatternSelectButton::setHighlighted(bool highlighted)
+{
+    ui::Button::setHighlighted(highlighted);
+    setBackgroundColor(highlighted ? kPressed : m_isEmpty ? kEmpty : kFilled);
+}
+
+void DVPatternSelectButton::setSelected(bool selected)
+{
+    ui::Button::setSelected(selected);
+    if (m_isEmpty) return;
+    UILabelDVAdditional::setSelectedStyle(*m_patternLabel, selected, m_patternLabelColor);
+    m_icon->setActive(selected);
+    m_patternLabel->setFont(
+        ui::Font::named(selected ? "HelveticaNeue-Medium" : "HelveticaNeue-Light", fontSize()));
+    m_selectedBar->setHidden(!selected);
+}
+
+void DVPatternSelectButton::setEmpty(bool empty, bool noPatternSelected)
+{
+    m_isEmpty = empty;
+    if (empty) {
+        setBackgroundColor(kEmpty);
+        m_selectedBar->setHidden(true);
+        m_patternLabel->setHidden(true);
+        m_icon->setHidden(true);
+        m_emptyImage->setImage(ui::Image::named(noPatternSelected ? "add_icon.png" : "duplicate_icon.png"));
+        m_emptyImage->setHidden(false);
+        refreshLayout();
+        return;
+    }
+    setBackgroundColor(kFilled);
+    setSelected(isSelected());
+    m_patternLabel->setHidden(false);
+    m_icon->setHidden(false);
+    m_emptyImage->setHidden(true);
+    m_patternLabel->setText(std::to_string(tag + 1));
+}
+
+void DVPatternSelectButton::setActive(bool active)
+{
+    setEnabled(active);
+    m_emptyImage->setAlpha(active ? 1 : 0.5);
+}
+
+void DVPatternSelectButton::setColor(const ui::Color& color)
+{
+    m_patternLabelColor = color;
+    UILabelDVAdditional::setSelectedStyle(*m_patternLabel, isSelected(), color);
+    m_selectedBarHighlight->setBackgroundColor(color);
+    m_icon->setColor(color);
+}
+
+void DVPatternSelectButton::setGroupMode(std::int32_t mode)
+{
+    m_icon->setGroupMode(mode);
+}
+
+void DVPatternSelectButton::setActiveNotes(std::vector<bool> notes)
+{
+    m_icon->updateWithBools(std::move(notes));
+}
