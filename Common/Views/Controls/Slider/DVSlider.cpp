@@ -73,7 +73,21 @@ bool DVSlider::shouldRelayout() const
 
 void DVSlider::prepareSlider()
 {
-    if (!shouldRelayout()) return;
+    if (shouldRelayout()) buildSlider();
+}
+
+void DVSlider::resolveTypeAndOrientation()
+{
+    if (m_delegate) {
+        if (auto type = m_delegate->typeForSlider(*this)) m_type = *type;
+        m_isVertical = m_delegate->isVerticalSlider(*this);
+    } else {
+        m_isVertical = false;
+    }
+}
+
+void DVSlider::buildSlider()
+{
     if (!m_tapGestureRecognizer) {
         auto tap = make<TapGestureRecognizer>();
         tap->numberOfTapsRequired = 2;
@@ -91,13 +105,7 @@ void DVSlider::prepareSlider()
         setEnabled(true);
     }
     releaseUI();
-
-    if (m_delegate) {
-        if (auto type = m_delegate->typeForSlider(*this)) m_type = *type;
-        m_isVertical = m_delegate->isVerticalSlider(*this);
-    } else {
-        m_isVertical = false;
-    }
+    resolveTypeAndOrientation();
 
     const double w = bounds().width();
     const double h = bounds().height();
@@ -182,8 +190,6 @@ void DVSlider::prepareSlider()
         else if (UIDevicePlatform::isPad())
             m_maxLength = m_controlLength + 2 - m_sliderLength;
     }
-    didBuild();
-
     if (!m_enabled) setEnabled(false);
     m_value = -1;
     setValue(static_cast<double>(static_cast<float>(remembered)));

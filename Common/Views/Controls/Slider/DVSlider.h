@@ -42,7 +42,8 @@ public:
     explicit DVSlider(ui::Rect frame = {});
     ~DVSlider() override;
 
-    void prepareSlider();
+    // Skins override it to add their views around the base build.
+    virtual void prepareSlider();
     bool shouldRelayout() const;
 
     void setValue(double value) { setValue(value, false); }
@@ -50,7 +51,7 @@ public:
     double value() const { return m_value; }
     void refresh();
 
-    void setEnabled(bool enabled);
+    virtual void setEnabled(bool enabled);
     bool enabled() const { return m_enabled; }
     double resetValue() const { return m_resetValue; }
     void setResetValue(double value) { m_resetValue = value; }
@@ -63,14 +64,14 @@ public:
     DVSliderDelegate* delegate() const { return m_delegate; }
     void setDelegate(DVSliderDelegate* delegate) { m_delegate = delegate; }
 
-    void updateColors();
+    virtual void updateColors();
     void updateSliderImage(ui::Ref<ui::Image> image);
     bool isTouchingThumb() const { return m_isMovingSlider; }
     float minimumValue() const { return 0.0f; }
     float maximumValue() const { return 1.0f; }
     ui::Rect initFrame() const { return m_initFrame; }
     void setInitFrame(ui::Rect frame) { m_initFrame = frame; }
-    void releaseUI();
+    virtual void releaseUI();
 
     // What the skins override.
     virtual bool needsScale() const { return true; }
@@ -104,9 +105,11 @@ public:
     void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;
 
 protected:
-    // Called at the end of every build, after the track and thumb exist and before the value is shown:
-    // skins add their lines here.
-    virtual void didBuild() {}
+    // Builds the subviews for the current frame (the frame is not compared).
+    void buildSlider();
+    // Sets the type and orientation before a build: the delegate's answers; skins with a fixed look force
+    // theirs.
+    virtual void resolveTypeAndOrientation();
     void doubleTap();
     void endDrag();
 
