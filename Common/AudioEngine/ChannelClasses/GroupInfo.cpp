@@ -21,6 +21,11 @@ AudioEngine& GroupInfo::engine() const
     return m_pEngine != nullptr ? *m_pEngine : AudioEngine::get();
 }
 
+std::int32_t GroupInfo::getOutputPeak() const
+{
+    return engine().getGroupPeak(m_iGroupIndex);
+}
+
 MidiChannel* GroupInfo::getMidiChannel(int index)
 {
     if (index == -1) {

@@ -65,6 +65,9 @@ public:
     void setRecorderChannelNumber(int channel) { m_iRecorderChannelNumber = channel; }
     int getStepEditFocusBar() const { return m_iStepEditFocusBar; }
     void setStepEditFocusBar(int bar) { m_iStepEditFocusBar = bar; }
+    // The loudest gain-scaled sample of the group's voices in the latest render buffer, as the render thread
+    // published it (one atomic read; the level meters poll it). Main thread.
+    std::int32_t getOutputPeak() const;
 
 private:
     AudioEngine& engine() const;
