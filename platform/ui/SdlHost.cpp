@@ -35,6 +35,8 @@ PixelRect forceBarRect(int height, double force)
 // How late a timer may run for the sake of fewer wake-ups: half the engine ticks' period, so two ticks of
 // that period always share one, whatever their phases.
 constexpr double kTimerLeeway = 0.005;
+// While the display sends nothing, SDL still looks at it this often: it keeps the screen saver held off.
+constexpr double kQuietPumpInterval = 1.0;
 // What the bar can cover at full force, with a margin, in window pixels.
 constexpr PixelRect kForceBarArea{0, -16, 136, 16};
 
@@ -55,6 +57,10 @@ struct SdlHost::Impl
     int displayFd = -1;
     int wakeFd = -1;
     Display* display = nullptr;
+    // False only after a wait in which the display's connection stayed quiet: the next turn takes what
+    // is already in SDL's queue without reading the connection (SDL reads it several times per look).
+    bool displayMayHaveInput = true;
+    double lastPump = 0.0;
     int nextFinger = 1;
     std::map<SDL_FingerID, int> touchFingers;
 };
@@ -83,7 +89,9 @@ public:
         // Input already read (into SDL's queue or the display's) is not waited for.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || QLength(impl.display) > 0) return;
         pollfd fds[2] = {{impl.displayFd, POLLIN, 0}, {impl.wakeFd, POLLIN, 0}};
-        if (poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN)) {
+        const int ready = poll(fds, 2, ms);
+        impl.displayMayHaveInput = ready < 0 || fds[0].revents != 0;
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
             eventfd_t drained = 0;
             eventfd_read(impl.wakeFd, &drained);
         }
@@ -246,9 +254,21 @@ bool SdlHost::pumpOnce()
 {
     SDL_Event e;
     bool handled = false;
-    while (SDL_PollEvent(&e)) {
-        handleEvent(&e);
-        handled = true;
+    Impl& impl = *m_impl;
+    const double now = foundation::RunLoop::main().now();
+    if (impl.displayFd < 0 || std::exchange(impl.displayMayHaveInput, true) ||
+        now - impl.lastPump >= kQuietPumpInterval) {
+        impl.lastPump = now;
+        while (SDL_PollEvent(&e)) {
+            handleEvent(&e);
+            handled = true;
+        }
+    } else {
+        // Only what was queued without the display (pushed events): nothing new came on its connection.
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            handleEvent(&e);
+            handled = true;
+        }
     }
     updateTextInput();
     const auto due = timeToNextFrame();
