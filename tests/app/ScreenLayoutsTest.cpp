@@ -10,6 +10,7 @@
 #include "Common/ProjectIO/ImportProject.h"
 #include "Common/Views/Controls/DVMainMenuCell.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
+#include "Common/Views/Controls/ScaleChord/DVScaleChordViewController.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
@@ -49,6 +50,7 @@ void registerEveryScreen()
     DVExpansionStoreCatalogCell::registerLayouts();
     DVMainMenuCell::registerLayouts();
     DVPatternEditButton::registerLayout();
+    DVScaleChordViewController::registerLayout();
 }
 
 std::string documents()
