@@ -11,6 +11,7 @@
 #include "Common/Views/Controls/DVMainMenuCell.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Controls/ScaleChord/DVScaleChordViewController.h"
+#include "Common/Views/Controls/Tempo/BpmPicker.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
@@ -51,6 +52,7 @@ void registerEveryScreen()
     DVMainMenuCell::registerLayouts();
     DVPatternEditButton::registerLayout();
     DVScaleChordViewController::registerLayout();
+    BpmPicker::registerLayout();
 }
 
 std::string documents()
