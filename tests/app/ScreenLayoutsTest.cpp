@@ -10,6 +10,8 @@
 #include "Common/ProjectIO/ImportProject.h"
 #include "Common/Views/Controls/DVMainMenuCell.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
+#include "Common/Views/Controls/ScaleChord/DVScaleChordViewController.h"
+#include "Common/Views/Controls/Tempo/BpmPicker.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
@@ -49,6 +51,8 @@ void registerEveryScreen()
     DVExpansionStoreCatalogCell::registerLayouts();
     DVMainMenuCell::registerLayouts();
     DVPatternEditButton::registerLayout();
+    DVScaleChordViewController::registerLayout();
+    BpmPicker::registerLayout();
 }
 
 std::string documents()

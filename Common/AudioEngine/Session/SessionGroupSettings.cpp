@@ -195,6 +195,9 @@ DVScaleTypeEnum SessionMgr::GetScale(int group) const
 void SessionMgr::SetChordType(int group, DVChordTypeEnum type)
 {
     if (!engine::isValidGroup(group)) return;
+    // A type one past the end of its family (as the relative index still reads them) is its family's last.
+    if (type == DVChordTypeChromaticLast + 1 || type == DVChordTypeScaleLast + 1)
+        type = static_cast<DVChordTypeEnum>(type - 1);
     const DVChordModeEnum mode = GetChordModeForType(type);
     m_pRunTimeData->SetChordType(group, m_pRunTimeData->GetScaleType(group), mode, type);
     m_pRunTimeData->SetActiveChordMode(group, mode);
