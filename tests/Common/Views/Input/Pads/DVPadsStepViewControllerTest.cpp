@@ -4,6 +4,8 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -122,7 +124,15 @@ TEST_F(StepGrid, ATapAddsTheCurrentPadsNoteOnTheStepAndASecondTapRemovesIt)
     session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 4);
     session->SetStepEditFocusBar(2);
     grid->updateStates();
+    DVFeatureManager& features = DVFeatureManager::instance();
+    features.resetDiscoveredFeatures();
+    for (int id : {1, 3}) {
+        ASSERT_NE(features.featureForID(id), nullptr) << id;
+        ASSERT_FALSE(features.featureForID(id)->stepsComplete().at(1)) << id;
+    }
     tap(5);
+    // Every toggle reports the step-editing discovery steps.
+    for (int id : {1, 3}) EXPECT_TRUE(features.featureForID(id)->stepsComplete().at(1)) << id;
     const auto list = events();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].m_nChannel, 3);
