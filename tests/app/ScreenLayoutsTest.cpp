@@ -16,6 +16,7 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -53,6 +54,7 @@ void registerEveryScreen()
     DVPatternEditButton::registerLayout();
     DVScaleChordViewController::registerLayout();
     BpmPicker::registerLayout();
+    DVPadsStepViewController::registerLayout();
 }
 
 std::string documents()

@@ -115,6 +115,8 @@ void SessionMgr::SetPatternExists(const SelectedPattern& pattern, bool exists)
 
 void SessionMgr::EraseAllNotesOnChannel(int channel)
 {
+    // Nothing to erase is no edit: an undo point here would drop the redo steps and mark the project changed.
+    if (!AreTherePatternEventsOnChannel(channel)) return;
     // Erasing while recording is part of the performance: the recording goes on.
     m_pProjectData->EraseAllEventsOnChannel(m_selectedPattern, channel);
     ReplanGroup(m_selectedPattern.m_nGroup, NowPlus(0.1f));

@@ -59,8 +59,16 @@ TEST_F(SessionTest, EditsPostTheirNotificationsInOrder)
          {sessionnote::kSelectedPatternChanged, sessionnote::kSequencerPatternLengthDidChange,
           sessionnote::kSelectedPatternChanged},
          0},
-        {"erase a channel",
-         [](SessionMgr& s) { s.EraseAllNotesOnChannel(0); },
+        {"erase a channel without notes", [](SessionMgr& s) { s.EraseAllNotesOnChannel(0); }, {}, 0},
+        {"erase a channel with notes",
+         [](SessionMgr& s) {
+             PatternEvent e(true);
+             e.m_nChannel = 0;
+             e.m_nNote = 60;
+             e.m_tLength = 1024;
+             s.GetProjectData().AddEventToPattern(SelectedPattern(0, 0), 0, e);
+             s.EraseAllNotesOnChannel(0);
+         },
          {sessionnote::kPatternHistoryPosDidChange},
          1},
         {"duplicate scene in place",
@@ -135,6 +143,34 @@ TEST_F(SessionTest, SelectingAMissingSlotCreatesOrDuplicatesAPattern)
     EXPECT_EQ(session->GetUndoText(session->GetUndoCount() - 1), "Create Pattern (Group B)");
     EXPECT_TRUE(session->DoesPatternExist(SelectedPattern(1, 3)));
     EXPECT_TRUE(session->IsPatternEmpty(SelectedPattern(1, 3)));
+}
+
+TEST_F(SessionTest, ErasingAChannelWithoutNotesKeepsTheHistoryAndTheSavedState)
+{
+    startWithOneScene();
+    padsMode(0);
+    addNote(0);
+    session->CaptureUndoPoint("Add Note", 0);
+    session->CaptureBpmUndoPoint();
+    ASSERT_TRUE(session->Undo());
+    ASSERT_TRUE(session->AreTherePatternEventsOnChannel(0));
+    const std::size_t entries = session->GetUndoCount();
+    const std::int64_t position = session->GetCurrentUndoPos();
+    const bool changed = session->HasCurrentProjectChanged();
+
+    // Channel 1 has no notes in the selected pattern: nothing is recorded, the redo step survives.
+    session->EraseAllNotesOnChannel(1);
+    EXPECT_EQ(session->GetUndoCount(), entries);
+    EXPECT_EQ(session->GetCurrentUndoPos(), position);
+    EXPECT_EQ(session->HasCurrentProjectChanged(), changed);
+    EXPECT_TRUE(session->Redo());
+    ASSERT_TRUE(session->Undo());
+
+    // Channel 0 has a note: it is erased and the undo point is recorded.
+    session->EraseAllNotesOnChannel(0);
+    EXPECT_FALSE(session->AreTherePatternEventsOnChannel(0));
+    EXPECT_EQ(session->GetUndoText(session->GetUndoCount() - 1), "Erase All Notes (Group A)");
+    EXPECT_FALSE(session->Redo());
 }
 
 TEST_F(SessionTest, PatternEditsDescribeThemselvesInTheHistory)
