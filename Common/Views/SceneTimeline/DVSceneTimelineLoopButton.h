@@ -1,0 +1,48 @@
+#pragma once
+// The two-state loop switch at the start of the timeline: state 0 loops the selected scene, state 1 plays
+// through the song. A press steps the state unless the delegate refuses (while recording). Main thread only.
+#include "platform/ui/Button.h"
+#include "platform/ui/Ref.h"
+
+#include <string>
+
+class DVSceneTimelineLoopButtonDelegate
+{
+public:
+    virtual ~DVSceneTimelineLoopButtonDelegate() = default;
+    virtual void buttonStateChanged(int state) = 0;
+    virtual bool loopStateCanChange() = 0;
+};
+
+class DVSceneTimelineLoopButton : public ui::View
+{
+public:
+    static constexpr int kLoopOn = 0;
+    static constexpr int kLoopOff = 1;
+    static constexpr const char* kAccessibilityLabel = "Arranger Change Loop Mode";
+
+    explicit DVSceneTimelineLoopButton(ui::Rect frame = {});
+
+    int state() const { return m_state; }
+    void setState(int state);
+    void setDelegate(DVSceneTimelineLoopButtonDelegate* delegate) { m_delegate = delegate; }
+    DVSceneTimelineLoopButtonDelegate* delegate() const { return m_delegate; }
+    ui::Button& button() const { return *m_button; }
+
+    bool canLoopStateChange() const;
+    void buttonPressed();
+
+    // The image name of a state ("on.png", "off_pressed.png", ...) for the current device.
+    static std::string makeImageName(const std::string& suffix);
+
+    void layoutSubviews() override;
+    void didMoveToSuperview() override;
+
+private:
+    void updateDisplay();
+
+    int m_state = kLoopOn;
+    bool m_wired = false;
+    ui::Ref<ui::Button> m_button;
+    DVSceneTimelineLoopButtonDelegate* m_delegate = nullptr;
+};
