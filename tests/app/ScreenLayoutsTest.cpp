@@ -14,6 +14,7 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -49,6 +50,7 @@ void registerEveryScreen()
     DVExpansionStoreCatalogCell::registerLayouts();
     DVMainMenuCell::registerLayouts();
     DVPatternEditButton::registerLayout();
+    DVFXSelection::registerLayout();
 }
 
 std::string documents()
