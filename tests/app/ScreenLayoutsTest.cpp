@@ -17,6 +17,7 @@
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
+#include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -55,6 +56,7 @@ void registerEveryScreen()
     DVScaleChordViewController::registerLayout();
     BpmPicker::registerLayout();
     DVPadsStepViewController::registerLayout();
+    DVFXSelection::registerLayout();
 }
 
 std::string documents()

@@ -7,7 +7,7 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
-#include "Common/Views/Dialogs/DVIconTextCell.h"
+#include "Common/Views/Controls/Cells/DVIconTextCell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
 

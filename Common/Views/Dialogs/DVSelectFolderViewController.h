@@ -2,7 +2,7 @@
 // The chooser of a user-library folder: the folder tree below a root folder as one indented list, tagged
 // with one library, with OK and Cancel. Its owner shows it on the dialog stack and removes it after
 // either answer. Main thread only.
-#include "Common/Views/Dialogs/DVTableViewHeader.h"
+#include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"

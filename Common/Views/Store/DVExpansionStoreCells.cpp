@@ -25,6 +25,8 @@ ui::Ref<ui::View> plainView(const ui::Color& color)
 DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
     : DVSelectableCell(std::move(reuseIdentifier))
 {
+    // The store's rows keep their own darker touch colour.
+    setHighlightedColor(ui::Color::from255(35, 35, 35));
     if (DVStoreMetrics::current().rowsOnImages)
         setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
 }

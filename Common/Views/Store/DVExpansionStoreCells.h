@@ -5,6 +5,7 @@
 // and a short description. The layout is built here; what differs per device comes from the store's metrics
 // table. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
+#include "Common/Views/Controls/Cells/DVSelectableCell.h"
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "Common/Views/Store/DVStoreControls.h"
 #include "platform/ui/ImageView.h"

@@ -13,29 +13,6 @@
 #include <map>
 #include <numbers>
 
-DVSelectableCell::DVSelectableCell(std::string reuseIdentifier, ui::Rect frame)
-    : ui::TableViewCell(std::move(reuseIdentifier), frame)
-{
-    setBackgroundColor(ui::Color::clear());
-}
-
-void DVSelectableCell::setSelected(bool selected, bool animated)
-{
-    ui::TableViewCell::setSelected(selected, animated);
-    paint();
-}
-
-void DVSelectableCell::setHighlighted(bool highlighted, bool animated)
-{
-    ui::TableViewCell::setHighlighted(highlighted, animated);
-    paint();
-}
-
-void DVSelectableCell::paint()
-{
-    setBackgroundColor(isSelected() || isHighlighted() ? highlightColor : ui::Color::clear());
-}
-
 ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color)
 {
     auto label = ui::make<ui::Label>();

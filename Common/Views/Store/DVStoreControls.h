@@ -14,19 +14,6 @@
 #include <string_view>
 
 // A row that paints its highlight colour while selected or highlighted, and nothing otherwise.
-class DVSelectableCell : public ui::TableViewCell
-{
-public:
-    explicit DVSelectableCell(std::string reuseIdentifier = {}, ui::Rect frame = {});
-
-    ui::Color highlightColor = ui::Color::from255(35, 35, 35);
-    void setSelected(bool selected, bool animated) override;
-    void setHighlighted(bool highlighted, bool animated) override;
-
-private:
-    void paint();
-};
-
 // A label of the store's look (clear background, tail truncation) added to `parent`.
 ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const ui::Color& color);
 

@@ -1,4 +1,4 @@
-#include "Common/Views/Dialogs/DVTableViewHeader.h"
+#include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
