@@ -348,3 +348,28 @@ TEST_P(StripPage, FixturePageShowsLabelsAndTexts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, StripPage, testing::Values("ipad", "iphone6", "iphone4s"));
+
+TEST_F(Strip, RenderingShowsItsTextUntilTheMixdownEnds)
+{
+    selectPattern(4);
+    poll();
+    ASSERT_EQ(shownLabels(), (S{"1", "-", "2", "-", "3", "-", "4", "-"}));
+    ASSERT_TRUE(session->RenderCurrentSceneToFile(dvtest::sandboxFile("strip-mixdown.wav"), false));
+    ASSERT_TRUE(session->IsRendering());
+    poll();
+    EXPECT_TRUE(titleShows("Rendering Audio..."));
+    EXPECT_EQ(shownLabels(), S(8, "-"));
+    EXPECT_TRUE(strip->timelineCursor->isHidden());
+    session->CancelRender();
+    std::vector<tStereo16bit> out(512);
+    for (int i = 0; i < 2000 && session->IsRendering(); ++i) {
+        renderer->renderCycle(out.data(), 512);
+        session->RunLoop();
+        host.advance(0.01);
+    }
+    ASSERT_FALSE(session->IsRendering()) << "the cancelled mixdown did not end";
+    session->RenderCleanup();
+    poll();
+    EXPECT_TRUE(strip->titleLabel->isHidden());
+    EXPECT_EQ(shownLabels(), (S{"1", "-", "2", "-", "3", "-", "4", "-"})) << "the labels come back";
+}
