@@ -419,9 +419,12 @@ TEST_P(UndoStripPage, FixturePageShowsBothSidesMidSwipe)
     const int finger = page.host.touchDown(page.at(mid));
     page.host.move(finger, page.at(mid - 200));
     page.host.up(finger);
-    page.host.advance(DVUndoRedoView::kReturnDuration + 0.12);
-    page.host.frame();
+    // Frame by frame until the icon has lit (0.25 s home, then 0.1 s to full), at most a second.
+    for (int frame = 0; frame < 60 && page.strip->statusView()->alpha() < 1; ++frame)
+        page.host.advance(1.0 / 60);
     EXPECT_EQ(page.strip->statusView()->alpha(), 1);
+    page.host.advance(0.1); // the rise has run; the slow fade has only begun
+    page.host.frame();
     cells.push_back({"after an undo: the status icon", page.host.render(*page.strip)});
     page.host.flushAnimations();
     const std::string path = uiprobe::writeFixturePage(std::string("DVUndoRedoView-") + GetParam() + ".png",
