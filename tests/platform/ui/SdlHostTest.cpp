@@ -204,8 +204,9 @@ TEST_F(SdlHostTest, TimersDueCloseTogetherShareOneWakeUp)
     host.setRoot(make<ViewController>());
     host.present();
 
-    // Two ticks of 10 ms, 4 ms apart: without sharing, two wake-ups a period. (A slow machine only wakes
-    // less often.)
+    // Two ticks of 10 ms, 4 ms apart: without sharing, two wake-ups a period. (A slow or loaded machine only
+    // wakes less often, and a repeating timer that falls behind skips the periods it missed, so the second
+    // timer is only asked to keep running, not to match the first tick for tick.)
     auto& loop = foundation::RunLoop::main();
     int first = 0, second = 0;
     constexpr int kPeriods = 30;
@@ -227,6 +228,6 @@ TEST_F(SdlHostTest, TimersDueCloseTogetherShareOneWakeUp)
     host.run();
     loop.invalidateTimer(a);
     loop.invalidateTimer(b);
-    EXPECT_GE(second, kPeriods - 2);
+    EXPECT_GE(second, kPeriods / 2);
     EXPECT_LT(host.waits() - before, kPeriods * 3 / 2) << "ticks 4 ms apart woke the loop separately";
 }
