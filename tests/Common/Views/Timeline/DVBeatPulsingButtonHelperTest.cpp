@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ImageContext.h"
+#include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -68,19 +69,7 @@ class Pulsing : public testing::Test
 public:
     void SetUp() override
     {
-        foundation::markMainThread();
-        static int n = 0;
-        defaults = std::make_unique<foundation::UserDefaults>(
-            dvtest::sandboxFile("pulsing-" + std::to_string(++n) + ".plist"));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        ProjectInfo::get().getMetronome().setMetronome(false);
-        session = &createSessionMgr();
-        session->Initialize();
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
-        session->RefreshChannelSetup();
-        session->SetSelectedGroup(0);
+        session = &timelinetest::startSession(defaults, "pulsing", false);
         session->SetSelectedPattern(SelectedPattern(0, 0), false);
         renderer = std::make_unique<OfflineRenderer>(session->GetAudioControl());
         helper = std::make_unique<DVBeatPulsingButtonHelper>();

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Layouts.h"
+#include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/TestFiles.h"
 
@@ -88,19 +89,7 @@ public:
 
     void SetUp() override
     {
-        foundation::markMainThread();
-        static int n = 0;
-        defaults = std::make_unique<foundation::UserDefaults>(
-            dvtest::sandboxFile("timeline-" + std::to_string(++n) + ".plist"));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        ProjectInfo::get().getMetronome().setMetronome(false);
-        session = &createSessionMgr();
-        session->Initialize();
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
-        session->RefreshChannelSetup();
-        session->SetSelectedGroup(0);
+        session = &timelinetest::startSession(defaults, "timeline", false);
         renderer = std::make_unique<OfflineRenderer>(session->GetAudioControl());
         registerStrip();
         strip = make<DVTimelineViewController>(kLayout);

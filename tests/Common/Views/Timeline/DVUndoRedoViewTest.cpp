@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ViewController.h"
+#include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/TestFiles.h"
 
@@ -89,18 +90,7 @@ public:
 
     void SetUp() override
     {
-        foundation::markMainThread();
-        static int n = 0;
-        defaults = std::make_unique<foundation::UserDefaults>(
-            dvtest::sandboxFile("undo-strip-" + std::to_string(++n) + ".plist"));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        session = &createSessionMgr();
-        session->Initialize();
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
-        session->RefreshChannelSetup();
-        session->SetSelectedGroup(0);
+        session = &timelinetest::startSession(defaults, "undo-strip", true);
         session->SetSelectedPattern(SelectedPattern(0, 0), false);
         session->SetPatternLength(SelectedPattern(0, 0), 1);
         session->CaptureUndoPoint("Start", -1);
