@@ -12,7 +12,7 @@ constexpr double kCheckSize = 24;
 } // namespace
 
 DVImportSoundCell::DVImportSoundCell(std::string reuseIdentifier, ui::Rect frame)
-    : ui::TableViewCell(std::move(reuseIdentifier), frame)
+    : DVSelectableCell(std::move(reuseIdentifier), frame)
 {
     const double height = frame.size.height > 0 ? frame.size.height : UITableViewDVAdditional::heightForRow();
     if (frame.size.height <= 0) setFrame({frame.origin.x, frame.origin.y, frame.size.width, height});
@@ -58,7 +58,7 @@ void DVImportSoundCell::layoutLabelForValid(bool valid)
 
 void DVImportSoundCell::layoutSubviews()
 {
-    ui::TableViewCell::layoutSubviews();
+    DVSelectableCell::layoutSubviews();
     // The table sizes the cell after it was made: follow its width.
     layoutLabelForValid(m_isValid);
 }

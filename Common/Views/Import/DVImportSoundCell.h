@@ -1,11 +1,12 @@
 #pragma once
 // A row of the import list: a check mark and the file name. An invalid file has no check mark; its name
 // moves into the mark's place and is drawn in the disabled text colour. Main thread only.
+#include "Common/Views/Controls/Cells/DVSelectableCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
 
-class DVImportSoundCell : public ui::TableViewCell
+// A touched or selected row paints the shared highlighted-cell colour, as the other plain list rows do.
+class DVImportSoundCell : public DVSelectableCell
 {
 public:
     static constexpr const char* kIdentifier = "DVImportSoundCell";

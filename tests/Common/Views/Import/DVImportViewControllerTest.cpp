@@ -4,6 +4,7 @@
 // disk-space refusals and cancelling.
 #include "Common/Views/Import/DVImportViewController.h"
 
+#include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
@@ -398,4 +399,29 @@ TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
     EXPECT_EQ(delegate.closes, 1) << "the import ended the list, and nothing else was on offer";
     EXPECT_FALSE(overlayShown());
     EXPECT_EQ(manager->dialogCount(), 0u);
+}
+
+TEST(DVImportSoundCell, PaintsTheSharedColourWhileTouchedOrSelected)
+{
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        test::HeadlessHost host(DeviceProfile::named(profile));
+        auto cell = make<DVImportSoundCell>();
+        const Color lit = UIColorDVAdditional::cellBackgroundHighlighted();
+        const struct
+        {
+            bool highlighted, selected, lit;
+        } steps[] = {
+            {true, false, true},   // touched
+            {true, true, true},    // and selected
+            {false, true, true},   // released, still selected
+            {false, false, false}, // deselected
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(testing::Message() << s.highlighted << s.selected);
+            cell->setHighlighted(s.highlighted, false);
+            cell->setSelected(s.selected, false);
+            EXPECT_EQ(cell->backgroundColor(), s.lit ? lit : Color::clear());
+        }
+    }
 }
