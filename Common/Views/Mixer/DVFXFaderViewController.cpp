@@ -71,6 +71,7 @@ void DVFXFaderViewController::build(ui::LayoutContext& ctx, DVFXFaderViewControl
     full.setBackgroundColor(ui::Color::fromWhite(30 / 255.0));
     full.layer().cornerRadius = 4;
     full.setUserInteractionEnabled(false);
+    full.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     root->addSubview(owner.m_fullBackground);
     const double sendsHeight = 2 * m.buttonHeight + 3 * kStripInset;
     auto& sends =
@@ -88,6 +89,7 @@ void DVFXFaderViewController::build(ui::LayoutContext& ctx, DVFXFaderViewControl
                        ui::make<ui::Button>(ui::Rect(kStripInset, y, w - 2 * kStripInset, m.buttonHeight)));
         b.accessibilityLabel = label + " " + group;
         b.addTarget(ui::action(&owner, action), ui::kTouchUpInside);
+        b.setAutoresizingMask(ui::kFlexibleWidth | (y > h / 2 ? ui::kFlexibleTopMargin : 0u));
         root->addSubview(slot);
     };
     button("fx1Button", owner.m_fx1Button, kStripInset, "FX1", &DVFXFaderViewController::clickFx1);

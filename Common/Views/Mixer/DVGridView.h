@@ -21,6 +21,8 @@ public:
     // These two do not redraw: the owner calls setNeedsDisplay afterwards.
     void setBgColor(const ui::Color& color) { m_bgColor = color; }
     void setFirstLastGridColor(const ui::Color& color) { m_firstLastGridColor = color; }
+    const std::optional<ui::Color>& bgColor() const { return m_bgColor; }
+    const std::optional<ui::Color>& gridColor() const { return m_gridColor; }
 
     struct Line
     {
