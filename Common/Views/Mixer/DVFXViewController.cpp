@@ -161,7 +161,7 @@ void DVFXViewController::build(ui::LayoutContext& ctx, DVFXViewController& owner
     xLabel.setTextAlignment(ui::TextAlignment::Center);
     root->addSubview(owner.m_xEffectLabel);
     auto& yLabel = ctx.outlet("yEffectLabel", owner.m_yEffectLabel,
-                              ui::make<ui::Label>(ui::Rect(kYLabelX, pad.origin.y, m.labelThickness, 80)));
+                              ui::make<ui::Label>(ui::Rect(kYLabelX, pad.origin.y, 80, m.labelThickness)));
     yLabel.setFont(labelFont);
     yLabel.setTextAlignment(ui::TextAlignment::Center);
     root->addSubview(owner.m_yEffectLabel);
@@ -273,7 +273,7 @@ void DVFXViewController::layoutEffectLabels()
     m_xEffectLabel->setFrame({std::floor((v.width - xLength) / 2), x.origin.y, xLength, x.height()});
     // The Y label is turned: its frame's width is its thickness, its height the text's length.
     const double yLength = labelLength(*m_yEffectLabel);
-    const double thickness = m_yEffectLabel->frame().width();
+    const double thickness = m_yEffectLabel->bounds().height();
     const double g = m_gridBackgroundImageView->frame().origin.y;
     const double y = std::floor((v.height - yLength - g) / 2) + g;
     m_yEffectLabel->setBounds({0, 0, yLength, thickness});

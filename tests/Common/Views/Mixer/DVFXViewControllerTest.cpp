@@ -236,6 +236,14 @@ TEST_F(DVFXViewControllerTest, SettingADifferentEffectSelectsIt)
     EXPECT_EQ(panel->fxTitleLabel()->text(), "Filter LP");
     EXPECT_EQ(panel->xEffectLabel()->text(), "Cutoff");
     EXPECT_EQ(panel->yEffectLabel()->text(), "Resonance");
+    // X runs centred under the pad, Y upwards at x 17 beside it.
+    const Rect x = panel->xEffectLabel()->frame();
+    const Rect y = panel->yEffectLabel()->frame();
+    EXPECT_EQ(x.minX(), std::floor((panel->view().bounds().width() - x.width()) / 2));
+    EXPECT_EQ(y.minX(), DVFXViewController::kYLabelX);
+    EXPECT_EQ(y.width(), 18);
+    EXPECT_GT(y.height(), 40);
+    EXPECT_LT(y.maxX(), panel->gridPlaceholderView()->frame().minX());
     host.tap("Select Effect");
     EXPECT_EQ(owner.opened, 1);
 }
