@@ -17,7 +17,9 @@
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
+#include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
+#include "Common/Views/Mixer/DVFXViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -57,6 +59,8 @@ void registerEveryScreen()
     BpmPicker::registerLayout();
     DVPadsStepViewController::registerLayout();
     DVFXSelection::registerLayout();
+    DVFXViewController::registerLayout();
+    DVFXFaderViewController::registerLayout();
 }
 
 std::string documents()

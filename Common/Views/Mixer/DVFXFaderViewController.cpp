@@ -16,13 +16,14 @@ struct StripMetrics
     double faderWidth;
     double faderTop;    // inset below the FX2 button
     double faderBottom; // inset above the mute button
+    double faderShift;  // to the left of the centre: room for the thumb, which overhangs the track
 };
 
-constexpr StripMetrics kStripPad{{120, 600}, 46, 84, 12, 14};
-constexpr StripMetrics kStripPadPro{{150, 800}, 52, 84, 12, 14};
-constexpr StripMetrics kStripPhone320{{80, 372}, 38, 60, 8, 10};
-constexpr StripMetrics kStripPhone375{{93, 450}, 40, 66, 8, 10};
-constexpr StripMetrics kStripPhone414{{103, 510}, 42, 72, 10, 12};
+constexpr StripMetrics kStripPad{{120, 600}, 46, 84, 12, 14, 0};
+constexpr StripMetrics kStripPadPro{{150, 800}, 52, 84, 12, 14, 0};
+constexpr StripMetrics kStripPhone320{{80, 372}, 38, 60, 8, 10, 6};
+constexpr StripMetrics kStripPhone375{{93, 450}, 40, 66, 8, 10, 0};
+constexpr StripMetrics kStripPhone414{{103, 510}, 42, 72, 10, 12, 0};
 
 constexpr double kStripInset = 6;
 
@@ -98,9 +99,8 @@ void DVFXFaderViewController::build(ui::LayoutContext& ctx, DVFXFaderViewControl
     button("muteButton", owner.m_muteButton, h - kStripInset - m.buttonHeight, "Mute",
            &DVFXFaderViewController::clickMute);
 
-    auto& fader =
-        ctx.outlet("fader", owner.m_fader,
-                   ui::make<DVLevelMeterSlider>(ui::Rect((w - m.faderWidth) / 2, 0, m.faderWidth, 0)));
+    owner.m_faderLayoutFrame = {(w - m.faderWidth) / 2 - m.faderShift, 0, m.faderWidth, 0};
+    auto& fader = ctx.outlet("fader", owner.m_fader, ui::make<DVLevelMeterSlider>(owner.m_faderLayoutFrame));
     fader.accessibilityLabel = "Volume " + group;
     root->addSubview(owner.m_fader);
     owner.m_faderTopConstraint = ui::LayoutConstant(m.faderTop, 1000, "faderTop", root.get());
@@ -136,13 +136,14 @@ void DVFXFaderViewController::viewDidLayoutSubviews()
         m_faderBottomConstraint.setConstant(kProFaderBottom);
     const double top = m_fx2Button->frame().maxY() + m_faderTopConstraint.constant();
     const double bottom = m_muteButton->frame().minY() - m_faderBottomConstraint.constant();
-    const double width = m_fader->frame().width();
-    ui::Rect f{(view().bounds().width() - width) / 2, top, width, std::max(bottom - top, 0.0)};
+    ui::Rect f{m_faderLayoutFrame.origin.x, top, m_faderLayoutFrame.width(), std::max(bottom - top, 0.0)};
     if (pro) {
-        f.origin.x = (view().bounds().width() - kProFaderWidth) / 2 - kProFaderShift;
+        f.origin.x -= kProFaderShift;
         f.size.width = kProFaderWidth;
     }
     if (f != m_fader->frame()) m_fader->setFrame(f);
+    // The build asks the delegate for the fader's type and orientation.
+    m_fader->setDelegate(this);
     m_fader->prepareSlider();
     prepareFader();
     // A rebuilt fader has a new meter that does not poll by itself.

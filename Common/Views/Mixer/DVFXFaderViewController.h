@@ -91,4 +91,5 @@ private:
     ui::Ref<ui::View> m_fullBackground;
     ui::LayoutConstant m_faderTopConstraint;
     ui::LayoutConstant m_faderBottomConstraint;
+    ui::Rect m_faderLayoutFrame; // x and width where the layout puts the fader
 };

@@ -216,7 +216,7 @@ TEST_F(DVFXFaderViewControllerTest, TheLargeTabletWidensTheFader)
                   strip->muteButton()->frame().minY() - strip->faderBottomConstraint().constant());
         if (pro) {
             EXPECT_EQ(fader.width(), 96);
-            EXPECT_EQ(fader.minX(), (w - 96) / 2 - 6);
+            EXPECT_EQ(fader.minX(), (w - 84) / 2 - 6) << "6 points left of where the layout puts it";
         }
     }
 }
