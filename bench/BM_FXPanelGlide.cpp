@@ -86,15 +86,20 @@ void BM_FXPanelGlideFrame(benchmark::State& state)
     if (!rig.clock) state.SkipWithError("the host's clock is not a manual clock");
     rig.host.frame();
     double cpu = 0;
+    long repainted = 0;
     for (auto _ : state) {
         rig.keepGliding();
         rig.tick();
         const double started = dvbench::threadCpuSeconds();
-        rig.host.frame();
+        if (rig.host.frame()) ++repainted;
         cpu += dvbench::threadCpuSeconds() - started;
         rig.renderer.renderCycle(rig.cycle.data(), 256);
     }
-    if (state.iterations() > 0) state.counters["msPerFrame"] = 1000.0 * cpu / double(state.iterations());
+    if (state.iterations() > 0) {
+        state.counters["msPerFrame"] = 1000.0 * cpu / double(state.iterations());
+        // The share of steps whose frame changed pixels (a step may leave the knob where it was).
+        state.counters["repaintedShare"] = double(repainted) / double(state.iterations());
+    }
 }
 BENCHMARK(BM_FXPanelGlideFrame)->Unit(benchmark::kMillisecond);
 
