@@ -26,9 +26,9 @@ struct PanelMetrics
     double titleFont;
 };
 
-constexpr PanelMetrics kPanelPad{{330, 340}, {40, 48, 276, 230}, 14, 44, 42, 18, 292, 17};
-constexpr PanelMetrics kPanelPadPro{{420, 420}, {44, 52, 360, 300}, 16, 52, 46, 20, 366, 19};
-constexpr PanelMetrics kPanelPhone{{0, 292}, {38, 44, 0, 184}, 12, 40, 40, 16, 248, 16};
+constexpr PanelMetrics kPanelPad{{330, 350}, {40, 48, 276, 230}, 14, 44, 42, 18, 308, 17};
+constexpr PanelMetrics kPanelPadPro{{420, 424}, {44, 52, 360, 300}, 16, 52, 46, 20, 384, 19};
+constexpr PanelMetrics kPanelPhone{{0, 292}, {38, 44, 0, 184}, 12, 40, 40, 16, 252, 16};
 
 // Grey levels of the pad: background and lines, by device and by whether the unit runs an effect.
 struct GridGreys

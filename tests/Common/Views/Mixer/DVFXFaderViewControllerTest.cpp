@@ -244,23 +244,28 @@ TEST_F(DVFXFaderViewControllerTest, FixturePage)
         host.setRoot(root);
         std::vector<uiprobe::PageCell> cells;
 
-        // Both effect panels: FX1 runs a delay with its knob moved, FX2 has no effect.
-        unit(0).setCurrentFX(Audio::kFXDelay);
-        unit(0).setCurrentX(0.3f);
-        unit(0).setCurrentY(0.7f);
-        unit(0).setCurrentMix(0.6f);
-        unit(1).setCurrentFX(Audio::kFXNone);
-        for (int u = 0; u < 2; ++u) {
-            auto panel = make<DVFXViewController>();
-            root->view().addSubview(panel->viewRef());
-            panel->setChannelIndex(u);
-            panel->setEnabled(unit(u).getCurrentFX() != Audio::kFXNone);
-            panel->setFxIndex(unit(u).getCurrentFX());
-            host.runUntilIdle();
-            EXPECT_GT(panel->sliderMaxXValue(), 0);
-            cells.push_back({u == 0 ? "FX1: Delay" : "FX2: No Effect", host.render(panel->view())});
-            panel->viewRef()->removeFromSuperview();
+        // Both effect panels, each with an effect (its knob moved) and with none.
+        const Audio::eFX effects[2] = {Audio::kFXDelay, Audio::kFXLowPass};
+        for (const bool on : {true, false}) {
+            for (int u = 0; u < 2; ++u) {
+                unit(u).setCurrentFX(on ? effects[u] : Audio::kFXNone);
+                unit(u).setCurrentX(u == 0 ? 0.3f : 0.8f);
+                unit(u).setCurrentY(u == 0 ? 0.7f : 0.2f);
+                unit(u).setCurrentMix(0.6f);
+                auto panel = make<DVFXViewController>();
+                root->view().addSubview(panel->viewRef());
+                panel->setChannelIndex(u);
+                panel->setEnabled(unit(u).getCurrentFX() != Audio::kFXNone);
+                panel->setFxIndex(unit(u).getCurrentFX());
+                host.runUntilIdle();
+                EXPECT_GT(panel->sliderMaxXValue(), 0);
+                cells.push_back(
+                    {"FX" + std::to_string(u + 1) + ": " + unit(u).entry(unit(u).getCurrentFX()).name,
+                     host.render(panel->view())});
+                panel->viewRef()->removeFromSuperview();
+            }
         }
+        unit(0).setCurrentFX(Audio::kFXDelay);
 
         // Four strips: group B muted with its FX2 send off, C lower, the meters showing levels.
         ProjectInfo::get().getGroup(1)->setMuteFX2(true);
@@ -306,7 +311,7 @@ TEST_F(DVFXFaderViewControllerTest, FixturePage)
         cells.push_back({"effect list", host.render(selection->view())});
 
         EXPECT_FALSE(uiprobe::writeFixturePage(std::string("mixer_controls_") + profile + ".png",
-                                               std::string("Mixer controls, ") + profile, cells, 3)
+                                               std::string("Mixer controls, ") + profile, cells, 4)
                          .empty());
     }
 }
