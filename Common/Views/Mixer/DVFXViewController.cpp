@@ -463,6 +463,7 @@ void DVFXViewController::showVariantsSelected()
 
 void DVFXViewController::releaseUI()
 {
+    stopGlide();
     if (m_userInteractionView) m_userInteractionView->setDelegate(nullptr);
     if (m_mixSlider) m_mixSlider->setDelegate(nullptr);
 }

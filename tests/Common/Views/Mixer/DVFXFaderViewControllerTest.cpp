@@ -162,6 +162,9 @@ TEST_F(DVFXFaderViewControllerTest, TheMeterStopsEightSecondsAfterTheStripStops)
     // A rebuilt fader's meter polls again while the strip is started.
     strip->startLoop();
     auto* oldMeter = strip->fader()->levelMeter().get();
+    strip->view().setNeedsLayout();
+    host.runUntilIdle();
+    EXPECT_EQ(strip->fader()->levelMeter().get(), oldMeter) << "an unchanged frame rebuilt the fader";
     const Rect f = strip->view().frame();
     strip->view().setFrame({f.origin, {f.width(), f.height() - 40}});
     strip->view().setNeedsLayout();
