@@ -53,7 +53,8 @@ void DVPadsShortcutViewController::build(ui::LayoutContext& ctx, DVPadsShortcutV
                         {"eraseButton", "Erase", &owner._eraseButton}};
     double y = 0;
     for (const Row& row : rows) {
-        auto& button = ctx.outlet(row.outlet, *row.slot, ui::make<ui::Button>(ui::Rect(0, y, kWidth, kShortcutRowHeight)));
+        auto& button = ctx.outlet(row.outlet, *row.slot,
+                                  ui::make<ui::Button>(ui::Rect(0, y, kWidth, kShortcutRowHeight)));
         button.accessibilityLabel = row.label;
         // The page follows the finger; the buttons only show where it is.
         button.setUserInteractionEnabled(false);
@@ -76,14 +77,16 @@ void DVPadsShortcutViewController::setChannel(int channel)
     if (!isViewLoaded()) view();
     const MidiChannel* c = shortcutChannel(channel);
     _muteButton->setSelected(c != nullptr && c->getMute());
-    _eraseButton->setEnabled(g_sessionMgr != nullptr && g_sessionMgr->AreTherePatternEventsOnChannel(channel));
+    _eraseButton->setEnabled(g_sessionMgr != nullptr &&
+                             g_sessionMgr->AreTherePatternEventsOnChannel(channel));
 }
 
 bool DVPadsShortcutViewController::pointOnButton(ui::Point point, const ui::Button& button) const
 {
     const ui::Rect& across = _stepButton->frame();
     const ui::Rect& frame = button.frame();
-    return point.x > across.minX() && point.x < across.maxX() && point.y > frame.minY() && point.y < frame.maxY();
+    return point.x > across.minX() && point.x < across.maxX() && point.y > frame.minY() &&
+           point.y < frame.maxY();
 }
 
 void DVPadsShortcutViewController::showTouchAtPos(ui::Point point)

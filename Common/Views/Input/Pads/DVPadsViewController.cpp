@@ -21,9 +21,9 @@
 namespace {
 
 constexpr const char* kPadOutletNames[16] = {"padButton00", "padButton01", "padButton02", "padButton03",
-                                          "padButton04", "padButton05", "padButton06", "padButton07",
-                                          "padButton08", "padButton09", "padButton10", "padButton11",
-                                          "padButton12", "padButton13", "padButton14", "padButton15"};
+                                             "padButton04", "padButton05", "padButton06", "padButton07",
+                                             "padButton08", "padButton09", "padButton10", "padButton11",
+                                             "padButton12", "padButton13", "padButton14", "padButton15"};
 
 constexpr int kPadCount = 16;
 // How far from where a touch was a held finger's record may lie and still be that finger.
@@ -112,8 +112,8 @@ void DVPadsViewController::build(ui::LayoutContext& ctx, DVPadsViewController& o
         pad.addTarget(ui::action(self, &DVPadsViewController::leavePad), ui::kTouchUpInside);
         root.addSubview(owner.padButtons_[slot(i)]);
     }
-    auto& selection =
-        ctx.outlet("padSelection", owner.padSelection_, ui::make<ui::ImageView>(owner.padButtons_[0]->frame()));
+    auto& selection = ctx.outlet("padSelection", owner.padSelection_,
+                                 ui::make<ui::ImageView>(owner.padButtons_[0]->frame()));
     selection.setUserInteractionEnabled(false);
     root.addSubview(owner.padSelection_);
 }
@@ -179,6 +179,8 @@ void DVPadsViewController::viewWillAppear(bool animated)
 void DVPadsViewController::viewDidLayoutSubviews()
 {
     layoutButtons();
+    // Laid out before set-up (a layout check) there is no blur yet.
+    if (effectContainerView_ == nullptr) return;
     const ui::Rect bounds = view().bounds();
     const double over = UIDevicePlatform::isSuperWidePhoneScreen() ? 49 : 34;
     effectContainerView_->setFrame({0, -over, bounds.width(), bounds.height() + 2 * over});
@@ -297,11 +299,14 @@ void DVPadsViewController::observe()
     on(sessionnote::k3DTouchPerformanceModeChanged, [this](const auto&) { change3DTouchMode(); });
     on(sessionnote::kGroupModeWillChange, [this](const auto&) { resetPadEvents(); });
     if (UIDevicePlatform::isPad()) {
-        on(padsnote::kActivatedKitBrowser, [this](const auto&) { processActivatingKitBrowserNotification(); });
+        on(padsnote::kActivatedKitBrowser,
+           [this](const auto&) { processActivatingKitBrowserNotification(); });
         on(padsnote::kDeactivatedKitBrowser,
            [this](const auto&) { processDeactivatingKitBrowserNotification(); });
-        on(padsnote::kSoundBrowserDidStartPlay, [this](const auto&) { processPlaySoundBrowserNotification(); });
-        on(padsnote::kPreviewStripDidStartPlay, [this](const auto&) { processPlayPreviewStripNotification(); });
+        on(padsnote::kSoundBrowserDidStartPlay,
+           [this](const auto&) { processPlaySoundBrowserNotification(); });
+        on(padsnote::kPreviewStripDidStartPlay,
+           [this](const auto&) { processPlayPreviewStripNotification(); });
     }
 }
 
@@ -509,7 +514,8 @@ void DVPadsViewController::selectPad(int pad)
     if (!gridShown) {
         foundation::NotificationCenter::defaultCenter().post(padsnote::kPatternStepModePadSelected, nullptr,
                                                              foundation::Value(m_uCurrentSelected));
-        if (_padsStepViewController != nullptr) _padsStepViewController->setMute(m_bIsMute[m_uCurrentSelected]);
+        if (_padsStepViewController != nullptr)
+            _padsStepViewController->setMute(m_bIsMute[m_uCurrentSelected]);
     }
     markStep(2, 1);
 }
@@ -836,16 +842,17 @@ void DVPadsViewController::touchesMoved(const ui::TouchSet& /*touches*/, const u
                 if (session.GetArpEnabled()) {
                     if (session.GetPressureMode() == DVPressureModeVelocity) {
                         const MidiChannel* c = padChannel(pad);
-                        session.GetSequencer()->changeBeatNoteRepeatVelocity(k, c != nullptr ? c->getNote() : -1,
-                                                                             velocityForPressure(p));
+                        session.GetSequencer()->changeBeatNoteRepeatVelocity(
+                            k, c != nullptr ? c->getNote() : -1, velocityForPressure(p));
                         padButtons_[slot(pad)]->setGlowOpacity(p);
                         if (p >= 0.3f) markStep(14, 1);
                     } else if (session.GetPressureMode() == DVPressureModeRepeatRate) {
                         DVNoteRepeatWidgetHelper::updateNoteRepeat(k, p);
                         if (p >= 0.43f) markStep(15, 1);
                     }
-                } else if (!modes.eraseMode() && !modes.muteMode() && !modes.stepMode() && !session.IsRecording() &&
-                           found->startTime > 0 && touch->timestamp() - found->startTime > kShortcutDelay) {
+                } else if (!modes.eraseMode() && !modes.muteMode() && !modes.stepMode() &&
+                           !session.IsRecording() && found->startTime > 0 &&
+                           touch->timestamp() - found->startTime > kShortcutDelay) {
                     if (!isShortcutVisible()) {
                         if (m_exitedShortcut) {
                             if (p < kBlurStart) m_exitedShortcut = false;
@@ -856,7 +863,8 @@ void DVPadsViewController::touchesMoved(const ui::TouchSet& /*touches*/, const u
                             double container = 0;
                             double overlay = 0;
                             if (p > kBlurStart) {
-                                const double t = (static_cast<double>(p) - static_cast<double>(kBlurStart)) / kBlurSpan;
+                                const double t =
+                                    (static_cast<double>(p) - static_cast<double>(kBlurStart)) / kBlurSpan;
                                 container = t * t;
                                 overlay = 1 - (1 - t) * (1 - t) * (1 - t);
                             }
@@ -945,9 +953,15 @@ void DVPadsViewController::showShortcutView(bool show, int pad)
     double y = upper ? padFrame.maxY() + kPopupGap : padFrame.minY() - height - kPopupGap;
     double x = 0;
     switch (pad % 4) {
-    case 3: x = padFrame.maxX() - width + kPopupEdge; break;
-    case 0: x = padFrame.minX() - kPopupEdge; break;
-    default: x = padFrame.midX() - width / 2; break;
+    case 3:
+        x = padFrame.maxX() - width + kPopupEdge;
+        break;
+    case 0:
+        x = padFrame.minX() - kPopupEdge;
+        break;
+    default:
+        x = padFrame.midX() - width / 2;
+        break;
     }
     x = static_cast<double>(static_cast<float>(x));
     y = static_cast<double>(static_cast<float>(y));
@@ -986,7 +1000,7 @@ void DVPadsViewController::change3DTouchMode()
             const int velocity = c != nullptr ? c->getVelocity() : 63;
             DVNoteRepeatWidgetHelper::showWidget(k, {button.frame().midX(), button.frame().minY()});
             g_sessionMgr->GetSequencer()->changeBeatNoteRepeatVelocity(k, c != nullptr ? c->getNote() : -1,
-                                                                      velocity);
+                                                                       velocity);
             padButtons_[slot(record.padIndex)]->setGlowOpacity(static_cast<float>(velocity));
             DVNoteRepeatWidgetHelper::updateNoteRepeat(k, record.lastPressure);
         } else {
