@@ -659,3 +659,72 @@ TEST_F(PadsPage, FixturePagesShowThePadsPlayingThePopupAndTheStepGrid)
         EXPECT_TRUE(ui::Image::missingNames().empty());
     }
 }
+
+TEST_F(PadsPage, FeatureDiscoveryStepsFollowWhatTheUserDid)
+{
+    // The pressure features are listed only on a device with pressure.
+    session->Enable3DTouch(true);
+    DVFeatureManager::setSharedEnvironment(
+        {[] { return g_sessionMgr != nullptr && g_sessionMgr->Has3DTouch(); }, {}});
+    DVFeatureManager& features = DVFeatureManager::instance();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::pair<int, int>> steps; // (feature, step)
+    };
+    const std::vector<Case> cases = {
+        {"velocity by pressure",
+         [&] {
+             session->SetArpEnabled(0, true);
+             session->SetPressureMode(DVPressureModeVelocity);
+             const int f = host->touchDown(at(2), {.force = force(0.2)});
+             host->setForce(f, force(0.5));
+             host->up(f);
+             session->SetArpEnabled(0, false);
+         },
+         {{14, 0}, {14, 1}}},
+        {"rate by pressure",
+         [&] {
+             session->SetArpEnabled(0, true);
+             session->SetPressureMode(DVPressureModeRepeatRate);
+             const int f = host->touchDown(at(2), {.force = force(0.2)});
+             host->setForce(f, force(0.5));
+             host->up(f);
+             session->SetArpEnabled(0, false);
+         },
+         {{15, 0}, {15, 1}}},
+        {"the popup",
+         [&] {
+             const int f = host->touchDown(at(2));
+             host->advance(0.25);
+             host->setForce(f, force(0.99));
+             host->up(f);
+             host->up(host->touchDown(at(0)));
+             host->flushAnimations();
+         },
+         {{13, 0}}},
+        {"step mode and a pad chosen in it",
+         [&] {
+             DVPatternEditState::shared().setStepMode(true);
+             foundation::NotificationCenter::defaultCenter().post(padsnote::kPatternStepModeSwitch);
+             host->up(host->touchDown(at(4)));
+             foundation::NotificationCenter::defaultCenter().post(padsnote::kPatternStepModeSwitch);
+             DVPatternEditState::shared().setStepMode(false);
+         },
+         {{1, 0}, {2, 0}, {2, 1}, {2, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        features.resetDiscoveredFeatures();
+        for (const auto& [id, step] : c.steps) {
+            ASSERT_NE(features.featureForID(id), nullptr) << id;
+            ASSERT_FALSE(features.featureForID(id)->stepsComplete().at(static_cast<std::size_t>(step))) << id;
+        }
+        c.act();
+        for (const auto& [id, step] : c.steps)
+            EXPECT_TRUE(features.featureForID(id)->stepsComplete().at(static_cast<std::size_t>(step)))
+                << id << "," << step;
+    }
+    DVFeatureManager::setSharedEnvironment({});
+}
