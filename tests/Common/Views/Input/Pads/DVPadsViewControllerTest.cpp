@@ -6,6 +6,8 @@
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/Analytics/AnalyticsSink.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Input/Pads/DVNoteRepeatWidgetHelper.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -727,4 +730,47 @@ TEST_F(PadsPage, FeatureDiscoveryStepsFollowWhatTheUserDid)
                 << id << "," << step;
     }
     DVFeatureManager::setSharedEnvironment({});
+}
+
+TEST_F(PadsPage, ThePopupsItemsActOnItsPadAndReportWhatTheyDid)
+{
+    AnalyticsSink::shared().startSession("ABCDEFGHIJ0123456789");
+    std::streamoff start = 0;
+    {
+        std::ifstream in(AnalyticsSink::eventsFilePath(), std::ios::ate);
+        start = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    }
+    DVPadsShortcutViewController& popup = *page->shortcutViewController();
+    addNote(4, 0);
+    popup.setChannel(4);
+    EXPECT_TRUE(popup.eraseButton()->isEnabled());
+    EXPECT_FALSE(popup.muteButton()->isSelected());
+    popup.pressMute(); // muted: reported
+    popup.setChannel(4);
+    EXPECT_TRUE(popup.muteButton()->isSelected());
+    popup.pressMute(); // unmuted: not reported
+    EXPECT_FALSE(channel(4).getMute());
+    // Every action closes the popup through the page, which gives it pad 0's channel.
+    EXPECT_EQ(popup.channel(), 0);
+    popup.setChannel(4);
+    popup.pressErase();
+    EXPECT_FALSE(session->AreTherePatternEventsOnChannel(4));
+    // Without a selected pattern Step first picks one for recording.
+    session->m_selectedPattern = SelectedPattern(0, -1);
+    popup.pressStepEdit();
+    EXPECT_GE(session->m_selectedPattern.m_nPattern, 0);
+    EXPECT_TRUE(DVPatternEditState::shared().stepMode());
+    AnalyticsSink::shared().startSession("");
+
+    std::vector<std::string> reported;
+    std::ifstream in(AnalyticsSink::eventsFilePath());
+    in.seekg(start);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("PADSHORTCUT") == std::string::npos) continue;
+        EXPECT_NE(line.find("3DTouch"), std::string::npos) << line;
+        for (const char* name : {kALPADSHORTCUTMute, kALPADSHORTCUTErase, kALPADSHORTCUTStepEdit})
+            if (line.find(name) != std::string::npos) reported.emplace_back(name);
+    }
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{kALPADSHORTCUTMute, kALPADSHORTCUTErase, kALPADSHORTCUTStepEdit}));
 }
