@@ -44,8 +44,11 @@ int runWindow(const WindowOptions& options)
     }
     // The device rules (the dispatcher, buffer sizes, layouts) follow the current profile unless --device
     // named a machine, so a phone's window never runs with a tablet's rules.
-    ui::DeviceProfile::setCurrent(*profile);
-    ui::SdlHost host(*profile, {.title = "Drumvale", .zoom = options.zoom, .pressure = options.pressure});
+    // --pressure gives the device force touch, so the engine's pressure features follow it (Has3DTouch).
+    ui::DeviceProfile device = *profile;
+    device.forceTouch = device.forceTouch || options.pressure;
+    ui::DeviceProfile::setCurrent(device);
+    ui::SdlHost host(device, {.title = "Drumvale", .zoom = options.zoom, .pressure = options.pressure});
     std::string error;
     if (!host.open(&error)) {
         std::fprintf(stderr, "drumvale: no window: %s\n", error.c_str());

@@ -71,6 +71,9 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
       m_toolTipManager(std::make_unique<DVToolTipManager>()),
       m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
 {
+    // The pattern-edit modes switch the engine's step mode in this delegate's session.
+    DVPatternEditState::shared().reset();
+    DVPatternEditState::shared().attachSession(&session);
     // Common modes: the engine keeps being pumped while the user scrolls or drags.
     m_mainRunLoopTimer = foundation::RunLoop::main().scheduleTimer(
         kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common);
@@ -97,6 +100,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
 
 BaseAppDelegate::~BaseAppDelegate()
 {
+    if (DVPatternEditState::shared().attachedSession() == &m_session)
+        DVPatternEditState::shared().attachSession(nullptr);
     auto& loop = foundation::RunLoop::main();
     loop.invalidateTimer(m_mainRunLoopTimer);
     loop.invalidateTimer(m_routingWatch);
@@ -246,24 +251,17 @@ bool BaseAppDelegate::has3DTouch() const
 
 void BaseAppDelegate::setPatternEditEraseMode(bool on)
 {
-    if (on == m_patternEditEraseMode) return;
-    m_patternEditEraseMode = on;
-    appnote::post(on ? appnote::kPatternEditDidActivate : appnote::kPatternEditDidDeactivate);
+    DVPatternEditState::shared().setEraseMode(on);
 }
 
 void BaseAppDelegate::setPatternEditMuteMode(bool on)
 {
-    if (on == m_patternEditMuteMode) return;
-    m_patternEditMuteMode = on;
-    appnote::post(on ? appnote::kPatternEditDidActivate : appnote::kPatternEditDidDeactivate);
+    DVPatternEditState::shared().setMuteMode(on);
 }
 
 void BaseAppDelegate::setPatternEditStepMode(bool on)
 {
-    if (on == m_patternEditStepMode) return;
-    m_patternEditStepMode = on;
-    m_session.SetStepModeEnabled(on);
-    appnote::post(on ? sessionnote::kPatternStepModeDidActivate : sessionnote::kPatternStepModeDidDeactivate);
+    DVPatternEditState::shared().setStepMode(on);
 }
 
 void BaseAppDelegate::showOverlay(bool animate)

@@ -5,6 +5,7 @@
 // when leaving, what is refreshed on return), routes the URLs that open the program and holds the small
 // UI state screens share between visits. The device delegates derive from it and forward the transport
 // and lock hooks to their root controllers. Main thread only, except `freeMemoryMB`.
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/Main/AppShellRules.h"
 #include "Common/Main/SystemStartUp.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
@@ -25,8 +26,8 @@ namespace appnote {
 inline constexpr const char* kAppWillGoForeground = "DVAppWillGoForeground";
 inline constexpr const char* kAppWillGoBackground = "DVAppWillGoBackground";
 inline constexpr const char* kDrumvale1MigrationFinished = "DVDrumvale1MigrationFinished";
-inline constexpr const char* kPatternEditDidActivate = "DVPatternEditDidActivate";
-inline constexpr const char* kPatternEditDidDeactivate = "DVPatternEditDidDeactivate";
+inline constexpr const char* kPatternEditDidActivate = patterneditnote::kPatternEditDidActivate;
+inline constexpr const char* kPatternEditDidDeactivate = patterneditnote::kPatternEditDidDeactivate;
 inline constexpr const char* kDismissAnyQwertyKeyboard = "DVDismissAnyQwertyKeyboard"; // phone delegate
 
 // The delegates' one way to post them.
@@ -141,13 +142,14 @@ public:
     // answer on the main thread.
     virtual void requestRecordPermission(std::function<void(bool granted)> done = {});
 
-    // Pattern-edit modes: a change posts its notification; setting the present value does nothing.
+    // Pattern-edit modes, kept below the shell (DVPatternEditState) where the input pages read them: a change
+    // posts its notification; setting the present value does nothing.
     void setPatternEditEraseMode(bool on);
     void setPatternEditMuteMode(bool on);
     void setPatternEditStepMode(bool on);
-    bool patternEditEraseMode() const { return m_patternEditEraseMode; }
-    bool patternEditMuteMode() const { return m_patternEditMuteMode; }
-    bool patternEditStepMode() const { return m_patternEditStepMode; }
+    bool patternEditEraseMode() const { return DVPatternEditState::shared().eraseMode(); }
+    bool patternEditMuteMode() const { return DVPatternEditState::shared().muteMode(); }
+    bool patternEditStepMode() const { return DVPatternEditState::shared().stepMode(); }
 
     // The dimming overlay under modal dialogs.
     void showOverlay(bool animate) override;
@@ -225,7 +227,4 @@ private:
     std::function<double()> m_freeMemory;
     ui::BackgroundTaskId m_saveInBGTask = ui::kInvalidBackgroundTask;
     bool m_appIsActive = false;
-    bool m_patternEditEraseMode = false;
-    bool m_patternEditMuteMode = false;
-    bool m_patternEditStepMode = false;
 };

@@ -16,7 +16,9 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
+#include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
@@ -58,6 +60,8 @@ void registerEveryScreen()
     DVScaleChordViewController::registerLayout();
     BpmPicker::registerLayout();
     DVPadsStepViewController::registerLayout();
+    DVPadsShortcutViewController::registerLayout();
+    DVPadsViewController::registerLayout();
     DVFXSelection::registerLayout();
     DVFXViewController::registerLayout();
     DVFXFaderViewController::registerLayout();

@@ -5,6 +5,7 @@
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
@@ -239,6 +240,9 @@ TEST_F(BaseAppDelegateTest, PatternEditModesPostOnlyOnChange)
     EXPECT_EQ(delegate->log, (std::vector<std::string>{sessionnote::kPatternStepModeDidActivate,
                                                        appnote::kPatternEditDidActivate,
                                                        appnote::kPatternEditDidDeactivate}));
+    // The input pages read the modes below the shell.
+    EXPECT_TRUE(DVPatternEditState::shared().stepMode());
+    EXPECT_FALSE(DVPatternEditState::shared().muteMode());
 }
 
 TEST_F(BaseAppDelegateTest, UrlsRouteToMigrationOrAreDropped)

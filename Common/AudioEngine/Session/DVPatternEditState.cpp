@@ -1,0 +1,42 @@
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
+
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
+
+DVPatternEditState& DVPatternEditState::shared()
+{
+    static DVPatternEditState state;
+    return state;
+}
+
+void DVPatternEditState::setEraseMode(bool on)
+{
+    if (on == m_erase) return;
+    m_erase = on;
+    foundation::NotificationCenter::defaultCenter().post(on ? patterneditnote::kPatternEditDidActivate
+                                                            : patterneditnote::kPatternEditDidDeactivate);
+}
+
+void DVPatternEditState::setMuteMode(bool on)
+{
+    if (on == m_mute) return;
+    m_mute = on;
+    foundation::NotificationCenter::defaultCenter().post(on ? patterneditnote::kPatternEditDidActivate
+                                                            : patterneditnote::kPatternEditDidDeactivate);
+}
+
+void DVPatternEditState::setStepMode(bool on)
+{
+    if (on == m_step) return;
+    m_step = on;
+    SessionMgr* session = m_session != nullptr ? m_session : g_sessionMgr;
+    if (session != nullptr) session->SetStepModeEnabled(on);
+    foundation::NotificationCenter::defaultCenter().post(on ? sessionnote::kPatternStepModeDidActivate
+                                                            : sessionnote::kPatternStepModeDidDeactivate);
+}
+
+void DVPatternEditState::reset()
+{
+    m_erase = m_mute = m_step = false;
+}
