@@ -32,11 +32,12 @@ constexpr std::array<int, 12> kKeyShape = {1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7};
 // A black key takes the touches that miss it sideways by up to this much.
 constexpr double kBlackKeyTolerance = 2;
 
-constexpr DVKeysMetrics kTablet{0, 12, 200, 16, 0.6};
-constexpr DVKeysMetrics kSmallPhone{3, 8, 104, 8, 0.6};
-constexpr DVKeysMetrics kPhone375{1, 8, 120, 10, 0.6};
-constexpr DVKeysMetrics kPhone414{2, 9, 130, 10, 0.6};
-constexpr DVKeysMetrics kTabletPro{4, 14, 260, 20, 0.6};
+// The rows meet at the container's centre: the lower row's light strip is the gap between them.
+constexpr DVKeysMetrics kTablet{0, 14, 200, 0, 0.6};
+constexpr DVKeysMetrics kSmallPhone{3, 9, 104, 0, 0.6};
+constexpr DVKeysMetrics kPhone375{1, 10, 120, 0, 0.6};
+constexpr DVKeysMetrics kPhone414{2, 10, 130, 0, 0.6};
+constexpr DVKeysMetrics kTabletPro{4, 16, 260, 0, 0.6};
 
 std::size_t at(int i)
 {
@@ -72,6 +73,7 @@ GroupInfo* groupOrSelected(int group)
 
 DVKeysViewController::DVKeysViewController(std::string layoutName) : ui::ViewController(std::move(layoutName))
 {
+    m_aEraseKey.fill(-1);
     registerLayout();
 }
 
@@ -136,7 +138,7 @@ void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& o
     }
 
     const double whiteWidth = width / 7;
-    const double blackWidth = std::round(whiteWidth * 0.62);
+    const double blackWidth = std::round(whiteWidth * 0.58);
     auto whiteFace = ui::Image::named("whitekey");
     auto whiteDown = ui::Image::named("whitekey_down");
     auto blackFace = ui::Image::named("blackkey");
@@ -153,8 +155,9 @@ void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& o
                 frame = {x, 0, std::floor((kWhiteOrdinal[at(semitone)] + 1) * whiteWidth) - x - 1,
                          m.rowHeight};
             } else {
-                const ui::Rect light = DVKeyglow::slotFrame(m.family, semitone, 0);
-                frame = {std::round(light.midX() - blackWidth * 0.5), 0, blackWidth,
+                // On the line between the two white keys it stands between.
+                const double line = std::floor(kWhiteOrdinal[at(semitone + 1)] * whiteWidth);
+                frame = {std::round(line - blackWidth * 0.5), 0, blackWidth,
                          std::round(m.rowHeight * m.blackHeight)};
             }
             auto& button =
@@ -379,7 +382,7 @@ int DVKeysViewController::keyEvent(int key) const
 
 bool DVKeysViewController::isErasingNote(int note) const
 {
-    return isTrackedNote(note) && m_bNoteErasing[at(note)];
+    return isTrackedNote(note) && m_aEraseKey[at(note)] != -1;
 }
 
 void DVKeysViewController::touchesBegan(const ui::TouchSet& touches, const ui::Event&)
@@ -452,13 +455,21 @@ void DVKeysViewController::processWithNote(int note, int key, bool pressed)
     if (channel == nullptr || g_sessionMgr == nullptr || !isTrackedNote(note)) return;
     const bool loaded = channel->getLoadState() == MidiChannel::kLoaded;
     const int number = channel->getChannelNumber();
-    const bool endsErase = !pressed && m_bNoteErasing[at(note)];
-    if ((eraseMode() && pressed) || endsErase) {
-        // An erase that was started is always ended, whatever became of the sound, the key or erase mode.
-        if (pressed && !loaded) return;
+    const int eraseKey = m_aEraseKey[at(note)];
+    if ((eraseMode() && pressed) || (!pressed && eraseKey != -1)) {
+        // An erase that was started is always ended, whatever became of the sound, the octave or erase
+        // mode, and the key that started it is released.
+        // Without a sound there is nothing to erase; a second finger on a key already erasing adds
+        // nothing, since one release ends the erase.
+        if (pressed && (!loaded || eraseKey != -1)) return;
         channel->setNoteOn(pressed, static_cast<std::uint32_t>(note), -1, -1, false);
-        if (isKey(key)) keyEvents_[at(key)] = pressed ? kKeyErasing : kKeyReleased;
-        m_bNoteErasing[at(note)] = pressed;
+        if (pressed) {
+            if (isKey(key)) keyEvents_[at(key)] = kKeyErasing;
+            m_aEraseKey[at(note)] = key;
+        } else {
+            if (isKey(eraseKey)) keyEvents_[at(eraseKey)] = kKeyReleased;
+            m_aEraseKey[at(note)] = -1;
+        }
         g_sessionMgr->SetDeleteEvent(pressed, number, note);
         return;
     }

@@ -31,7 +31,7 @@ struct DVKeysMetrics
     int family = 0;           // the light strips' geometry family the keys line up with
     double glowHeight = 12;   // a light strip's height
     double rowHeight = 180;   // a row of keys
-    double rowGap = 14;       // between the upper row and the lower row's strip
+    double rowGap = 0;        // between the upper row and the lower row's strip
     double blackHeight = 0.6; // black keys' height, as a share of the row
 };
 
@@ -124,8 +124,9 @@ private:
     std::array<int, kNoteCount> keyEvents_{};
     std::array<bool, kNoteCount> m_bKeysHighlitedByUser{};
     // Erases are kept per note, not per key: a key's note changes with the octave, and an erase that was
-    // started must be ended whatever happened to the octave or to erase mode meanwhile.
-    std::array<bool, kNoteCount + 1> m_bNoteErasing{};
+    // started must be ended whatever happened to the octave or to erase mode meanwhile. Each entry is the
+    // key that started the note's erase, -1 while the note is not being erased.
+    std::array<int, kNoteCount> m_aEraseKey{};
     std::array<int, 14> m_whiteKeyIndices{};
     std::array<std::array<int, 3>, 4> m_blackKeyIndicies{};
     std::array<ui::Rect, 4> m_blackKeyGroupFrames{};
