@@ -266,7 +266,7 @@ void DVKeysScrollViewController::chordModeDidChange(int chordType)
 
 void DVKeysScrollViewController::updateScaleChordButtonState()
 {
-    if (g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
+    if (!isViewLoaded() || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
     headerView_->scaleButton()->setModeActive(g_sessionMgr->GetScale(pageGroup()) != 0);
     headerView_->chordButton()->setModeActive(g_sessionMgr->GetChordMode(pageGroup()) != 0);
     updateKeyglow();
@@ -275,7 +275,7 @@ void DVKeysScrollViewController::updateScaleChordButtonState()
 
 void DVKeysScrollViewController::updateKeyglow()
 {
-    if (g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
+    if (!isViewLoaded() || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
     const int group = pageGroup();
     const bool chordSet = g_sessionMgr->GetChordMode(group) == DVChordModeChordSet;
     const int scale = chordSet ? 0 : g_sessionMgr->GetScale(group);
@@ -294,6 +294,7 @@ void DVKeysScrollViewController::updateKeyglow()
 
 void DVKeysScrollViewController::reinitOctave()
 {
+    if (!isViewLoaded()) return;
     const MidiChannel* channel = groupKeysChannel();
     headerView_->octave()->setCurrentOctave(
         channel != nullptr ? channel->getOctave() : DVOctaveScrollViewController::kDefaultOctave);
@@ -306,6 +307,7 @@ void DVKeysScrollViewController::groupColorChange()
 
 void DVKeysScrollViewController::enterClosedState()
 {
+    if (!isViewLoaded()) return;
     headerView_->triggerClose();
 }
 
