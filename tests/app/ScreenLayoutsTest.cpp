@@ -16,6 +16,7 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
@@ -56,6 +57,7 @@ void registerEveryScreen()
     DVScaleChordViewController::registerLayout();
     BpmPicker::registerLayout();
     DVPadsStepViewController::registerLayout();
+    DVKeysScrollViewController::registerLayout();
     DVFXSelection::registerLayout();
 }
 

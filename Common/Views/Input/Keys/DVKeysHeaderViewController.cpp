@@ -37,8 +37,10 @@ void DVKeysHeaderButton::layoutSubviews()
 {
     ui::Button::layoutSubviews();
     _selectionRing->setFrame(getRingOutset());
-    if (_selectionRing->image() == nullptr)
-        _selectionRing->setImage(ui::Image::named("scale_chord_highlight"));
+    if (_selectionRing->image() == nullptr) {
+        if (auto ring = ui::Image::named("scale_chord_highlight"))
+            _selectionRing->setImage(ring->resizable({10, 10, 10, 10}));
+    }
 }
 
 void DVKeysHeaderButton::setModeActive(bool active)
@@ -89,7 +91,6 @@ void DVKeysHeaderViewController::build(ui::LayoutContext& ctx, DVKeysHeaderViewC
     chord.accessibilityLabel = "Chord";
     chord.addTarget(ui::action(self, &DVKeysHeaderViewController::didTapChordButton), ui::kTouchUpInside);
     root.addSubview(owner.chordButton_);
-    // The line hangs just below the header, over the top of the keyboard.
     auto& line = ctx.outlet("dividerLine", owner._dividerLine,
                             ui::make<ui::ImageView>(ui::Rect(0, 80 - kDividerHeight, w, kDividerHeight)));
     line.setBackgroundColor(ui::Color::fromWhite(0, 0.55));
@@ -125,7 +126,10 @@ void DVKeysHeaderViewController::viewDidLayoutSubviews()
     scaleButton_->setFrame(helper.frameForColumn(0, 0));
     chordButton_->setFrame(helper.frameForColumn(1, 0));
     if (octaveScrollView_ != nullptr) octaveScrollView_->view().setFrame(helper.frameForColumn(2, 0, 2));
-    _dividerLine->setFrame({0, b.height(), b.width(), _dividerLine->frame().height()});
+    // Along the header's bottom edge, over the top of what lies below: the header is all the screen
+    // gives it.
+    const double line = _dividerLine->frame().height();
+    _dividerLine->setFrame({0, b.height() - line, b.width(), line});
 }
 
 void DVKeysHeaderViewController::didTapScaleButton()

@@ -115,6 +115,7 @@ void DVKeysScrollViewController::viewWillLayoutSubviews()
 
 void DVKeysScrollViewController::viewDidLayoutSubviews()
 {
+    if (headerView_ == nullptr) return; // a layout pass before the parts are made
     const ui::Rect b = view().bounds();
     const double headerHeight = headerView_->preferredHeight();
     headerView_->view().setFrame({0, 0, b.width(), headerHeight});
@@ -266,7 +267,7 @@ void DVKeysScrollViewController::chordModeDidChange(int chordType)
 
 void DVKeysScrollViewController::updateScaleChordButtonState()
 {
-    if (!isViewLoaded() || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
+    if (headerView_ == nullptr || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
     headerView_->scaleButton()->setModeActive(g_sessionMgr->GetScale(pageGroup()) != 0);
     headerView_->chordButton()->setModeActive(g_sessionMgr->GetChordMode(pageGroup()) != 0);
     updateKeyglow();
@@ -275,7 +276,7 @@ void DVKeysScrollViewController::updateScaleChordButtonState()
 
 void DVKeysScrollViewController::updateKeyglow()
 {
-    if (!isViewLoaded() || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
+    if (keysView_ == nullptr || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
     const int group = pageGroup();
     const bool chordSet = g_sessionMgr->GetChordMode(group) == DVChordModeChordSet;
     const int scale = chordSet ? 0 : g_sessionMgr->GetScale(group);
@@ -294,7 +295,7 @@ void DVKeysScrollViewController::updateKeyglow()
 
 void DVKeysScrollViewController::reinitOctave()
 {
-    if (!isViewLoaded()) return;
+    if (headerView_ == nullptr) return;
     const MidiChannel* channel = groupKeysChannel();
     headerView_->octave()->setCurrentOctave(
         channel != nullptr ? channel->getOctave() : DVOctaveScrollViewController::kDefaultOctave);
@@ -307,7 +308,7 @@ void DVKeysScrollViewController::groupColorChange()
 
 void DVKeysScrollViewController::enterClosedState()
 {
-    if (!isViewLoaded()) return;
+    if (headerView_ == nullptr) return;
     headerView_->triggerClose();
 }
 

@@ -106,11 +106,14 @@ std::string DVKeysViewController::layoutNameForDevice()
     return kLayoutName;
 }
 
-void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& owner,
-                                 const DVKeysMetrics& variant)
+void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& owner, const DVKeysMetrics&)
 {
-    // The base variant serves the tablet and the narrow phones alike.
-    const DVKeysMetrics m = variant.family == 0 && !ctx.profile().isPad() ? kSmallPhone : variant;
+    // The keys line up with the light strips, whose geometry follows the device the keyboard is shown
+    // on; so do the keys, whichever variant was asked for. The base variant serves the tablet and the
+    // narrow phones alike.
+    DVKeysMetrics m = ui::variantMetrics<DVKeysMetrics>(
+        ctx.profile(), {{"", kTablet}, {"6", kPhone375}, {"6Plus", kPhone414}, {"Pro", kTabletPro}});
+    if (m.family == 0 && !ctx.profile().isPad()) m = kSmallPhone;
     ui::View& root = ctx.root();
     root.setFrame(ctx.profile().bounds());
     root.setBackgroundColor(ui::Color::fromWhite(0.17));

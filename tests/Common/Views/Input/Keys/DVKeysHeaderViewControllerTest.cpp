@@ -170,8 +170,8 @@ TEST(DVKeysHeader, SizesAndAssetsPerDevice)
         EXPECT_EQ(scale.y(), chord.y());
         EXPECT_GT(octave.width(), 2 * scale.width());
         EXPECT_LE(octave.maxX(), h.header->view().bounds().width());
-        // The divider hangs just below the header.
-        EXPECT_EQ(h.header->dividerLine()->frame().y(), c.height);
+        // The divider runs along the header's bottom edge.
+        EXPECT_EQ(h.header->dividerLine()->frame().maxY(), c.height);
     }
 }
 
