@@ -4,7 +4,6 @@
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -56,6 +55,11 @@ void DVKeysScrollViewController::build(ui::LayoutContext& ctx, DVKeysScrollViewC
     root.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
 }
 
+bool DVKeysScrollViewController::isValidGroup() const
+{
+    return groupIndex() >= 0 && groupIndex() < ProjectInfo::kGroupCount;
+}
+
 int DVKeysScrollViewController::pageGroup() const
 {
     return static_cast<int>(groupIndex());
@@ -63,9 +67,8 @@ int DVKeysScrollViewController::pageGroup() const
 
 MidiChannel* DVKeysScrollViewController::groupKeysChannel() const
 {
-    GroupInfo* group =
-        engine::isValidGroup(groupIndex()) ? ProjectInfo::get().getGroup(pageGroup()) : nullptr;
-    return group != nullptr ? group->getMidiChannel(engine::kKeysChannelIndex) : nullptr;
+    GroupInfo* group = isValidGroup() ? ProjectInfo::get().getGroup(pageGroup()) : nullptr;
+    return group != nullptr ? group->getMidiChannel(GroupInfo::kKeysIndex) : nullptr;
 }
 
 void DVKeysScrollViewController::viewDidLoad()
@@ -267,7 +270,7 @@ void DVKeysScrollViewController::chordModeDidChange(int chordType)
 
 void DVKeysScrollViewController::updateScaleChordButtonState()
 {
-    if (headerView_ == nullptr || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
+    if (headerView_ == nullptr || g_sessionMgr == nullptr || !isValidGroup()) return;
     headerView_->scaleButton()->setModeActive(g_sessionMgr->GetScale(pageGroup()) != 0);
     headerView_->chordButton()->setModeActive(g_sessionMgr->GetChordMode(pageGroup()) != 0);
     updateKeyglow();
@@ -276,7 +279,7 @@ void DVKeysScrollViewController::updateScaleChordButtonState()
 
 void DVKeysScrollViewController::updateKeyglow()
 {
-    if (keysView_ == nullptr || g_sessionMgr == nullptr || !engine::isValidGroup(groupIndex())) return;
+    if (keysView_ == nullptr || g_sessionMgr == nullptr || !isValidGroup()) return;
     const int group = pageGroup();
     const bool chordSet = g_sessionMgr->GetChordMode(group) == DVChordModeChordSet;
     const int scale = chordSet ? 0 : g_sessionMgr->GetScale(group);
@@ -316,7 +319,8 @@ void DVKeysScrollViewController::processMidiChannelDidReset(const foundation::No
 {
     const foundation::Value* number = notification.userInfo.find("channel");
     const std::int64_t* channel = number != nullptr ? number->getInteger() : nullptr;
-    if (channel == nullptr || engine::groupOfChannel(*channel) != pageGroup()) return;
+    // Channels number group x 18 + index.
+    if (channel == nullptr || *channel < 0 || *channel / GroupInfo::kChannelCount != pageGroup()) return;
     keysView_->resetKeyEvents();
     reinitOctave();
 }

@@ -83,6 +83,7 @@ private:
     static void build(ui::LayoutContext& ctx, DVKeysScrollViewController& owner, const int& unused);
     MidiChannel* groupKeysChannel() const;
     int pageGroup() const;
+    bool isValidGroup() const;
 
     ui::Ref<DVKeysViewController> keysView_;
     ui::Ref<DVKeysHeaderViewController> headerView_;

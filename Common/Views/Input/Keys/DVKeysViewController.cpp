@@ -4,7 +4,6 @@
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -227,7 +226,7 @@ void DVKeysViewController::viewDidLoad()
 MidiChannel* DVKeysViewController::keysChannel() const
 {
     GroupInfo* group = ProjectInfo::get().getGroup(-1);
-    return group != nullptr ? group->getMidiChannel(engine::kKeysChannelIndex) : nullptr;
+    return group != nullptr ? group->getMidiChannel(GroupInfo::kKeysIndex) : nullptr;
 }
 
 void DVKeysViewController::setOctave(int octave)
@@ -239,8 +238,7 @@ void DVKeysViewController::setOctave(int octave)
 int DVKeysViewController::currentKeyIndex() const
 {
     GroupInfo* group = groupOrSelected(groupIndex_);
-    const MidiChannel* channel =
-        group != nullptr ? group->getMidiChannel(engine::kKeysChannelIndex) : nullptr;
+    const MidiChannel* channel = group != nullptr ? group->getMidiChannel(GroupInfo::kKeysIndex) : nullptr;
     return (channel != nullptr ? channel->getNote() : 60) - 12 * currentOctave_;
 }
 
