@@ -35,6 +35,9 @@ public:
 
     // How often the light made its images (for the redraw rules).
     int drawCount() const { return m_drawCount; }
+    // Its two images are made once; the tick only switches between them, which draws the current one
+    // straight onto the screen instead of into a backing image of its own first.
+    bool cachesContent() const override { return false; }
 
 private:
     bool _isPlaying = false;

@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/ui/Animation.h"
 
 DVKeysScrollViewController::DVKeysScrollViewController(std::string layoutName)
@@ -102,6 +103,8 @@ void DVKeysScrollViewController::viewDidLoad()
     for (const char* name : {sessionnote::kGroupButtonColorChange, sessionnote::kSampleDidLoadNotification})
         centre.addObserver(
             name, [this](const auto&) { groupColorChange(); }, this);
+    centre.addObserver(
+        kDVScreenWillChange, [this](const auto&) { enterClosedState(); }, this);
     view().setClipsToBounds(true);
 }
 

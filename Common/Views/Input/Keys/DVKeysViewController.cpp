@@ -141,9 +141,7 @@ void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& o
 
     const double whiteWidth = width / 7;
     const double blackWidth = std::round(whiteWidth * 0.58);
-    auto whiteFace = ui::Image::named("whitekey");
     auto whiteDown = ui::Image::named("whitekey_down");
-    auto blackFace = ui::Image::named("blackkey");
     auto blackDown = ui::Image::named("blackkey_down");
     const ui::EdgeInsets caps{8, 8, 8, 8};
     // White keys first, so that the black keys lie on top of them.
@@ -163,11 +161,13 @@ void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& o
                          std::round(m.rowHeight * m.blackHeight)};
             }
             auto& button =
-                ctx.outlet(kKeyOutlets[key], owner.keyButtons_[at(key)], ui::make<ui::Button>(frame));
+                ctx.outlet(kKeyOutlets[key], owner.keyButtons_[at(key)], ui::make<DVKeyButton>(frame));
+            // The face is the key's colour with a drawn edge; the pressed look is an image over it.
             button.setBackgroundColor(black ? ui::Color::fromWhite(0.1) : ui::Color::fromWhite(0.96));
-            button.setImage(black ? (blackFace ? blackFace->resizable(caps) : nullptr)
-                                  : (whiteFace ? whiteFace->resizable(caps) : nullptr),
-                            ui::kStateNormal);
+            button.layer().cornerRadius = black ? 3 : 4;
+            button.layer().borderWidth = 1;
+            button.layer().borderColor = black ? ui::Color::black() : ui::Color::fromWhite(0.42);
+            button.layerChanged();
             button.setImage(black ? (blackDown ? blackDown->resizable(caps) : nullptr)
                                   : (whiteDown ? whiteDown->resizable(caps) : nullptr),
                             ui::kStateHighlighted);

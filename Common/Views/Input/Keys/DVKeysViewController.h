@@ -20,6 +20,15 @@
 
 class MidiChannel;
 
+// A key: a button whose pressed state the 0.02 s tick flips on many keys at once; it draws its prepared
+// images straight onto the screen instead of into a backing image of its own first.
+class DVKeyButton : public ui::Button
+{
+public:
+    using ui::Button::Button;
+    bool cachesContent() const override { return false; }
+};
+
 // Posted (object none, no userInfo) after a key's note-on or note-off went to the sequencer, only while
 // the keys channel holds a sound.
 inline constexpr const char* kKeyDidPress = "DVKeyDidPress";
@@ -117,7 +126,7 @@ private:
     void markFeatureSteps() const;
     ui::Rect keyFrameInView(int key) const;
 
-    std::array<ui::Ref<ui::Button>, kKeyCount> keyButtons_;
+    std::array<ui::Ref<DVKeyButton>, kKeyCount> keyButtons_;
     foundation::TimerId timer_ = foundation::kInvalidTimerId;
     int currentOctave_ = 5;
     int currentKeyIndex_ = 0;

@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
@@ -146,6 +147,14 @@ TEST_F(KeysPage, TheHeaderOpensScrollsAndClosesThePanel)
     EXPECT_FALSE(page->scaleChordViewIsOpen());
     EXPECT_EQ(keyboardTop(), headerHeight());
     EXPECT_FALSE(page->headerView()->dividerLine()->isHidden());
+
+    // A screen change closes the panel.
+    host->tap("Scale");
+    host->flushAnimations();
+    foundation::NotificationCenter::defaultCenter().post(kDVScreenWillChange);
+    host->flushAnimations();
+    EXPECT_FALSE(page->scaleChordViewIsOpen());
+    EXPECT_EQ(keyboardTop(), headerHeight());
 
     // Leaving the page closes the panel.
     host->tap("Scale");
