@@ -8,6 +8,8 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -297,4 +299,24 @@ TEST_F(KeysPage, FixturePagesShowThePageClosedAndWithThePanelOpen)
         host->tap("Scale");
         host->flushAnimations();
     }
+}
+
+TEST_F(KeysPage, TheHeaderButtonsShowWhetherAScaleOrAChordModeIsOn)
+{
+    DVFeatureManager& features = DVFeatureManager::instance();
+    features.resetDiscoveredFeatures();
+    page->scaleTypeDidChange(0);
+    EXPECT_FALSE(page->headerView()->scaleButton()->isSelected());
+    EXPECT_FALSE(features.featureForID(DVKeysViewController::kFeatureScale)->stepsComplete().at(0));
+    page->scaleTypeDidChange(3);
+    EXPECT_TRUE(page->headerView()->scaleButton()->isSelected());
+    EXPECT_TRUE(features.featureForID(DVKeysViewController::kFeatureScale)->stepsComplete().at(0));
+
+    // The page reads both from the group's settings when it becomes active.
+    session->SetScale(0, static_cast<DVScaleTypeEnum>(0));
+    session->SetChordMode(0, DVChordModeHarmonizer);
+    page->deactivateView();
+    page->activateView();
+    EXPECT_FALSE(page->headerView()->scaleButton()->isSelected());
+    EXPECT_TRUE(page->headerView()->chordButton()->isSelected());
 }
