@@ -16,6 +16,7 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
+#include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
@@ -62,6 +63,7 @@ void registerEveryScreen()
     DVPadsStepViewController::registerLayout();
     DVPadsShortcutViewController::registerLayout();
     DVPadsViewController::registerLayout();
+    DVKeysScrollViewController::registerLayout();
     DVFXSelection::registerLayout();
     DVFXViewController::registerLayout();
     DVFXFaderViewController::registerLayout();

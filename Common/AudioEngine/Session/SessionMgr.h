@@ -215,6 +215,9 @@ public:
     int GetCurrentStep() const;
     void SetDeleteEvent(bool on, int channel, int note);
     void KillLiveNotesForGroup(const SelectedGroup& group);
+    // Counts a keyboard key down or up in the voice engine (never below 0) and keeps whether the last key
+    // event was a release.
+    void SetKeyPressed(bool pressed);
     void Enable3DTouch(bool enabled) { m_b3DTouch = enabled; }
     bool Has3DTouch() const { return m_b3DTouch; }
     void SetOutputLatency(double seconds);

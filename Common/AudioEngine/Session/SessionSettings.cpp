@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -168,6 +169,16 @@ void SessionMgr::SetDeleteEvent(bool on, int channel, int note)
 void SessionMgr::KillLiveNotesForGroup(const SelectedGroup& group)
 {
     if (GetGroupMode(group.m_nGroup) == eGroupDataModeKeys) m_pSequencer->KillLiveEvents(group.m_nGroup);
+}
+
+void SessionMgr::SetKeyPressed(bool pressed)
+{
+    AudioEngine& engine = AudioEngine::get();
+    if (pressed)
+        engine.m_iKeysDown.fetch_add(1, std::memory_order_relaxed);
+    else if (engine.m_iKeysDown.load(std::memory_order_relaxed) > 0)
+        engine.m_iKeysDown.fetch_sub(1, std::memory_order_relaxed);
+    engine.m_bKeyReleased.store(!pressed, std::memory_order_relaxed);
 }
 
 void SessionMgr::SetOutputLatency(double seconds)

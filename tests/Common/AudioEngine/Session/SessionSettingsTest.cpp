@@ -330,3 +330,28 @@ TEST_F(SessionSettingsTest, TheAudioUnitsHostReadsAndWritesTheLiveSetupWithoutMa
     EXPECT_FALSE(session->IsCurrentProjectEdited());
     EXPECT_EQ(ProjectInfo::get().getEffect(0)->getCurrentFX(), current);
 }
+
+TEST_F(SessionSettingsTest, KeyboardKeysAreCountedInTheVoiceEngineNeverBelowZero)
+{
+    AudioEngine& engine = AudioEngine::get();
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> presses; // true: down, false: up
+        int keysDown;
+        bool released;
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"two down", {true, true}, 2, false},
+             {"two down, one up", {true, true, false}, 1, true},
+             {"up with none down", {false, false}, 0, true},
+             {"up, then down", {false, true}, 1, false},
+         })) {
+        SCOPED_TRACE(c.name);
+        engine.m_iKeysDown = 0;
+        for (bool down : c.presses) session->SetKeyPressed(down);
+        EXPECT_EQ(engine.m_iKeysDown.load(), c.keysDown);
+        EXPECT_EQ(engine.m_bKeyReleased.load(), c.released);
+    }
+    engine.m_iKeysDown = 0;
+}
