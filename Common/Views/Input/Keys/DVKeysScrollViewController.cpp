@@ -108,12 +108,6 @@ void DVKeysScrollViewController::viewDidLoad()
     view().setClipsToBounds(true);
 }
 
-void DVKeysScrollViewController::setEraseModeSource(std::function<bool()> source)
-{
-    (void)view();
-    keysView_->setEraseModeSource(std::move(source));
-}
-
 void DVKeysScrollViewController::viewWillLayoutSubviews()
 {
     updateScaleChordButtonState();

@@ -46,9 +46,6 @@ public:
     void deactivateView() override;
     void resetLiveEvents() override;
 
-    // Whether pattern-edit erase mode is on, for the keyboard; set by whoever owns the page.
-    void setEraseModeSource(std::function<bool()> source);
-
     // Header.
     void showScaleView() override;
     void showChordView() override;

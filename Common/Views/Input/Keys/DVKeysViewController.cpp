@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -526,4 +527,10 @@ void DVKeysViewController::runLoop()
     upper.lightAtIndex(_animateKeyglowIndex)->setIsPlaying(true);
     _animateKeyglowIndex = wrap12(_animateKeyglowIndex + d);
     ++_animateKeyglowSteps;
+}
+
+// The pattern tool's erase mode, shared with the pads page.
+bool DVKeysViewController::eraseMode() const
+{
+    return DVPatternEditState::shared().eraseMode();
 }

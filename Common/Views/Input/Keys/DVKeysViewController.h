@@ -77,7 +77,6 @@ public:
     int selectedKeyIndex() const { return currentKeyIndex_; }
 
     // Whether pattern-edit erase mode is on; the page passes in who knows (none: never).
-    void setEraseModeSource(std::function<bool()> source) { eraseModeSource_ = std::move(source); }
 
     void reInitView();
     void activateView();
@@ -122,7 +121,7 @@ public:
 private:
     static void build(ui::LayoutContext& ctx, DVKeysViewController& owner, const DVKeysMetrics& metrics);
     MidiChannel* keysChannel() const;
-    bool eraseMode() const { return eraseModeSource_ && eraseModeSource_(); }
+    bool eraseMode() const;
     void markFeatureSteps() const;
     ui::Rect keyFrameInView(int key) const;
 
@@ -140,7 +139,6 @@ private:
     std::array<std::array<int, 3>, 4> m_blackKeyIndicies{};
     std::array<ui::Rect, 4> m_blackKeyGroupFrames{};
     std::array<int, kKeyCount> keyVelocity_{};
-    std::function<bool()> eraseModeSource_;
     bool selectionVisible_ = false;
     ui::View* octaveUpperContainer_ = nullptr;
     ui::View* octaveLowerContainer_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -39,7 +40,6 @@ struct Keyboard : testing::Test
     Ref<DVKeysViewController> keys;
     SessionMgr* session = nullptr;
     MidiChannel* channel = nullptr;
-    bool eraseMode = false;
     std::vector<std::string> posted;
 
     void SetUp() override { start("ipad"); }
@@ -76,7 +76,6 @@ struct Keyboard : testing::Test
         const Size size = host->profile().screen;
         keys->view().setFrame({0, 80, size.width, size.height - 80});
         screen->view().addSubview(keys->viewRef());
-        keys->setEraseModeSource([this] { return eraseMode; });
         keys->setGroupIndex(0);
         keys->reInitView();
         keys->activateView();
@@ -91,6 +90,7 @@ struct Keyboard : testing::Test
         keys.reset();
         screen.reset();
         foundation::NotificationCenter::defaultCenter().removeObserver(this);
+        DVPatternEditState::shared().reset();
         destroySessionMgr();
     }
     void TearDown() override { stop(); }
@@ -355,7 +355,7 @@ TEST_F(Keyboard, AKeyHeldInEraseModeErasesItsNoteUntilItIsReleased)
              {"lifted in erase mode", [](Keyboard&k, int finger) { k.host->up(finger); }},
              {"erase mode switched off before lifting",
               [](Keyboard&k, int finger) {
-                  k.eraseMode = false;
+                  DVPatternEditState::shared().setEraseMode(false);
                   k.host->up(finger);
               }},
              // The page releases held keys after the octave has changed: the key's note now lies outside
@@ -377,7 +377,7 @@ TEST_F(Keyboard, AKeyHeldInEraseModeErasesItsNoteUntilItIsReleased)
               }},
          })) {
         SCOPED_TRACE(c.name);
-        eraseMode = true;
+        DVPatternEditState::shared().setEraseMode(true);
         posted.clear();
         const int finger = host->touchDown(on(0, 0.5, 0.85));
         EXPECT_TRUE(keys->isErasingNote(60));
@@ -386,7 +386,7 @@ TEST_F(Keyboard, AKeyHeldInEraseModeErasesItsNoteUntilItIsReleased)
         EXPECT_EQ(held(), Notes{}) << "nothing plays";
 
         c.release(*this, finger);
-        eraseMode = false;
+        DVPatternEditState::shared().setEraseMode(false);
         EXPECT_FALSE(keys->isErasingNote(60));
         EXPECT_EQ(keys->keyEvent(0), DVKeysViewController::kKeyReleased);
         EXPECT_EQ(channel->getPressCounter(), 0);
@@ -400,7 +400,7 @@ TEST_F(Keyboard, AKeyHeldInEraseModeErasesItsNoteUntilItIsReleased)
 
 TEST_F(Keyboard, EraseModeNeedsASoundButNotAnUnmutedChannel)
 {
-    eraseMode = true;
+    DVPatternEditState::shared().setEraseMode(true);
     struct Case
     {
         const char* name;
