@@ -3,9 +3,14 @@
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/Core/Waveform/WaveformDataHelper.h"
 
-std::unique_ptr<MemoryDataProvider> MemoryDataProvider::fromSampleData(const SampleData* sample)
+std::unique_ptr<MemoryDataProvider> MemoryDataProvider::fromSampleData(const SampleData* sample,
+                                                                       Selection* selection)
 {
+    if (selection) *selection = {};
     if (!sample) return std::make_unique<MemoryDataProvider>();
+    if (selection)
+        *selection = {sample->getSampleStart(), sample->getSampleEnd(),
+                      static_cast<std::int32_t>(sample->getLength())};
     return std::make_unique<MemoryDataProvider>(
         sample->getLeftBuffer(), static_cast<int>(sample->getLength()), sample->getSampleRate(), 1);
 }

@@ -15,8 +15,18 @@ public:
         : m_samples(samples), m_length(samples ? length : 0), m_channels(channels), m_rate(rate)
     {}
 
+    // Where a sample's start and end lie, for the braces of its picture.
+    struct Selection
+    {
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+        std::int32_t length = 0;
+    };
+
     // The left channel of a loaded sample (stride 1); an empty source for none or a sample without data.
-    static std::unique_ptr<MemoryDataProvider> fromSampleData(const SampleData* sample);
+    // selection, when given, receives the sample's start, end and length.
+    static std::unique_ptr<MemoryDataProvider> fromSampleData(const SampleData* sample,
+                                                              Selection* selection = nullptr);
 
     int getMinValueFromRange(int from, int to, int scaledPoints) override;
     int getMaxValueFromRange(int from, int to, int scaledPoints) override;
