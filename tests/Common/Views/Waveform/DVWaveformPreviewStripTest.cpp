@@ -148,6 +148,10 @@ TEST(DVWaveformPreviewStrip, TapsSelectAndTellTheHost)
 // a phone.
 TEST(DVWaveformPreviewStrip, FixturePages)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The page's labels go through Pango, whose font-matching thread is not instrumented.
+    GTEST_SKIP() << "fixture pages are written by the other builds";
+#endif
     const int frames = 44100 * 4;
     const fs::path songPath = fs::temp_directory_path() / "fixture-song.wav";
     std::ofstream(songPath, std::ios::binary) << dvtest::toneWavBytes(44100, 2, frames, -1, 16000, 2);
