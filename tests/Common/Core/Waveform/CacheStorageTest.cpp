@@ -220,6 +220,7 @@ TEST(FileDataProvider, ZoomedInRangesReadOnlyTheFramesPresent)
     std::vector<std::int16_t> song(static_cast<std::size_t>(frames) * 2, 7);
     for (int i = 0; i < 2000; ++i)
         song[static_cast<std::size_t>(2 * i)] = static_cast<std::int16_t>(i % 2 ? 20000 : -20000);
+    song[2 * 32790] = 30000; // just past the first read-ahead window
     const std::string wav = tempPath("song.wav");
     AudioFileIO io;
     ASSERT_TRUE(io.writeFile(wav, song.data(), frames, 2));
@@ -233,6 +234,7 @@ TEST(FileDataProvider, ZoomedInRangesReadOnlyTheFramesPresent)
     // Zoomed in: the file answers; a range at the end gets only the frames the file still has, not the
     // loud frames of the previous read.
     EXPECT_EQ(source.getMaxValueFromRange(0, 800, 100000), 20000);
+    EXPECT_EQ(source.getMaxValueFromRange(32760, 32800, 100000), 30000) << "a range across the read-ahead";
     EXPECT_EQ(source.getMaxValueFromRange(frames - 3, frames + 800, 100000), 7);
     EXPECT_EQ(source.getMinValueFromRange(frames + 10, frames + 20, 100000), 0);
 
