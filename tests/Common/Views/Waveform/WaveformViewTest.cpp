@@ -147,6 +147,39 @@ TEST(WaveformView, DragMovesColumnsAtTheScreenScale)
     }
 }
 
+TEST(WaveformView, AFlickCoastsAndAGentleReleaseStops)
+{
+    SampleData sample;
+    fillSample(sample, 441000, 0, 441000);
+    struct Case
+    {
+        const char* what;
+        double distance, seconds;
+        bool coasts;
+    };
+    for (const Case& c : std::to_array<Case>({{"flick to the left", -120, 0.08, true},
+                                              {"flick to the right", 120, 0.08, true},
+                                              {"gentle release", -12, 0.4, false}})) {
+        SCOPED_TRACE(c.what);
+        ViewStage stage;
+        stage.wave->setDataFromSampleData(&sample);
+        stage.wave->setAllowInteraction(true);
+        stage.wave->setVisibleDuration(500);
+        stage.wave->setWaveOffset(5000);
+        const double x = c.distance < 0 ? 300 : 100;
+        stage.host.drag(stage.at(x), stage.at(x + c.distance), c.seconds);
+        const int released = stage.wave->scaledOffset();
+        EXPECT_EQ(stage.wave->autoScroll().isRunning(), c.coasts);
+        stage.host.advance(3);
+        EXPECT_FALSE(stage.wave->autoScroll().isRunning());
+        const int moved = stage.wave->scaledOffset() - released;
+        if (!c.coasts)
+            EXPECT_EQ(moved, 0);
+        else
+            EXPECT_GT(moved * (c.distance < 0 ? 1 : -1), 0) << "it coasts on the way the finger went";
+    }
+}
+
 TEST(WaveformView, PinchKeepsTheColumnUnderTheFingersAndScrollsWhenOneLifts)
 {
     SampleData sample;
