@@ -139,6 +139,13 @@ TEST(DVWaveformPreviewStrip, TapsSelectAndTellTheHost)
     EXPECT_EQ(stage.log.log, std::vector<std::string>{"index 0"});
     stage.strip->selectSample(3); // beyond the takes
     EXPECT_EQ(stage.strip->currentSelection(), 0);
+    // A finger that slides off a take tells the host.
+    stage.log.log.clear();
+    const ui::Point on = stage.host.center(*stage.strip->button(1));
+    const int finger = stage.host.touchDown(on);
+    stage.host.move(finger, {on.x, on.y + 200});
+    stage.host.up(finger);
+    EXPECT_EQ(stage.log.log, std::vector<std::string>{"leave"});
     stage.strip->clearContent();
     EXPECT_EQ(stage.strip->usedButtons(), 0);
     EXPECT_EQ(stage.visible(), std::vector<bool>(5, false));

@@ -125,6 +125,30 @@ TEST(WaveformView, RemovingBackingDataKeepsThePicture)
     EXPECT_EQ(stage.wave->drawingView()->vertices(), before);
 }
 
+TEST(WaveformView, LayoutAndTheApplicationsStateDecideWhatIsDrawn)
+{
+    SampleData sample;
+    fillSample(sample, 44100, 0, 44100);
+    ViewStage stage;
+    stage.wave->setDataFromSampleData(&sample);
+    stage.wave->view().setFrame({kFrame.origin, {250, 120}});
+    stage.host.frame();
+    EXPECT_EQ(stage.wave->viewWidth(), 500);
+    EXPECT_EQ(stage.wave->drawingView()->vertices().size(), 500u * 4) << "redrawn at the new width";
+
+    // In the background nothing is drawn; back in front the current picture is.
+    stage.host.enterForeground(); // active first: only an active application resigns
+    stage.host.enterBackground();
+    EXPECT_FALSE(stage.wave->drawingView()->isActive());
+    stage.wave->setDataFromSampleData(nullptr);
+    stage.wave->setDataFromSampleData(&sample);
+    stage.wave->showBraces();
+    EXPECT_FALSE(stage.wave->drawingView()->hasBraces());
+    stage.host.enterForeground();
+    EXPECT_TRUE(stage.wave->drawingView()->isActive());
+    EXPECT_TRUE(stage.wave->drawingView()->hasBraces());
+}
+
 TEST(WaveformView, DragMovesColumnsAtTheScreenScale)
 {
     SampleData sample;
