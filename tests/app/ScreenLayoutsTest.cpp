@@ -26,6 +26,8 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
+#include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
+#include "Common/Views/Waveform/WaveformView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -67,6 +69,8 @@ void registerEveryScreen()
     DVFXSelection::registerLayout();
     DVFXViewController::registerLayout();
     DVFXFaderViewController::registerLayout();
+    WaveformView::registerLayout();
+    DVWaveformPreviewStripViewController::registerLayout();
 }
 
 std::string documents()

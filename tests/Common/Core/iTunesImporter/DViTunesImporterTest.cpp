@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -327,4 +328,51 @@ TEST_F(Fixture, ShrinkingDeletesSongsWithTheirWaveformsUntilEnoughIsFree)
     EXPECT_TRUE(fs::exists(fs::path(cache) / "notes.txt"));
     DVITunesCacheManager::clearCache(cache); // empty: returns at once
     EXPECT_FALSE(DVITunesCacheManager::deleteFirstCacheFile(cache));
+}
+
+TEST_F(Fixture, TrimmingKeepsTheCacheUnderItsSizeOldestSongsFirst)
+{
+    // Sparse files: the sizes are real, the disk holds almost nothing.
+    constexpr std::uint64_t kMB = 1024 * 1024;
+    const auto makeSong = [&](const std::string& id, std::uint64_t bytes, int ageMinutes, bool withWaveform) {
+        const fs::path wav = fs::path(cache) / (id + ".wav");
+        std::ofstream(wav).put('x');
+        fs::resize_file(wav, bytes);
+        if (!withWaveform) return;
+        const fs::path wcd = fs::path(cache) / (id + ".wcd");
+        std::ofstream(wcd).put('x');
+        fs::last_write_time(wcd, fs::file_time_type::clock::now() - std::chrono::minutes(ageMinutes));
+    };
+    const auto present = [&] {
+        std::vector<std::string> ids;
+        for (const char* id : {"old", "older", "oldest", "recent", "partial"})
+            if (fs::exists(fs::path(cache) / (std::string(id) + ".wav"))) ids.push_back(id);
+        return ids;
+    };
+    struct Case
+    {
+        const char* what;
+        std::uint64_t songBytes;
+        std::vector<std::string> kept;
+    };
+    // Four songs of 375 MB hold 1.5 GB: the two least recently used go. Four of 200 MB stay, however
+    // little the disk has free. A WAV without its "wcd" is no finished import and is never deleted.
+    for (const Case& c : {Case{"1.5 GB", 375 * kMB, {"old", "recent", "partial"}},
+                          Case{"800 MB", 200 * kMB, {"old", "older", "oldest", "recent", "partial"}}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(cache);
+        fs::create_directories(cache);
+        makeSong("oldest", c.songBytes, 300, true);
+        makeSong("older", c.songBytes, 200, true);
+        makeSong("old", c.songBytes, 100, true);
+        makeSong("recent", c.songBytes, 1, true);
+        makeSong("partial", 900 * kMB, 0, false);
+        DVITunesCacheManager::trimCacheToSize(1048576000, cache);
+        EXPECT_EQ(present(), c.kept);
+        EXPECT_EQ(fs::exists(fs::path(cache) / "oldest.wcd"), fs::exists(fs::path(cache) / "oldest.wav"));
+    }
+    // Showing a song makes it the most recently used.
+    DVITunesCacheManager::touchCachedSong((fs::path(cache) / "oldest.wav").string());
+    DVITunesCacheManager::trimCacheToSize(650 * kMB, cache);
+    EXPECT_EQ(present(), (std::vector<std::string>{"old", "oldest", "recent", "partial"}));
 }
