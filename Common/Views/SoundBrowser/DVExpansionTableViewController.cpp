@@ -1,0 +1,197 @@
+#include "Common/Views/SoundBrowser/DVExpansionTableViewController.h"
+
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Services/SoundPacks/DVExpansionsList.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/ui/Application.h"
+
+#include <cmath>
+
+namespace dispatch = foundation::dispatch;
+
+namespace {
+
+// The grid's spacing, per device.
+struct GridMetrics
+{
+    double verticalDivider;   // between items of a row
+    double horizontalDivider; // between rows
+    double topMargin, leftMargin, rightMargin, bottomMargin;
+};
+constexpr GridMetrics kPadGrid{12, 18, 18, 16, 16, 16};
+constexpr GridMetrics kPhoneGrid{12, 16, 16, 12, 12, 16};
+
+GridMetrics gridMetrics()
+{
+    return ui::variantMetrics<GridMetrics>(ui::DeviceProfile::current(), {{"", kPadGrid},
+                                                                          {"5", kPhoneGrid},
+                                                                          {"6", kPhoneGrid},
+                                                                          {"6Plus", kPhoneGrid}});
+}
+
+DVExpansionStoreItemPtr sharedCatalogueEntry(const std::string& productID)
+{
+    const std::shared_ptr<DVExpansionsList> list = ExpansionManager::sharedManager().expansionList();
+    return list ? list->findItemWithProductID(productID) : nullptr;
+}
+
+} // namespace
+
+DVExpansionTableViewController::DVExpansionTableViewController(CatalogueLookup lookup)
+    : m_imageCache(std::make_shared<DVArtworkCache>()),
+      m_lookup(lookup ? std::move(lookup) : CatalogueLookup(&sharedCatalogueEntry))
+{
+    m_memoryWarning = foundation::NotificationCenter::defaultCenter().addObserver(
+        std::string(ui::kApplicationDidReceiveMemoryWarningNotification),
+        [cache = m_imageCache](const foundation::Notification&) { cache->emptyCache(); }, this);
+}
+
+DVExpansionTableViewController::~DVExpansionTableViewController()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_memoryWarning);
+    if (m_collectionView) {
+        m_collectionView->removeFromSuperview();
+        m_collectionView->dataSource = nullptr;
+        m_collectionView->setDelegate(nullptr);
+    }
+    m_imageCache->emptyCache();
+}
+
+void DVExpansionTableViewController::viewDidLoad()
+{
+    DVPlainTableViewController::viewDidLoad();
+    // The grid covers the list; the list stays only for what the level shares with it.
+    if (tableView()) tableView()->setHidden(true);
+    m_buttonsPerRow = kDefaultButtonsPerRow;
+    const GridMetrics m = gridMetrics();
+    ui::FlowLayout layout;
+    const double third = std::floor(view().bounds().width() / 3);
+    layout.itemSize = {third, third};
+    layout.minimumInteritemSpacing = m.verticalDivider;
+    layout.minimumLineSpacing = m.horizontalDivider;
+    m_collectionView = ui::make<DVCollectionView>(ui::Rect{{0, 0}, view().bounds().size}, layout);
+    m_collectionView->dataSource = this;
+    m_collectionView->setDelegate(this);
+    m_collectionView->setBackgroundColor(ui::Color::clear());
+    m_collectionView->delaysContentTouches = false;
+    m_collectionView->accessibilityLabel = kCollectionLabel;
+    m_collectionView->registerCell(DVExpansionCell::kReuseIdentifier, [](const std::string& identifier) {
+        return ui::make<DVExpansionCell>(identifier);
+    });
+    m_collectionView->setContentInset({m.topMargin, m.leftMargin, m.bottomMargin, m.rightMargin});
+    view().addSubview(m_collectionView);
+}
+
+void DVExpansionTableViewController::viewDidLayoutSubviews()
+{
+    DVPlainTableViewController::viewDidLayoutSubviews();
+    setupItemSize();
+}
+
+void DVExpansionTableViewController::setupItemSize()
+{
+    if (!m_collectionView) return;
+    m_collectionView->setFrame({{0, 0}, view().bounds().size});
+    ui::FlowLayout layout = m_collectionView->layout();
+    const ui::EdgeInsets inset = m_collectionView->contentInset();
+    const double available = m_collectionView->bounds().width() - inset.left - inset.right -
+                             layout.sectionInset.left - layout.sectionInset.right -
+                             layout.minimumInteritemSpacing * (m_buttonsPerRow - 1);
+    const double width = std::floor(available / m_buttonsPerRow);
+    const float height = std::floor(static_cast<float>(width * m_artworkSize.height / m_artworkSize.width));
+    if (layout.itemSize == ui::Size{width, height}) return;
+    layout.itemSize = {width, height};
+    m_collectionView->setLayout(layout);
+}
+
+void DVExpansionTableViewController::didReceiveMemoryWarning()
+{
+    m_imageCache->emptyCache();
+}
+
+void DVExpansionTableViewController::setData(const DVNodePtr& data)
+{
+    DVPlainTableViewController::setData(data);
+    m_artworkSize = kArtworkSize;
+}
+
+void DVExpansionTableViewController::showButtons()
+{
+    if (m_collectionView) m_collectionView->reloadData();
+}
+
+DVNodePtr DVExpansionTableViewController::itemNode(int item) const
+{
+    const DVNodeList* nodes = data() ? data()->nodes() : nullptr;
+    if (!nodes || item < 0 || item >= static_cast<int>(nodes->size())) return nullptr;
+    return (*nodes)[static_cast<std::size_t>(item)];
+}
+
+int DVExpansionTableViewController::numberOfItems(ui::CollectionView&, int)
+{
+    const DVNodeList* nodes = data() ? data()->nodes() : nullptr;
+    return nodes ? static_cast<int>(nodes->size()) : 0;
+}
+
+DVExpansionStoreItemPtr DVExpansionTableViewController::catalogueEntry(const DVPlainTableCellData& node) const
+{
+    if (!node.metadataID()) return nullptr;
+    const std::shared_ptr<data::Context> context = CoreDataManager::sharedInstance().getManagedContext();
+    if (!context) return nullptr;
+    const auto* pack = context->existingObjectWithID<CDExpansion>(*node.metadataID());
+    return pack ? m_lookup(pack->product_id()) : nullptr;
+}
+
+ui::Ref<ui::CollectionViewCell> DVExpansionTableViewController::cellForItem(ui::CollectionView& grid,
+                                                                           ui::IndexPath path)
+{
+    ui::Ref<ui::CollectionViewCell> dequeued = grid.dequeueReusableCell(DVExpansionCell::kReuseIdentifier, path);
+    auto cell = std::dynamic_pointer_cast<DVExpansionCell>(dequeued);
+    const DVNodePtr node = itemNode(path.row);
+    if (!cell || !node) return dequeued;
+    // A re-used cell forgets the pack it showed before, whatever the catalogue knows of this one.
+    cell->configure(node);
+    const DVExpansionStoreItemPtr entry = catalogueEntry(*node);
+    if (!entry) return cell;
+    cell->accessibilityLabel = entry->productTitle;
+    if (ui::Ref<ui::Image> cached = m_imageCache->objectForKey(entry->imagePathBig)) {
+        cell->setExpansionImage(cached);
+        return cell;
+    }
+    loadArtwork(entry->imagePathBig, path, node);
+    return cell;
+}
+
+void DVExpansionTableViewController::loadArtwork(const std::string& file, ui::IndexPath path,
+                                                 const DVNodePtr& node)
+{
+    std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
+    std::shared_ptr<DVArtworkCache> cache = m_imageCache;
+    dispatch::globalQueue(dispatch::Priority::Default).async([weakSelf, cache, file, path, node] {
+        // Reading the file decodes the whole bitmap here, so showing it later costs no decoding.
+        ui::Ref<ui::Image> image = ui::Image::fromFile(file);
+        if (!image) return;
+        cache->setObject(file, image);
+        dispatch::mainQueue().async([weakSelf, path, node, image] {
+            auto self = std::static_pointer_cast<DVExpansionTableViewController>(weakSelf.lock());
+            if (self) self->applyArtwork(path, node, image);
+        });
+    });
+}
+
+void DVExpansionTableViewController::applyArtwork(ui::IndexPath path, const DVNodePtr& node,
+                                                  const ui::Ref<ui::Image>& image)
+{
+    if (!m_collectionView) return;
+    auto* cell = dynamic_cast<DVExpansionCell*>(m_collectionView->cellForItem(path));
+    // Only while the item is on screen and still shows the pack the image was read for.
+    if (cell && cell->node() == node) cell->setExpansionImage(image);
+}
+
+void DVExpansionTableViewController::didSelectItem(ui::CollectionView&, ui::IndexPath path)
+{
+    const DVNodePtr node = itemNode(path.row);
+    if (node && m_delegate) m_delegate->plainTableDidSelectRowAtIndexWithData(*this, std::nullopt, node);
+}
