@@ -82,8 +82,10 @@ void DVPlainTableViewController::viewDidLoad()
 void DVPlainTableViewController::viewDidAppear(bool)
 {
     // A scroll asked for before the table existed happens now, always to the middle.
-    if (const auto destination = std::exchange(m_scrollDestination, std::nullopt))
-        if (m_tableView) scrollToRowAtIndexPath(*destination, ui::ScrollPosition::Middle, m_scrollAnimated);
+    const auto destination = std::exchange(m_scrollDestination, std::nullopt);
+    if (!destination || !m_tableView) return;
+    view().layoutIfNeeded();
+    scrollToRowAtIndexPath(*destination, ui::ScrollPosition::Middle, m_scrollAnimated);
 }
 
 // ---- configuration ----

@@ -99,7 +99,9 @@ DVSoundBrowserCell::DVSoundBrowserCell(std::string reuseIdentifier)
     m_btnFavorite->setImage(ui::Image::named("FavoriteStar"), ui::kStateNormal);
     m_btnFavorite->setImage(ui::Image::named("FavoriteStarSelected"), ui::kStateSelected);
     m_btnFavorite->setImage(ui::Image::named("FavoriteStarSelected"), ui::kStateSelected | ui::kStateHighlighted);
-    m_btnFavorite->addTarget(ui::action(this, &DVSoundBrowserCell::clickFavorite), ui::kTouchUpInside);
+    // Not ui::action: the cell has no shared owner yet while it is constructed. The star is the cell's own
+    // subview, so the cell outlives every action the star sends.
+    m_btnFavorite->addTarget([this](ui::Control&, const ui::Event*) { clickFavorite(); }, ui::kTouchUpInside);
     for (const ui::Ref<ui::View>& view : std::initializer_list<ui::Ref<ui::View>>{
              m_bkgImageView, m_icoImageView, m_titleLabel, m_isEditedLabel, m_functionImageView, m_btnFavorite})
         contentView().addSubview(view);
