@@ -18,6 +18,7 @@
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
+#include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -57,6 +58,7 @@ void registerEveryScreen()
     BpmPicker::registerLayout();
     DVPadsStepViewController::registerLayout();
     DVFXSelection::registerLayout();
+    DVPlainTableViewController::registerLayout();
 }
 
 std::string documents()
@@ -140,7 +142,8 @@ TEST_P(EveryScreenLayout, BuildsWithItsOutletsAndImagesInsideTheScreen)
          {DVTwoButtonsDialogViewController::kLayoutName, DVProgressOverlayViewController::kLayoutName,
           DVSelectFolderViewController::kLayoutName, DVImportFromDocumentViewController::kLayoutName,
           DVExpansionStoreViewController::kLayoutName, DVExpansionStoreDetails::kLayoutName,
-          DVExpansionStoreCatalogCell::kLayoutName, DVExpansionStoreLatestCell::kLayoutName})
+          DVExpansionStoreCatalogCell::kLayoutName, DVExpansionStoreLatestCell::kLayoutName,
+          DVPlainTableViewController::kLayoutName, DVSoundBrowserCell::kLayoutName})
         EXPECT_NE(std::find(names.begin(), names.end(), screen), names.end())
             << screen << " is not registered";
     for (const std::string& name : names) {

@@ -81,6 +81,8 @@ void DVExpansionTableViewController::viewDidLoad()
         return ui::make<DVExpansionCell>(identifier);
     });
     m_collectionView->setContentInset({m.topMargin, m.leftMargin, m.bottomMargin, m.rightMargin});
+    // The grid starts at its top margin, as an inset scroll view does.
+    m_collectionView->setContentOffset(m_collectionView->minimumOffset());
     view().addSubview(m_collectionView);
 }
 
@@ -167,6 +169,7 @@ ui::Ref<ui::CollectionViewCell> DVExpansionTableViewController::cellForItem(ui::
 void DVExpansionTableViewController::loadArtwork(const std::string& file, ui::IndexPath path,
                                                  const DVNodePtr& node)
 {
+    ++m_artworkLoadsStarted;
     std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
     std::shared_ptr<DVArtworkCache> cache = m_imageCache;
     dispatch::globalQueue(dispatch::Priority::Default).async([weakSelf, cache, file, path, node] {

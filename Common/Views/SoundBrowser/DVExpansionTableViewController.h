@@ -47,6 +47,8 @@ public:
     DVArtworkCache& imageCache() const { return *m_imageCache; }
     ui::Size artworkSize() const { return m_artworkSize; }
     int buttonsPerRow() const { return m_buttonsPerRow; }
+    // How many artwork reads the grid has queued (each one a cache miss), for the frame-time figures.
+    std::size_t artworkLoadsStarted() const { return m_artworkLoadsStarted; }
     // The grid's item size for its current width.
     void setupItemSize();
 
@@ -71,5 +73,6 @@ private:
     ui::Ref<DVCollectionView> m_collectionView;
     std::shared_ptr<DVArtworkCache> m_imageCache;
     CatalogueLookup m_lookup;
+    std::size_t m_artworkLoadsStarted = 0;
     foundation::ObserverToken m_memoryWarning = foundation::kInvalidObserverToken;
 };

@@ -43,6 +43,8 @@ void DVItunesTrackCell::setData(const DVNodePtr& node)
 
 ui::Rect DVItunesTrackCell::titleFrame(double left, double right) const
 {
+    // A song without an artist keeps its title in the middle of the row.
+    if (m_artistLabel->text().empty()) return DVSoundBrowserCell::titleFrame(left, right);
     const double half = bounds().height() / 2;
     return {left, 2, std::max(0.0, right - left), half - 2};
 }
