@@ -35,8 +35,8 @@ struct SilentHost : DVPlainTableDelegate
     void favoriteButtonChangedWithData(const DVNodePtr&) override {}
 };
 
-void show(ui::test::HeadlessHost& host, const ui::Ref<DVPlainTableViewController>& list, const DVNodePtr& level,
-          SilentHost& delegate)
+void show(ui::test::HeadlessHost& host, const ui::Ref<DVPlainTableViewController>& list,
+          const DVNodePtr& level, SilentHost& delegate)
 {
     auto navigation = ui::make<ui::NavigationController>();
     host.setRoot(navigation);
@@ -116,7 +116,9 @@ void BM_PackGridScrollFrame(benchmark::State& state)
         DVNodePtr row = DVPlainTableCellData::createWithTitle("Pack " + std::to_string(n));
         row->setItemCategory(DVBrowserItemCategoryExpansion);
         row->setIsFolder(true);
-        row->setMetadataID(CDExpansion::expansionByProductId("com.drumvale.bench" + std::to_string(n), *context)->objectID());
+        row->setMetadataID(
+            CDExpansion::expansionByProductId("com.drumvale.bench" + std::to_string(n), *context)
+                ->objectID());
         level->addCategoryNode(row);
     }
     auto grid = ui::make<DVExpansionTableViewController>([catalogue](const std::string& id) {

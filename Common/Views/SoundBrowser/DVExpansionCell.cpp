@@ -3,8 +3,9 @@
 #include "platform/ui/Path.h"
 
 DVExpansionCell::DVExpansionCell(std::string reuseIdentifier, ui::Rect frame)
-    : ui::CollectionViewCell(std::move(reuseIdentifier), frame), m_expansionImageView(ui::make<ui::ImageView>()),
-      m_highlightView(ui::make<ui::View>()), m_shadowView(ui::make<ui::View>()), m_titleLabel(ui::make<ui::Label>())
+    : ui::CollectionViewCell(std::move(reuseIdentifier), frame),
+      m_expansionImageView(ui::make<ui::ImageView>()), m_highlightView(ui::make<ui::View>()),
+      m_shadowView(ui::make<ui::View>()), m_titleLabel(ui::make<ui::Label>())
 {
     m_expansionImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
     m_expansionImageView->layer().cornerRadius = kCornerRadius;
@@ -35,8 +36,8 @@ DVExpansionCell::DVExpansionCell(std::string reuseIdentifier, ui::Rect frame)
     m_titleLabel->setNumberOfLines(2);
     m_titleLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
 
-    for (const ui::Ref<ui::View>& view :
-         std::initializer_list<ui::Ref<ui::View>>{m_shadowView, m_titleLabel, m_expansionImageView, m_highlightView})
+    for (const ui::Ref<ui::View>& view : std::initializer_list<ui::Ref<ui::View>>{
+             m_shadowView, m_titleLabel, m_expansionImageView, m_highlightView})
         contentView().addSubview(view);
     layer().shouldRasterize = true;
     layerChanged();
@@ -74,7 +75,8 @@ void DVExpansionCell::layoutSubviews()
 {
     ui::CollectionViewCell::layoutSubviews();
     const ui::Rect all = contentView().bounds();
-    for (ui::View* view : std::initializer_list<ui::View*>{m_expansionImageView.get(), m_highlightView.get(), m_shadowView.get()})
+    for (ui::View* view : std::initializer_list<ui::View*>{m_expansionImageView.get(), m_highlightView.get(),
+                                                           m_shadowView.get()})
         view->setFrame(all);
     m_titleLabel->setFrame(all.insetBy(6, 6));
     m_shadowView->layer().shadowPath = ui::Path::roundedRect(all, kCornerRadius);

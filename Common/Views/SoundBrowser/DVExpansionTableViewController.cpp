@@ -25,10 +25,9 @@ constexpr GridMetrics kPhoneGrid{12, 16, 16, 12, 12, 16};
 
 GridMetrics gridMetrics()
 {
-    return ui::variantMetrics<GridMetrics>(ui::DeviceProfile::current(), {{"", kPadGrid},
-                                                                          {"5", kPhoneGrid},
-                                                                          {"6", kPhoneGrid},
-                                                                          {"6Plus", kPhoneGrid}});
+    return ui::variantMetrics<GridMetrics>(
+        ui::DeviceProfile::current(),
+        {{"", kPadGrid}, {"5", kPhoneGrid}, {"6", kPhoneGrid}, {"6Plus", kPhoneGrid}});
 }
 
 DVExpansionStoreItemPtr sharedCatalogueEntry(const std::string& productID)
@@ -147,9 +146,10 @@ DVExpansionStoreItemPtr DVExpansionTableViewController::catalogueEntry(const DVP
 }
 
 ui::Ref<ui::CollectionViewCell> DVExpansionTableViewController::cellForItem(ui::CollectionView& grid,
-                                                                           ui::IndexPath path)
+                                                                            ui::IndexPath path)
 {
-    ui::Ref<ui::CollectionViewCell> dequeued = grid.dequeueReusableCell(DVExpansionCell::kReuseIdentifier, path);
+    ui::Ref<ui::CollectionViewCell> dequeued =
+        grid.dequeueReusableCell(DVExpansionCell::kReuseIdentifier, path);
     auto cell = std::dynamic_pointer_cast<DVExpansionCell>(dequeued);
     const DVNodePtr node = itemNode(path.row);
     if (!cell || !node) return dequeued;

@@ -306,7 +306,8 @@ void DVPlainTableViewController::didEndEditingRow(ui::TableView&, std::optional<
 
 void DVPlainTableViewController::commitEditing(ui::TableView&, ui::EditingStyle style, ui::IndexPath path)
 {
-    if (style == ui::EditingStyle::Delete && m_delegate) m_delegate->plainTableDeleteDataAtIndexPath(*this, path);
+    if (style == ui::EditingStyle::Delete && m_delegate)
+        m_delegate->plainTableDeleteDataAtIndexPath(*this, path);
 }
 
 // ---- loading and scrolling ----
@@ -319,7 +320,7 @@ void DVPlainTableViewController::reloadData()
 }
 
 void DVPlainTableViewController::scrollToRowAtIndexPath(ui::IndexPath path, ui::ScrollPosition position,
-                                                       bool animated)
+                                                        bool animated)
 {
     if (!m_tableView) {
         m_scrollDestination = path;
@@ -327,7 +328,8 @@ void DVPlainTableViewController::scrollToRowAtIndexPath(ui::IndexPath path, ui::
         return;
     }
     if (m_tableView->numberOfSections() < 1 || m_tableView->numberOfRows(0) < 1) return;
-    if (path.section >= m_tableView->numberOfSections() || path.row >= m_tableView->numberOfRows(path.section))
+    if (path.section >= m_tableView->numberOfSections() ||
+        path.row >= m_tableView->numberOfRows(path.section))
         return;
     m_tableView->scrollToRow(path, position, animated);
 }
@@ -378,15 +380,16 @@ ui::Ref<ui::View> DVPlainTableViewController::viewForHeader(ui::TableView& table
     if (m_data && m_data->isContainSection() && m_data->section() &&
         section < static_cast<int>(m_data->section()->size()))
         text = (*m_data->section())[static_cast<std::size_t>(section)]->title();
-    return DVTableViewHeader::viewForLeftHeaderInSection(section, numberOfRows(table, section) == 0, table, text);
+    return DVTableViewHeader::viewForLeftHeaderInSection(section, numberOfRows(table, section) == 0, table,
+                                                         text);
 }
 
 ui::Ref<ui::TableViewCell> DVPlainTableViewController::cellForRow(ui::TableView& table, ui::IndexPath path)
 {
     const DVNodePtr node = nodeAt(path);
     const bool song = node && node->itemCategory() == DVBrowserItemCategoryMediaSong;
-    ui::Ref<ui::TableViewCell> reused =
-        table.dequeueReusableCell(song ? DVItunesTrackCell::kReuseIdentifier : DVSoundBrowserCell::kReuseIdentifier);
+    ui::Ref<ui::TableViewCell> reused = table.dequeueReusableCell(
+        song ? DVItunesTrackCell::kReuseIdentifier : DVSoundBrowserCell::kReuseIdentifier);
     if (!reused)
         reused = std::dynamic_pointer_cast<ui::TableViewCell>(
             ui::layouts().loadCell(song ? DVItunesTrackCell::kLayoutName : DVSoundBrowserCell::kLayoutName));

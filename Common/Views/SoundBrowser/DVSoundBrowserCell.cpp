@@ -32,13 +32,13 @@ constexpr double kEditedFactoryTrailing = 70;
 constexpr double kEditedUserTrailing = 36;
 constexpr double kEditedGap = 16;
 
-const char* const kOutlets[] = {"bkgImageView", "titleLabel",    "icoImageView",
+const char* const kOutlets[] = {"bkgImageView",      "titleLabel",  "icoImageView",
                                 "functionImageView", "btnFavorite", "isEditedLabel"};
 
 Metrics metricsFor(const ui::DeviceProfile& profile)
 {
-    return ui::variantMetrics<Metrics>(profile, {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics},
-                                                 {"6Plus", kPhoneMetrics}});
+    return ui::variantMetrics<Metrics>(
+        profile, {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
 }
 
 std::vector<std::string> outletNames(std::initializer_list<const char*> extra = {})
@@ -98,12 +98,14 @@ DVSoundBrowserCell::DVSoundBrowserCell(std::string reuseIdentifier)
     m_isEditedLabel->setText("Edited");
     m_btnFavorite->setImage(ui::Image::named("FavoriteStar"), ui::kStateNormal);
     m_btnFavorite->setImage(ui::Image::named("FavoriteStarSelected"), ui::kStateSelected);
-    m_btnFavorite->setImage(ui::Image::named("FavoriteStarSelected"), ui::kStateSelected | ui::kStateHighlighted);
+    m_btnFavorite->setImage(ui::Image::named("FavoriteStarSelected"),
+                            ui::kStateSelected | ui::kStateHighlighted);
     // Not ui::action: the cell has no shared owner yet while it is constructed. The star is the cell's own
     // subview, so the cell outlives every action the star sends.
     m_btnFavorite->addTarget([this](ui::Control&, const ui::Event*) { clickFavorite(); }, ui::kTouchUpInside);
-    for (const ui::Ref<ui::View>& view : std::initializer_list<ui::Ref<ui::View>>{
-             m_bkgImageView, m_icoImageView, m_titleLabel, m_isEditedLabel, m_functionImageView, m_btnFavorite})
+    for (const ui::Ref<ui::View>& view :
+         std::initializer_list<ui::Ref<ui::View>>{m_bkgImageView, m_icoImageView, m_titleLabel,
+                                                  m_isEditedLabel, m_functionImageView, m_btnFavorite})
         contentView().addSubview(view);
     // As the layout leaves it before a node is shown; setData decides what a row shows.
     m_isEditedLabel->setHidden(true);
@@ -126,8 +128,7 @@ void DVSoundBrowserCell::awakeFromLayout(ui::LayoutContext& ctx)
     m_isEditedLabel->setHidden(true);
     m_defaultConstant = m_imageViewNormalConstraint.constant();
     // The star's place, measured on the laid-out row: rows without a star move the function image there.
-    const double starToFunction =
-        m_functionImageView->frame().midX() - m_btnFavorite->frame().midX();
+    const double starToFunction = m_functionImageView->frame().midX() - m_btnFavorite->frame().midX();
     m_folderConstant = m_defaultConstant + std::round(starToFunction);
 }
 
@@ -252,9 +253,11 @@ void DVSoundBrowserCell::layoutSubviews()
     const double midY = size.height / 2;
     m_bkgImageView->setFrame({0, 0, size.width, size.height});
     m_icoImageView->setFrame({kIconX, midY - kIconBox / 2, kIconBox, kIconBox});
-    m_btnFavorite->setFrame({size.width - kStarTrailing - kStarBox / 2, midY - kStarBox / 2, kStarBox, kStarBox});
+    m_btnFavorite->setFrame(
+        {size.width - kStarTrailing - kStarBox / 2, midY - kStarBox / 2, kStarBox, kStarBox});
 
-    const bool factoryLabel = m_editedLabelFactoryConstraint.priority() > m_editedLabelUserContraint.priority();
+    const bool factoryLabel =
+        m_editedLabelFactoryConstraint.priority() > m_editedLabelUserContraint.priority();
     const double labelTrailing =
         factoryLabel ? m_editedLabelFactoryConstraint.constant() : m_editedLabelUserContraint.constant();
     const ui::Rect label{size.width - labelTrailing - kEditedWidth / 2, 0, kEditedWidth, size.height};

@@ -88,7 +88,8 @@ TEST(ExpansionGrid, SevenPacksFillRowsOfThreeSizedPerDevice)
         EXPECT_EQ(collection.frameForItem({0, 5}).y(), rowTops[1]);
         EXPECT_EQ(collection.frameForItem({0, 6}).y(), rowTops[2]);
         // Every pack shows its own artwork once the workers are done.
-        for (int item = 0; item < 7; ++item) EXPECT_EQ(shownArtwork(*grid, shelf, item, 7), "Pack " + std::to_string(item + 1));
+        for (int item = 0; item < 7; ++item)
+            EXPECT_EQ(shownArtwork(*grid, shelf, item, 7), "Pack " + std::to_string(item + 1));
     }
 }
 
@@ -196,7 +197,8 @@ TEST(ExpansionGrid, TapReportsThePackWithoutAnIndexPath)
         stage.settle();
         stage.host.tap("Pack 2 Title");
         stage.host.tap("Pack 4");
-        EXPECT_EQ(stage.delegate.take(), (std::vector<std::string>{"select nil Pack 2", "select nil Pack 4"}));
+        EXPECT_EQ(stage.delegate.take(),
+                  (std::vector<std::string>{"select nil Pack 2", "select nil Pack 4"}));
         // A finger resting on an item darkens it and hides its shadow.
         DVExpansionCell& cell = cellAt(*grid, 0);
         const int finger = stage.host.touchDown(stage.host.center(cell));

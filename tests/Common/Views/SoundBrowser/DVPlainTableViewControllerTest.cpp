@@ -48,7 +48,9 @@ TEST(PlainTable, LazyListShowsNoSectionsUntilReloaded)
             int sections;
         } cases[] = {
             {flatLevel("Kicks", DVBrowserItemTypeFactory, 5), 1},
-            {sectionedLevel("Kits", DVBrowserItemTypeFactory, {{"Acoustic", 2}, {"Empty", 0}, {"Electro", 3}}), 3},
+            {sectionedLevel("Kits", DVBrowserItemTypeFactory,
+                            {{"Acoustic", 2}, {"Empty", 0}, {"Electro", 3}}),
+             3},
         };
         for (const auto& c : cases) {
             auto list = ui::make<DVPlainTableViewController>();
@@ -80,14 +82,38 @@ TEST(PlainTable, MarksFollowTheirRowsThroughReloadsAndScrolling)
             std::function<void()> run;
             std::vector<std::string> shown;
         } steps[] = {
-            {"check 0/1", [&] { list->selectRowAtIndexPath({0, 1}); }, {"0/1:c"}},
-            {"edit 0/1", [&] { list->markRowEditedAtIndexPath({0, 1}); }, {"0/1:ce"}},
+            {"check 0/1",
+             [&] {
+                 list->selectRowAtIndexPath({0, 1});
+             },
+             {"0/1:c"}},
+            {"edit 0/1",
+             [&] {
+                 list->markRowEditedAtIndexPath({0, 1});
+             },
+             {"0/1:ce"}},
             // The checked row again: only the edited mark goes.
-            {"check 0/1 again", [&] { list->selectRowAtIndexPath({0, 1}); }, {"0/1:c"}},
-            {"play 0/2", [&] { list->selectPlayingRowAtIndexPath({0, 2}); }, {"0/1:c", "0/2:pa"}},
+            {"check 0/1 again",
+             [&] {
+                 list->selectRowAtIndexPath({0, 1});
+             },
+             {"0/1:c"}},
+            {"play 0/2",
+             [&] {
+                 list->selectPlayingRowAtIndexPath({0, 2});
+             },
+             {"0/1:c", "0/2:pa"}},
             // Row 2 of the next section is another row: the marks move.
-            {"play 1/2", [&] { list->selectPlayingRowAtIndexPath({1, 2}); }, {"0/1:c", "1/2:pa"}},
-            {"play 1/2 again", [&] { list->selectPlayingRowAtIndexPath({1, 2}); }, {"0/1:c", "1/2:pa"}},
+            {"play 1/2",
+             [&] {
+                 list->selectPlayingRowAtIndexPath({1, 2});
+             },
+             {"0/1:c", "1/2:pa"}},
+            {"play 1/2 again",
+             [&] {
+                 list->selectPlayingRowAtIndexPath({1, 2});
+             },
+             {"0/1:c", "1/2:pa"}},
             {"table reload", [&] { list->tableView()->reloadData(); }, {"0/1:c", "1/2:pa"}},
             {"scroll away and back",
              [&] {
@@ -107,7 +133,11 @@ TEST(PlainTable, MarksFollowTheirRowsThroughReloadsAndScrolling)
              },
              {"1/2:pa"}},
             {"deselect current", [&] { list->deselectCurrentRow(); }, {}},
-            {"highlight 0/0", [&] { list->highlightRowAtIndexPath({0, 0}); }, {"0/0:a"}},
+            {"highlight 0/0",
+             [&] {
+                 list->highlightRowAtIndexPath({0, 0});
+             },
+             {"0/0:a"}},
             // Loading the list again forgets the playing row but keeps the others.
             {"play 0/2, reload",
              [&] {
@@ -177,7 +207,8 @@ TEST(PlainTable, SwipeAndEditButtonReportTheirOwnEditing)
         swipe(1);
         EXPECT_EQ(stage.delegate.take(), Calls{"internal 1"});
         EXPECT_EQ(list->rightButtonView()->accessibilityLabel, "Cancel");
-        EXPECT_EQ(list->rightButtonView()->imageForState(ui::kStateNormal), ui::Image::named("CancelButton.png"));
+        EXPECT_EQ(list->rightButtonView()->imageForState(ui::kStateNormal),
+                  ui::Image::named("CancelButton.png"));
         // Delete on the swiped row: the delegate removes it, then the swipe ends.
         stage.host.tap(*list->cellByIndexPath({0, 1})->deleteButton());
         stage.settle();
@@ -303,13 +334,23 @@ TEST(PlainTable, SelectedCellTitleNamesTheCheckedVisibleRow)
         const char* title;
     } steps[] = {
         {"nothing checked", [] {}, ""},
-        {"check row 2", [&] { list->selectRowAtIndexPath({0, 2}); }, "Kick 3"},
-        {"edit it", [&] { list->markRowEditedAtIndexPath({0, 2}); }, "Kick 3, (Edited)"},
+        {"check row 2",
+         [&] {
+             list->selectRowAtIndexPath({0, 2});
+         },
+         "Kick 3"},
+        {"edit it",
+         [&] {
+             list->markRowEditedAtIndexPath({0, 2});
+         },
+         "Kick 3, (Edited)"},
         {"scroll it away", [&] { scrollTo(stage, *list, list->tableView()->maximumOffset().y); }, ""},
-        {"uncheck", [&] {
+        {"uncheck",
+         [&] {
              scrollTo(stage, *list, 0);
              list->uncheckCurrentRow();
-         }, ""},
+         },
+         ""},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);

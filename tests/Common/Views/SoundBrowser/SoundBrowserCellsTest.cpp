@@ -41,10 +41,10 @@ TEST(SoundBrowserCell, IconAndRightEndFollowTheNode)
             const char* rightEnd; // the function image before any mark
             bool star;
         } cases[] = {
-            {"factory sample", sound("Kick", DVBrowserItemTypeFactory, DVBrowserItemCategorySample), "IconTrack",
+            {"factory sample", sound("Kick", DVBrowserItemTypeFactory, DVBrowserItemCategorySample),
+             "IconTrack", nullptr, true},
+            {"factory kit", sound("808", DVBrowserItemTypeFactory, DVBrowserItemCategoryKit), "IconPads",
              nullptr, true},
-            {"factory kit", sound("808", DVBrowserItemTypeFactory, DVBrowserItemCategoryKit), "IconPads", nullptr,
-             true},
             {"user instrument", sound("Pad", DVBrowserItemTypeUserLibrary, DVBrowserItemCategoryInstrument),
              "IconKeys", nullptr, false},
             {"song", sound("Song", DVBrowserItemTypeMediaLibrary, DVBrowserItemCategoryMediaSong),
@@ -106,7 +106,8 @@ TEST(SoundBrowserCell, RowsWithoutAStarMoveTheFunctionImageIntoItsPlace)
 
         // The edited label shows only while edited, and the function image makes room for it, with or
         // without a star.
-        for (const DVNodePtr& node : {sound("My Snare", DVBrowserItemTypeUserLibrary), sound("Snare", DVBrowserItemTypeFactory)}) {
+        for (const DVNodePtr& node :
+             {sound("My Snare", DVBrowserItemTypeUserLibrary), sound("Snare", DVBrowserItemTypeFactory)}) {
             SCOPED_TRACE(node->title());
             cell->setData(node);
             const double normal = functionCentre(*cell);

@@ -66,9 +66,9 @@ TEST(SoundBrowserLists, FixturePages)
             stage.settle();
             cells.push_back({"pack grid", stage.host.render()});
         }
-        const std::string path = uiprobe::writeFixturePage(std::string("sound_browser_lists_") + profile + ".png",
-                                                           std::string("Sound browser lists, ") + profile, cells, 3,
-                                                           1);
+        const std::string path =
+            uiprobe::writeFixturePage(std::string("sound_browser_lists_") + profile + ".png",
+                                      std::string("Sound browser lists, ") + profile, cells, 3, 1);
         EXPECT_FALSE(path.empty());
     }
 }

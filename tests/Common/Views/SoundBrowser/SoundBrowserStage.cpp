@@ -57,7 +57,8 @@ DVNodePtr flatLevel(const std::string& title, std::int32_t itemType, int count, 
 {
     DVNodePtr level = folder(title, itemType);
     level->setNodes(std::make_unique<DVNodeList>());
-    for (int i = 1; i <= count; ++i) level->addCategoryNode(sound(prefix + " " + std::to_string(i), itemType));
+    for (int i = 1; i <= count; ++i)
+        level->addCategoryNode(sound(prefix + " " + std::to_string(i), itemType));
     return level;
 }
 
@@ -94,9 +95,11 @@ bool Stage::isPhone() const
     return UIDevicePlatform::isPhone();
 }
 
-void Stage::configure(DVPlainTableViewController& controller, const DVNodePtr& node, bool lazy, bool backButton)
+void Stage::configure(DVPlainTableViewController& controller, const DVNodePtr& node, bool lazy,
+                      bool backButton)
 {
-    if (isPhone()) controller.setCellHeight(static_cast<std::int64_t>(DVPlainTableViewController::kPhoneCellHeight));
+    if (isPhone())
+        controller.setCellHeight(static_cast<std::int64_t>(DVPlainTableViewController::kPhoneCellHeight));
     controller.setIsPhone(isPhone());
     controller.setLazyLoadData(lazy);
     controller.setDelegate(&delegate);
@@ -140,7 +143,8 @@ PackShelf::PackShelf(int packs, int known) : m_known(known)
     }
     EXPECT_TRUE(context->save());
     for (int n = 1; n <= packs; ++n) {
-        const CDExpansion* pack = CDExpansion::expansionByProductId("com.drumvale.pack" + std::to_string(n), *context);
+        const CDExpansion* pack =
+            CDExpansion::expansionByProductId("com.drumvale.pack" + std::to_string(n), *context);
         m_ids.push_back(pack ? pack->objectID() : data::ObjectId{});
         if (n > known) continue;
         // The pack's artwork: a colour of its own with its number.

@@ -6,8 +6,8 @@
 #include "Common/Data/DVPlainTableCellData.h"
 #include "Common/Views/SoundBrowser/DVExpansionTableViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
-#include "platform/ui/HeadlessHost.h"
 #include "platform/data/Store.h"
+#include "platform/ui/HeadlessHost.h"
 #include "platform/ui/NavigationController.h"
 
 #include <functional>
@@ -24,11 +24,15 @@ inline const char* const kProfiles[] = {"ipad", "iphone6"};
 class RecordingDelegate : public DVPlainTableDelegate
 {
 public:
-    void plainTableDidSelectRowAtIndexWithData(DVPlainTableViewController& table, std::optional<ui::IndexPath> path,
+    void plainTableDidSelectRowAtIndexWithData(DVPlainTableViewController& table,
+                                               std::optional<ui::IndexPath> path,
                                                const DVNodePtr& data) override;
     void plainTableDeleteDataAtIndexPath(DVPlainTableViewController& table, ui::IndexPath path) override;
     void backButtonPressedInTableController(DVPlainTableViewController&) override { calls.push_back("back"); }
-    void importButtonPressedInTableController(DVPlainTableViewController&) override { calls.push_back("import"); }
+    void importButtonPressedInTableController(DVPlainTableViewController&) override
+    {
+        calls.push_back("import");
+    }
     void plainTableSetInternalEditing(DVPlainTableViewController&, bool editing) override
     {
         calls.push_back(std::string("internal ") + (editing ? "1" : "0"));
@@ -37,7 +41,10 @@ public:
     {
         calls.push_back(std::string("editMode ") + (editing ? "1" : "0"));
     }
-    void favoriteButtonChangedWithData(const DVNodePtr& data) override { calls.push_back("favorite " + data->title()); }
+    void favoriteButtonChangedWithData(const DVNodePtr& data) override
+    {
+        calls.push_back("favorite " + data->title());
+    }
 
     std::vector<std::string> take();
 
@@ -49,10 +56,12 @@ public:
 std::string text(ui::IndexPath path);
 
 // A row of a level: a sound of the category, or a folder.
-DVNodePtr sound(const std::string& title, std::int32_t itemType, std::int32_t category = DVBrowserItemCategorySample);
+DVNodePtr sound(const std::string& title, std::int32_t itemType,
+                std::int32_t category = DVBrowserItemCategorySample);
 DVNodePtr folder(const std::string& title, std::int32_t itemType);
 // A flat level of `count` sounds titled "<prefix> 1" ...
-DVNodePtr flatLevel(const std::string& title, std::int32_t itemType, int count, const std::string& prefix = "Sound");
+DVNodePtr flatLevel(const std::string& title, std::int32_t itemType, int count,
+                    const std::string& prefix = "Sound");
 // A level in sections, each {title, row count}; rows are titled "<section> <n>".
 DVNodePtr sectionedLevel(const std::string& title, std::int32_t itemType,
                          const std::vector<std::pair<std::string, int>>& sections);
