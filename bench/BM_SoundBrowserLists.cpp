@@ -100,10 +100,10 @@ void BM_PackGridScrollFrame(benchmark::State& state)
         auto* pack = context->insertNewObject<CDExpansion>();
         pack->setProduct_id(id);
         pack->setName("Pack " + std::to_string(n));
-        // Artwork at the catalogue's large size.
-        ui::ImageContext art({528, 448}, true, 1);
+        // Large artwork, four times the grid's 264 x 224 aspect: more pixels than an item shows.
+        ui::ImageContext art({1056, 896}, true, 1);
         art.context().setFillColor(ui::Color::fromHsb(std::fmod(n * 0.13, 1.0), 0.6, 0.75));
-        art.context().fillRect({0, 0, 528, 448});
+        art.context().fillRect({0, 0, 1056, 896});
         auto item = std::make_shared<DVExpansionStoreItem>();
         item->productID = id;
         item->productTitle = "Pack " + std::to_string(n);

@@ -13,7 +13,7 @@
 class DVArtworkCache
 {
 public:
-    static constexpr std::size_t kDefaultLimitBytes = std::size_t{64} << 20;
+    static constexpr std::size_t kDefaultLimitBytes = std::size_t{96} << 20;
 
     explicit DVArtworkCache(std::size_t limitBytes = kDefaultLimitBytes) : m_limit(limitBytes) {}
 

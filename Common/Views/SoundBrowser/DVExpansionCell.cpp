@@ -1,28 +1,23 @@
 #include "Common/Views/SoundBrowser/DVExpansionCell.h"
 
+#include "platform/ui/ImageContext.h"
 #include "platform/ui/Path.h"
+#include "platform/ui/Screen.h"
+
+#include <map>
+#include <tuple>
+#include <utility>
 
 DVExpansionCell::DVExpansionCell(std::string reuseIdentifier, ui::Rect frame)
     : ui::CollectionViewCell(std::move(reuseIdentifier), frame),
       m_expansionImageView(ui::make<ui::ImageView>()), m_highlightView(ui::make<ui::View>()),
-      m_shadowView(ui::make<ui::View>()), m_titleLabel(ui::make<ui::Label>())
+      m_shadowView(ui::make<ui::ImageView>()), m_titleLabel(ui::make<ui::Label>())
 {
+    // The artwork arrives with its rounded corners and black edge drawn in (see the grid's loader): a
+    // masked, bordered layer would cost every frame what the worker does once.
     m_expansionImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
-    m_expansionImageView->layer().cornerRadius = kCornerRadius;
-    m_expansionImageView->layer().masksToBounds = true;
-    m_expansionImageView->layer().borderWidth = 1;
-    m_expansionImageView->layer().borderColor = ui::Color::black();
-    m_expansionImageView->layerChanged();
-    m_expansionImageView->setClipsToBounds(true);
 
-    m_shadowView->setBackgroundColor(ui::Color::black());
-    m_shadowView->layer().cornerRadius = kCornerRadius;
-    m_shadowView->layer().shadowColor = ui::Color::black();
-    m_shadowView->layer().shadowOffset = {0, 1};
-    m_shadowView->layer().shadowOpacity = 0.5;
-    m_shadowView->layer().shadowRadius = 4;
-    m_shadowView->layer().shouldRasterize = true;
-    m_shadowView->layerChanged();
+    m_shadowView->setContentMode(ui::ContentMode::ScaleToFill);
     m_shadowView->setHidden(true);
 
     m_highlightView->setBackgroundColor(ui::Color::fromWhite(0, 0.5));
@@ -75,10 +70,27 @@ void DVExpansionCell::layoutSubviews()
 {
     ui::CollectionViewCell::layoutSubviews();
     const ui::Rect all = contentView().bounds();
-    for (ui::View* view : std::initializer_list<ui::View*>{m_expansionImageView.get(), m_highlightView.get(),
-                                                           m_shadowView.get()})
+    for (ui::View* view : std::initializer_list<ui::View*>{m_expansionImageView.get(), m_highlightView.get()})
         view->setFrame(all);
     m_titleLabel->setFrame(all.insetBy(6, 6));
-    m_shadowView->layer().shadowPath = ui::Path::roundedRect(all, kCornerRadius);
-    m_shadowView->layerChanged();
+    m_shadowView->setFrame(all.insetBy(-kShadowPad, -kShadowPad));
+    if (!m_shadowView->image() || m_shadowView->image()->size() != m_shadowView->frame().size)
+        m_shadowView->setImage(shadowImage(all.size));
+}
+
+ui::Ref<ui::Image> DVExpansionCell::shadowImage(ui::Size itemSize)
+{
+    // One per item size and screen scale; a grid has one item size per device.
+    static std::map<std::tuple<double, double, double>, ui::Ref<ui::Image>> drawn;
+    const ui::Size padded{itemSize.width + 2 * kShadowPad, itemSize.height + 2 * kShadowPad};
+    ui::Ref<ui::Image>& image = drawn[{itemSize.width, itemSize.height, ui::Screen::main().scale}];
+    if (image) return image;
+    ui::ImageContext context(padded, false);
+    // Black at half strength, 1 point down, a 4-point radius, under a rounded rectangle of the item.
+    context.context().setShadow({0, 1}, 4, ui::Color::black().withAlpha(0.5));
+    context.context().setFillColor(ui::Color::black());
+    context.context().fill(
+        ui::Path::roundedRect({kShadowPad, kShadowPad, itemSize.width, itemSize.height}, kCornerRadius));
+    image = context.image();
+    return image;
 }

@@ -26,13 +26,17 @@ public:
 
     ui::ImageView& expansionImageView() { return *m_expansionImageView; }
     ui::View& highlightView() { return *m_highlightView; }
-    ui::View& shadowView() { return *m_shadowView; }
+    ui::ImageView& shadowView() { return *m_shadowView; }
+    // The soft shadow of an item of that size, drawn once per size: the renderer would otherwise blur it
+    // again on every frame. It extends past the item by kShadowPad on every side.
+    static ui::Ref<ui::Image> shadowImage(ui::Size itemSize);
+    static constexpr double kShadowPad = 10;
     ui::Label& titleLabel() { return *m_titleLabel; }
 
 private:
     DVNodePtr m_node;
     ui::Ref<ui::ImageView> m_expansionImageView;
     ui::Ref<ui::View> m_highlightView;
-    ui::Ref<ui::View> m_shadowView;
+    ui::Ref<ui::ImageView> m_shadowView;
     ui::Ref<ui::Label> m_titleLabel;
 };

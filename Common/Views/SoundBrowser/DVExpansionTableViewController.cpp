@@ -6,7 +6,11 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageContext.h"
+#include "platform/ui/Path.h"
+#include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dispatch = foundation::dispatch;
@@ -34,6 +38,36 @@ DVExpansionStoreItemPtr sharedCatalogueEntry(const std::string& productID)
 {
     const std::shared_ptr<DVExpansionsList> list = ExpansionManager::sharedManager().expansionList();
     return list ? list->findItemWithProductID(productID) : nullptr;
+}
+
+// The artwork file decoded and drawn once at the size the item shows it (aspect kept), so that the main
+// thread mostly copies its pixels. Runs on a worker.
+ui::Ref<ui::Image> fittedArtwork(const std::string& file, ui::Size item, double scale)
+{
+    const ui::Ref<ui::Image> decoded = ui::Image::fromFile(file);
+    if (!decoded || item.width <= 0 || item.height <= 0) return decoded;
+    const ui::Size size = decoded->size();
+    if (size.width <= 0 || size.height <= 0) return nullptr;
+    const double fit = std::min(item.width / size.width, item.height / size.height);
+    const ui::Size fitted{std::round(size.width * fit), std::round(size.height * fit)};
+    // Never more pixels than the file has: a larger item scales the image up when it draws, and the cache
+    // keeps no more than the files hold.
+    const double pixels = std::min(scale, decoded->pixelWidth() / fitted.width);
+    // The rounded corners and the black edge go into the pixels too, so the grid draws a plain image.
+    ui::ImageContext context(fitted, false, pixels);
+    ui::GraphicsContext& g = context.context();
+    const ui::Path outline = ui::Path::roundedRect({{0, 0}, fitted}, DVExpansionCell::kCornerRadius);
+    g.save();
+    g.clip(outline);
+    g.drawImage(*decoded, {{0, 0}, fitted});
+    g.restore();
+    g.setStrokeColor(ui::Color::black());
+    g.setLineWidth(2); // half of it inside the clip: a 1-point edge
+    g.save();
+    g.clip(outline);
+    g.stroke(outline);
+    g.restore();
+    return context.image();
 }
 
 } // namespace
@@ -172,16 +206,18 @@ void DVExpansionTableViewController::loadArtwork(const std::string& file, ui::In
     ++m_artworkLoadsStarted;
     std::weak_ptr<ui::ViewController> weakSelf = weak_from_this();
     std::shared_ptr<DVArtworkCache> cache = m_imageCache;
-    dispatch::globalQueue(dispatch::Priority::Default).async([weakSelf, cache, file, path, node] {
-        // Reading the file decodes the whole bitmap here, so showing it later costs no decoding.
-        ui::Ref<ui::Image> image = ui::Image::fromFile(file);
-        if (!image) return;
-        cache->setObject(file, image);
-        dispatch::mainQueue().async([weakSelf, path, node, image] {
-            auto self = std::static_pointer_cast<DVExpansionTableViewController>(weakSelf.lock());
-            if (self) self->applyArtwork(path, node, image);
+    const ui::Size item = m_collectionView->layout().itemSize;
+    const double scale = ui::Screen::main().scale;
+    dispatch::globalQueue(dispatch::Priority::Default)
+        .async([weakSelf, cache, file, path, node, item, scale] {
+            ui::Ref<ui::Image> image = fittedArtwork(file, item, scale);
+            if (!image) return;
+            cache->setObject(file, image);
+            dispatch::mainQueue().async([weakSelf, path, node, image] {
+                auto self = std::static_pointer_cast<DVExpansionTableViewController>(weakSelf.lock());
+                if (self) self->applyArtwork(path, node, image);
+            });
         });
-    });
 }
 
 void DVExpansionTableViewController::applyArtwork(ui::IndexPath path, const DVNodePtr& node,

@@ -64,8 +64,9 @@ private:
 
     DVNodePtr itemNode(int item) const;
     DVExpansionStoreItemPtr catalogueEntry(const DVPlainTableCellData& node) const;
-    // Reads and decodes the artwork on the global queue, then offers it to the item on the main queue.
-    void loadArtwork(const std::string& path, ui::IndexPath path_, const DVNodePtr& node);
+    // Reads, decodes and scales the artwork to the item on the global queue, then offers it to the item on
+    // the main queue.
+    void loadArtwork(const std::string& file, ui::IndexPath path, const DVNodePtr& node);
     void applyArtwork(ui::IndexPath path, const DVNodePtr& node, const ui::Ref<ui::Image>& image);
 
     int m_buttonsPerRow = kDefaultButtonsPerRow;

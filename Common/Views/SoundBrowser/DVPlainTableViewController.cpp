@@ -66,11 +66,6 @@ DVPlainTableViewController::~DVPlainTableViewController()
     if (m_rightButtonView) m_rightButtonView->removeFromSuperview();
 }
 
-void DVPlainTableViewController::loadView()
-{
-    ui::ViewController::loadView();
-}
-
 void DVPlainTableViewController::viewDidLoad()
 {
     setLazyLoadData(false);

@@ -117,8 +117,9 @@ public:
 
     ui::TableView* tableView() const { return m_tableView.get(); }
     bool internalEditing() const { return m_internalEditing; }
+    // From the right button's touch-down to the end of its handler.
+    bool isRightButtonActive() const { return m_activeRightButton; }
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
