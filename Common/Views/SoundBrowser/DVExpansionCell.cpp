@@ -4,6 +4,7 @@
 #include "platform/ui/Path.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -11,13 +12,16 @@
 DVExpansionCell::DVExpansionCell(std::string reuseIdentifier, ui::Rect frame)
     : ui::CollectionViewCell(std::move(reuseIdentifier), frame),
       m_expansionImageView(ui::make<ui::ImageView>()), m_highlightView(ui::make<ui::View>()),
-      m_shadowView(ui::make<ui::ImageView>()), m_titleLabel(ui::make<ui::Label>())
+      m_shadowView(ui::make<ui::View>()), m_titleLabel(ui::make<ui::Label>())
 {
     // The artwork arrives with its rounded corners and black edge drawn in (see the grid's loader): a
     // masked, bordered layer would cost every frame what the worker does once.
     m_expansionImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
 
-    m_shadowView->setContentMode(ui::ContentMode::ScaleToFill);
+    for (int i = 0; i < 4; ++i) {
+        m_shadowPieces.push_back(ui::make<ui::ImageView>());
+        m_shadowView->addSubview(m_shadowPieces.back());
+    }
     m_shadowView->setHidden(true);
 
     m_highlightView->setBackgroundColor(ui::Color::fromWhite(0, 0.5));
@@ -74,23 +78,41 @@ void DVExpansionCell::layoutSubviews()
         view->setFrame(all);
     m_titleLabel->setFrame(all.insetBy(6, 6));
     m_shadowView->setFrame(all.insetBy(-kShadowPad, -kShadowPad));
-    if (!m_shadowView->image() || m_shadowView->image()->size() != m_shadowView->frame().size)
-        m_shadowView->setImage(shadowImage(all.size));
+    if (m_shadowSize == all.size) return;
+    m_shadowSize = all.size;
+    const std::vector<ShadowPiece>& pieces = shadowPieces(all.size);
+    for (std::size_t i = 0; i < m_shadowPieces.size() && i < pieces.size(); ++i) {
+        m_shadowPieces[i]->setFrame(pieces[i].frame);
+        m_shadowPieces[i]->setImage(pieces[i].image);
+    }
 }
 
-ui::Ref<ui::Image> DVExpansionCell::shadowImage(ui::Size itemSize)
+const std::vector<DVExpansionCell::ShadowPiece>& DVExpansionCell::shadowPieces(ui::Size itemSize)
 {
-    // One per item size and screen scale; a grid has one item size per device.
-    static std::map<std::tuple<double, double, double>, ui::Ref<ui::Image>> drawn;
+    // One set per item size and screen scale; a grid has one item size per device.
+    static std::map<std::tuple<double, double, double>, std::vector<ShadowPiece>> drawn;
+    std::vector<ShadowPiece>& pieces = drawn[{itemSize.width, itemSize.height, ui::Screen::main().scale}];
+    if (!pieces.empty()) return pieces;
     const ui::Size padded{itemSize.width + 2 * kShadowPad, itemSize.height + 2 * kShadowPad};
-    ui::Ref<ui::Image>& image = drawn[{itemSize.width, itemSize.height, ui::Screen::main().scale}];
-    if (image) return image;
-    ui::ImageContext context(padded, false);
+    ui::ImageContext whole(padded, false);
     // Black at half strength, 1 point down, a 4-point radius, under a rounded rectangle of the item.
-    context.context().setShadow({0, 1}, 4, ui::Color::black().withAlpha(0.5));
-    context.context().setFillColor(ui::Color::black());
-    context.context().fill(
+    whole.context().setShadow({0, 1}, 4, ui::Color::black().withAlpha(0.5));
+    whole.context().setFillColor(ui::Color::black());
+    whole.context().fill(
         ui::Path::roundedRect({kShadowPad, kShadowPad, itemSize.width, itemSize.height}, kCornerRadius));
-    image = context.image();
-    return image;
+    const ui::Ref<ui::Image> shadow = whole.image();
+    // The strips reach past the rounded corners, which the artwork does not cover.
+    const double band = std::min({kShadowPad + kCornerRadius, padded.width / 2, padded.height / 2});
+    const ui::Rect strips[] = {
+        {0, 0, padded.width, band},
+        {0, padded.height - band, padded.width, band},
+        {0, band, band, padded.height - 2 * band},
+        {padded.width - band, band, band, padded.height - 2 * band},
+    };
+    for (const ui::Rect& strip : strips) {
+        ui::ImageContext piece(strip.size, false);
+        piece.context().drawImage(*shadow, {{-strip.x(), -strip.y()}, padded});
+        pieces.push_back({strip, piece.image()});
+    }
+    return pieces;
 }

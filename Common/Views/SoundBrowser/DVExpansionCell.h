@@ -7,6 +7,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+#include <vector>
+
 class DVExpansionCell : public ui::CollectionViewCell
 {
 public:
@@ -26,10 +28,16 @@ public:
 
     ui::ImageView& expansionImageView() { return *m_expansionImageView; }
     ui::View& highlightView() { return *m_highlightView; }
-    ui::ImageView& shadowView() { return *m_shadowView; }
-    // The soft shadow of an item of that size, drawn once per size: the renderer would otherwise blur it
-    // again on every frame. It extends past the item by kShadowPad on every side.
-    static ui::Ref<ui::Image> shadowImage(ui::Size itemSize);
+    ui::View& shadowView() { return *m_shadowView; }
+    // The soft shadow of an item of that size, drawn once per size (the renderer would otherwise blur it
+    // again on every frame), extending past the item by kShadowPad on every side. It is kept as the four
+    // strips around the item: the artwork covers the rest, which then costs nothing to draw.
+    struct ShadowPiece
+    {
+        ui::Rect frame; // in the shadow view, which is the item grown by kShadowPad
+        ui::Ref<ui::Image> image;
+    };
+    static const std::vector<ShadowPiece>& shadowPieces(ui::Size itemSize);
     static constexpr double kShadowPad = 10;
     ui::Label& titleLabel() { return *m_titleLabel; }
 
@@ -37,6 +45,8 @@ private:
     DVNodePtr m_node;
     ui::Ref<ui::ImageView> m_expansionImageView;
     ui::Ref<ui::View> m_highlightView;
-    ui::Ref<ui::ImageView> m_shadowView;
+    ui::Ref<ui::View> m_shadowView;
+    std::vector<ui::Ref<ui::ImageView>> m_shadowPieces;
+    ui::Size m_shadowSize;
     ui::Ref<ui::Label> m_titleLabel;
 };
