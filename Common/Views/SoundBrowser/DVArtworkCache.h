@@ -17,15 +17,15 @@ public:
 
     explicit DVArtworkCache(std::size_t limitBytes = kDefaultLimitBytes) : m_limit(limitBytes) {}
 
-    // The image under the path, or nullptr; a hit counts as a use.
+    // The image under the path, or nullptr; a hit counts as a use. any thread
     ui::Ref<ui::Image> objectForKey(const std::string& path);
     // Stores the image (replacing an older one), then evicts until the bytes fit; an image larger than
-    // the whole limit is not kept.
+    // the whole limit is not kept. any thread
     void setObject(const std::string& path, ui::Ref<ui::Image> image);
-    void emptyCache();
+    void emptyCache(); // any thread
 
-    std::size_t totalBytes() const;
-    std::size_t count() const;
+    std::size_t totalBytes() const; // any thread
+    std::size_t count() const;      // any thread
     std::size_t limitBytes() const { return m_limit; }
     // The bytes an image holds decoded.
     static std::size_t costOf(const ui::Image& image);

@@ -72,9 +72,11 @@ ui::Ref<ui::Image> fittedArtwork(const std::string& file, ui::Size item, double 
 
 } // namespace
 
-DVExpansionTableViewController::DVExpansionTableViewController(CatalogueLookup lookup)
+DVExpansionTableViewController::DVExpansionTableViewController(CatalogueLookup lookup,
+                                                               CoreDataManager* content)
     : m_imageCache(std::make_shared<DVArtworkCache>()),
-      m_lookup(lookup ? std::move(lookup) : CatalogueLookup(&sharedCatalogueEntry))
+      m_lookup(lookup ? std::move(lookup) : CatalogueLookup(&sharedCatalogueEntry)),
+      m_content(content ? *content : CoreDataManager::sharedInstance())
 {
     m_memoryWarning = foundation::NotificationCenter::defaultCenter().addObserver(
         std::string(ui::kApplicationDidReceiveMemoryWarningNotification),
@@ -173,7 +175,7 @@ int DVExpansionTableViewController::numberOfItems(ui::CollectionView&, int)
 DVExpansionStoreItemPtr DVExpansionTableViewController::catalogueEntry(const DVPlainTableCellData& node) const
 {
     if (!node.metadataID()) return nullptr;
-    const std::shared_ptr<data::Context> context = CoreDataManager::sharedInstance().getManagedContext();
+    const std::shared_ptr<data::Context> context = m_content.getManagedContext();
     if (!context) return nullptr;
     const auto* pack = context->existingObjectWithID<CDExpansion>(*node.metadataID());
     return pack ? m_lookup(pack->product_id()) : nullptr;

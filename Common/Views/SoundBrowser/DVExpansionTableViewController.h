@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+class CoreDataManager;
+
 // The grid's collection view; nothing of its own.
 class DVCollectionView : public ui::CollectionView
 {
@@ -34,8 +36,9 @@ public:
     // The catalogue entry of a product id, or nullptr. Called on the main thread.
     using CatalogueLookup = std::function<DVExpansionStoreItemPtr(const std::string& productID)>;
 
-    // The catalogue is the shared sound-pack manager's unless another lookup is given.
-    explicit DVExpansionTableViewController(CatalogueLookup lookup = {});
+    // The catalogue is the shared sound-pack manager's unless another lookup is given; the packs' rows come
+    // from the shared content database unless another is given.
+    explicit DVExpansionTableViewController(CatalogueLookup lookup = {}, CoreDataManager* content = nullptr);
     ~DVExpansionTableViewController() override;
 
     void setData(const DVNodePtr& data) override;
@@ -74,6 +77,7 @@ private:
     ui::Ref<DVCollectionView> m_collectionView;
     std::shared_ptr<DVArtworkCache> m_imageCache;
     CatalogueLookup m_lookup;
+    CoreDataManager& m_content;
     std::size_t m_artworkLoadsStarted = 0;
     foundation::ObserverToken m_memoryWarning = foundation::kInvalidObserverToken;
 };

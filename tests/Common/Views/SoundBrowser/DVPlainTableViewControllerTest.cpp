@@ -145,6 +145,13 @@ TEST(PlainTable, MarksFollowTheirRowsThroughReloadsAndScrolling)
                  list->reloadData();
              },
              {"0/2:a"}},
+            // A preview that stops takes only the playing mark away.
+            {"play 0/0, stop",
+             [&] {
+                 list->selectPlayingRowAtIndexPath({0, 0});
+                 list->deselectPlayingRow();
+             },
+             {"0/0:a"}},
         };
         for (const auto& s : steps) {
             SCOPED_TRACE(s.step);
