@@ -23,6 +23,7 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
+#include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -71,6 +72,7 @@ void registerEveryScreen()
     DVFXFaderViewController::registerLayout();
     WaveformView::registerLayout();
     DVWaveformPreviewStripViewController::registerLayout();
+    DVPlainTableViewController::registerLayout();
 }
 
 std::string documents()
@@ -154,7 +156,8 @@ TEST_P(EveryScreenLayout, BuildsWithItsOutletsAndImagesInsideTheScreen)
          {DVTwoButtonsDialogViewController::kLayoutName, DVProgressOverlayViewController::kLayoutName,
           DVSelectFolderViewController::kLayoutName, DVImportFromDocumentViewController::kLayoutName,
           DVExpansionStoreViewController::kLayoutName, DVExpansionStoreDetails::kLayoutName,
-          DVExpansionStoreCatalogCell::kLayoutName, DVExpansionStoreLatestCell::kLayoutName})
+          DVExpansionStoreCatalogCell::kLayoutName, DVExpansionStoreLatestCell::kLayoutName,
+          DVPlainTableViewController::kLayoutName, DVSoundBrowserCell::kLayoutName})
         EXPECT_NE(std::find(names.begin(), names.end(), screen), names.end())
             << screen << " is not registered";
     for (const std::string& name : names) {
