@@ -43,8 +43,7 @@ void DVSceneTimelineViewController::build(ui::LayoutContext& ctx, DVSceneTimelin
     auto& container = ctx.outlet("tableViewContainer", owner.tableViewContainer, ui::make<ui::View>());
     container.setFrame({0, 0, width, height});
     root.addSubview(owner.tableViewContainer);
-    // The table fills the container's own (unturned) bounds: its width is the strip's thickness.
-    auto& table = ctx.outlet("tableView", owner.tableView, ui::make<ui::TableView>(ui::Rect{0, 0, height, width}));
+    auto& table = ctx.outlet("tableView", owner.tableView, ui::make<ui::TableView>(ui::Rect{0, 0, width, height}));
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     container.addSubview(owner.tableView);
     ctx.outlet("linkdicator", owner.linkdicator, ui::make<DVLinkdicator>(ui::Rect{4, 1, 52, 3}));
@@ -87,6 +86,8 @@ void DVSceneTimelineViewController::viewDidLoad()
     tableView->showsIndicators = true;
     tableViewContainer->setTransform(ui::AffineTransform::rotation(-M_PI / 2));
     tableViewContainer->setFrame({0, 0, root.bounds().width(), root.bounds().height()});
+    // The table fills the turned container: its width is the strip's thickness, its height the strip.
+    tableView->setFrame(tableViewContainer->bounds());
     root.setBackgroundColor(stripBackground());
     tableView->setBackgroundColor(stripBackground());
     tableView->separatorColor.reset();
