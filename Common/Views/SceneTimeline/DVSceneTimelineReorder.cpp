@@ -195,12 +195,13 @@ void DVSceneTimelineViewController::updateMovingIndexPathForCurrentLocation()
     const int source = m_sourceIndexPath->row;
     if (target == source || target < 1 || target > sceneCount()) return;
     m_didReorder = true;
-    // One exchange per slot crossed, so the song's order and the table's rows stay the same.
+    // One exchange per slot crossed: the song then holds the dragged scene moved past the ones between,
+    // which is what the table's one row move shows.
     tableView->beginUpdates();
     const int step = target > source ? 1 : -1;
-    for (int row = source; row != target; row += step) {
-        if (sceneReorder(row - 1, row + step - 1)) tableView->moveRow(ui::IndexPath{0, row}, ui::IndexPath{0, row + step});
-    }
+    int reached = source;
+    while (reached != target && sceneReorder(reached - 1, reached + step - 1)) reached += step;
+    if (reached != source) tableView->moveRow(ui::IndexPath{0, source}, ui::IndexPath{0, reached});
     tableView->endUpdates();
     m_sourceIndexPath = ui::IndexPath{0, target};
 }

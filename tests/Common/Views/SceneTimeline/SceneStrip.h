@@ -40,7 +40,6 @@ public:
     // A song of scenes of these bar lengths (one group plays a pattern of that length, the others none), scene ids counted from 0, the first scene selected; then the strip on screen.
     void start(const std::vector<int>& bars)
     {
-        SceneItem::m_nextSceneID = 0;
         session = &timelinetest::startSession(defaults, "scenestrip", false);
         renderer = std::make_unique<OfflineRenderer>(session->GetAudioControl());
         setSong(bars);
@@ -55,10 +54,11 @@ public:
     {
         SceneList& list = session->GetProjectData().GetSceneList();
         list = SceneList();
-        SceneItem::m_nextSceneID = 0; // the empty list's slots took ids
         // Bar length -> the pattern playing it: each group holds four patterns.
         std::map<int, SelectedPattern> patterns;
-        for (int b : bars) {
+        std::vector<SceneItem> scenes(bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const int b = bars[i];
             if (!patterns.count(b)) {
                 const int k = static_cast<int>(patterns.size());
                 const SelectedPattern pattern(k / engine::kPatternsPerGroup, k % engine::kPatternsPerGroup);
@@ -66,11 +66,12 @@ public:
                 session->GetProjectData().SetPatternLength(pattern, b);
             }
             const SelectedPattern& pattern = patterns.at(b);
-            SceneItem scene;
-            scene.m_aPatterns = {-1, -1, -1, -1};
-            scene.m_aPatterns[static_cast<std::size_t>(pattern.m_nGroup)] = pattern.m_nPattern;
-            list.AddSceneAtEnd(scene);
+            scenes[i].m_aPatterns = {-1, -1, -1, -1};
+            scenes[i].m_aPatterns[static_cast<std::size_t>(pattern.m_nGroup)] = pattern.m_nPattern;
         }
+        // The list hands out the ids; the empty list's slots and the templates took some already.
+        SceneItem::m_nextSceneID = 0;
+        for (const SceneItem& scene : scenes) list.AddSceneAtEnd(scene);
         session->SetSelectedScene(SelectedScene(list.GetSceneIDForPos(0)), false);
     }
 
