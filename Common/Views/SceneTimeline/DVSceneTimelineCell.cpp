@@ -642,6 +642,7 @@ void DVSceneTimelineCell::resetConstraintConstantsToZero(bool animated)
     letGoToDeleteView->setHidden(true);
     const double P = cellPaddingTop();
     if (m_startingTopLayoutConstraintConstant == P && m_topInset == P) {
+        pullToDeleteView->setHidden(true);
         m_isMoving = false;
         return;
     }
@@ -649,7 +650,11 @@ void DVSceneTimelineCell::resetConstraintConstantsToZero(bool animated)
     m_bottomInset = kCellPaddingBottom;
     std::weak_ptr<ui::View> weak = weak_from_this();
     updateConstraintsIfNeeded(animated, [weak](bool) {
-        if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).m_isMoving = false;
+        auto self = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
+        if (!self) return;
+        // At rest the pull view would peek out below the content.
+        if (self->m_topInset == cellPaddingTop()) self->pullToDeleteView->setHidden(true);
+        self->m_isMoving = false;
     });
 }
 

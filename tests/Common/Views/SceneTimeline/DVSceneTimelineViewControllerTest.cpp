@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -211,4 +212,77 @@ TEST(DVSceneTimelineViewController, PlayCursorCrossesTheSceneOncePerPass)
     s.session->StopPlaying();
     s.host.advance(1.0 / 30);
     EXPECT_TRUE(cell.timelineCursor->isHidden());
+}
+
+TEST(DVSceneTimelineViewController, FixturePage)
+{
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        Strip s(profile);
+        s.start({1});
+        // Groups A to D: pattern slot -> bars.
+        ProjectData& song = s.session->GetProjectData();
+        const int lengths[4][2] = {{1, 2}, {2, 4}, {4, 8}, {1, 1}};
+        for (int g = 0; g < 4; ++g)
+            for (int slot = 0; slot < 2; ++slot) song.SetPatternLength(SelectedPattern(g, slot), lengths[g][slot]);
+        const std::array<std::int32_t, 4> scenes[] = {
+            {0, -1, -1, 0}, // 1 bar
+            {1, 0, -1, 0},  // 2 bars
+            {0, 0, 0, -1},  // 4 bars: A four passes, B two, C one
+            {0, 1, 1, 0},   // 8 bars, B muted below
+            {1, 1, 0, 1},   // 4 bars
+        };
+        SceneList& list = song.GetSceneList();
+        list = SceneList();
+        for (const auto& patterns : scenes) {
+            SceneItem scene;
+            scene.m_aPatterns = patterns;
+            list.AddSceneAtEnd(scene);
+        }
+        s.session->SetSelectedScene(SelectedScene(list.GetSceneIDForPos(1)), false);
+        s.session->SetGroupMute(1, true);
+        s.session->SetSelectedGroup(2);
+        foundation::NotificationCenter::defaultCenter().post(sessionnote::kTimelineRebuild);
+        s.host.advance(0.1);
+
+        std::vector<uiprobe::PageCell> cells;
+        cells.push_back({"stopped: second scene selected, group B muted", s.host.render(s.strip->view())});
+
+        // Playing through the song with the third scene queued: every scene bright, the queue pulsing.
+        s.startPlaying();
+        s.session->SetPlayMode(SeqPlayModeSceneList);
+        s.session->SetUserSelectedScene(SelectedScene(list.GetSceneIDForPos(2)));
+        s.playUntilSceneBeat(3);
+        s.host.advance(0.45);
+        cells.push_back({"playing through, third scene queued, play cursor", s.host.render(s.strip->view())});
+        s.session->StopPlaying();
+        s.host.advance(0.1);
+
+        // A pull up half-way on the fourth scene, and a pull down on the first.
+        const struct
+        {
+            const char* label;
+            int pos;
+            double dy;
+        } pulls[] = {{"pull up in progress on the first scene", 0, -45}, {"pull down in progress on the third", 2, 60}};
+        for (const auto& p : pulls) {
+            DVSceneTimelineCell& cell = *s.sceneCell(s.session->GetSceneIDForPos(p.pos));
+            const Point at = s.host.center(*cell.brickView);
+            const int finger = s.host.touchDown(at);
+            s.host.advance(0.02);
+            s.host.move(finger, {at.x, at.y + (p.dy < 0 ? -11 : 11)});
+            s.host.advance(0.2);
+            s.host.move(finger, {at.x, at.y + p.dy});
+            s.host.advance(0.4);
+            cells.push_back({p.label, s.host.render(s.strip->view())});
+            s.host.move(finger, at);
+            s.host.advance(0.2);
+            s.host.up(finger);
+            s.host.flushAnimations();
+        }
+        EXPECT_EQ(s.sceneCount(), 5) << "the pulls ended short of deleting or duplicating";
+        EXPECT_FALSE(uiprobe::writeFixturePage(std::string("scene-timeline-") + profile + ".png",
+                                               std::string("Scene timeline, ") + profile, cells, 1)
+                         .empty());
+    }
 }
