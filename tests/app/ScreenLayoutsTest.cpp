@@ -18,6 +18,7 @@
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
+#include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -57,6 +58,7 @@ void registerEveryScreen()
     BpmPicker::registerLayout();
     DVPadsStepViewController::registerLayout();
     DVFXSelection::registerLayout();
+    DVSceneTimelineViewController::registerLayout();
 }
 
 std::string documents()
