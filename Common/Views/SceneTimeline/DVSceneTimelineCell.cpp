@@ -51,8 +51,9 @@ void DVSceneTimelineCell::registerLayout()
 {
     static const bool registered = [] {
         ui::layouts().addCell<DVSceneTimelineCell>(kLayoutName, &DVSceneTimelineCell::build,
-                                                   {"brickView", "loopButton", "addButton", "pullToDeleteView",
-                                                    "letGoToDeleteView", "timelineCursor", "duplicateIcon"});
+                                                   {"brickView", "loopButton", "addButton",
+                                                    "pullToDeleteView", "letGoToDeleteView", "timelineCursor",
+                                                    "duplicateIcon"});
         return true;
     }();
     (void)registered;
@@ -86,7 +87,8 @@ ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::build(ui::LayoutContext& ctx)
     cell->timelineCursor->setBackgroundColor(ui::Color::fromWhite(1, 0.9));
     cell->brickView->addSubview(cell->timelineCursor);
     const double side = phone ? 32 : 44;
-    ctx.outlet("loopButton", cell->loopButton, ui::make<DVSceneTimelineLoopButton>(ui::Rect{0, 0, side, side}));
+    ctx.outlet("loopButton", cell->loopButton,
+               ui::make<DVSceneTimelineLoopButton>(ui::Rect{0, 0, side, side}));
     cell->m_slider->addSubview(cell->loopButton);
     auto& add = ctx.outlet("addButton", cell->addButton, ui::make<ui::Button>());
     add.setTitle("+", ui::kStateNormal);
@@ -182,7 +184,8 @@ void DVSceneTimelineCell::layoutSubviews()
     pullToDeleteView->setFrame({2, pullTop, w - 4, h - pullTop - kCellPaddingBottom});
     letGoToDeleteView->setFrame(pullToDeleteView->frame());
     for (auto* pull : {pullToDeleteView.get(), letGoToDeleteView.get()})
-        for (const auto& label : pull->subviews()) label->setFrame({0, pull->bounds().height() - 18, w - 4, 14});
+        for (const auto& label : pull->subviews())
+            label->setFrame({0, pull->bounds().height() - 18, w - 4, 14});
     duplicateIcon->setCenter({w / 2, std::max(14.0, m_topInset / 2)});
 }
 
@@ -283,8 +286,8 @@ void DVSceneTimelineCell::delayedSongMode()
         self->brickView->setSongMode(true);
         ui::Ref<ui::View> overlay = self->m_tempDuplicateSnapshot;
         if (!overlay) return;
-        ui::animate(easeOut(0.1), [&] { overlay->setAlpha(0); },
-                    [overlay](bool) { overlay->removeFromSuperview(); });
+        ui::animate(
+            easeOut(0.1), [&] { overlay->setAlpha(0); }, [overlay](bool) { overlay->removeFromSuperview(); });
     });
 }
 
@@ -384,7 +387,8 @@ bool DVSceneTimelineCell::loopStateCanChange()
     return m_delegate ? m_delegate->loopButtonCanChange() : true;
 }
 
-bool DVSceneTimelineCell::shouldRecognizeSimultaneously(ui::GestureRecognizer& mine, ui::GestureRecognizer& other)
+bool DVSceneTimelineCell::shouldRecognizeSimultaneously(ui::GestureRecognizer& mine,
+                                                        ui::GestureRecognizer& other)
 {
     for (ui::GestureRecognizer* g : {&mine, &other})
         if (dynamic_cast<ui::LongPressGestureRecognizer*>(g) || dynamic_cast<ui::TapGestureRecognizer*>(g))
@@ -583,7 +587,8 @@ void DVSceneTimelineCell::panEnded()
         showDuplicateIcon(false, false);
         ui::Ref<ui::View> picture = m_duplicateSnapshot;
         m_duplicateSnapshot.reset();
-        ui::animate(0.2, [&] { picture->setAlpha(0); }, [picture](bool) { picture->removeFromSuperview(); });
+        ui::animate(
+            0.2, [&] { picture->setAlpha(0); }, [picture](bool) { picture->removeFromSuperview(); });
     }
 }
 
@@ -663,12 +668,13 @@ void DVSceneTimelineCell::updateConstraintsIfNeeded(bool animated, ui::Completio
     ui::AnimationOptions options = easeOut(animated ? kSpringDuration : 0);
     options.allowUserInteraction = true;
     options.spring = ui::Spring{0.6, 0};
-    ui::animate(options,
-                [&] {
-                    setNeedsLayout();
-                    layoutIfNeeded();
-                },
-                std::move(completion));
+    ui::animate(
+        options,
+        [&] {
+            setNeedsLayout();
+            layoutIfNeeded();
+        },
+        std::move(completion));
 }
 
 void DVSceneTimelineCell::prepareForReuse()
@@ -683,7 +689,8 @@ void DVSceneTimelineCell::showDuplicateIcon(bool show, bool scale)
     if (m_duplicateIconIsAnimating) return;
     std::weak_ptr<ui::View> weak = weak_from_this();
     auto done = [weak](bool) {
-        if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).m_duplicateIconIsAnimating = false;
+        if (auto self = weak.lock())
+            static_cast<DVSceneTimelineCell&>(*self).m_duplicateIconIsAnimating = false;
     };
     if (show) {
         if (!duplicateIcon->isHidden()) return;
@@ -691,15 +698,16 @@ void DVSceneTimelineCell::showDuplicateIcon(bool show, bool scale)
         duplicateIcon->setHidden(false);
         duplicateIcon->setAlpha(0);
         if (!scale) {
-            ui::animate(easeOut(0.2), [&] { duplicateIcon->setAlpha(1); }, done);
+            ui::animate(
+                easeOut(0.2), [&] { duplicateIcon->setAlpha(1); }, done);
             return;
         }
         ui::animate(easeOut(0.2), [&] { duplicateIcon->setAlpha(1); });
         duplicateIcon->setTransform(ui::AffineTransform::scaling(0.85, 0.85));
         ui::AnimationOptions spring = easeOut(0.3);
         spring.spring = ui::Spring{0.3, 0};
-        ui::animate(spring,
-                    [&] { duplicateIcon->setTransform(ui::AffineTransform::identity()); }, done);
+        ui::animate(
+            spring, [&] { duplicateIcon->setTransform(ui::AffineTransform::identity()); }, done);
         return;
     }
     if (duplicateIcon->isHidden()) return;

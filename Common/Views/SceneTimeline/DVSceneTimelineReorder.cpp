@@ -134,7 +134,8 @@ void DVSceneTimelineViewController::beginDrag(ui::Point location)
         [weak](bool) {
             auto self = std::static_pointer_cast<DVSceneTimelineViewController>(weak.lock());
             if (!self || !self->m_sourceIndexPath) return;
-            auto* lifted = static_cast<DVSceneTimelineCell*>(self->tableView->cellForRow(*self->m_sourceIndexPath));
+            auto* lifted =
+                static_cast<DVSceneTimelineCell*>(self->tableView->cellForRow(*self->m_sourceIndexPath));
             if (lifted) lifted->setHidden(!lifted->cleaningUp);
         });
 
@@ -208,8 +209,8 @@ void DVSceneTimelineViewController::updateMovingIndexPathForCurrentLocation()
 
 bool DVSceneTimelineViewController::sceneReorder(int sourceIndex, int destIndex)
 {
-    const bool swapped =
-        g_sessionMgr->SwapScene(g_sessionMgr->GetSceneIDForPos(sourceIndex), g_sessionMgr->GetSceneIDForPos(destIndex));
+    const bool swapped = g_sessionMgr->SwapScene(g_sessionMgr->GetSceneIDForPos(sourceIndex),
+                                                 g_sessionMgr->GetSceneIDForPos(destIndex));
     DVFeatureManager::instance().markFeatureStepComplete(6, 0);
     DVFeatureManager::instance().markFeatureStepComplete(6, 1);
     return swapped;
@@ -257,8 +258,8 @@ void DVSceneTimelineViewController::endDrag()
             auto self = std::static_pointer_cast<DVSceneTimelineViewController>(weak.lock());
             if (!self) return;
             if (self->m_sourceIndexPath) {
-                if (auto* settled =
-                        static_cast<DVSceneTimelineCell*>(self->tableView->cellForRow(*self->m_sourceIndexPath))) {
+                if (auto* settled = static_cast<DVSceneTimelineCell*>(
+                        self->tableView->cellForRow(*self->m_sourceIndexPath))) {
                     settled->cleaningUp = false;
                     settled->setAlpha(1);
                 }

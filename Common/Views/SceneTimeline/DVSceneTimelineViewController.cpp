@@ -43,7 +43,8 @@ void DVSceneTimelineViewController::build(ui::LayoutContext& ctx, DVSceneTimelin
     auto& container = ctx.outlet("tableViewContainer", owner.tableViewContainer, ui::make<ui::View>());
     container.setFrame({0, 0, width, height});
     root.addSubview(owner.tableViewContainer);
-    auto& table = ctx.outlet("tableView", owner.tableView, ui::make<ui::TableView>(ui::Rect{0, 0, width, height}));
+    auto& table =
+        ctx.outlet("tableView", owner.tableView, ui::make<ui::TableView>(ui::Rect{0, 0, width, height}));
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     container.addSubview(owner.tableView);
     ctx.outlet("linkdicator", owner.linkdicator, ui::make<DVLinkdicator>(ui::Rect{4, 1, 52, 3}));
@@ -125,10 +126,13 @@ void DVSceneTimelineViewController::viewDidLoad()
 
     auto& center = foundation::NotificationCenter::defaultCenter();
     auto observe = [&](const char* name, void (DVSceneTimelineViewController::*method)()) {
-        center.addObserver(name, [this, method](const foundation::Notification&) { (this->*method)(); }, this);
+        center.addObserver(
+            name, [this, method](const foundation::Notification&) { (this->*method)(); }, this);
     };
-    observe(sessionnote::kSequencerPatternLengthDidChange, &DVSceneTimelineViewController::patternLengthsChanged);
-    observe(sessionnote::kSeqPatLengthDidChangeDuringRecord, &DVSceneTimelineViewController::patternLengthsChanged);
+    observe(sessionnote::kSequencerPatternLengthDidChange,
+            &DVSceneTimelineViewController::patternLengthsChanged);
+    observe(sessionnote::kSeqPatLengthDidChangeDuringRecord,
+            &DVSceneTimelineViewController::patternLengthsChanged);
     observe(sessionnote::kSceneSelectedChanged, &DVSceneTimelineViewController::sceneSelectionChanged);
     observe(sessionnote::kGroupButtonDidChange, &DVSceneTimelineViewController::sceneSelectionChanged);
     observe(sessionnote::kTimelineRebuild, &DVSceneTimelineViewController::rebuildTimeline);
@@ -170,14 +174,22 @@ double DVSceneTimelineViewController::pointsForBar(int bars)
 {
     const bool phone = UIDevicePlatform::isPhone();
     switch (bars) {
-    case 1: return phone ? 56 : 52;
-    case 2: return phone ? 108 : 100;
-    case 4: return phone ? 211 : 195;
-    case 8: return phone ? 417 : 384;
-    case 12: return phone ? 624 : 572;
-    case 16: return phone ? 828 : 762;
-    case 32: return phone ? 1650 : 1518;
-    default: break;
+    case 1:
+        return phone ? 56 : 52;
+    case 2:
+        return phone ? 108 : 100;
+    case 4:
+        return phone ? 211 : 195;
+    case 8:
+        return phone ? 417 : 384;
+    case 12:
+        return phone ? 624 : 572;
+    case 16:
+        return phone ? 828 : 762;
+    case 32:
+        return phone ? 1650 : 1518;
+    default:
+        break;
     }
     const float b = static_cast<float>(bars);
     if (phone) return b * 52.0f - std::floor(b * 18.0f / 32.0f) + 4.0f;
@@ -194,7 +206,8 @@ double DVSceneTimelineViewController::addButtonWidth()
     return UIDevicePlatform::isPhone() ? 67 : 64;
 }
 
-void DVSceneTimelineViewController::getLoopPatternInfo(int sceneID, std::array<LoopPatternInfo, 4>& infos) const
+void DVSceneTimelineViewController::getLoopPatternInfo(int sceneID,
+                                                       std::array<LoopPatternInfo, 4>& infos) const
 {
     std::array<float, engine::kGroupCount> counts{};
     std::array<std::int32_t, engine::kGroupCount> patterns{};
@@ -287,7 +300,8 @@ void DVSceneTimelineViewController::updateAllSelectionStates()
 {
     const int n = sceneCount();
     if (n == 0 || session().GetPosForSceneID(session().GetSelectedScene()) < 0) return;
-    for (int row = 1; row <= n; ++row) tableView->selectRow(ui::IndexPath{0, row}, false, ui::ScrollPosition::None);
+    for (int row = 1; row <= n; ++row)
+        tableView->selectRow(ui::IndexPath{0, row}, false, ui::ScrollPosition::None);
 }
 
 void DVSceneTimelineViewController::scrollToStartOfSong()
@@ -322,7 +336,8 @@ void DVSceneTimelineViewController::startTableAnimation()
     m_updateIsAnimating = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_transaction.emplace([weak] {
-        if (auto self = weak.lock()) static_cast<DVSceneTimelineViewController&>(*self).tableAnimationCompleted();
+        if (auto self = weak.lock())
+            static_cast<DVSceneTimelineViewController&>(*self).tableAnimationCompleted();
     });
 }
 
@@ -381,7 +396,8 @@ bool DVSceneTimelineViewController::duplicateCellSceneID(int sceneID)
     tableView->insertRows({ui::IndexPath{0, pos + 2}}, ui::RowAnimation::Top);
     tableView->endUpdates();
     commitTableAnimation();
-    if (sceneCount() == kMaxScenes) tableView->reloadRows({ui::IndexPath{0, kMaxScenes + 1}}, ui::RowAnimation::None);
+    if (sceneCount() == kMaxScenes)
+        tableView->reloadRows({ui::IndexPath{0, kMaxScenes + 1}}, ui::RowAnimation::None);
     DVToolTipManager::postEvent(kHintSceneDuplicate, hintAnchor(centerPosOfScene(sceneID)));
     markFeatureStep(24, 0);
     markFeatureStep(4, 0);
@@ -554,7 +570,7 @@ float DVSceneTimelineViewController::sceneOffset(int sceneID, bool includeOwnHal
 float DVSceneTimelineViewController::centerPosOfScene(int sceneID)
 {
     const ui::Point origin = view().superview() ? view().superview()->convert(view().frame().origin, nullptr)
-                                                 : view().frame().origin;
+                                                : view().frame().origin;
     return static_cast<float>(origin.x) + sceneOffset(sceneID, true) -
            static_cast<float>(tableView->contentOffset().y);
 }

@@ -83,7 +83,8 @@ TEST(DVSceneTimelineCell, PullUpDeletesOnlyPastTheFullStrip)
             EXPECT_EQ(cell.panMode(), DVSceneTimelineCell::kPanDelete);
             EXPECT_FALSE(cell.pullToDeleteView->isHidden());
             EXPECT_EQ(cell.letGoToDeleteView->isHidden(), !c.deletes);
-            EXPECT_NEAR(cell.topInset() + cell.bottomInset(), P + DVSceneTimelineCell::kCellPaddingBottom, 1e-9)
+            EXPECT_NEAR(cell.topInset() + cell.bottomInset(), P + DVSceneTimelineCell::kCellPaddingBottom,
+                        1e-9)
                 << "the content keeps its height";
             pull.release();
             s.host.advance(0.2);
@@ -103,11 +104,7 @@ TEST(DVSceneTimelineCell, QuickFlickUpDeletes)
         double distance; // points past the pan's start
         bool deletes;
     } cases[] = {
-        {-500, 41, true},
-        {-500, 40, false},
-        {-1000, 21, true},
-        {-1000, 20, false},
-        {-300, 60, false},
+        {-500, 41, true}, {-500, 40, false}, {-1000, 21, true}, {-1000, 20, false}, {-300, 60, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.velocity) + " points/s over " + std::to_string(c.distance));

@@ -107,11 +107,7 @@ TEST(DVSceneTimelineReorder, AutoScrollNearTheEndStartsPastTenPointsAndIsCapped)
         double intoZone; // how far the picture's trailing edge reaches into the last 20 visible points
         double rate;
     } cases[] = {
-        {"ipad", 10, 3},
-        {"ipad", 40, 10},
-        {"iphone6", 10, 3},
-        {"iphone6", 40, 5},
-        {"ipad", -5, 0},
+        {"ipad", 10, 3}, {"ipad", 40, 10}, {"iphone6", 10, 3}, {"iphone6", 40, 5}, {"ipad", -5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + ", " + std::to_string(c.intoZone) + " points into the zone");
@@ -208,7 +204,8 @@ TEST(DVSceneTimelineReorder, CrossingSeveralSlotsInOneFrameKeepsSongAndRowsToget
     s.host.advance(kFrame * 2);
     EXPECT_EQ(s.order(), want);
     drag.drop();
-    for (int row = 1; row <= 5; ++row) EXPECT_EQ(s.cell(row)->cellSceneID(), want[static_cast<std::size_t>(row - 1)]);
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(s.cell(row)->cellSceneID(), want[static_cast<std::size_t>(row - 1)]);
     EXPECT_EQ(undoText(*s.session), DVSceneTimelineViewController::kMovedSceneUndoText);
 }
 

@@ -32,7 +32,8 @@ TEST(DVSceneTimelineViewController, FullSongDisablesTheAddCellUntilASceneGoes)
     s.start(repeated(32, 1));
     EXPECT_EQ(s.rows(), 34);
     EXPECT_TRUE(s.strip->isMaxScenes());
-    auto last = std::static_pointer_cast<DVSceneTimelineCell>(s.strip->cellForRow(*s.strip->tableView, {0, 33}));
+    auto last =
+        std::static_pointer_cast<DVSceneTimelineCell>(s.strip->cellForRow(*s.strip->tableView, {0, 33}));
     EXPECT_EQ(last->cellType(), DVSceneTimelineCell::kAddButtonDisabled);
     EXPECT_FALSE(last->addButton->isEnabled());
     EXPECT_EQ(last->addButton->alpha(), 0.5);
@@ -182,7 +183,8 @@ TEST(DVSceneTimelineViewController, RebuildDuringADeleteAnimationReloadsOnceAfte
     // The song changes behind the strip's back; the rebuilds wait for the animation.
     SceneList& list = s.session->GetProjectData().GetSceneList();
     list.AddSceneAtEnd(SceneItem());
-    for (int i = 0; i < 3; ++i) foundation::NotificationCenter::defaultCenter().post(sessionnote::kTimelineRebuild);
+    for (int i = 0; i < 3; ++i)
+        foundation::NotificationCenter::defaultCenter().post(sessionnote::kTimelineRebuild);
     EXPECT_EQ(s.strip->tableView->numberOfRows(0), 5) << "not reloaded during the animation";
     s.host.flushAnimations();
     s.host.advance(0.05);
@@ -224,7 +226,8 @@ TEST(DVSceneTimelineViewController, FixturePage)
         ProjectData& song = s.session->GetProjectData();
         const int lengths[4][2] = {{1, 2}, {2, 4}, {4, 8}, {1, 1}};
         for (int g = 0; g < 4; ++g)
-            for (int slot = 0; slot < 2; ++slot) song.SetPatternLength(SelectedPattern(g, slot), lengths[g][slot]);
+            for (int slot = 0; slot < 2; ++slot)
+                song.SetPatternLength(SelectedPattern(g, slot), lengths[g][slot]);
         const std::array<std::int32_t, 4> scenes[] = {
             {0, -1, -1, 0}, // 1 bar
             {1, 0, -1, 0},  // 2 bars
@@ -264,7 +267,8 @@ TEST(DVSceneTimelineViewController, FixturePage)
             const char* label;
             int pos;
             double dy;
-        } pulls[] = {{"pull up in progress on the first scene", 0, -45}, {"pull down in progress on the third", 2, 60}};
+        } pulls[] = {{"pull up in progress on the first scene", 0, -45},
+                     {"pull down in progress on the third", 2, 60}};
         for (const auto& p : pulls) {
             DVSceneTimelineCell& cell = *s.sceneCell(s.session->GetSceneIDForPos(p.pos));
             const Point at = s.host.center(*cell.brickView);

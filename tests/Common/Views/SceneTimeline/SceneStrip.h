@@ -37,7 +37,8 @@ public:
         for (int turn = 0; turn < 100 && foundation::RunLoop::main().runOnce() > 0; ++turn) {}
     }
 
-    // A song of scenes of these bar lengths (one group plays a pattern of that length, the others none), scene ids counted from 0, the first scene selected; then the strip on screen.
+    // A song of scenes of these bar lengths (one group plays a pattern of that length, the others none),
+    // scene ids counted from 0, the first scene selected; then the strip on screen.
     void start(const std::vector<int>& bars)
     {
         session = &timelinetest::startSession(defaults, "scenestrip", false);
@@ -89,8 +90,14 @@ public:
     }
     DVSceneTimelineCell* sceneCell(int sceneID) const { return cell(session->GetPosForSceneID(sceneID) + 1); }
     // A point of the table (along the strip: y) in window points.
-    ui::Point windowPoint(ui::Point tablePoint) const { return strip->tableView->convert(tablePoint, nullptr); }
-    ui::Point tablePoint(ui::Point windowPt) const { return strip->tableView->convertFrom(windowPt, nullptr); }
+    ui::Point windowPoint(ui::Point tablePoint) const
+    {
+        return strip->tableView->convert(tablePoint, nullptr);
+    }
+    ui::Point tablePoint(ui::Point windowPt) const
+    {
+        return strip->tableView->convertFrom(windowPt, nullptr);
+    }
 
     void startPlaying()
     {
