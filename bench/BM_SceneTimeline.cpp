@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -94,7 +95,7 @@ void BM_SceneTimelineDragScrollFrame(benchmark::State& state)
         const int finger = host.touchDown({250, y});
         host.advance(DVSceneTimelineViewController::kLongPressDuration + 0.3);
         host.move(finger, {width - 12, y});
-        double cpu = 0;
+        double cpu = 0, scrolled = 0;
         for (auto _ : state) {
             // At either end of the content, carry the picture to the other edge of the strip.
             const double offset = strip.tableView->contentOffset().y;
@@ -106,8 +107,13 @@ void BM_SceneTimelineDragScrollFrame(benchmark::State& state)
             const double started = dvbench::threadCpuSeconds();
             host.advance(ui::kFrameInterval);
             cpu += dvbench::threadCpuSeconds() - started;
+            scrolled += std::abs(strip.tableView->contentOffset().y - offset);
         }
-        if (state.iterations() > 0) state.counters["msPerFrame"] = 1000.0 * cpu / double(state.iterations());
+        if (state.iterations() > 0) {
+            state.counters["msPerFrame"] = 1000.0 * cpu / double(state.iterations());
+            // Points scrolled per frame: shows the drag really scrolls (at most 10).
+            state.counters["pointsPerFrame"] = scrolled / double(state.iterations());
+        }
         host.up(finger);
         host.flushAnimations();
     });
