@@ -98,6 +98,7 @@ ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::build(ui::LayoutContext& ctx)
     add.setBackgroundColor(ui::Color::fromWhite(0.14));
     add.layer().cornerRadius = 6;
     add.layerChanged();
+    add.addTarget(ui::action(cell, &DVSceneTimelineCell::addButtonPressed), ui::kTouchUpInside);
     cell->m_slider->addSubview(cell->addButton);
     ctx.outlet("duplicateIcon", cell->duplicateIcon, ui::make<ui::ImageView>(ui::Rect{0, 0, 24, 24}));
     cell->duplicateIcon->setBackgroundColor(ui::Color::from255(60, 160, 90));

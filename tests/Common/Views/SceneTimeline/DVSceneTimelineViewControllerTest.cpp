@@ -3,6 +3,7 @@
 // during a delete animation, the play cursor's place, and the fixture page of the strip.
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 
+#include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "platform/ui/Animation.h"
 #include "tests/Common/Views/SceneTimeline/SceneStrip.h"
 #include "tests/support/FixturePage.h"
@@ -289,4 +290,51 @@ TEST(DVSceneTimelineViewController, FixturePage)
                                                std::string("Scene timeline, ") + profile, cells, 1)
                          .empty());
     }
+}
+
+TEST(DVSceneTimelineViewController, LoopAndAddCellsChangeTheSong)
+{
+    Strip s;
+    s.start({1, 2});
+    std::vector<std::string> hints;
+    const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        DVToolTipManager::kToolTipEventNotification, [&](const foundation::Notification& n) {
+            const std::string* name = n.userInfo.getString(DVToolTipManager::kEventNameKey);
+            const bool cancel = n.userInfo.find(DVToolTipManager::kEventCancelKey) != nullptr;
+            hints.push_back((cancel ? "cancel " : "") + (name ? *name : std::string()));
+        });
+
+    // The loop switch: play through the song, then loop again; the switch follows the engine.
+    DVSceneTimelineCell& loop = *s.cell(0);
+    ASSERT_EQ(loop.cellType(), DVSceneTimelineCell::kLoopButton);
+    s.host.tap(loop.loopButton->button());
+    s.host.advance(0.1);
+    EXPECT_EQ(s.session->GetPlayMode(), SeqPlayModeSceneList);
+    EXPECT_EQ(loop.loopButton->state(), DVSceneTimelineLoopButton::kLoopOff);
+    EXPECT_TRUE(s.strip->useSongMode());
+    s.session->SetLoopMode(true);
+    s.host.advance(0.1);
+    EXPECT_EQ(loop.loopButton->state(), DVSceneTimelineLoopButton::kLoopOn)
+        << "follows DVTimelineLoopChanged";
+
+    // The add cell appends a copy of the selected scene and offers its hint over the new scene.
+    const int selected = s.session->GetSelectedScene();
+    s.host.tap(*s.cell(3)->addButton);
+    s.host.flushAnimations();
+    EXPECT_EQ(s.sceneCount(), 3);
+    EXPECT_EQ(s.strip->tableView->numberOfRows(0), 5);
+    EXPECT_EQ(s.session->GetBarLengthForSceneID(s.session->GetSceneIDForPos(2)),
+              s.session->GetBarLengthForSceneID(selected));
+    EXPECT_EQ(s.cell(3)->cellType(), DVSceneTimelineCell::kScene);
+    EXPECT_EQ(s.cell(4)->cellType(), DVSceneTimelineCell::kAddButton);
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.back(), DVSceneTimelineViewController::kHintSceneAdded);
+    // A delete cancels both scene hints.
+    ASSERT_TRUE(s.strip->deleteCellSceneID(s.session->GetSceneIDForPos(2)));
+    s.host.flushAnimations();
+    EXPECT_EQ(hints, (std::vector<std::string>{
+                         DVSceneTimelineViewController::kHintSceneAdded,
+                         std::string("cancel ") + DVSceneTimelineViewController::kHintSceneAdded,
+                         std::string("cancel ") + DVSceneTimelineViewController::kHintSceneDuplicate}));
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
