@@ -288,7 +288,13 @@ void DVSceneTimelineCell::delayedSongMode()
         ui::Ref<ui::View> overlay = self->m_tempDuplicateSnapshot;
         if (!overlay) return;
         ui::animate(
-            easeOut(0.1), [&] { overlay->setAlpha(0); }, [overlay](bool) { overlay->removeFromSuperview(); });
+            easeOut(0.1), [&] { overlay->setAlpha(0); },
+            [weak, overlay](bool) {
+                overlay->removeFromSuperview();
+                auto owner = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
+                if (owner && owner->m_tempDuplicateSnapshot == overlay)
+                    owner->m_tempDuplicateSnapshot.reset();
+            });
     });
 }
 

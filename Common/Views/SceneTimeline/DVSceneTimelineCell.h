@@ -116,6 +116,8 @@ public:
     bool isSelectedScene() const { return m_selected; }
     ui::PanGestureRecognizer& panRecognizer() const { return *m_panRecognizer; }
     ui::View* duplicateSnapshot() const { return m_duplicateSnapshot.get(); }
+    // The picture in the loop look that a new duplicate shows over itself for a moment.
+    ui::View* tempDuplicateSnapshot() const { return m_tempDuplicateSnapshot.get(); }
 
     // Outlets.
     ui::Ref<DVSceneTimelineBrickView> brickView;

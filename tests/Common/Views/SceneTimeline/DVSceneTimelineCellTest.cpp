@@ -190,3 +190,47 @@ TEST(DVSceneTimelineCell, DeleteTakesTheSceneThatWasPulledEvenAfterAReload)
     EXPECT_EQ(order.size(), 3u);
     EXPECT_EQ(std::find(order.begin(), order.end(), pulled), order.end()) << "the pulled scene went";
 }
+
+TEST(DVSceneTimelineCell, SidewaysSwipeScrollsTheStripAndLeavesTheSceneAtRest)
+{
+    Strip s;
+    s.start(std::vector<int>(12, 2));
+    const int scene = s.session->GetSceneIDForPos(2);
+    DVSceneTimelineCell& cell = *s.sceneCell(scene);
+    const Point at = s.host.center(*cell.brickView);
+    s.host.drag(at, {at.x - 300, at.y + 4}, 0.3, 12);
+    s.host.flushAnimations();
+    EXPECT_GT(s.strip->tableView->contentOffset().y, 100);
+    EXPECT_EQ(cell.topInset(), DVSceneTimelineCell::cellPaddingTop());
+    EXPECT_FALSE(cell.isMoving());
+    EXPECT_TRUE(cell.pullToDeleteView->isHidden());
+    EXPECT_EQ(s.sceneCount(), 12);
+}
+
+TEST(DVSceneTimelineCell, ANewDuplicateInSongModeShowsTheLoopLookForAMoment)
+{
+    Strip s;
+    s.start({1, 2, 4});
+    s.session->SetPlayMode(SeqPlayModeSceneList);
+    s.strip->updateAllSelectionStates();
+    const int scene = s.session->GetSceneIDForPos(2);
+    ASSERT_TRUE(s.strip->duplicateCellSceneID(scene));
+    s.host.advance(0.05);
+    DVSceneTimelineCell& copy = *s.cell(4);
+    ASSERT_EQ(copy.cellSceneID(), s.session->GetSceneIDForPos(3));
+    // Song mode draws every bar in its selected colours; over the copy a picture in the loop look stays
+    // for 0.3 s, then fades.
+    EXPECT_TRUE(copy.brickView->patternArray()[0].selected());
+    ASSERT_NE(copy.tempDuplicateSnapshot(), nullptr);
+    EXPECT_EQ(copy.tempDuplicateSnapshot()->alpha(), 1);
+    EXPECT_TRUE(copy.tempDuplicateSnapshot()->isDescendantOf(copy));
+    EXPECT_EQ(s.session->m_iDuplicatedScene, -1) << "the mark is consumed";
+    s.host.advance(0.2);
+    ASSERT_NE(copy.tempDuplicateSnapshot(), nullptr);
+    EXPECT_EQ(copy.tempDuplicateSnapshot()->presentationAlpha(), 1);
+    s.host.advance(0.3);
+    EXPECT_EQ(copy.tempDuplicateSnapshot(), nullptr);
+    // The scene it was copied from shows the song look at once.
+    EXPECT_TRUE(s.sceneCell(scene)->brickView->patternArray()[0].selected());
+    EXPECT_EQ(s.sceneCell(scene)->tempDuplicateSnapshot(), nullptr);
+}
