@@ -161,8 +161,9 @@ void DVSceneTimelineCell::setupCell()
     setTransform(ui::AffineTransform::rotation(M_PI / 2));
     setClipsToBounds(true);
     loopButton->setDelegate(this);
-    m_topInset = cellPaddingTop();
-    m_bottomInset = kCellPaddingBottom;
+    contentViewTopConstraint = ui::LayoutConstant(cellPaddingTop(), 1000, "contentViewTopConstraint", this);
+    contentViewBottomConstraint =
+        ui::LayoutConstant(kCellPaddingBottom, 1000, "contentViewBottomConstraint", this);
     duplicateIcon->setHidden(true);
     foundation::NotificationCenter::defaultCenter().addObserver(
         sessionnote::kTimelineLoopChanged, [this](const foundation::Notification&) { loopButtonChanged(); },
@@ -174,7 +175,7 @@ void DVSceneTimelineCell::layoutSubviews()
 {
     ui::TableViewCell::layoutSubviews();
     const double w = bounds().width(), h = bounds().height();
-    m_slider->setFrame({0, m_topInset, w, h - m_topInset - m_bottomInset});
+    m_slider->setFrame({0, topInset(), w, h - topInset() - bottomInset()});
     const ui::Rect inner = m_slider->bounds();
     brickView->setFrame(inner);
     const double side = loopButton->bounds().width();
@@ -187,7 +188,7 @@ void DVSceneTimelineCell::layoutSubviews()
     for (auto* pull : {pullToDeleteView.get(), letGoToDeleteView.get()})
         for (const auto& label : pull->subviews())
             label->setFrame({0, pull->bounds().height() - 18, w - 4, 14});
-    duplicateIcon->setCenter({w / 2, std::max(14.0, m_topInset / 2)});
+    duplicateIcon->setCenter({w / 2, std::max(14.0, topInset() / 2)});
 }
 
 void DVSceneTimelineCell::setCellType(int type)
@@ -410,10 +411,16 @@ bool DVSceneTimelineCell::shouldRecognizeSimultaneously(ui::GestureRecognizer& m
 
 // ---- the pull ----
 
+void DVSceneTimelineCell::setInsets(double top)
+{
+    // The content keeps its height and slides: what the top gives, the bottom takes.
+    contentViewTopConstraint.setConstant(top);
+    contentViewBottomConstraint.setConstant(kCellPaddingBottom - top + cellPaddingTop());
+}
+
 void DVSceneTimelineCell::setTopInset(double top)
 {
-    m_topInset = top;
-    m_bottomInset = kCellPaddingBottom - top + cellPaddingTop();
+    setInsets(top);
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -467,7 +474,7 @@ void DVSceneTimelineCell::panRecognizerChanged(ui::GestureRecognizer& recognizer
 void DVSceneTimelineCell::panBegan()
 {
     m_panStartPoint = m_panRecognizer->translationInView(brickView.get());
-    m_startingTopLayoutConstraintConstant = m_topInset;
+    m_startingTopLayoutConstraintConstant = topInset();
     stopUpdatingPlayhead();
     m_panMode = kPanUndecided;
     pullToDeleteView->setHidden(true);
@@ -551,10 +558,10 @@ void DVSceneTimelineCell::panEnded()
     m_panEndTime = foundation::RunLoop::main().now();
     const double P = cellPaddingTop();
     if (m_startingTopLayoutConstraintConstant == P) {
-        if (deleteShouldEngage(m_topInset)) {
+        if (deleteShouldEngage(topInset())) {
             setConstraintsToRemove(true, true);
             stopUpdatingPlayhead();
-        } else if (m_panMode == kPanDuplicate && duplicateShouldEngage(m_topInset)) {
+        } else if (m_panMode == kPanDuplicate && duplicateShouldEngage(topInset())) {
             layer().zPosition = 2;
             layerChanged();
             if (m_delegate && m_delegate->duplicateCellSceneID(m_cellSceneID)) {
@@ -630,12 +637,11 @@ bool DVSceneTimelineCell::setConstraintsToRemove(bool, bool notifyDelegateDidOpe
         });
     }
     const double H = thickness();
-    if (m_startingTopLayoutConstraintConstant == H && m_topInset == H) {
+    if (m_startingTopLayoutConstraintConstant == H && topInset() == H) {
         m_isMoving = false;
         return true;
     }
-    m_topInset = cellPaddingTop() - H;
-    m_bottomInset = kCellPaddingBottom - m_topInset + cellPaddingTop();
+    setInsets(cellPaddingTop() - H);
     std::weak_ptr<ui::View> weak = weak_from_this();
     updateConstraintsIfNeeded(true, [weak](bool) {
         if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).m_isMoving = false;
@@ -653,19 +659,18 @@ void DVSceneTimelineCell::resetConstraintConstantsToZero(bool animated)
 {
     letGoToDeleteView->setHidden(true);
     const double P = cellPaddingTop();
-    if (m_startingTopLayoutConstraintConstant == P && m_topInset == P) {
+    if (m_startingTopLayoutConstraintConstant == P && topInset() == P) {
         pullToDeleteView->setHidden(true);
         m_isMoving = false;
         return;
     }
-    m_topInset = P;
-    m_bottomInset = kCellPaddingBottom;
+    setInsets(P);
     std::weak_ptr<ui::View> weak = weak_from_this();
     updateConstraintsIfNeeded(animated, [weak](bool) {
         auto self = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
         if (!self) return;
         // At rest the pull view would peek out below the content.
-        if (self->m_topInset == cellPaddingTop()) self->pullToDeleteView->setHidden(true);
+        if (self->topInset() == cellPaddingTop()) self->pullToDeleteView->setHidden(true);
         self->m_isMoving = false;
     });
 }

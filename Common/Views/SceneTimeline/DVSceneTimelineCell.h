@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LayoutConstant.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -111,8 +112,8 @@ public:
     int panMode() const { return m_panMode; }
     bool isMoving() const { return m_isMoving; }
     bool cleaningUp = false;
-    double topInset() const { return m_topInset; }
-    double bottomInset() const { return m_bottomInset; }
+    double topInset() const { return contentViewTopConstraint.constant(); }
+    double bottomInset() const { return contentViewBottomConstraint.constant(); }
     bool isSelectedScene() const { return m_selected; }
     ui::PanGestureRecognizer& panRecognizer() const { return *m_panRecognizer; }
     ui::View* duplicateSnapshot() const { return m_duplicateSnapshot.get(); }
@@ -127,6 +128,9 @@ public:
     ui::Ref<ui::View> letGoToDeleteView;
     ui::Ref<ui::ImageView> timelineCursor;
     ui::Ref<ui::ImageView> duplicateIcon;
+    // The insets of the content inside the cell, which the pull moves.
+    ui::LayoutConstant contentViewTopConstraint;
+    ui::LayoutConstant contentViewBottomConstraint{kCellPaddingBottom};
 
 private:
     static ui::Ref<DVSceneTimelineCell> build(ui::LayoutContext& ctx);
@@ -137,6 +141,7 @@ private:
     void panChanged(double dy);
     void panEnded();
     void panCancelled();
+    void setInsets(double top);
     void setTopInset(double top);
     bool setConstraintsToRemove(bool remove, bool notifyDelegateDidOpen);
     void resetConstraintConstantsToZero(bool animated);
@@ -164,8 +169,6 @@ private:
     ui::Ref<ui::View> m_duplicateSnapshot;
     ui::Ref<ui::View> m_tempDuplicateSnapshot;
     bool m_duplicateIconIsAnimating = false;
-    double m_topInset = 0;
-    double m_bottomInset = kCellPaddingBottom;
     foundation::TimerId m_songModeTimer = foundation::kInvalidTimerId;
     foundation::TimerId m_deleteTimer = foundation::kInvalidTimerId;
     bool m_observing = false;
