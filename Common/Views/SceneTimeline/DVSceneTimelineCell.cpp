@@ -171,6 +171,13 @@ void DVSceneTimelineCell::setupCell()
     m_observing = true;
 }
 
+void DVSceneTimelineCell::didMoveToWindow()
+{
+    ui::TableViewCell::didMoveToWindow();
+    // A cell the table keeps for reuse runs no cursor; it starts again when the cell shows a scene.
+    if (!window()) stopUpdatingPlayhead();
+}
+
 void DVSceneTimelineCell::layoutSubviews()
 {
     ui::TableViewCell::layoutSubviews();
@@ -217,7 +224,7 @@ void DVSceneTimelineCell::updateLayout()
     case kLoopButton:
         loopButton->setHidden(false);
         m_panRecognizer->setEnabled(false);
-        if (m_delegate) loopButton->setState(m_delegate->loopButtonMode());
+        if (delegate()) loopButton->setState(delegate()->loopButtonMode());
         break;
     case kAddButton:
         addButton->setHidden(false);
@@ -249,22 +256,22 @@ void DVSceneTimelineCell::setSelected(bool selected, bool animated)
     ui::TableViewCell::setSelected(selected, animated);
     if (m_cellType != kScene) return;
     bool onDeck = false;
-    if (m_delegate) {
-        onDeck = m_delegate->isOnDeckForSceneID(m_cellSceneID);
-        m_selected = m_delegate->isSelectedForSceneID(m_cellSceneID);
+    if (delegate()) {
+        onDeck = delegate()->isOnDeckForSceneID(m_cellSceneID);
+        m_selected = delegate()->isSelectedForSceneID(m_cellSceneID);
     }
     brickView->setSelected(m_selected);
     brickView->setOnDeck(onDeck);
-    if (m_delegate) {
-        if (onDeck || m_selected || !m_delegate->useSongMode())
-            m_delegate->resetNewlyDuplicatedSceneID(m_cellSceneID);
-        else if (m_delegate->isNewlyDuplicatedScene(m_cellSceneID))
+    if (delegate()) {
+        if (onDeck || m_selected || !delegate()->useSongMode())
+            delegate()->resetNewlyDuplicatedSceneID(m_cellSceneID);
+        else if (delegate()->isNewlyDuplicatedScene(m_cellSceneID))
             delayedSongMode();
         else
             brickView->setSongMode(true);
     }
     if (m_selected) {
-        if (m_delegate) brickView->setFocusedForGroupIndex(m_delegate->getActiveGroupIndex());
+        if (delegate()) brickView->setFocusedForGroupIndex(delegate()->getActiveGroupIndex());
         startUpdatingPlayhead();
     } else {
         stopUpdatingPlayhead();
@@ -333,12 +340,12 @@ ui::Ref<ui::ImageView> DVSceneTimelineCell::customSnapshot(bool keepSelection, b
     contentView().setBackgroundColor(contentBackground);
     timelineCursor->setHidden(cursorHidden);
     brickView->setSelected(m_selected);
-    const bool onDeck = m_delegate && m_delegate->isOnDeckForSceneID(m_cellSceneID);
+    const bool onDeck = delegate() && delegate()->isOnDeckForSceneID(m_cellSceneID);
     if (onDeck)
         brickView->setOnDeck(true);
-    else if (!m_selected && m_delegate && m_delegate->useSongMode())
+    else if (!m_selected && delegate() && delegate()->useSongMode())
         brickView->setSongMode(true);
-    if (m_selected && m_delegate) brickView->setFocusedForGroupIndex(m_delegate->getActiveGroupIndex());
+    if (m_selected && delegate()) brickView->setFocusedForGroupIndex(delegate()->getActiveGroupIndex());
     return picture;
 }
 
@@ -365,8 +372,8 @@ void DVSceneTimelineCell::stopUpdatingPlayhead()
 
 void DVSceneTimelineCell::updatePlayheadCursor()
 {
-    if (m_delegate && m_delegate->isPlaying() && m_delegate->isSelectedForSceneID(m_cellSceneID)) {
-        const double x = m_delegate->getTimelinePositionInPoints(m_cellSceneID);
+    if (delegate() && delegate()->isPlaying() && delegate()->isSelectedForSceneID(m_cellSceneID)) {
+        const double x = delegate()->getTimelinePositionInPoints(m_cellSceneID);
         timelineCursor->setCenter({x, m_cursorOffsetY + m_cursorHeight / 2});
         timelineCursor->setHidden(false);
     } else {
@@ -377,22 +384,22 @@ void DVSceneTimelineCell::updatePlayheadCursor()
 
 void DVSceneTimelineCell::addButtonPressed()
 {
-    if (m_delegate) m_delegate->addButtonPressed();
+    if (delegate()) delegate()->addButtonPressed();
 }
 
 void DVSceneTimelineCell::loopButtonChanged()
 {
-    if (!loopButton->isHidden() && m_delegate) loopButton->setState(m_delegate->loopButtonMode());
+    if (!loopButton->isHidden() && delegate()) loopButton->setState(delegate()->loopButtonMode());
 }
 
 void DVSceneTimelineCell::buttonStateChanged(int state)
 {
-    if (m_delegate) m_delegate->loopButtonPressed(state);
+    if (delegate()) delegate()->loopButtonPressed(state);
 }
 
 bool DVSceneTimelineCell::loopStateCanChange()
 {
-    return m_delegate ? m_delegate->loopButtonCanChange() : true;
+    return delegate() ? delegate()->loopButtonCanChange() : true;
 }
 
 bool DVSceneTimelineCell::shouldRecognizeSimultaneously(ui::GestureRecognizer& mine,
@@ -432,7 +439,7 @@ bool DVSceneTimelineCell::duplicateShouldEngage(double top) const
 
 bool DVSceneTimelineCell::deleteShouldEngage(double top)
 {
-    if (m_panMode != kPanDelete || !m_delegate || !m_delegate->canDelete()) return false;
+    if (m_panMode != kPanDelete || !delegate() || !delegate()->canDelete()) return false;
     if (m_panStartTime && m_panEndTime && *m_panEndTime - *m_panStartTime < kFlickTime) {
         const double distance =
             std::abs(m_panRecognizer->translationInView(brickView.get()).y - m_panStartPoint.y);
@@ -447,7 +454,7 @@ bool DVSceneTimelineCell::deleteShouldEngage(double top)
 
 void DVSceneTimelineCell::panRecognizerChanged(ui::GestureRecognizer& recognizer)
 {
-    if (m_delegate && m_delegate->isScrolling()) {
+    if (delegate() && delegate()->isScrolling()) {
         recognizer.setEnabled(false); // cancels it; the cancelled event follows
         return;
     }
@@ -508,8 +515,8 @@ void DVSceneTimelineCell::panChanged(double dy)
     m_isMoving = true;
 
     // At the list's limits the pull is stiff: the last scene cannot go, a full song takes no copy.
-    if (m_delegate && ((m_panMode == kPanDelete && m_delegate->isLastScene()) ||
-                       (m_panMode == kPanDuplicate && m_delegate->isMaxScenes()))) {
+    if (delegate() && ((m_panMode == kPanDelete && delegate()->isLastScene()) ||
+                       (m_panMode == kPanDuplicate && delegate()->isMaxScenes()))) {
         dy *= 0.08;
         if (dy + S > 20) {
             const double a = static_cast<float>(20 - S);
@@ -564,7 +571,7 @@ void DVSceneTimelineCell::panEnded()
         } else if (m_panMode == kPanDuplicate && duplicateShouldEngage(topInset())) {
             layer().zPosition = 2;
             layerChanged();
-            if (m_delegate && m_delegate->duplicateCellSceneID(m_cellSceneID)) {
+            if (delegate() && delegate()->duplicateCellSceneID(m_cellSceneID)) {
                 showDuplicateIcon(false, false);
                 ui::Ref<ui::View> picture = m_duplicateSnapshot;
                 m_duplicateSnapshot.reset();
@@ -652,7 +659,7 @@ bool DVSceneTimelineCell::setConstraintsToRemove(bool, bool notifyDelegateDidOpe
 void DVSceneTimelineCell::delayedDelete(int sceneID)
 {
     m_deleteTimer = foundation::kInvalidTimerId;
-    if (m_delegate) m_delegate->deleteCellSceneID(sceneID);
+    if (delegate()) delegate()->deleteCellSceneID(sceneID);
 }
 
 void DVSceneTimelineCell::resetConstraintConstantsToZero(bool animated)

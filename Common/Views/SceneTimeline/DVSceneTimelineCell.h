@@ -15,6 +15,7 @@
 #include "platform/ui/Layouts.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <memory>
 #include <optional>
 
 // One group's pattern within a scene.
@@ -74,8 +75,18 @@ public:
     static double cellPaddingTop();
     static constexpr double kCellPaddingBottom = 6;
 
-    void setDelegate(DVSceneTimelineCellDelegate* delegate) { m_delegate = delegate; }
-    DVSceneTimelineCellDelegate* delegate() const { return m_delegate; }
+    // Not retained. With `life`, the delegate counts as gone once that object is, so a cell the table keeps
+    // after its controller (a pending delete, a reused cell) asks nobody.
+    void setDelegate(DVSceneTimelineCellDelegate* delegate, std::weak_ptr<const void> life = {})
+    {
+        m_delegate = delegate;
+        m_delegateLife = std::move(life);
+        m_delegateHasLife = !m_delegateLife.expired();
+    }
+    DVSceneTimelineCellDelegate* delegate() const
+    {
+        return m_delegateHasLife && m_delegateLife.expired() ? nullptr : m_delegate;
+    }
 
     int cellType() const { return m_cellType; }
     void setCellType(int type);
@@ -87,6 +98,7 @@ public:
     void setHighlighted(bool highlighted, bool animated) override;
     void prepareForReuse() override;
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
     // A picture of the cell: selected look and shadow.
     ui::Ref<ui::ImageView> customSnapshot() { return customSnapshot(true, true); }
@@ -153,6 +165,8 @@ private:
     double thickness() const { return bounds().height(); }
 
     DVSceneTimelineCellDelegate* m_delegate = nullptr;
+    std::weak_ptr<const void> m_delegateLife;
+    bool m_delegateHasLife = false;
     int m_cellType = kScene;
     int m_cellSceneID = -1;
     ui::Ref<ui::View> m_slider; // the content the insets move

@@ -241,7 +241,7 @@ ui::Ref<ui::TableViewCell> DVSceneTimelineViewController::cellForRow(ui::TableVi
 {
     auto cell = std::static_pointer_cast<DVSceneTimelineCell>(
         table.dequeueReusableCell(DVSceneTimelineCell::kReuseIdentifier, path));
-    cell->setDelegate(this);
+    cell->setDelegate(this, weak_from_this());
     const int n = sceneCount();
     if (path.row == 0) {
         cell->setCellType(DVSceneTimelineCell::kLoopButton);

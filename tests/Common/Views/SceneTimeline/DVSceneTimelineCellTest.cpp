@@ -234,3 +234,22 @@ TEST(DVSceneTimelineCell, ANewDuplicateInSongModeShowsTheLoopLookForAMoment)
     EXPECT_TRUE(s.sceneCell(scene)->brickView->patternArray()[0].selected());
     EXPECT_EQ(s.sceneCell(scene)->tempDuplicateSnapshot(), nullptr);
 }
+
+TEST(DVSceneTimelineCell, ACellThatOutlivesItsStripAsksNobody)
+{
+    Strip s;
+    s.start({1, 2, 4});
+    const int scene = s.session->GetSceneIDForPos(1);
+    DVSceneTimelineCell& cell = *s.sceneCell(scene);
+    const Ref<View> kept = cell.shared_from_this();
+    Pull pull(s, scene);
+    pull.begin(true);
+    pull.pullTo(-cell.bounds().height() - 10);
+    pull.release();
+    // The strip goes before the delete's delay ends.
+    s.strip->view().removeFromSuperview();
+    s.strip.reset();
+    s.host.advance(0.3);
+    EXPECT_EQ(s.sceneCount(), 3);
+    EXPECT_EQ(static_cast<DVSceneTimelineCell&>(*kept).delegate(), nullptr);
+}
