@@ -338,3 +338,23 @@ TEST(DVSceneTimelineViewController, LoopAndAddCellsChangeTheSong)
                          std::string("cancel ") + DVSceneTimelineViewController::kHintSceneDuplicate}));
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
+
+TEST(DVSceneTimelineViewController, LinkIndicatorFollowsTheScreenAndTheAppAndRewindShowsTheStart)
+{
+    Strip s;
+    s.start(std::vector<int>(12, 4));
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const auto following = [&] { return center.observerCount(sessionnote::kAbletonLinkEnabledChanged); };
+    EXPECT_EQ(following(), 1u) << "started when the strip appeared";
+    center.post(DVSceneTimelineViewController::kAppWillGoBackground);
+    EXPECT_EQ(following(), 0u);
+    center.post(DVSceneTimelineViewController::kAppWillGoForeground);
+    EXPECT_EQ(following(), 1u);
+    s.strip->viewDidDisappear(false);
+    EXPECT_EQ(following(), 0u);
+
+    s.strip->tableView->setContentOffset({0, 900});
+    center.post(sessionnote::kRewindTimeline);
+    s.host.flushAnimations();
+    EXPECT_EQ(s.strip->tableView->contentOffset().y, 0);
+}
