@@ -245,6 +245,8 @@ void DVSceneTimelineViewController::endDrag()
     fadeShadow(*m_snapshot, kShadowOpacity, 0);
 
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // The cell itself, not its row: a reload during the settle may give the row another cell.
+    std::weak_ptr<ui::View> settling = cell ? cell->weak_from_this() : std::weak_ptr<ui::View>();
     ui::Ref<ui::ImageView> picture = m_snapshot;
     ui::animate(
         kDragAnimationDuration,
@@ -253,17 +255,14 @@ void DVSceneTimelineViewController::endDrag()
             picture->setTransform(pictureTransform(false));
             picture->setAlpha(1);
         },
-        [weak, picture](bool) {
+        [weak, settling, picture](bool) {
             picture->removeFromSuperview();
+            if (auto settled = std::static_pointer_cast<DVSceneTimelineCell>(settling.lock())) {
+                settled->cleaningUp = false;
+                settled->setAlpha(1);
+            }
             auto self = std::static_pointer_cast<DVSceneTimelineViewController>(weak.lock());
             if (!self) return;
-            if (self->m_sourceIndexPath) {
-                if (auto* settled = static_cast<DVSceneTimelineCell*>(
-                        self->tableView->cellForRow(*self->m_sourceIndexPath))) {
-                    settled->cleaningUp = false;
-                    settled->setAlpha(1);
-                }
-            }
             self->m_sourceIndexPath.reset();
             self->m_didBegin = false;
             if (self->m_snapshot == picture) self->m_snapshot.reset();

@@ -243,6 +243,7 @@ ui::Ref<ui::TableViewCell> DVSceneTimelineViewController::cellForRow(ui::TableVi
         table.dequeueReusableCell(DVSceneTimelineCell::kReuseIdentifier, path));
     cell->setDelegate(this, weak_from_this());
     const int n = sceneCount();
+    cell->accessibilityLabel.clear(); // a reused scene cell may serve the loop or add row
     if (path.row == 0) {
         cell->setCellType(DVSceneTimelineCell::kLoopButton);
     } else if (path.row > n) {

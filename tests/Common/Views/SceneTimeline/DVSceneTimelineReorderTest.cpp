@@ -232,5 +232,8 @@ TEST(DVSceneTimelineReorder, TheSettleHidesNoOtherScene)
     EXPECT_FALSE(s.sceneCell(0)->isHidden());
     s.host.flushAnimations();
     EXPECT_FALSE(s.strip->isReordering());
-    for (int row = 1; row <= 3; ++row) EXPECT_FALSE(s.cell(row)->isHidden());
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_FALSE(s.cell(row)->isHidden());
+        EXPECT_EQ(s.cell(row)->alpha(), 1);
+    }
 }
