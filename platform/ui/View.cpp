@@ -11,6 +11,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -180,12 +181,24 @@ void View::removeAllAnimations(bool subviewsToo)
         for (auto& sub : m_subviews) sub->removeAllAnimations(true);
 }
 
+namespace {
+
+// The bounds size that a frame of `size` gives under `transform`: a quarter turn swaps the sides, and a
+// size is never negative whichever way the view is turned.
+Size untransformedSize(const AffineTransform& transform, Size size)
+{
+    const Size s = transform.inverted().apply(size);
+    return {std::abs(s.width), std::abs(s.height)};
+}
+
+} // namespace
+
 void View::setFrame(Rect frame)
 {
     frame = frame.standardized();
     if (Animator::shared().isRecording()) {
         Rect nb = m_bounds;
-        nb.size = m_transform.isIdentity() ? frame.size : m_transform.inverted().apply(frame.size);
+        nb.size = m_transform.isIdentity() ? frame.size : untransformedSize(m_transform, frame.size);
         Animator::shared().record(*this, AnimProperty::Center, animValue(presentationCenter()),
                                   animValue(frame.center()));
         Animator::shared().record(*this, AnimProperty::Bounds, animValue(presentationBounds()),
@@ -195,7 +208,7 @@ void View::setFrame(Rect frame)
     const Size old = m_bounds.size;
     m_center = frame.center();
     m_bounds.size = frame.size;
-    if (!m_transform.isIdentity()) m_bounds.size = m_transform.inverted().apply(frame.size);
+    if (!m_transform.isIdentity()) m_bounds.size = untransformedSize(m_transform, frame.size);
     if (old != m_bounds.size) {
         m_contentValid = false;
         setNeedsLayout();

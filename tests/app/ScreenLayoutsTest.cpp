@@ -23,6 +23,7 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
+#include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
@@ -73,6 +74,7 @@ void registerEveryScreen()
     WaveformView::registerLayout();
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
+    DVSceneTimelineViewController::registerLayout();
 }
 
 std::string documents()

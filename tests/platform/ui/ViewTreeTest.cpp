@@ -52,6 +52,16 @@ TEST(ViewGeometry, FrameCentreAndConversionHonourTransforms)
     d->setFrame({5, 6, 20, 30});
     EXPECT_EQ(d->bounds(), (Rect{0, 0, 20, 30}));
     EXPECT_EQ(d->center(), (Point{15, 21}));
+
+    // A frame set on a view turned a quarter either way swaps the sides of its bounds, never negative.
+    for (const double turn : {std::numbers::pi / 2, -std::numbers::pi / 2}) {
+        auto e = make<View>();
+        e->setTransform(AffineTransform::rotation(turn));
+        e->setFrame({0, 0, 90, 1024});
+        EXPECT_NEAR(e->bounds().width(), 1024, 1e-9);
+        EXPECT_NEAR(e->bounds().height(), 90, 1e-9);
+        EXPECT_NEAR(e->frame().width(), 90, 1e-9);
+    }
 }
 
 TEST(ViewHitTesting, SkipsHiddenTransparentAndInertViewsAndHonoursTransforms)

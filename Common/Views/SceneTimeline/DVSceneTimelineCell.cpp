@@ -1,0 +1,747 @@
+#include "Common/Views/SceneTimeline/DVSceneTimelineCell.h"
+
+#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kSpringDuration = 0.4;
+constexpr double kFlickTime = 0.15;
+
+ui::AnimationOptions easeOut(double duration)
+{
+    ui::AnimationOptions options;
+    options.duration = duration;
+    options.curve = ui::Curve::EaseOut;
+    return options;
+}
+
+ui::Color cellBackground()
+{
+    return ui::Color::fromWhite(46.0 / 255.0);
+}
+
+// A pull view: a tinted band with one centred line of text.
+ui::Ref<ui::View> pullView(const char* text, const ui::Color& tint)
+{
+    auto view = ui::make<ui::View>();
+    view->setBackgroundColor(tint);
+    view->layer().cornerRadius = 4;
+    view->layerChanged();
+    auto label = ui::make<ui::Label>();
+    label->setText(text);
+    label->setFont(ui::Font::bold(11));
+    label->setTextColor(ui::Color::white());
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin);
+    view->addSubview(label);
+    return view;
+}
+
+} // namespace
+
+void DVSceneTimelineCell::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().addCell<DVSceneTimelineCell>(kLayoutName, &DVSceneTimelineCell::build,
+                                                   {"brickView", "loopButton", "addButton",
+                                                    "pullToDeleteView", "letGoToDeleteView", "timelineCursor",
+                                                    "duplicateIcon"});
+        return true;
+    }();
+    (void)registered;
+}
+
+ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::load()
+{
+    registerLayout();
+    return std::static_pointer_cast<DVSceneTimelineCell>(ui::layouts().loadCell(kLayoutName));
+}
+
+ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::build(ui::LayoutContext& ctx)
+{
+    auto cell = ui::make<DVSceneTimelineCell>();
+    const bool phone = !ctx.profile().isPad();
+    // A strip-thick square, as the table will place it.
+    const double h = phone ? 52 : 80;
+    cell->setFrame({0, 0, h, h});
+    ui::View& content = cell->contentView();
+    ctx.outlet("pullToDeleteView", cell->pullToDeleteView,
+               pullView("Delete", ui::Color::from255(120, 40, 40)));
+    ctx.outlet("letGoToDeleteView", cell->letGoToDeleteView,
+               pullView("Release", ui::Color::from255(214, 58, 48)));
+    content.addSubview(cell->pullToDeleteView);
+    content.addSubview(cell->letGoToDeleteView);
+    cell->m_slider = ui::make<ui::View>();
+    content.addSubview(cell->m_slider);
+    ctx.outlet("brickView", cell->brickView, ui::make<DVSceneTimelineBrickView>());
+    cell->m_slider->addSubview(cell->brickView);
+    ctx.outlet("timelineCursor", cell->timelineCursor, ui::make<ui::ImageView>(ui::Rect{3, 3, 2, h - 16}));
+    cell->timelineCursor->setBackgroundColor(ui::Color::fromWhite(1, 0.9));
+    cell->brickView->addSubview(cell->timelineCursor);
+    const double side = phone ? 32 : 44;
+    ctx.outlet("loopButton", cell->loopButton,
+               ui::make<DVSceneTimelineLoopButton>(ui::Rect{0, 0, side, side}));
+    cell->m_slider->addSubview(cell->loopButton);
+    auto& add = ctx.outlet("addButton", cell->addButton, ui::make<ui::Button>());
+    add.setTitle("+", ui::kStateNormal);
+    add.setTitleFont(ui::Font::bold(phone ? 26 : 32));
+    add.setTitleColor(ui::Color::fromWhite(0.85), ui::kStateNormal);
+    add.setTitleColor(ui::Color::white(), ui::kStateHighlighted);
+    add.setBackgroundColor(ui::Color::fromWhite(0.14));
+    add.layer().cornerRadius = 6;
+    add.layerChanged();
+    add.addTarget(ui::action(cell, &DVSceneTimelineCell::addButtonPressed), ui::kTouchUpInside);
+    cell->m_slider->addSubview(cell->addButton);
+    ctx.outlet("duplicateIcon", cell->duplicateIcon, ui::make<ui::ImageView>(ui::Rect{0, 0, 24, 24}));
+    cell->duplicateIcon->setBackgroundColor(ui::Color::from255(60, 160, 90));
+    cell->duplicateIcon->layer().cornerRadius = 12;
+    cell->duplicateIcon->layerChanged();
+    auto plus = ui::make<ui::Label>(ui::Rect{0, 0, 24, 24});
+    plus->setText("+");
+    plus->setFont(ui::Font::bold(18));
+    plus->setTextColor(ui::Color::white());
+    plus->setTextAlignment(ui::TextAlignment::Center);
+    cell->duplicateIcon->addSubview(plus);
+    content.addSubview(cell->duplicateIcon);
+    cell->setupCell();
+    return cell;
+}
+
+DVSceneTimelineCell::DVSceneTimelineCell() : ui::TableViewCell(kReuseIdentifier) {}
+
+DVSceneTimelineCell::~DVSceneTimelineCell()
+{
+    if (m_displayLink) m_displayLink->invalidate();
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_songModeTimer);
+    loop.invalidateTimer(m_deleteTimer);
+    if (m_observing) foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    m_delegate = nullptr;
+}
+
+double DVSceneTimelineCell::cellPaddingTop()
+{
+    return UIDevicePlatform::isPhone() ? 5 : 4;
+}
+
+void DVSceneTimelineCell::setupCell()
+{
+    m_panMode = kPanUndecided;
+    addButton->setHidden(true);
+    addButton->accessibilityLabel = kAddAccessibilityLabel;
+    loopButton->setHidden(true);
+    pullToDeleteView->setHidden(true);
+    letGoToDeleteView->setHidden(true);
+    if (!m_panRecognizer) {
+        m_panRecognizer = std::make_shared<ui::PanGestureRecognizer>();
+        m_panRecognizer->cancelsTouchesInView = true;
+        m_panRecognizer->delegate = this;
+        m_panRecognizer->addAction([this](ui::GestureRecognizer& g) { panRecognizerChanged(g); });
+        brickView->addGestureRecognizer(m_panRecognizer);
+    }
+    setBackgroundColor(cellBackground());
+    contentView().setBackgroundColor(cellBackground());
+    const ui::Rect cursor = timelineCursor->frame();
+    timelineCursor->setFrame({3, 3, cursor.width(), cursor.height()});
+    timelineCursor->setHidden(true);
+    brickView->bringSubviewToFront(*timelineCursor);
+    brickView->setClipsToBounds(true);
+    m_cursorHeight = cursor.height();
+    m_cursorWidth = cursor.width();
+    m_cursorOffsetY = 3;
+    m_selected = false;
+    setTransform(ui::AffineTransform::rotation(M_PI / 2));
+    setClipsToBounds(true);
+    loopButton->setDelegate(this);
+    contentViewTopConstraint = ui::LayoutConstant(cellPaddingTop(), 1000, "contentViewTopConstraint", this);
+    contentViewBottomConstraint =
+        ui::LayoutConstant(kCellPaddingBottom, 1000, "contentViewBottomConstraint", this);
+    duplicateIcon->setHidden(true);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        sessionnote::kTimelineLoopChanged, [this](const foundation::Notification&) { loopButtonChanged(); },
+        this);
+    m_observing = true;
+}
+
+void DVSceneTimelineCell::didMoveToWindow()
+{
+    ui::TableViewCell::didMoveToWindow();
+    // A cell the table keeps for reuse runs no cursor; it starts again when the cell shows a scene.
+    if (!window()) stopUpdatingPlayhead();
+}
+
+void DVSceneTimelineCell::layoutSubviews()
+{
+    ui::TableViewCell::layoutSubviews();
+    const double w = bounds().width(), h = bounds().height();
+    m_slider->setFrame({0, topInset(), w, h - topInset() - bottomInset()});
+    const ui::Rect inner = m_slider->bounds();
+    brickView->setFrame(inner);
+    const double side = loopButton->bounds().width();
+    loopButton->setFrame({std::floor((w - side) / 2), std::floor((inner.height() - side) / 2), side, side});
+    addButton->setFrame(inner.insetBy(4, 0));
+    // The pull views stand in the lower part the pulled-up content uncovers.
+    const double pullTop = std::floor(h * 0.45);
+    pullToDeleteView->setFrame({2, pullTop, w - 4, h - pullTop - kCellPaddingBottom});
+    letGoToDeleteView->setFrame(pullToDeleteView->frame());
+    for (auto* pull : {pullToDeleteView.get(), letGoToDeleteView.get()})
+        for (const auto& label : pull->subviews())
+            label->setFrame({0, pull->bounds().height() - 18, w - 4, 14});
+    duplicateIcon->setCenter({w / 2, std::max(14.0, topInset() / 2)});
+}
+
+void DVSceneTimelineCell::setCellType(int type)
+{
+    setHidden(false);
+    m_cellType = type;
+    updateLayout();
+}
+
+void DVSceneTimelineCell::updateLayout()
+{
+    addButton->setHidden(true);
+    addButton->setEnabled(true);
+    addButton->setAlpha(1);
+    loopButton->setHidden(true);
+    brickView->setHidden(true);
+    pullToDeleteView->setHidden(true);
+    letGoToDeleteView->setHidden(true);
+    duplicateIcon->setHidden(true);
+    switch (m_cellType) {
+    case kScene:
+        brickView->setHidden(false);
+        m_panRecognizer->setEnabled(true);
+        updatePlayheadCursor();
+        break;
+    case kLoopButton:
+        loopButton->setHidden(false);
+        m_panRecognizer->setEnabled(false);
+        if (delegate()) loopButton->setState(delegate()->loopButtonMode());
+        break;
+    case kAddButton:
+        addButton->setHidden(false);
+        m_panRecognizer->setEnabled(false);
+        break;
+    case kAddButtonDisabled:
+        addButton->setHidden(false);
+        addButton->setEnabled(false);
+        addButton->setAlpha(0.5);
+        m_panRecognizer->setEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void DVSceneTimelineCell::setLoopCounts(const LoopPatternInfo* infos, int total)
+{
+    for (int i = 0; i < total; ++i)
+        brickView->setLoopCountAndPatternForIndex(infos[i].loopCount, infos[i].patternIndex, i,
+                                                  infos[i].sceneLength);
+    brickView->refresh();
+}
+
+void DVSceneTimelineCell::setHighlighted(bool, bool) {}
+
+void DVSceneTimelineCell::setSelected(bool selected, bool animated)
+{
+    ui::TableViewCell::setSelected(selected, animated);
+    if (m_cellType != kScene) return;
+    bool onDeck = false;
+    if (delegate()) {
+        onDeck = delegate()->isOnDeckForSceneID(m_cellSceneID);
+        m_selected = delegate()->isSelectedForSceneID(m_cellSceneID);
+    }
+    brickView->setSelected(m_selected);
+    brickView->setOnDeck(onDeck);
+    if (delegate()) {
+        if (onDeck || m_selected || !delegate()->useSongMode())
+            delegate()->resetNewlyDuplicatedSceneID(m_cellSceneID);
+        else if (delegate()->isNewlyDuplicatedScene(m_cellSceneID))
+            delayedSongMode();
+        else
+            brickView->setSongMode(true);
+    }
+    if (m_selected) {
+        if (delegate()) brickView->setFocusedForGroupIndex(delegate()->getActiveGroupIndex());
+        startUpdatingPlayhead();
+    } else {
+        stopUpdatingPlayhead();
+    }
+}
+
+void DVSceneTimelineCell::delayedSongMode()
+{
+    brickView->setSongMode(false);
+    if (m_tempDuplicateSnapshot) m_tempDuplicateSnapshot->removeFromSuperview();
+    m_tempDuplicateSnapshot = customSnapshot(false, false);
+    m_tempDuplicateSnapshot->setAlpha(1);
+    contentView().addSubview(m_tempDuplicateSnapshot);
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_songModeTimer);
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    m_songModeTimer = loop.performAfterDelay(0.3, [weak] {
+        auto self = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
+        if (!self) return;
+        self->m_songModeTimer = foundation::kInvalidTimerId;
+        self->brickView->setSongMode(true);
+        ui::Ref<ui::View> overlay = self->m_tempDuplicateSnapshot;
+        if (!overlay) return;
+        ui::animate(
+            easeOut(0.1), [&] { overlay->setAlpha(0); },
+            [weak, overlay](bool) {
+                overlay->removeFromSuperview();
+                auto owner = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
+                if (owner && owner->m_tempDuplicateSnapshot == overlay)
+                    owner->m_tempDuplicateSnapshot.reset();
+            });
+    });
+}
+
+ui::Ref<ui::ImageView> DVSceneTimelineCell::customSnapshot(bool keepSelection, bool userShadow)
+{
+    pullToDeleteView->setHidden(true);
+    letGoToDeleteView->setHidden(true);
+    const std::optional<ui::Color> background = backgroundColor();
+    const std::optional<ui::Color> contentBackground = contentView().backgroundColor();
+    setBackgroundColor(ui::Color::clear());
+    contentView().setBackgroundColor(ui::Color::clear());
+    brickView->setBackgroundColor(ui::Color::clear());
+    if (!keepSelection) brickView->setSelected(false);
+    const bool cursorHidden = timelineCursor->isHidden();
+    timelineCursor->setHidden(true);
+
+    // The picture is taken upright: the cell's own quarter turn is not part of it.
+    const ui::AffineTransform turn = transform();
+    setTransform(ui::AffineTransform::identity());
+    auto picture = ui::make<ui::ImageView>(snapshot());
+    setTransform(turn);
+    picture->setFrame(bounds());
+    if (userShadow) {
+        auto& layer = picture->layer();
+        layer.cornerRadius = 0;
+        layer.shadowOffset = {-4, 0};
+        layer.shadowRadius = 5;
+        layer.shadowOpacity = 0.2;
+        layer.shadowPath = ui::Path::rect(picture->bounds());
+        picture->setClipsToBounds(false);
+        picture->layerChanged();
+    }
+
+    setBackgroundColor(background);
+    contentView().setBackgroundColor(contentBackground);
+    timelineCursor->setHidden(cursorHidden);
+    brickView->setSelected(m_selected);
+    const bool onDeck = delegate() && delegate()->isOnDeckForSceneID(m_cellSceneID);
+    if (onDeck)
+        brickView->setOnDeck(true);
+    else if (!m_selected && delegate() && delegate()->useSongMode())
+        brickView->setSongMode(true);
+    if (m_selected && delegate()) brickView->setFocusedForGroupIndex(delegate()->getActiveGroupIndex());
+    return picture;
+}
+
+void DVSceneTimelineCell::startUpdatingPlayhead()
+{
+    if (m_displayLink || !m_selected) return;
+    timelineCursor->setFrame({0, m_cursorOffsetY, m_cursorWidth, m_cursorHeight});
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    m_displayLink = ui::DisplayLink::create([weak](ui::DisplayLink&) {
+        if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).updatePlayheadCursor();
+    });
+    m_displayLink->frameInterval = 1;
+    m_displayLink->add(foundation::TimerMode::Common);
+}
+
+void DVSceneTimelineCell::stopUpdatingPlayhead()
+{
+    if (!m_displayLink) return;
+    m_displayLink->invalidate();
+    m_displayLink.reset();
+    timelineCursor->setHidden(true);
+    timelineCursor->setFrame({0, m_cursorOffsetY, m_cursorWidth, m_cursorHeight});
+}
+
+void DVSceneTimelineCell::updatePlayheadCursor()
+{
+    if (delegate() && delegate()->isPlaying() && delegate()->isSelectedForSceneID(m_cellSceneID)) {
+        const double x = delegate()->getTimelinePositionInPoints(m_cellSceneID);
+        timelineCursor->setCenter({x, m_cursorOffsetY + m_cursorHeight / 2});
+        timelineCursor->setHidden(false);
+    } else {
+        timelineCursor->setFrame({0, m_cursorOffsetY, m_cursorWidth, m_cursorHeight});
+        timelineCursor->setHidden(true);
+    }
+}
+
+void DVSceneTimelineCell::addButtonPressed()
+{
+    if (delegate()) delegate()->addButtonPressed();
+}
+
+void DVSceneTimelineCell::loopButtonChanged()
+{
+    if (!loopButton->isHidden() && delegate()) loopButton->setState(delegate()->loopButtonMode());
+}
+
+void DVSceneTimelineCell::buttonStateChanged(int state)
+{
+    if (delegate()) delegate()->loopButtonPressed(state);
+}
+
+bool DVSceneTimelineCell::loopStateCanChange()
+{
+    return delegate() ? delegate()->loopButtonCanChange() : true;
+}
+
+bool DVSceneTimelineCell::shouldRecognizeSimultaneously(ui::GestureRecognizer& mine,
+                                                        ui::GestureRecognizer& other)
+{
+    for (ui::GestureRecognizer* g : {&mine, &other})
+        if (dynamic_cast<ui::LongPressGestureRecognizer*>(g) || dynamic_cast<ui::TapGestureRecognizer*>(g))
+            return false;
+    if (m_isMoving) return false;
+    if (&mine == m_panRecognizer.get()) {
+        const ui::Point v = m_panRecognizer->velocityInView(brickView.get());
+        if (std::abs(v.y) > std::abs(v.x)) return false;
+    }
+    return true;
+}
+
+// ---- the pull ----
+
+void DVSceneTimelineCell::setInsets(double top)
+{
+    // The content keeps its height and slides: what the top gives, the bottom takes.
+    contentViewTopConstraint.setConstant(top);
+    contentViewBottomConstraint.setConstant(kCellPaddingBottom - top + cellPaddingTop());
+}
+
+void DVSceneTimelineCell::setTopInset(double top)
+{
+    setInsets(top);
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+bool DVSceneTimelineCell::duplicateShouldEngage(double top) const
+{
+    return top >= thickness() - 6;
+}
+
+bool DVSceneTimelineCell::deleteShouldEngage(double top)
+{
+    if (m_panMode != kPanDelete || !delegate() || !delegate()->canDelete()) return false;
+    if (m_panStartTime && m_panEndTime && *m_panEndTime - *m_panStartTime < kFlickTime) {
+        const double distance =
+            std::abs(m_panRecognizer->translationInView(brickView.get()).y - m_panStartPoint.y);
+        const double v = m_panRecognizer->velocityInView(brickView.get()).y;
+        if (v < -400 && distance > (v < -900 ? 20 : 40)) {
+            letGoToDeleteView->setHidden(false);
+            return true;
+        }
+    }
+    return top <= -(thickness() - 15);
+}
+
+void DVSceneTimelineCell::panRecognizerChanged(ui::GestureRecognizer& recognizer)
+{
+    if (delegate() && delegate()->isScrolling()) {
+        recognizer.setEnabled(false); // cancels it; the cancelled event follows
+        return;
+    }
+    const double dy = m_panRecognizer->translationInView(brickView.get()).y - m_panStartPoint.y;
+    switch (recognizer.state()) {
+    case ui::GestureState::Began:
+        panBegan();
+        break;
+    case ui::GestureState::Changed:
+        panChanged(dy);
+        break;
+    case ui::GestureState::Ended:
+        panEnded();
+        break;
+    case ui::GestureState::Cancelled:
+    case ui::GestureState::Failed:
+        panCancelled();
+        break;
+    default:
+        break;
+    }
+}
+
+void DVSceneTimelineCell::panBegan()
+{
+    m_panStartPoint = m_panRecognizer->translationInView(brickView.get());
+    m_startingTopLayoutConstraintConstant = topInset();
+    stopUpdatingPlayhead();
+    m_panMode = kPanUndecided;
+    pullToDeleteView->setHidden(true);
+    letGoToDeleteView->setHidden(true);
+    m_isMoving = true;
+    m_panStartTime = foundation::RunLoop::main().now();
+    m_panEndTime.reset();
+}
+
+void DVSceneTimelineCell::panChanged(double dy)
+{
+    const double S = m_startingTopLayoutConstraintConstant;
+    const double P = cellPaddingTop();
+    const double H = thickness();
+    if (m_panMode == kPanUndecided) {
+        if (dy >= 0) {
+            m_panMode = kPanDuplicate;
+            pullToDeleteView->setHidden(true);
+            removeDuplicateSnapshot();
+            m_duplicateSnapshot = customSnapshot(false, false);
+            m_duplicateSnapshot->setAlpha(0);
+            m_duplicateSnapshot->setTransform(ui::AffineTransform::scaling(0.7, 0.7));
+            contentView().insertSubview(m_duplicateSnapshot, *pullToDeleteView, ui::Order::Above);
+        } else {
+            m_panMode = kPanDelete;
+            pullToDeleteView->setHidden(false);
+            duplicateIcon->setHidden(true);
+        }
+    }
+    brickView->setBackgroundColor(ui::Color::clear());
+    m_isMoving = true;
+
+    // At the list's limits the pull is stiff: the last scene cannot go, a full song takes no copy.
+    if (delegate() && ((m_panMode == kPanDelete && delegate()->isLastScene()) ||
+                       (m_panMode == kPanDuplicate && delegate()->isMaxScenes()))) {
+        dy *= 0.08;
+        if (dy + S > 20) {
+            const double a = static_cast<float>(20 - S);
+            dy = a + (dy - a) * 0.25;
+        }
+    }
+    double m = S + dy;
+    double top = m;
+    if (dy < 0) {
+        if (m_panMode == kPanDuplicate && m < P) {
+            dy *= 0.6;
+            m = std::min(S + dy, P);
+        }
+        if (m_panMode == kPanDuplicate && m < P) {
+            top = std::min(S + dy * 0.08, P);
+        } else {
+            top = m;
+            if (m_panMode == kPanDelete) letGoToDeleteView->setHidden(!deleteShouldEngage(m));
+        }
+    } else if (m_panMode == kPanDelete) {
+        double d = dy * 0.064;
+        if (d + S > 20) {
+            const double a = static_cast<float>(20 - S);
+            d = a + (d - a) * 0.125;
+        }
+        top = std::max(S + d, P);
+    } else {
+        dy *= 0.6;
+        top = std::min(std::max(S + dy, P), H - 6);
+        if (m_duplicateSnapshot) {
+            const float a = static_cast<float>((top - S) / (H - (S + 7)));
+            const double scale = std::min(1.0, static_cast<double>(static_cast<float>(0.7 + 0.3 * a)));
+            m_duplicateSnapshot->setAlpha(a);
+            m_duplicateSnapshot->setTransform(ui::AffineTransform::scaling(scale, scale));
+        }
+        if (duplicateIcon->isHidden() && duplicateShouldEngage(top))
+            showDuplicateIcon(true, true);
+        else if (!duplicateIcon->isHidden() && !duplicateShouldEngage(top))
+            showDuplicateIcon(false, true);
+    }
+    setTopInset(top);
+}
+
+void DVSceneTimelineCell::panEnded()
+{
+    m_panEndTime = foundation::RunLoop::main().now();
+    const double P = cellPaddingTop();
+    if (m_startingTopLayoutConstraintConstant == P) {
+        if (deleteShouldEngage(topInset())) {
+            setConstraintsToRemove(true, true);
+            stopUpdatingPlayhead();
+        } else if (m_panMode == kPanDuplicate && duplicateShouldEngage(topInset())) {
+            layer().zPosition = 2;
+            layerChanged();
+            if (delegate() && delegate()->duplicateCellSceneID(m_cellSceneID)) {
+                showDuplicateIcon(false, false);
+                ui::Ref<ui::View> picture = m_duplicateSnapshot;
+                m_duplicateSnapshot.reset();
+                std::weak_ptr<ui::View> weak = weak_from_this();
+                ui::animate(
+                    0.3,
+                    [&] {
+                        ui::Point c = picture->center();
+                        c.x += frame().height() - picture->frame().x();
+                        picture->setCenter(c);
+                    },
+                    [picture, weak](bool) {
+                        picture->removeFromSuperview();
+                        if (auto self = weak.lock()) {
+                            self->layer().zPosition = 0;
+                            self->layerChanged();
+                        }
+                    });
+                resetConstraintConstantsToZero(true);
+                startUpdatingPlayhead();
+                return;
+            }
+            resetConstraintConstantsToZero(true);
+            startUpdatingPlayhead();
+        } else {
+            resetConstraintConstantsToZero(true);
+            startUpdatingPlayhead();
+        }
+    } else {
+        resetConstraintConstantsToZero(true);
+        startUpdatingPlayhead();
+    }
+    if (m_duplicateSnapshot) {
+        showDuplicateIcon(false, false);
+        ui::Ref<ui::View> picture = m_duplicateSnapshot;
+        m_duplicateSnapshot.reset();
+        ui::animate(
+            0.2, [&] { picture->setAlpha(0); }, [picture](bool) { picture->removeFromSuperview(); });
+    }
+}
+
+void DVSceneTimelineCell::panCancelled()
+{
+    foundation::logString("StateCanceled");
+    m_panStartTime.reset();
+    m_panEndTime.reset();
+    resetConstraintConstantsToZero(true);
+    m_panRecognizer->setEnabled(true);
+    showDuplicateIcon(false, false);
+    removeDuplicateSnapshot();
+    startUpdatingPlayhead();
+}
+
+void DVSceneTimelineCell::removeDuplicateSnapshot()
+{
+    if (m_duplicateSnapshot) m_duplicateSnapshot->removeFromSuperview();
+    m_duplicateSnapshot.reset();
+}
+
+bool DVSceneTimelineCell::setConstraintsToRemove(bool, bool notifyDelegateDidOpen)
+{
+    if (notifyDelegateDidOpen) {
+        // The scene is taken now: a reload during the delay may bind this cell to another scene.
+        const int sceneID = m_cellSceneID;
+        auto& loop = foundation::RunLoop::main();
+        loop.invalidateTimer(m_deleteTimer);
+        std::weak_ptr<ui::View> weak = weak_from_this();
+        m_deleteTimer = loop.performAfterDelay(0.1, [weak, sceneID] {
+            if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).delayedDelete(sceneID);
+        });
+    }
+    const double H = thickness();
+    if (m_startingTopLayoutConstraintConstant == H && topInset() == H) {
+        m_isMoving = false;
+        return true;
+    }
+    setInsets(cellPaddingTop() - H);
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    updateConstraintsIfNeeded(true, [weak](bool) {
+        if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).m_isMoving = false;
+    });
+    return true;
+}
+
+void DVSceneTimelineCell::delayedDelete(int sceneID)
+{
+    m_deleteTimer = foundation::kInvalidTimerId;
+    if (delegate()) delegate()->deleteCellSceneID(sceneID);
+}
+
+void DVSceneTimelineCell::resetConstraintConstantsToZero(bool animated)
+{
+    letGoToDeleteView->setHidden(true);
+    const double P = cellPaddingTop();
+    if (m_startingTopLayoutConstraintConstant == P && topInset() == P) {
+        pullToDeleteView->setHidden(true);
+        m_isMoving = false;
+        return;
+    }
+    setInsets(P);
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    updateConstraintsIfNeeded(animated, [weak](bool) {
+        auto self = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
+        if (!self) return;
+        // At rest the pull view would peek out below the content.
+        if (self->topInset() == cellPaddingTop()) self->pullToDeleteView->setHidden(true);
+        self->m_isMoving = false;
+    });
+}
+
+void DVSceneTimelineCell::updateConstraintsIfNeeded(bool animated, ui::Completion completion)
+{
+    ui::AnimationOptions options = easeOut(animated ? kSpringDuration : 0);
+    options.allowUserInteraction = true;
+    options.spring = ui::Spring{0.6, 0};
+    ui::animate(
+        options,
+        [&] {
+            setNeedsLayout();
+            layoutIfNeeded();
+        },
+        std::move(completion));
+}
+
+void DVSceneTimelineCell::prepareForReuse()
+{
+    ui::TableViewCell::prepareForReuse();
+    m_startingTopLayoutConstraintConstant = cellPaddingTop();
+    resetConstraintConstantsToZero(false);
+}
+
+void DVSceneTimelineCell::showDuplicateIcon(bool show, bool scale)
+{
+    if (m_duplicateIconIsAnimating) return;
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    auto done = [weak](bool) {
+        if (auto self = weak.lock())
+            static_cast<DVSceneTimelineCell&>(*self).m_duplicateIconIsAnimating = false;
+    };
+    if (show) {
+        if (!duplicateIcon->isHidden()) return;
+        m_duplicateIconIsAnimating = true;
+        duplicateIcon->setHidden(false);
+        duplicateIcon->setAlpha(0);
+        if (!scale) {
+            ui::animate(
+                easeOut(0.2), [&] { duplicateIcon->setAlpha(1); }, done);
+            return;
+        }
+        ui::animate(easeOut(0.2), [&] { duplicateIcon->setAlpha(1); });
+        duplicateIcon->setTransform(ui::AffineTransform::scaling(0.85, 0.85));
+        ui::AnimationOptions spring = easeOut(0.3);
+        spring.spring = ui::Spring{0.3, 0};
+        ui::animate(
+            spring, [&] { duplicateIcon->setTransform(ui::AffineTransform::identity()); }, done);
+        return;
+    }
+    if (duplicateIcon->isHidden()) return;
+    m_duplicateIconIsAnimating = true;
+    duplicateIcon->setAlpha(1);
+    if (scale) duplicateIcon->setTransform(ui::AffineTransform::identity());
+    ui::Ref<ui::ImageView> icon = duplicateIcon;
+    ui::animate(
+        easeOut(0.1),
+        [&] {
+            icon->setAlpha(0);
+            if (scale) icon->setTransform(ui::AffineTransform::scaling(0.85, 0.85));
+        },
+        [icon, done](bool finished) {
+            icon->setHidden(true);
+            done(finished);
+        });
+}
