@@ -4,6 +4,7 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "platform/foundation/RunLoop.h"
 
 DVCreateFolderDialog::~DVCreateFolderDialog()
 {
@@ -26,7 +27,8 @@ void DVCreateFolderDialog::close()
     m_inputDialogView->setDelegate(nullptr);
     m_inputDialogView->textField().resignFirstResponder();
     if (DVDialogManager* manager = DVDialogManager::shared()) manager->hideDialog(*m_inputDialogView);
-    m_inputDialogView.reset();
+    // The name dialog may be answering its own return key: it goes once that has returned.
+    foundation::RunLoop::main().post([view = std::move(m_inputDialogView)] {});
 }
 
 CDUserPathNode* DVCreateFolderDialog::findFolder(CDUserPathNode& parent, const std::string& name)
