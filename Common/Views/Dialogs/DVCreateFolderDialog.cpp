@@ -4,6 +4,7 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "platform/data/Store.h"
 #include "platform/foundation/RunLoop.h"
 
 DVCreateFolderDialog::~DVCreateFolderDialog()

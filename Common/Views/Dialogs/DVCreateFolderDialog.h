@@ -5,14 +5,17 @@
 // after either report. Main thread only.
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVInputDialogViewController.h"
-#include "platform/data/Store.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class CDExpansion;
 class CDUserPathNode;
+namespace data {
+class Context;
+}
 
 class DVCreateFolderDelegate
 {

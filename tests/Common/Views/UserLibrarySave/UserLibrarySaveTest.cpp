@@ -335,7 +335,8 @@ TEST_F(UserLibrarySaveTest, AKitTakesItsRecordingsIntoAFolderOfItsOwn)
         CDKit* kit = CDKit::kitForRelativePath("User Library/Kits/Live Kit.dvlgrp");
         ASSERT_TRUE(kit);
         EXPECT_EQ(kit->cduserpathnode()->getRelativePath(), "Kits/Live Kit");
-        const bool notified = std::count(posted.begin(), posted.end(), "DVKitDidLoadNotification") > 0;
+        const bool notified =
+            std::count(posted.begin(), posted.end(), DVUserLibrarySaveDialog::kKitDidLoadNotification) > 0;
         EXPECT_EQ(notified, c.loadOnSuccess);
         EXPECT_EQ(group().getKitURI() == kitBefore, !c.loadOnSuccess);
     }
