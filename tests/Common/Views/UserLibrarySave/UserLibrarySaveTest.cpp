@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioIO/AudioFileIO.h"
+#include "Common/AudioIO/AudioHelper.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDKit.h"
@@ -15,6 +16,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Controls/Cells/DVIconTextCell.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/UserLibrarySave/DVSaveCroppedSample.h"
 #include "Common/Views/UserLibrarySave/DVSaveKitDialog.h"
 #include "Common/Views/UserLibrarySave/DVSaveSampleDialog.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -34,9 +36,15 @@ using namespace ui;
 
 namespace {
 
-struct Reports : DVSaveSampleDelegate, DVSaveKitDelegate, DVSaveInstrumentDelegate
+struct Reports : DVSaveSampleDelegate,
+                 DVSaveKitDelegate,
+                 DVSaveInstrumentDelegate,
+                 DVSaveCroppedSampleDelegate
 {
     std::vector<std::string> heard;
+    void didSaveCroppedSample(const std::string& name) override { heard.push_back("saved region " + name); }
+    void didFailWithError(const std::string&) override { heard.push_back("writer error"); }
+    void saveCroppedSampleDidClose() override { heard.push_back("region closed"); }
     void didSaveSampleAtPos(std::int32_t pos) override
     {
         heard.push_back("saved take " + std::to_string(pos));
@@ -200,6 +208,19 @@ protected:
         dialog->selectFolderView()->clickOk();
         stage->host.flushAnimations();
         return dialog;
+    }
+    // The same for a dialog the test has set up.
+    void open(DVUserLibrarySaveDialog& dialog, CDUserPathNode& into)
+    {
+        dialog.show();
+        stage->host.flushAnimations();
+        ASSERT_TRUE(dialog.selectFolderView());
+        const auto& rows = dialog.selectFolderView()->availableFolders();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->objectID() == into.objectID())
+                dialog.selectFolderView()->setCurrentSelection(int(i));
+        dialog.selectFolderView()->clickOk();
+        stage->host.flushAnimations();
     }
     // Types a name into the name step and confirms it.
     void name(DVUserLibrarySaveDialog& dialog, const std::string& text)
@@ -471,4 +492,109 @@ TEST_F(UserLibrarySaveTest, KitSaveWalkedThroughBothStepsOnTheTablet)
         EXPECT_TRUE(fs::exists(userFile(rel))) << sample;
         EXPECT_TRUE(CDSample::sampleForRelativePath(rel)) << sample << " is listed";
     }
+}
+
+namespace {
+
+std::vector<std::int16_t> framesOf(const std::string& path)
+{
+    AudioFileID file;
+    AudioFileIO io;
+    if (!io.openFile(path, file)) return {};
+    std::vector<std::int16_t> out(file->packetCount());
+    if (!out.empty())
+        out.resize(std::size_t(
+            std::max<std::int64_t>(0, file->readPackets(0, std::uint32_t(out.size()), out.data()))));
+    return out;
+}
+
+} // namespace
+
+TEST_F(UserLibrarySaveTest, ACutRegionBecomesASampleOfTheChosenFolder)
+{
+    const std::string source = userFile("User Library/Unsaved Recordings/Source.wav");
+    writeWav(source, 7);
+    const auto all = tone(7);
+    CDUserPathNode* drums = folder("Drums");
+    writeWav(userFile("User Library/My Samples/Drums/Loop_A.wav"), 2);
+    const struct
+    {
+        std::int64_t start, end;
+        std::int64_t wantFrom, wantTo; // frames of the source
+    } cases[] = {{100, 300, 100, 300}, {0, 0, 0, 1}, {50, 50, 49, 50}, {590, 5000, 590, 600}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        reports = {};
+        pad(0).setName("Loop/A");
+        group().setCurrentChannel(0);
+        auto dialog = std::make_shared<DVSaveCroppedSample>();
+        dialog->setDelegate(&reports);
+        dialog->setSourcePath(source);
+        dialog->setData(c.start, c.end, 0);
+        open(*dialog, *drums);
+        ASSERT_TRUE(dialog->saveFileView());
+        EXPECT_EQ(dialog->saveFileView()->textField().text(), "Loop_A-" + std::to_string(++round))
+            << "named after the channel, made unique in the folder";
+        name(*dialog, "Cut " + std::to_string(round));
+        EXPECT_EQ(reports.heard,
+                  (std::vector<std::string>{"saved region Cut " + std::to_string(round), "region closed"}));
+        const std::string rel = "User Library/My Samples/Drums/Cut " + std::to_string(round) + ".wav";
+        EXPECT_EQ(framesOf(userFile(rel)),
+                  std::vector<std::int16_t>(all.begin() + c.wantFrom, all.begin() + c.wantTo));
+        CDSample* row = CDSample::sampleForRelativePath(rel);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->cduserpathnode()->parent()->objectID(), drums->objectID());
+        // The name is free again under the next number: the cut files take it.
+        writeWav(userFile("User Library/My Samples/Drums/Loop_A-" + std::to_string(round) + ".wav"), 2);
+    }
+}
+
+// A region of a long recording lies past 2^31 bytes of the source's audio data.
+TEST_F(UserLibrarySaveTest, ARegionPastTwoGigabytesKeepsItsPlace)
+{
+    const std::string source = userFile("User Library/Unsaved Recordings/Long.wav");
+    fs::create_directories(fs::path(source).parent_path());
+    const std::uint32_t frames = 1'200'000'000; // mono: 2.4 GB of audio data, sparse on disk
+    const std::int64_t at = 1'100'000'000;      // byte 2.2e9 of the data
+    {
+        tWaveHeader header{};
+        AudioHelper::constructWavHeader(header, 1, frames);
+        std::uint8_t bytes[tWaveHeader::kSize];
+        header.toBytes(bytes);
+        std::ofstream out(source, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        const std::int16_t marks[4] = {11, -22, 33, -44};
+        out.seekp(std::streamoff(sizeof bytes) + at * 2);
+        out.write(reinterpret_cast<const char*>(marks), sizeof marks);
+    }
+    fs::resize_file(source, tWaveHeader::kSize + std::uintmax_t(frames) * 2);
+    auto dialog = std::make_shared<DVSaveCroppedSample>();
+    dialog->setDelegate(&reports);
+    dialog->setSourcePath(source);
+    dialog->setData(at, at + 4, 0);
+    open(*dialog, *folder("Long"));
+    name(*dialog, "Far");
+    EXPECT_EQ(framesOf(userFile("User Library/My Samples/Long/Far.wav")),
+              (std::vector<std::int16_t>{11, -22, 33, -44}));
+}
+
+TEST_F(UserLibrarySaveTest, AFailedCutShowsTheFailureAndLeavesNoFile)
+{
+    CDUserPathNode* drums = folder("Drums");
+    auto dialog = std::make_shared<DVSaveCroppedSample>();
+    dialog->setDelegate(&reports);
+    dialog->setSourcePath(userFile("User Library/Unsaved Recordings/Missing.wav"));
+    dialog->setData(0, 10, 0);
+    open(*dialog, *drums);
+    name(*dialog, "Cut");
+    EXPECT_EQ(reports.heard, (std::vector<std::string>{"writer error", "region closed"}));
+    DVAlertView* alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Failure");
+    EXPECT_FALSE(fs::exists(userFile("User Library/My Samples/Drums/Cut.wav")));
+    EXPECT_TRUE(fs::is_empty(userFile("User Library/My Samples/Drums")) ||
+                !fs::exists(userFile("User Library/My Samples/Drums")))
+        << "no temporary file left";
+    EXPECT_FALSE(CDSample::sampleForRelativePath("User Library/My Samples/Drums/Cut.wav"));
 }
