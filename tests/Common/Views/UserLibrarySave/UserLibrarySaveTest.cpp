@@ -10,6 +10,7 @@
 #include "Common/AudioIO/AudioHelper.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CDInstrument.h"
 #include "Common/Core/CoreData/CDKit.h"
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
@@ -597,4 +598,26 @@ TEST_F(UserLibrarySaveTest, AFailedCutShowsTheFailureAndLeavesNoFile)
                 !fs::exists(userFile("User Library/My Samples/Drums")))
         << "no temporary file left";
     EXPECT_FALSE(CDSample::sampleForRelativePath("User Library/My Samples/Drums/Cut.wav"));
+}
+
+TEST_F(UserLibrarySaveTest, AnInstrumentTakesTheKeysRecordingUnderItsName)
+{
+    session->SetGroupMode(0, eGroupDataModeKeys);
+    session->RefreshChannelSetup();
+    CDSample* take = takeOnPad(GroupInfo::kKeysIndex, "Take K");
+    const std::string takeURI = take->uriRepresentation();
+    auto dialog = std::make_shared<DVSaveInstrumentDialog>();
+    dialog->setDelegate(&reports);
+    dialog->show();
+    dialog->selectFolderView()->clickOk();
+    name(*dialog, "Warm Keys");
+    EXPECT_EQ(reports.heard, std::vector<std::string>{"saved instrument"});
+    EXPECT_TRUE(fs::exists(userFile("User Library/Instruments/Warm Keys.dvlsnd")));
+    EXPECT_EQ(take->rel_path(), "User Library/My Samples/Warm Keys/Warm Keys.wav");
+    MidiChannel& keys = *group().getMidiChannel(GroupInfo::kKeysIndex);
+    ASSERT_TRUE(keys.getInstrument());
+    EXPECT_EQ(keys.getInstrument()->rel_path(), "User Library/Instruments/Warm Keys.dvlsnd");
+    EXPECT_EQ(keys.getSampleURI(), takeURI);
+    EXPECT_EQ(
+        std::count(posted.begin(), posted.end(), DVUserLibrarySaveDialog::kResetSoundBrowserNotification), 1);
 }
