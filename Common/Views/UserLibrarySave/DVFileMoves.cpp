@@ -10,7 +10,12 @@ namespace fs = std::filesystem;
 fs::path DVFileMoves::temporaryPathFor(const fs::path& target)
 {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / ("." + target.filename().string() + ".saving-" + std::to_string(++counter));
+    // A hidden name beside the target, so the rename into place stays on one file system.
+    std::string name = ".";
+    name.append(target.filename().string());
+    name.append(".saving-");
+    name.append(std::to_string(++counter));
+    return target.parent_path() / name;
 }
 
 bool DVFileMoves::createFoldersFor(const fs::path& target)

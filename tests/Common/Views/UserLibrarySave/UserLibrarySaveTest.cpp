@@ -621,3 +621,26 @@ TEST_F(UserLibrarySaveTest, AnInstrumentTakesTheKeysRecordingUnderItsName)
     EXPECT_EQ(
         std::count(posted.begin(), posted.end(), DVUserLibrarySaveDialog::kResetSoundBrowserNotification), 1);
 }
+
+TEST_F(UserLibrarySaveTest, CancelInTheNameStepReturnsToTheChooserAndCancelThereEnds)
+{
+    takeOnPad(3, "Take 7");
+    group().setCurrentChannel(3);
+    std::weak_ptr<DVSaveSampleDialog> weak;
+    {
+        auto dialog = open<DVSaveSampleDialog>(*folder("Drums"));
+        weak = dialog;
+    }
+    ASSERT_TRUE(weak.lock()->saveFileView());
+    weak.lock()->saveFileView()->clickCancel();
+    stage->host.flushAnimations();
+    ASSERT_FALSE(weak.expired());
+    EXPECT_FALSE(weak.lock()->saveFileView());
+    EXPECT_EQ(stage->manager->currentView(), &weak.lock()->selectFolderView()->view()) << "the chooser again";
+    weak.lock()->selectFolderView()->clickCancel();
+    stage->host.flushAnimations();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(reports.heard.empty());
+    EXPECT_TRUE(fs::exists(userFile("User Library/Unsaved Recordings/Take 7.wav")));
+    EXPECT_EQ(stage->manager->dialogCount(), 0u);
+}
