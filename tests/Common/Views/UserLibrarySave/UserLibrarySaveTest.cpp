@@ -24,6 +24,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UiProbe.h"
 
@@ -378,7 +379,7 @@ TEST_F(UserLibrarySaveTest, AFreeFolderNameIsFreeInTheStoreAndOnDisk)
 // What a failed save must leave alone: files, rows and the channels' samples and histories.
 TEST_F(UserLibrarySaveTest, AFailedSaveLeavesEverythingAsItWas)
 {
-    enum Kind { Take, Kit };
+    enum Kind { Take, Kit, KitOnAFullDisk };
     const struct
     {
         const char* name;
@@ -399,6 +400,7 @@ TEST_F(UserLibrarySaveTest, AFailedSaveLeavesEverythingAsItWas)
              fs::create_directories(userFile("User Library/Kits/Live Kit.dvlgrp/inside"));
          },
          DVSaveKitDialog::kFailedMessage, "failed kit"},
+        {"kit on a full disk", KitOnAFullDisk, nullptr, DVSaveKitDialog::kFailedMessage, "failed kit"},
         {"kit whose second recording cannot move", Kit,
          [](UserLibrarySaveTest&) { fs::remove(userFile("User Library/Unsaved Recordings/Take B.wav")); },
          DVSaveKitDialog::kFailedMessage, "failed kit"},
@@ -421,7 +423,13 @@ TEST_F(UserLibrarySaveTest, AFailedSaveLeavesEverythingAsItWas)
             dialog->setDelegate(&reports);
             dialog->show();
             dialog->selectFolderView()->clickOk();
-            name(*dialog, "Live Kit");
+            if (c.kind == KitOnAFullDisk) {
+                // Nothing more fits: the store cannot commit and the document cannot be written.
+                dvtest::FileSizeLimit full(0);
+                name(*dialog, "Live Kit");
+            } else {
+                name(*dialog, "Live Kit");
+            }
         }
         EXPECT_EQ(reports.heard, std::vector<std::string>{c.report}) << "success is never reported";
         DVAlertView* alert = shownAlert();
@@ -583,21 +591,32 @@ TEST_F(UserLibrarySaveTest, ARegionPastTwoGigabytesKeepsItsPlace)
 TEST_F(UserLibrarySaveTest, AFailedCutShowsTheFailureAndLeavesNoFile)
 {
     CDUserPathNode* drums = folder("Drums");
-    auto dialog = std::make_shared<DVSaveCroppedSample>();
-    dialog->setDelegate(&reports);
-    dialog->setSourcePath(userFile("User Library/Unsaved Recordings/Missing.wav"));
-    dialog->setData(0, 10, 0);
-    open(*dialog, *drums);
-    name(*dialog, "Cut");
-    EXPECT_EQ(reports.heard, (std::vector<std::string>{"writer error", "region closed"}));
-    DVAlertView* alert = shownAlert();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), "Failure");
-    EXPECT_FALSE(fs::exists(userFile("User Library/My Samples/Drums/Cut.wav")));
-    EXPECT_TRUE(fs::is_empty(userFile("User Library/My Samples/Drums")) ||
-                !fs::exists(userFile("User Library/My Samples/Drums")))
-        << "no temporary file left";
-    EXPECT_FALSE(CDSample::sampleForRelativePath("User Library/My Samples/Drums/Cut.wav"));
+    const std::string source = userFile("User Library/Unsaved Recordings/Source.wav");
+    writeWav(source, 7);
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "missing source");
+        reports = {};
+        auto dialog = std::make_shared<DVSaveCroppedSample>();
+        dialog->setDelegate(&reports);
+        dialog->setSourcePath(fullDisk ? source : userFile("User Library/Unsaved Recordings/Missing.wav"));
+        dialog->setData(0, 500, 0);
+        open(*dialog, *drums);
+        if (fullDisk) {
+            dvtest::FileSizeLimit full(200);
+            name(*dialog, "Cut");
+        } else {
+            name(*dialog, "Cut");
+        }
+        EXPECT_EQ(reports.heard, (std::vector<std::string>{"writer error", "region closed"}));
+        DVAlertView* failure = shownAlert();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->title(), "Failure");
+        EXPECT_FALSE(fs::exists(userFile("User Library/My Samples/Drums/Cut.wav")));
+        EXPECT_FALSE(CDSample::sampleForRelativePath("User Library/My Samples/Drums/Cut.wav"));
+        const std::string drumsDir = userFile("User Library/My Samples/Drums");
+        EXPECT_TRUE(!fs::exists(drumsDir) || fs::is_empty(drumsDir)) << "no temporary file left";
+        stage->host.tap(*failure->alertView()->okButton());
+    }
 }
 
 TEST_F(UserLibrarySaveTest, AnInstrumentTakesTheKeysRecordingUnderItsName)
