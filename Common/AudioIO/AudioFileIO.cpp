@@ -300,6 +300,52 @@ bool AudioFileIO::writeCuttedFile(int start, int end, const std::string& sourceP
     return writeCuttedFile(start, end, sourcePath, destinationPath, false);
 }
 
+bool AudioFileIO::writeFrameRange(std::int64_t start, std::int64_t end, const std::string& sourcePath,
+                                  const std::string& destinationPath)
+{
+    AudioFileID file;
+    if (!openFile(sourcePath, file)) return false;
+    const std::uint32_t channels = asbd_.mChannelsPerFrame;
+    if (channels != 1 && channels != 2) {
+        handleError(format("Failed to write file at path:%s", destinationPath));
+        return false;
+    }
+    const std::int64_t length = static_cast<std::int64_t>(packetCount_);
+    const std::int64_t from = std::clamp<std::int64_t>(start, 0, length);
+    // The copy's header counts its data bytes in 32 bits.
+    const std::int64_t maxFrames =
+        (std::int64_t(UINT32_MAX) - tWaveHeader::kSize) / (2 * std::int64_t(channels));
+    const std::int64_t to = std::clamp<std::int64_t>(end, from, std::min(length, from + maxFrames));
+    tWaveHeader header{};
+    AudioHelper::constructWavHeader(header, static_cast<std::uint16_t>(channels),
+                                    static_cast<std::uint32_t>(to - from));
+    std::uint8_t bytes[tWaveHeader::kSize];
+    header.toBytes(bytes);
+    foundation::File out(destinationPath, foundation::File::Mode::Write);
+    if (!out) {
+        handleError(format("Failed to create file at path:%s", destinationPath));
+        return false;
+    }
+    constexpr std::uint32_t kBlockFrames = 65536;
+    std::vector<std::int16_t> block(std::size_t(kBlockFrames) * channels);
+    bool ok = out.write(bytes, sizeof bytes);
+    for (std::int64_t at = from; ok && at < to;) {
+        const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(kBlockFrames, to - at));
+        const std::int64_t got = file->readPackets(static_cast<std::uint64_t>(at), want, block.data());
+        ok = got == want && out.write(block.data(), std::size_t(got) * channels * 2);
+        at += want;
+    }
+    ok = out.close() && ok;
+    if (!ok) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(destinationPath, ec))
+            std::filesystem::remove(destinationPath, ec);
+        handleError(format("Failed to write file at path:%s", destinationPath));
+        return false;
+    }
+    return true;
+}
+
 void AudioFileIO::reverseData(std::int16_t* data, unsigned packetCount, unsigned channelsCount)
 {
     if (data == nullptr || packetCount < 2) return;

@@ -62,6 +62,11 @@ public:
                          const std::string& destinationPath, bool reverse);
     bool writeCuttedFile(int start, int end, const std::string& sourcePath,
                          const std::string& destinationPath);
+    // Copies frames start..end-1 of the source (clamped to its length) to a new WAV file, a block at a time:
+    // regions of long recordings lie past 2^31 bytes and need not fit in memory. A failed write leaves no
+    // file behind.
+    bool writeFrameRange(std::int64_t start, std::int64_t end, const std::string& sourcePath,
+                         const std::string& destinationPath);
     static void reverseData(std::int16_t* data, unsigned packetCount, unsigned channelsCount);
     void handleError(const std::string& message);
 

@@ -1,5 +1,6 @@
 #include "Common/ProjectIO/FileHelper.h"
 
+#include "Common/AudioIO/AudioFileIO.h"
 #include "Common/AudioIO/CGuid.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/DVAlertService.h"
@@ -164,4 +165,21 @@ bool ProjectHelper::assertBTRecordAvailability(int inputState)
                           "Bluetooth audio device.",
                           "OK");
     return false;
+}
+
+bool FileHelper::writeSampleRegion(const std::string& sourcePath, const std::string& destinationPath,
+                                   std::int64_t startFrame, std::int64_t endFrame, std::string* error)
+{
+    struct Errors : AudioFileIODelegate
+    {
+        std::string* out;
+        void didFailWithError(const AudioFileIOError& e) override
+        {
+            if (out) *out = e.localizedDescription;
+        }
+    } errors;
+    errors.out = error;
+    AudioFileIO writer;
+    writer.setDelegate(&errors);
+    return writer.writeFrameRange(startFrame, endFrame, sourcePath, destinationPath);
 }

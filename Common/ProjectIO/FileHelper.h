@@ -28,6 +28,10 @@ public:
     // Creates every folder of the path up to the first component with an extension; paths of fewer
     // than three components are left alone.
     static void createAllFoldersOfPath(const std::string& path);
+    // Writes frames start..end-1 of a WAV file (64-bit frame positions) to a new WAV file; on failure the
+    // reader's or writer's message goes to *error and no file is left.
+    static bool writeSampleRegion(const std::string& sourcePath, const std::string& destinationPath,
+                                  std::int64_t startFrame, std::int64_t endFrame, std::string* error);
 
     // Recordings this process named or took over from its own working copy, as paths relative to the
     // user content root. Unloading a never-saved project deletes only these.

@@ -13,6 +13,7 @@
 #include "Common/Views/Controls/ScaleChord/DVScaleChordViewController.h"
 #include "Common/Views/Controls/Tempo/BpmPicker.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Dialogs/DVInputDialogViewController.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
@@ -55,6 +56,7 @@ void registerEveryScreen()
 {
     DVTwoButtonsDialogViewController::registerLayout();
     DVProgressOverlayViewController::registerLayout();
+    DVInputDialogViewController::registerLayout();
     DVSelectFolderViewController::registerLayout();
     DVImportFromDocumentViewController::registerLayout();
     DVExpansionStoreViewController::registerLayout();

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr double kFolderHeadHeight = 50, kFolderButtonHeight = 54, kFolderPhoneButtonInset = 6;
+constexpr double kFolderCreateWidth = 110;
 
 } // namespace
 
@@ -29,6 +30,10 @@ DVSelectFolderViewController::DVSelectFolderViewController(std::string header, C
 
 DVSelectFolderViewController::~DVSelectFolderViewController()
 {
+    if (m_createFolder) {
+        m_createFolder->setDelegate(nullptr);
+        m_createFolder->close();
+    }
     if (m_tableView) {
         m_tableView->dataSource = nullptr;
         m_tableView->setDelegate(nullptr);
@@ -40,7 +45,7 @@ void DVSelectFolderViewController::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<DVSelectFolderViewController>(
             kLayoutName, &DVSelectFolderViewController::build,
-            {"headTitle", "tableView", "okButton", "cancelButton"},
+            {"headTitle", "tableView", "okButton", "cancelButton", "createFolderButton"},
             [](const std::string&) -> ui::Ref<ui::ViewController> {
                 // The layout check shows the chooser over the user library's samples, as the importer does.
                 CoreDataManager& data = CoreDataManager::sharedInstance();
@@ -88,26 +93,48 @@ void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderV
     root->addSubview(owner.m_tableView);
 
     const double y = height - kFolderButtonHeight;
+    // The phone's three buttons share the bottom row; the tablet's New Folder sits at the head's right.
+    const double cancelWidth = m.rectButtons ? width / 3 : width / 2;
     auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
-                              ui::make<ui::Button>(ui::Rect(0, y, width / 2, kFolderButtonHeight)));
-    auto& ok = ctx.outlet("okButton", owner.m_okButton,
-                          ui::make<ui::Button>(ui::Rect(width / 2, y, width / 2, kFolderButtonHeight)));
+                              ui::make<ui::Button>(ui::Rect(0, y, cancelWidth, kFolderButtonHeight)));
+    auto& ok =
+        ctx.outlet("okButton", owner.m_okButton,
+                   ui::make<ui::Button>(ui::Rect(width - cancelWidth, y, cancelWidth, kFolderButtonHeight)));
+    auto& create = ctx.outlet(
+        "createFolderButton", owner.m_createFolderButton,
+        ui::make<ui::Button>(
+            m.rectButtons ? ui::Rect(cancelWidth, y, width - 2 * cancelWidth, kFolderButtonHeight)
+                          : ui::Rect(width - kFolderCreateWidth, 0, kFolderCreateWidth, kFolderHeadHeight)));
+    auto plainTitle = [](ui::Button& button, const char* title) {
+        button.setTitle(title, ui::kStateNormal);
+        button.setTitleFont(ui::Font::named("HelveticaNeue", 14));
+        button.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
+        button.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
+    };
     using UIButtonDVAdditional::setDialogStyle;
     if (m.rectButtons) {
-        // The phone's Cancel is a plain title; OK is a framed button inset from the corner.
-        cancel.setTitle("Cancel", ui::kStateNormal);
-        cancel.setTitleFont(ui::Font::named("HelveticaNeue", 14));
-        cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
-        cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
-        ok.setFrame(ok.frame().insetBy(kFolderPhoneButtonInset, kFolderPhoneButtonInset));
+        // The phone's Cancel is a plain title; OK and New Folder are framed buttons inset from their cells.
+        plainTitle(cancel, "Cancel");
+        for (ui::Button* framed : {&ok, &create})
+            framed->setFrame(framed->frame().insetBy(kFolderPhoneButtonInset, kFolderPhoneButtonInset));
         setDialogStyle(ok, "DialogRectBtn", "OK", 4, "");
         ok.setTitleFont(ui::Font::named("HelveticaNeue", 14));
+        setDialogStyle(create, "DialogRectBtn", "New Folder", 4, "");
+        create.setTitleFont(ui::Font::named("HelveticaNeue", 14));
+        create.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleLeftMargin |
+                                   ui::kFlexibleRightMargin);
     } else {
+        plainTitle(create, "New Folder");
+        create.setAutoresizingMask(ui::kFlexibleLeftMargin);
         setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
         setDialogStyle(ok, "DialogRightBtn", "OK", 2, "Bold");
     }
     cancel.accessibilityLabel = "Cancel";
     ok.accessibilityLabel = "OK";
+    create.accessibilityLabel = "New Folder";
+    create.addTarget(ui::action(&owner, &DVSelectFolderViewController::clickCreateFolder),
+                     ui::kTouchUpInside);
+    root->addSubview(owner.m_createFolderButton);
     cancel.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleRightMargin);
     ok.setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleWidth | ui::kFlexibleLeftMargin);
     cancel.addTarget(ui::action(&owner, &DVSelectFolderViewController::clickCancel), ui::kTouchUpInside);
@@ -127,6 +154,39 @@ void DVSelectFolderViewController::setCurrentSelection(int row)
     m_currentSelection = row >= 0 && row < int(m_availableFolders.size()) ? row : -1;
     if (m_tableView && m_currentSelection >= 0)
         m_tableView->selectRow(ui::IndexPath{0, m_currentSelection}, false, ui::ScrollPosition::Top);
+}
+
+void DVSelectFolderViewController::clickCreateFolder()
+{
+    if (!isViewLoaded() || view().isHidden()) return;
+    if (m_currentSelection < 0 || m_currentSelection >= int(m_availableFolders.size())) return;
+    if (m_createFolder) m_createFolder->close();
+    m_createFolder = std::make_shared<DVCreateFolderDialog>();
+    m_createFolder->setDelegate(this);
+    m_createFolder->showWithRootNode(*m_availableFolders[std::size_t(m_currentSelection)], m_expansion);
+}
+
+void DVSelectFolderViewController::folderDidCreateNode(CDUserPathNode& node)
+{
+    initFoldersList();
+    const auto found =
+        std::find_if(m_availableFolders.begin(), m_availableFolders.end(),
+                     [&](const CDUserPathNode* n) { return n->objectID() == node.objectID(); });
+    m_currentSelection = found == m_availableFolders.end() ? -1 : int(found - m_availableFolders.begin());
+    if (m_tableView) {
+        m_tableView->reloadData();
+        if (m_currentSelection >= 0)
+            m_tableView->selectRow(ui::IndexPath{0, m_currentSelection}, false, ui::ScrollPosition::Middle);
+    }
+    // Released after the report returns: the dialog is still on the call stack.
+    auto dialog = std::move(m_createFolder);
+    (void)dialog;
+}
+
+void DVSelectFolderViewController::folderCreateDidCancel()
+{
+    auto dialog = std::move(m_createFolder);
+    (void)dialog;
 }
 
 void DVSelectFolderViewController::initFoldersList()

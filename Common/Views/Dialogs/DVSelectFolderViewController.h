@@ -1,8 +1,9 @@
 #pragma once
 // The chooser of a user-library folder: the folder tree below a root folder as one indented list, tagged
-// with one library, with OK and Cancel. Its owner shows it on the dialog stack and removes it after
-// either answer. Main thread only.
+// with one library, with OK, Cancel and New Folder. Its owner shows it on the dialog stack and removes it
+// after either answer. Main thread only.
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
+#include "Common/Views/Dialogs/DVCreateFolderDialog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
@@ -25,7 +26,8 @@ public:
 
 class DVSelectFolderViewController : public ui::ViewController,
                                      private ui::TableViewDataSource,
-                                     private ui::TableViewDelegate
+                                     private ui::TableViewDelegate,
+                                     private DVCreateFolderDelegate
 {
 public:
     static constexpr const char* kLayoutName = "DVSelectFolderViewController";
@@ -41,6 +43,7 @@ public:
 
     void clickOk();
     void clickCancel();
+    void clickCreateFolder();
 
     // The listed folders in display order, the selected row (-1: none) and a row's display name.
     const std::vector<CDUserPathNode*>& availableFolders() const { return m_availableFolders; }
@@ -51,6 +54,9 @@ public:
     ui::TableView& tableView() { return *m_tableView; }
     ui::Button* okButton() const { return m_okButton.get(); }
     ui::Button* cancelButton() const { return m_cancelButton.get(); }
+    ui::Button* createFolderButton() const { return m_createFolderButton.get(); }
+    // The create-folder dialog while it is open.
+    DVCreateFolderDialog* createFolder() const { return m_createFolder.get(); }
 
     // Registers the layout "DVSelectFolderViewController" (done by the constructor).
     static void registerLayout();
@@ -76,6 +82,8 @@ private:
     std::optional<double> heightForHeader(ui::TableView&, int section) override;
     ui::Ref<ui::View> viewForHeader(ui::TableView&, int section) override;
     void didSelectRow(ui::TableView&, ui::IndexPath path) override;
+    void folderDidCreateNode(CDUserPathNode& node) override;
+    void folderCreateDidCancel() override;
 
     DVSelectFolderDelegate* m_delegate = nullptr;
     std::string m_headerTitle;
@@ -86,5 +94,6 @@ private:
     int m_currentSelection = -1;
     ui::Ref<ui::Label> m_headTitle;
     ui::Ref<ui::TableView> m_tableView;
-    ui::Ref<ui::Button> m_okButton, m_cancelButton;
+    ui::Ref<ui::Button> m_okButton, m_cancelButton, m_createFolderButton;
+    std::shared_ptr<DVCreateFolderDialog> m_createFolder;
 };

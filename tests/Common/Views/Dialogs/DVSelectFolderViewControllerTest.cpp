@@ -1,6 +1,6 @@
 // The folder chooser on the headless host with a content database of its own: the tree's order,
 // indentation and names, only the library's folders, the answers and the browser reload on Cancel; the list
-// header per device.
+// header per device; New Folder creating, tagging or reusing a folder, and a failed save.
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 
 #include "Common/Consts/ConstStrings.h"
@@ -12,10 +12,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/Common/Views/Dialogs/DialogStage.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace ui;
 
@@ -29,39 +32,47 @@ struct Choices : DVSelectFolderDelegate
     void selectFolderSelectedNode(CDUserPathNode& node) override { chosen.push_back(node.getRelativePath()); }
 };
 
+// A store of its own: My Samples holding b, a (a/x below it) and c of another library, named in an order
+// the list must sort.
+void openStoreWithFolders(std::shared_ptr<data::Context>& context, CDExpansion*& library,
+                          CDUserPathNode*& root)
+{
+    foundation::markMainThread();
+    static int counter = 0;
+    const std::filesystem::path dir = std::getenv("DRUMVALE_ROOT");
+    ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
+        dir / "stores" / ("folders-" + std::to_string(++counter) + ".sqlite")));
+    context = CoreDataManager::sharedInstance().getManagedContext();
+    ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
+        auto* mine = c.insertNewObject<CDExpansion>();
+        mine->setProduct_id("userlibrary");
+        auto* other = c.insertNewObject<CDExpansion>();
+        other->setProduct_id("otherlibrary");
+        auto folder = [&](const std::string& name, CDUserPathNode* parent, CDExpansion* tag) {
+            auto* node = c.insertNewObject<CDUserPathNode>();
+            node->setName(name);
+            node->setIs_folder(true);
+            node->setParent(parent);
+            node->addCdexpansionfilterObject(tag);
+            return node;
+        };
+        auto* samples = folder(ConstStrings::sharedString().userSampleFolderName(), nullptr, other);
+        folder("b", samples, mine);
+        folder("x", folder("a", samples, mine), mine);
+        folder("c", samples, other);
+    }));
+    library = CDExpansion::expansionByProductId("userlibrary",
+                                                *CoreDataManager::sharedInstance().contextForCurrentThread());
+    root = CoreDataManager::sharedInstance().userSamplesRoot();
+    ASSERT_TRUE(library && root);
+}
+
 class SelectFolderTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        foundation::markMainThread();
-        static int counter = 0;
-        const std::filesystem::path root = std::getenv("DRUMVALE_ROOT");
-        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
-            root / "stores" / ("folders-" + std::to_string(++counter) + ".sqlite")));
-        context = CoreDataManager::sharedInstance().getManagedContext();
-        // My Samples: b, a (a/x below it), c of another library; named in an order the list must sort.
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* mine = c.insertNewObject<CDExpansion>();
-            mine->setProduct_id("userlibrary");
-            auto* other = c.insertNewObject<CDExpansion>();
-            other->setProduct_id("otherlibrary");
-            auto folder = [&](const std::string& name, CDUserPathNode* parent, CDExpansion* tag) {
-                auto* node = c.insertNewObject<CDUserPathNode>();
-                node->setName(name);
-                node->setIs_folder(true);
-                node->setParent(parent);
-                node->addCdexpansionfilterObject(tag);
-                return node;
-            };
-            auto* samples = folder(ConstStrings::sharedString().userSampleFolderName(), nullptr, other);
-            folder("b", samples, mine);
-            folder("x", folder("a", samples, mine), mine);
-            folder("c", samples, other);
-        }));
-        library = CDExpansion::expansionByProductId("userlibrary", *main());
-        rootNode = CoreDataManager::sharedInstance().userSamplesRoot();
-        ASSERT_TRUE(library && rootNode);
+        openStoreWithFolders(context, library, rootNode);
         host.setRoot(rootController);
     }
     void TearDown() override
@@ -69,7 +80,6 @@ protected:
         context.reset();
         CoreDataManager::sharedInstance().shutDown();
     }
-    static data::Context* main() { return CoreDataManager::sharedInstance().contextForCurrentThread(); }
 
     test::HeadlessHost host;
     Ref<ViewController> rootController = make<ViewController>();
@@ -148,4 +158,130 @@ TEST(TableViewHeader, DressesItselfForTheDevice)
             EXPECT_EQ(shadow.frame(), Rect(0, height, 300, 4));
         }
     }
+}
+
+namespace {
+
+// The chooser over a real dialog stack, for its New Folder button.
+class CreateFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        openStoreWithFolders(context, library, rootNode);
+        stage = std::make_unique<DialogStage>();
+        chooser = make<DVSelectFolderViewController>("Save Sample", *rootNode, *library);
+        chooser->setDelegate(&choices);
+        stage->manager->showDialog(*chooser);
+        stage->host.flushAnimations();
+    }
+    void TearDown() override
+    {
+        chooser.reset();
+        stage.reset();
+        context.reset();
+        CoreDataManager::sharedInstance().shutDown();
+    }
+    // Types a folder name into the create-folder dialog opened on the given row and confirms it.
+    void createOn(int row, const std::string& name)
+    {
+        stage->host.tap(*chooser->tableView().cellForRow(IndexPath{0, row}));
+        stage->host.tap(*chooser->createFolderButton());
+        stage->host.flushAnimations();
+        ASSERT_TRUE(chooser->createFolder());
+        stage->host.type(name);
+        stage->host.key(Key::Return);
+        stage->host.flushAnimations();
+    }
+    // The asynchronous save reports on the main run loop.
+    void settle()
+    {
+        for (int i = 0; i < 2000 && chooser->createFolder() && !question(); ++i) {
+            stage->host.runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stage->host.flushAnimations();
+    }
+    DVAlertView* question() { return DVAlertView::alertShowing(stage->manager->currentView()); }
+    std::string selectedPath()
+    {
+        const int row = chooser->currentSelection();
+        return row < 0 ? "" : chooser->availableFolders()[std::size_t(row)]->getRelativePath();
+    }
+
+    std::shared_ptr<data::Context> context;
+    CDExpansion* library = nullptr;
+    CDUserPathNode* rootNode = nullptr;
+    std::unique_ptr<DialogStage> stage;
+    Ref<DVSelectFolderViewController> chooser;
+    Choices choices;
+};
+
+} // namespace
+
+TEST_F(CreateFolderTest, ANewFolderIsCreatedTaggedAndSelected)
+{
+    createOn(1, "New");
+    settle();
+    EXPECT_FALSE(chooser->createFolder());
+    EXPECT_EQ(selectedPath(), "My Samples/a/New");
+    std::vector<std::string> names;
+    for (CDUserPathNode* n : chooser->availableFolders()) names.push_back(chooser->getNameForNode(*n));
+    EXPECT_EQ(names, (std::vector<std::string>{"Samples", "a", "New", "x", "b"}));
+    EXPECT_EQ(stage->manager->currentView(), &chooser->view()) << "the chooser shows again";
+}
+
+TEST_F(CreateFolderTest, AnUntaggedFolderOfThatNameIsTaggedWithoutAsking)
+{
+    createOn(0, "c");
+    settle();
+    EXPECT_FALSE(question());
+    EXPECT_EQ(selectedPath(), "My Samples/c");
+    EXPECT_EQ(chooser->availableFolders().size(), 5u);
+}
+
+TEST_F(CreateFolderTest, ATaggedFolderOfThatNameAsksUseOrCancel)
+{
+    createOn(0, "b");
+    DVAlertView* q = question();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->title(), DVCreateFolderDialog::kUseExistingTitle);
+    EXPECT_EQ(q->message(), DVCreateFolderDialog::kUseExistingMessage);
+    stage->host.tap(*q->alertView()->cancelButton());
+    stage->host.flushAnimations();
+    ASSERT_TRUE(chooser->createFolder());
+    DVCreateFolderViewController* input = chooser->createFolder()->inputDialogView();
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->textField().editing()) << "Cancel goes back to the name";
+
+    input->setInputText("B");
+    stage->host.key(Key::Return);
+    settle();
+    EXPECT_EQ(selectedPath(), "My Samples/B") << "names compare exactly";
+
+    createOn(0, "b");
+    ASSERT_TRUE(question());
+    stage->host.tap(*question()->alertView()->okButton());
+    stage->host.flushAnimations();
+    EXPECT_FALSE(chooser->createFolder());
+    EXPECT_EQ(selectedPath(), "My Samples/b");
+    EXPECT_EQ(chooser->availableFolders().size(), 5u) << "Use adds no folder";
+}
+
+TEST_F(CreateFolderTest, AFailedSaveShowsTheAlertAndKeepsTheList)
+{
+    // The store refuses new folder rows, as a full disk would.
+    {
+        auto refuse = context->query("CREATE TRIGGER refuse BEFORE INSERT ON cduserpathnode "
+                                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        refuse.step();
+    }
+    createOn(1, "Lost");
+    settle();
+    DVAlertView* alert = question();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), DVCreateFolderDialog::kFailedTitle);
+    EXPECT_FALSE(chooser->createFolder());
+    EXPECT_EQ(chooser->availableFolders().size(), 4u);
+    stage->host.tap(*alert->alertView()->okButton());
 }
