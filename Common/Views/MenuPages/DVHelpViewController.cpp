@@ -82,6 +82,13 @@ std::string DVHelpViewController::getHelpURL() const
         foundation::appendingPathComponent(foundation::resourcesPath(), folder), "index.html"));
 }
 
+bool DVHelpViewController::shouldStartLoad(ui::WebView&, const std::string&, ui::NavigationType)
+{
+    // Leaving the remembered page for another one (a link, back to the start page) keeps where it was read.
+    storeScrollPosition();
+    return true;
+}
+
 void DVHelpViewController::didFinishLoad(ui::WebView& webView)
 {
     DVMenuPagesState& state = DVMenuPagesState::shared();
@@ -93,8 +100,8 @@ void DVHelpViewController::didFinishLoad(ui::WebView& webView)
 
 void DVHelpViewController::storeScrollPosition()
 {
-    // The position belongs to the remembered page: the start page's own position would otherwise be
-    // applied to the linked page on the next visit.
+    // The position belongs to the remembered page: another page's position (the start page's) would
+    // otherwise be applied to it on the next visit.
     DVMenuPagesState& state = DVMenuPagesState::shared();
     if (m_helpWebView->isLoaded() && m_helpWebView->currentURL() == state.lastHelpPageURL)
         state.pageScroll = menupages::scrollPosition(*m_helpWebView);

@@ -49,6 +49,7 @@ public:
 
 private:
     static void build(ui::LayoutContext& ctx, DVHelpViewController& owner);
+    bool shouldStartLoad(ui::WebView& webView, const std::string& url, ui::NavigationType type) override;
     void didFinishLoad(ui::WebView& webView) override;
     void storeScrollPosition();
 

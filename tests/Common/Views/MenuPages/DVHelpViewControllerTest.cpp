@@ -40,6 +40,15 @@ struct HelpVisits
         ASSERT_TRUE(web.activateLinkAt({60, web.frame().height() > 200 ? 90.0 : 70.0}));
         host.runUntilIdle();
     }
+    // Scrolls the page to half its scroll range (the pages differ in length between the devices).
+    int scrollHalfway()
+    {
+        ui::WebView& web = *screen->helpWebView();
+        const int half = int((web.documentHeight() - web.bounds().height()) / 2);
+        EXPECT_GT(half, 40) << "the page is too short to scroll";
+        web.setContentOffset({0, double(half)});
+        return half;
+    }
     std::string page() const { return screen->helpWebView()->currentURL(); }
     int offset() const { return int(screen->helpWebView()->contentOffset().y); }
 
@@ -90,13 +99,13 @@ TEST_F(DVHelpViewControllerTest, TheNextVisitOpensTheLinkedPageWhereItWasLeft)
         v.followFirstLink();
         const std::string linked = v.page();
         ASSERT_NE(fileName(linked).find("pads.html"), std::string::npos) << linked;
-        v.screen->helpWebView()->setContentOffset({0, 180});
+        const int read = v.scrollHalfway();
         v.leaveByBack();
         EXPECT_EQ(v.delegate.closes, 1);
 
         v.open();
         EXPECT_EQ(v.page(), linked);
-        EXPECT_EQ(v.offset(), 180);
+        EXPECT_EQ(v.offset(), read);
     }
 }
 
@@ -106,7 +115,7 @@ TEST_F(DVHelpViewControllerTest, GoingBackToTheStartPageKeepsTheLinkedPageAndIts
     v.open();
     v.followFirstLink();
     const std::string linked = v.page();
-    v.screen->helpWebView()->setContentOffset({0, 140});
+    const int read = v.scrollHalfway();
     v.screen->helpWebView()->goBack();
     v.host.runUntilIdle();
     ASSERT_NE(fileName(v.page()).find("index.html"), std::string::npos);
@@ -116,7 +125,7 @@ TEST_F(DVHelpViewControllerTest, GoingBackToTheStartPageKeepsTheLinkedPageAndIts
 
     v.open();
     EXPECT_EQ(v.page(), linked);
-    EXPECT_EQ(v.offset(), 140);
+    EXPECT_EQ(v.offset(), read);
 }
 
 TEST_F(DVHelpViewControllerTest, DestroyingTheScreenStoresThePosition)
@@ -124,10 +133,10 @@ TEST_F(DVHelpViewControllerTest, DestroyingTheScreenStoresThePosition)
     HelpVisits v("iphone6");
     v.open();
     v.followFirstLink();
-    v.screen->helpWebView()->setContentOffset({0, 90});
+    const int read = v.scrollHalfway();
     // Left without the back button (the menu closed it).
     v.host.setRoot(std::make_shared<ui::ViewController>());
     v.screen.reset();
-    EXPECT_EQ(DVMenuPagesState::shared().pageScroll, 90);
+    EXPECT_EQ(DVMenuPagesState::shared().pageScroll, read);
     EXPECT_EQ(v.delegate.closes, 0);
 }

@@ -157,6 +157,7 @@ TEST_F(DVNewFeaturesViewControllerTest, ReadingAPageCompletesStepZeroOnlyWhenThe
         SCOPED_TRACE(c.id);
         foundation::UserDefaults::standard().removeObjectForKey(kDVNewFeaturesDiscoveredKey);
         foundation::UserDefaults::standard().removeObjectForKey(kDVNewFeaturesStepsKey);
+        DVMenuPagesState::shared().reset();
         writeList({pagedFeature(1, 1, true), pagedFeature(2, 2, true), pagedFeature(3, 1, false)});
         FeaturesScreen s("ipad");
         s.tapFeature(c.id);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using dvtest::pagedFeature;
 
 namespace {
@@ -25,6 +27,13 @@ DVNewFeatureCell* rowOf(ui::TableView& table, int id)
         if (auto* row = dynamic_cast<DVNewFeatureCell*>(cell); row && row->featureInfo() && row->featureInfo()->ID() == id)
             return row;
     return nullptr;
+}
+
+// A slow drag up over half the page (so it does not fling to the end), then the page comes to rest.
+void scrollByFinger(ui::test::HeadlessHost& host, const ui::Rect& page)
+{
+    host.drag({page.midX(), page.maxY() - 40}, {page.midX(), page.midY() - 40}, 1.5, 30);
+    host.advance(3);
 }
 
 } // namespace
@@ -53,9 +62,9 @@ TEST_P(MenuPagesEndToEnd, AFeaturePageReopensAtTheSameOffset)
     ASSERT_TRUE(screen->isShowingDetails());
     // The reader scrolls with a finger.
     const ui::Rect page = screen->webView()->frame();
-    host.drag({page.midX(), page.maxY() - 40}, {page.midX(), page.y() + 60}, 0.5, 10);
-    host.flushAnimations();
-    const int offset = int(screen->webView()->contentOffset().y);
+    scrollByFinger(host, page);
+    // Kept in whole points, as the page's script answers it.
+    const int offset = int(std::lround(screen->webView()->contentOffset().y));
     EXPECT_GT(offset, 100);
     host.frame();
     EXPECT_TRUE(host.renderPNG(png("new-features-page")));
@@ -69,7 +78,7 @@ TEST_P(MenuPagesEndToEnd, AFeaturePageReopensAtTheSameOffset)
     host.tap(*rowOf(*screen->tableView(), 2));
     host.flushAnimations();
     EXPECT_TRUE(screen->isShowingDetails());
-    EXPECT_EQ(int(screen->webView()->contentOffset().y), offset);
+    EXPECT_EQ(int(std::lround(screen->webView()->contentOffset().y)), offset);
 }
 
 TEST_P(MenuPagesEndToEnd, HelpComesBackAtTheFollowedPage)
@@ -91,9 +100,8 @@ TEST_P(MenuPagesEndToEnd, HelpComesBackAtTheFollowedPage)
     ASSERT_NE(web.currentURL(), start);
     const std::string linked = web.currentURL();
     const ui::Rect page = web.frame();
-    host.drag({page.midX(), page.maxY() - 40}, {page.midX(), page.y() + 80}, 0.5, 10);
-    host.flushAnimations();
-    const int offset = int(web.contentOffset().y);
+    scrollByFinger(host, page);
+    const int offset = int(std::lround(web.contentOffset().y));
     EXPECT_GT(offset, 50);
     host.tap("Back");
     host.setRoot(std::make_shared<ui::ViewController>());
@@ -101,7 +109,7 @@ TEST_P(MenuPagesEndToEnd, HelpComesBackAtTheFollowedPage)
 
     screen = open();
     EXPECT_EQ(screen->helpWebView()->currentURL(), linked);
-    EXPECT_EQ(int(screen->helpWebView()->contentOffset().y), offset);
+    EXPECT_EQ(int(std::lround(screen->helpWebView()->contentOffset().y)), offset);
     host.frame();
     EXPECT_TRUE(host.renderPNG(png("help-page")));
 }
