@@ -160,10 +160,19 @@ public:
     void setPageScroll(int y) { DVMenuPagesState::shared().pageScroll = y; }
     std::int32_t lastNewFeatureID() const { return DVMenuPagesState::shared().lastNewFeatureID; }
     void setLastNewFeatureID(std::int32_t id) { DVMenuPagesState::shared().lastNewFeatureID = id; }
-    int lastNewFeatureScrollPosition() const { return DVMenuPagesState::shared().lastNewFeatureScrollPosition; }
-    void setLastNewFeatureScrollPosition(int y) { DVMenuPagesState::shared().lastNewFeatureScrollPosition = y; }
+    int lastNewFeatureScrollPosition() const
+    {
+        return DVMenuPagesState::shared().lastNewFeatureScrollPosition;
+    }
+    void setLastNewFeatureScrollPosition(int y)
+    {
+        DVMenuPagesState::shared().lastNewFeatureScrollPosition = y;
+    }
     bool lastNewFeaturesDetailsOpen() const { return DVMenuPagesState::shared().lastNewFeaturesDetailsOpen; }
-    void setLastNewFeaturesDetailsOpen(bool open) { DVMenuPagesState::shared().lastNewFeaturesDetailsOpen = open; }
+    void setLastNewFeaturesDetailsOpen(bool open)
+    {
+        DVMenuPagesState::shared().lastNewFeaturesDetailsOpen = open;
+    }
 
     // The dimming overlay under modal dialogs.
     void showOverlay(bool animate) override;

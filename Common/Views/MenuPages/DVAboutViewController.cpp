@@ -35,10 +35,17 @@ std::string escapedHtml(const std::string& text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -76,7 +83,8 @@ void DVAboutViewController::build(ui::LayoutContext& ctx, DVAboutViewController&
                            ui::make<ui::WebView>(ui::Rect{0, DVMenuPageHeader::kHeight, w, 100}));
     web.accessibilityLabel = "About Page";
     root.addSubview(owner.m_webView);
-    auto& info = ctx.outlet("infoContainer", owner.m_infoContainer, ui::make<ui::View>(ui::Rect{0, 0, w, kInfoHeight}));
+    auto& info = ctx.outlet("infoContainer", owner.m_infoContainer,
+                            ui::make<ui::View>(ui::Rect{0, 0, w, kInfoHeight}));
     info.setBackgroundColor(ui::Color::clear());
     root.addSubview(owner.m_infoContainer);
     ctx.outlet("websiteButton", owner.m_websiteButton, infoButton("WEBSITE", "Website"));
@@ -120,7 +128,8 @@ void DVAboutViewController::viewDidLayoutSubviews()
 
 void DVAboutViewController::loadWebView()
 {
-    const std::string path = foundation::appendingPathComponent(foundation::resourcesPath(), kDVAboutPagePath);
+    const std::string path =
+        foundation::appendingPathComponent(foundation::resourcesPath(), kDVAboutPagePath);
     std::string error;
     const auto text = menupages::readPageText(path, &error);
     if (!text) {

@@ -41,9 +41,10 @@ void DVHelpViewController::build(ui::LayoutContext& ctx, DVHelpViewController& o
     auto& background = ctx.outlet("bkgImageView", owner.m_bkgImageView, ui::make<ui::ImageView>(b));
     background.setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     root.addSubview(owner.m_bkgImageView);
-    auto& web = ctx.outlet("helpWebView", owner.m_helpWebView,
-                           ui::make<ui::WebView>(ui::Rect{0, DVMenuPageHeader::kHeight, b.width(),
-                                                          std::max(b.height() - DVMenuPageHeader::kHeight, 0.0)}));
+    auto& web =
+        ctx.outlet("helpWebView", owner.m_helpWebView,
+                   ui::make<ui::WebView>(ui::Rect{0, DVMenuPageHeader::kHeight, b.width(),
+                                                  std::max(b.height() - DVMenuPageHeader::kHeight, 0.0)}));
     web.accessibilityLabel = "Help Page";
     root.addSubview(owner.m_helpWebView);
     owner.m_header = ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), DVMenuPageHeader::kHeight}, "HELP",
@@ -69,8 +70,8 @@ void DVHelpViewController::viewDidLayoutSubviews()
     const ui::Rect b = view().bounds();
     m_bkgImageView->setFrame(b);
     m_header->setFrame({0, 0, b.width(), DVMenuPageHeader::kHeight});
-    m_helpWebView->setFrame({0, DVMenuPageHeader::kHeight, b.width(),
-                             std::max(b.height() - DVMenuPageHeader::kHeight, 0.0)});
+    m_helpWebView->setFrame(
+        {0, DVMenuPageHeader::kHeight, b.width(), std::max(b.height() - DVMenuPageHeader::kHeight, 0.0)});
 }
 
 std::string DVHelpViewController::getHelpURL() const

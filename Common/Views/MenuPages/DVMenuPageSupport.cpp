@@ -25,8 +25,8 @@ std::string fromUtf16(const std::vector<std::uint8_t>& bytes, std::size_t start,
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = start; i + 1 < bytes.size(); i += 2) {
-        char32_t unit = bigEndian ? char32_t((bytes[i] << 8) | bytes[i + 1])
-                                  : char32_t((bytes[i + 1] << 8) | bytes[i]);
+        char32_t unit =
+            bigEndian ? char32_t((bytes[i] << 8) | bytes[i + 1]) : char32_t((bytes[i + 1] << 8) | bytes[i]);
         if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
             const char32_t low = bigEndian ? char32_t((bytes[i + 2] << 8) | bytes[i + 3])
                                            : char32_t((bytes[i + 3] << 8) | bytes[i + 2]);

@@ -64,8 +64,8 @@ void DVNewFeatureCell::awakeFromNib()
 {
     m_title->setTextColor(UIColorDVAdditional::textEnabledColor());
     m_subtitle->setTextColor(UIColorDVAdditional::textEnabledColor());
-    m_subtitle->setFont(ui::Font::named("HelveticaNeue-Light",
-                                        UIDevicePlatform::isNormalWidthPhoneScreen() ? 14 : 16));
+    m_subtitle->setFont(
+        ui::Font::named("HelveticaNeue-Light", UIDevicePlatform::isNormalWidthPhoneScreen() ? 14 : 16));
     setBackgroundColor(ui::Color::clear());
 }
 

@@ -54,10 +54,10 @@ void DVNewFeaturesViewController::registerLayout()
 {
     static const bool registered = [] {
         DVNewFeatureCell::registerLayout();
-        ui::layouts().add<DVNewFeaturesViewController>(
-            kLayoutName, &DVNewFeaturesViewController::build,
-            {"tableView", "resetDiscoveredFeaturesButton", "normalHeaderContainer", "detailHeaderContainer",
-             "detailHeaderLabel", "webView"});
+        ui::layouts().add<DVNewFeaturesViewController>(kLayoutName, &DVNewFeaturesViewController::build,
+                                                       {"tableView", "resetDiscoveredFeaturesButton",
+                                                        "normalHeaderContainer", "detailHeaderContainer",
+                                                        "detailHeaderLabel", "webView"});
         return true;
     }();
     (void)registered;
@@ -77,16 +77,16 @@ void DVNewFeaturesViewController::build(ui::LayoutContext& ctx, DVNewFeaturesVie
     table.accessibilityLabel = "Features";
     root.addSubview(owner.m_tableView);
     // The details wait to the right of the list, hidden until a page has loaded.
-    auto& web = ctx.outlet("webView", owner.m_webView,
-                           ui::make<ui::WebView>(ui::Rect{below.x() + below.width(), below.y(), below.width(),
-                                                          below.height()}));
+    auto& web = ctx.outlet(
+        "webView", owner.m_webView,
+        ui::make<ui::WebView>(ui::Rect{below.x() + below.width(), below.y(), below.width(), below.height()}));
     web.accessibilityLabel = "Feature Details";
     web.setHidden(true);
     root.addSubview(owner.m_webView);
 
     auto& normal = ctx.outlet("normalHeaderContainer", owner.m_normalHeader,
-                              ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), h}, "NEW FEATURES", "CLOSE",
-                                                         "Close", DVMenuPageHeader::Side::Right));
+                              ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), h}, "NEW FEATURES",
+                                                         "CLOSE", "Close", DVMenuPageHeader::Side::Right));
     root.addSubview(owner.m_normalHeader);
     auto& detail = ctx.outlet("detailHeaderContainer", owner.m_detailHeader,
                               ui::make<DVMenuPageHeader>(ui::Rect{b.width(), 0, b.width(), h}, "", "BACK",
@@ -119,8 +119,9 @@ void DVNewFeaturesViewController::viewDidLoad()
     m_sectionHeaders[0] = ui::make<DVExpansionStoreSectionHeader>(options, kDVUndiscoveredFeaturesTitle);
     m_sectionHeaders[1] = ui::make<DVExpansionStoreSectionHeader>(options, kDVDiscoveredFeaturesTitle);
 
-    m_tableView->registerCell(DVNewFeatureCell::kReuseIdentifier,
-                              [](const std::string&) -> ui::Ref<ui::TableViewCell> { return DVNewFeatureCell::load(); });
+    m_tableView->registerCell(
+        DVNewFeatureCell::kReuseIdentifier,
+        [](const std::string&) -> ui::Ref<ui::TableViewCell> { return DVNewFeatureCell::load(); });
     m_tableView->dataSource = this;
     m_tableView->setDelegate(this);
 
@@ -211,8 +212,9 @@ void DVNewFeaturesViewController::showDetails(bool show, bool animated, std::fun
     slide.duration = kSlideSeconds;
     slide.delay = kSlideDelay;
     ui::WebView* page = m_webView.get();
-    ui::animate(slide, [page, pageFrame] { page->setFrame(pageFrame); },
-                [finish = std::move(finish)](bool) { finish(); });
+    ui::animate(
+        slide, [page, pageFrame] { page->setFrame(pageFrame); },
+        [finish = std::move(finish)](bool) { finish(); });
     outgoing.setAlpha(1);
     incoming.setAlpha(0);
     ui::animate(slide, [&outgoing, outgoingFrame] { outgoing.setFrame(outgoingFrame); });
@@ -246,7 +248,8 @@ void DVNewFeaturesViewController::userSelectedDetails(const DVFeature* feature, 
     if (!feature) return;
     m_current = feature;
     loadFeatureDetails(*feature);
-    m_detailHeaderLabel->setText(UIDevicePlatform::isPhone() ? feature->title() : upperCased(feature->title()));
+    m_detailHeaderLabel->setText(UIDevicePlatform::isPhone() ? feature->title()
+                                                             : upperCased(feature->title()));
 }
 
 void DVNewFeaturesViewController::displayLastViewedFeatureDetails()
@@ -259,8 +262,7 @@ bool DVNewFeaturesViewController::loadFeatureDetails(const DVFeature& feature)
 {
     const std::optional<std::string> path = feature.detailsUrl();
     std::string error;
-    const std::optional<std::string> text =
-        path ? menupages::readPageText(*path, &error) : std::nullopt;
+    const std::optional<std::string> text = path ? menupages::readPageText(*path, &error) : std::nullopt;
     if (!text) {
         if (!path) error = "The feature " + std::to_string(feature.ID()) + " names no page that exists.";
         foundation::logMessage("Error reading data %s", error.c_str());
@@ -340,7 +342,8 @@ ui::Ref<ui::TableViewCell> DVNewFeaturesViewController::cellForRow(ui::TableView
     if (!cell) cell = DVNewFeatureCell::load();
     cell->setBackgroundColor(ui::Color::clear());
     const auto& features = featuresOfSection(path.section);
-    if (path.row >= 0 && std::size_t(path.row) < features.size()) cell->setFeatureInfo(features[std::size_t(path.row)]);
+    if (path.row >= 0 && std::size_t(path.row) < features.size())
+        cell->setFeatureInfo(features[std::size_t(path.row)]);
     cell->setLayoutMargins({0, UIDevicePlatform::isPhone() ? 13.0 : 18.0, 0, 0});
     return cell;
 }

@@ -63,7 +63,8 @@ TEST_F(DVAboutViewControllerTest, TheVersionLineGoesOnlyWhereTheBodyIsLaidOutExa
 TEST_F(DVAboutViewControllerTest, TheShippedPageGetsTheVersionLine)
 {
     std::string error;
-    const auto page = menupages::readPageText(std::string(DV_SOURCE_RESOURCES) + "/" + kDVAboutPagePath, &error);
+    const auto page =
+        menupages::readPageText(std::string(DV_SOURCE_RESOURCES) + "/" + kDVAboutPagePath, &error);
     ASSERT_TRUE(page) << error;
     EXPECT_NE(DVAboutViewController::versionAddedHtml(*page).find("<boldtext>Version "), std::string::npos);
 }
@@ -130,8 +131,9 @@ TEST_F(DVAboutViewControllerTest, AnUnreadablePageIsLoggedAndNothingIsShown)
     auto screen = show(host);
     EXPECT_FALSE(screen->webView()->isLoaded());
     const auto lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("Error reading data") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Error reading data") != std::string::npos;
+    }));
 }
 
 TEST_F(DVAboutViewControllerTest, PagesAreReadInTheirOwnEncoding)
@@ -142,8 +144,11 @@ TEST_F(DVAboutViewControllerTest, PagesAreReadInTheirOwnEncoding)
         std::string bytes;
     } cases[] = {
         {"UTF-8", "caf\xC3\xA9"},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" "caf\xC3\xA9"},
-        {"UTF-16 little-endian", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0", 10)},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF"
+                              "caf\xC3\xA9"},
+        {"UTF-16 little-endian", std::string("\xFF\xFE"
+                                             "c\0a\0f\0\xE9\0",
+                                             10)},
         {"UTF-16 big-endian", std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10)},
         {"Latin-1", "caf\xE9"},
     };
@@ -151,6 +156,7 @@ TEST_F(DVAboutViewControllerTest, PagesAreReadInTheirOwnEncoding)
         SCOPED_TRACE(c.name);
         writeFile("page.html", c.bytes);
         std::string error;
-        EXPECT_EQ(menupages::readPageText(m_resources + "/page.html", &error), std::optional<std::string>("caf\xC3\xA9"));
+        EXPECT_EQ(menupages::readPageText(m_resources + "/page.html", &error),
+                  std::optional<std::string>("caf\xC3\xA9"));
     }
 }

@@ -75,8 +75,10 @@ TEST_F(DVHelpViewControllerTest, TheFirstVisitOpensTheDevicesStartPage)
     {
         const char* profile;
         const char* page;
-    } cases[] = {{"ipad", "HelpIPad/index.html"}, {"ipadpro", "HelpIPad/index.html"},
-                 {"iphone6", "HelpIPhone/index.html"}, {"iphone4s", "HelpIPhone/index.html"}};
+    } cases[] = {{"ipad", "HelpIPad/index.html"},
+                 {"ipadpro", "HelpIPad/index.html"},
+                 {"iphone6", "HelpIPhone/index.html"},
+                 {"iphone4s", "HelpIPhone/index.html"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
         DVMenuPagesState::shared().reset();

@@ -1,5 +1,5 @@
-#include "Common/Views/MenuPages/DVNewFeatureCell.h"
 #include "Common/Views/MenuPages/DVNewFeaturesViewController.h"
+#include "Common/Views/MenuPages/DVNewFeatureCell.h"
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "tests/Common/Views/MenuPages/MenuPagesFixture.h"
 #include "tests/support/LogCapture.h"
@@ -223,7 +223,9 @@ TEST_F(DVNewFeaturesViewControllerTest, TheDetailHeaderIsInCapitalsOnTheTabletOn
     {
         const char* profile;
         const char* title;
-    } cases[] = {{"ipad", "FEATURE NUMBER 1"}, {"ipadpro", "FEATURE NUMBER 1"}, {"iphone6", "Feature number 1"},
+    } cases[] = {{"ipad", "FEATURE NUMBER 1"},
+                 {"ipadpro", "FEATURE NUMBER 1"},
+                 {"iphone6", "Feature number 1"},
                  {"iphone5", "Feature number 1"}};
     writeList({pagedFeature(1, 2, false)});
     for (const auto& c : cases) {
@@ -245,6 +247,7 @@ TEST_F(DVNewFeaturesViewControllerTest, AnUnreadablePageIsLoggedAndDoesNotOpen)
     EXPECT_TRUE(s.screen->webView()->isHidden());
     EXPECT_FALSE(s.manager->featureForID(1)->stepsComplete().at(0)) << "no step without a page";
     const auto lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("Error reading data") != std::string::npos; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Error reading data") != std::string::npos;
+    }));
 }

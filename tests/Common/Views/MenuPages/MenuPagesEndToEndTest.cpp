@@ -18,13 +18,17 @@ namespace {
 class MenuPagesEndToEnd : public dvtest::MenuPagesTest, public testing::WithParamInterface<const char*>
 {
 protected:
-    std::string png(const std::string& stem) const { return uiprobe::fixturePath(stem + "-" + GetParam() + ".png"); }
+    std::string png(const std::string& stem) const
+    {
+        return uiprobe::fixturePath(stem + "-" + GetParam() + ".png");
+    }
 };
 
 DVNewFeatureCell* rowOf(ui::TableView& table, int id)
 {
     for (ui::TableViewCell* cell : table.visibleCells())
-        if (auto* row = dynamic_cast<DVNewFeatureCell*>(cell); row && row->featureInfo() && row->featureInfo()->ID() == id)
+        if (auto* row = dynamic_cast<DVNewFeatureCell*>(cell);
+            row && row->featureInfo() && row->featureInfo()->ID() == id)
             return row;
     return nullptr;
 }

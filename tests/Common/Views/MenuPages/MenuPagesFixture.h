@@ -13,7 +13,8 @@
 
 namespace dvtest {
 
-inline foundation::Dictionary pagedFeature(int id, int steps, bool dismissIfRead, const std::string& page = {})
+inline foundation::Dictionary pagedFeature(int id, int steps, bool dismissIfRead,
+                                           const std::string& page = {})
 {
     foundation::Dictionary d = feature(id, steps);
     d["Title"] = "Feature number " + std::to_string(id);
@@ -35,7 +36,8 @@ protected:
         DVMenuPagesState::shared().reset();
         namespace fs = std::filesystem;
         for (const char* shipped : {"images", "HelpIPad", "HelpIPhone", "AboutScreen"})
-            fs::create_directory_symlink(fs::path(DV_SOURCE_RESOURCES) / shipped, fs::path(m_resources) / shipped);
+            fs::create_directory_symlink(fs::path(DV_SOURCE_RESOURCES) / shipped,
+                                         fs::path(m_resources) / shipped);
         for (const char* folder : {"FeaturesIPad", "FeaturesIPadPro", "FeaturesIPhone"})
             for (int id = 1; id <= 4; ++id) {
                 writeFile(std::string(folder) + "/Feature" + std::to_string(id) + ".html", featurePage(id));
@@ -57,10 +59,11 @@ protected:
     // A page long enough to scroll on every device.
     static std::string featurePage(int id)
     {
-        std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>body { color: #e6e6e6; "
-                           "font-family: HelveticaNeue; font-size: 16px; padding: 16px; } h1 { color: #f0a030; }"
-                           "</style></head>\n<body>\n<h1>Feature " +
-                           std::to_string(id) + "</h1>\n";
+        std::string html =
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>body { color: #e6e6e6; "
+            "font-family: HelveticaNeue; font-size: 16px; padding: 16px; } h1 { color: #f0a030; }"
+            "</style></head>\n<body>\n<h1>Feature " +
+            std::to_string(id) + "</h1>\n";
         for (int i = 1; i <= 40; ++i)
             html += "<p>Step " + std::to_string(i) + " of feature " + std::to_string(id) +
                     ": tap, hold and listen to what changes.</p>\n";
