@@ -15,14 +15,16 @@
 namespace {
 
 constexpr double kInfoHeight = 56;
-constexpr double kInfoButtonWidth = 150;
+constexpr double kInfoButtonMaxWidth = 190;
+constexpr double kInfoButtonGap = 10;
 constexpr double kInfoButtonHeight = 36;
 
 ui::Ref<ui::Button> infoButton(const std::string& title, const std::string& label)
 {
     auto button = ui::make<ui::Button>();
     button->setTitle(title, ui::kStateNormal);
-    button->setTitleFont(ui::Font::bold(13));
+    // Two of them side by side must fit the narrowest phone.
+    button->setTitleFont(ui::Font::bold(UIDevicePlatform::isPhone() ? 12 : 13));
     button->setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
     button->setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
     button->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
@@ -120,9 +122,10 @@ void DVAboutViewController::viewDidLayoutSubviews()
     const double infoY = std::max(b.height() - kInfoHeight, DVMenuPageHeader::kHeight);
     m_infoContainer->setFrame({0, infoY, b.width(), kInfoHeight});
     const double buttonY = (kInfoHeight - kInfoButtonHeight) / 2;
-    const double gap = std::max((b.width() - 2 * kInfoButtonWidth) / 3, 4.0);
-    m_websiteButton->setFrame({gap, buttonY, kInfoButtonWidth, kInfoButtonHeight});
-    m_licenseButton->setFrame({2 * gap + kInfoButtonWidth, buttonY, kInfoButtonWidth, kInfoButtonHeight});
+    const double width = std::min(kInfoButtonMaxWidth, std::max((b.width() - 3 * kInfoButtonGap) / 2, 0.0));
+    const double gap = (b.width() - 2 * width) / 3;
+    m_websiteButton->setFrame({gap, buttonY, width, kInfoButtonHeight});
+    m_licenseButton->setFrame({2 * gap + width, buttonY, width, kInfoButtonHeight});
     m_webView->setFrame({0, DVMenuPageHeader::kHeight, b.width(), infoY - DVMenuPageHeader::kHeight});
 }
 

@@ -123,6 +123,23 @@ TEST_F(DVAboutViewControllerTest, BackClosesThePhonesPageOnly)
     }
 }
 
+TEST_F(DVAboutViewControllerTest, TheButtonTitlesFitEveryDevice)
+{
+    for (const char* profile : {"iphone4s", "iphone6", "iphone6plus", "ipad", "ipadpro"}) {
+        SCOPED_TRACE(profile);
+        ui::test::HeadlessHost host(ui::DeviceProfile::named(profile));
+        auto screen = show(host);
+        host.frame();
+        for (ui::Button* button : {screen->websiteButton(), screen->licenseButton()}) {
+            const ui::Rect frame = button->convert(button->bounds(), nullptr);
+            EXPECT_GE(frame.x(), 0);
+            EXPECT_LE(frame.maxX(), host.window().bounds().width());
+            EXPECT_LE(button->sizeThatFits({1000, 100}).width, button->bounds().width())
+                << button->accessibilityLabel;
+        }
+    }
+}
+
 TEST_F(DVAboutViewControllerTest, AnUnreadablePageIsLoggedAndNothingIsShown)
 {
     std::filesystem::remove(std::filesystem::path(m_resources) / "AboutScreen");
