@@ -1,8 +1,11 @@
 #include "Common/Views/MenuPages/DVHelpViewController.h"
+#include "Common/Views/MenuPages/DVMenuPageSupport.h"
 
 #include "tests/Common/Views/MenuPages/MenuPagesFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -141,4 +144,26 @@ TEST_F(DVHelpViewControllerTest, DestroyingTheScreenStoresThePosition)
     v.screen.reset();
     EXPECT_EQ(DVMenuPagesState::shared().pageScroll, read);
     EXPECT_EQ(v.delegate.closes, 0);
+}
+
+TEST_F(DVHelpViewControllerTest, EveryLinkOfTheShippedHelpLeadsToAShippedPage)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {kDVHelpFolderPad, kDVHelpFolderPhone}) {
+        const fs::path dir = fs::path(DV_SOURCE_RESOURCES) / folder;
+        ASSERT_TRUE(fs::is_regular_file(dir / "index.html")) << folder;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() != ".html") continue;
+            SCOPED_TRACE(entry.path().string());
+            std::string error;
+            const auto text = menupages::readPageText(entry.path().string(), &error);
+            ASSERT_TRUE(text) << error;
+            for (std::size_t at = text->find("href=\""); at != std::string::npos;
+                 at = text->find("href=\"", at + 1)) {
+                const std::size_t start = at + 6;
+                const std::string target = text->substr(start, text->find('"', start) - start);
+                EXPECT_TRUE(fs::is_regular_file(dir / target)) << target;
+            }
+        }
+    }
 }
