@@ -74,6 +74,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     // The pattern-edit modes switch the engine's step mode in this delegate's session.
     DVPatternEditState::shared().reset();
     DVPatternEditState::shared().attachSession(&session);
+    // A new session of the program starts the help and the feature pages from their beginnings.
+    DVMenuPagesState::shared().reset();
     // Common modes: the engine keeps being pumped while the user scrolls or drags.
     m_mainRunLoopTimer = foundation::RunLoop::main().scheduleTimer(
         kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common);

@@ -10,6 +10,7 @@
 #include "Common/Main/SystemStartUp.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Import/DVImportViewController.h"
+#include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -151,6 +152,28 @@ public:
     bool patternEditMuteMode() const { return DVPatternEditState::shared().muteMode(); }
     bool patternEditStepMode() const { return DVPatternEditState::shared().stepMode(); }
 
+    // Where the help and new-features pages pick up again, kept below the shell (DVMenuPagesState) where
+    // those screens read it: for the life of the process, never stored.
+    const std::string& lastHelpPageURL() const { return DVMenuPagesState::shared().lastHelpPageURL; }
+    void setLastHelpPageURL(std::string url) { DVMenuPagesState::shared().lastHelpPageURL = std::move(url); }
+    int pageScroll() const { return DVMenuPagesState::shared().pageScroll; }
+    void setPageScroll(int y) { DVMenuPagesState::shared().pageScroll = y; }
+    std::int32_t lastNewFeatureID() const { return DVMenuPagesState::shared().lastNewFeatureID; }
+    void setLastNewFeatureID(std::int32_t id) { DVMenuPagesState::shared().lastNewFeatureID = id; }
+    int lastNewFeatureScrollPosition() const
+    {
+        return DVMenuPagesState::shared().lastNewFeatureScrollPosition;
+    }
+    void setLastNewFeatureScrollPosition(int y)
+    {
+        DVMenuPagesState::shared().lastNewFeatureScrollPosition = y;
+    }
+    bool lastNewFeaturesDetailsOpen() const { return DVMenuPagesState::shared().lastNewFeaturesDetailsOpen; }
+    void setLastNewFeaturesDetailsOpen(bool open)
+    {
+        DVMenuPagesState::shared().lastNewFeaturesDetailsOpen = open;
+    }
+
     // The dimming overlay under modal dialogs.
     void showOverlay(bool animate) override;
     void hideOverlay() override;
@@ -165,17 +188,12 @@ public:
     bool isAppActive() const { return m_appIsActive; }
     bool backgroundSavePending() const { return m_saveInBGTask != ui::kInvalidBackgroundTask; }
 
-    // Shared UI state.
-    bool lastNewFeaturesDetailsOpen = false;
+    // Shared UI state (the help's and new features' places are above, in DVMenuPagesState).
     bool isProjectBrowserUserFolderSelected = false;
     bool isMonitorOn = false;
-    int lastNewFeatureScrollPosition = 0;
-    int lastNewFeatureID = 0;
     DVSamplerPage lastSamplerState = DVSamplerPageEdit;
     DVMenuPage lastMenuState = DVMenuPageNewFeatures;
     DVScreen currentScreen = DVScreenMenu;
-    int pageScroll = 0;
-    std::string lastHelpPageURL;
 
     // Replaces how free memory is read (tests).
     void setFreeMemoryReader(std::function<double()> reader) { m_freeMemory = std::move(reader); }

@@ -21,6 +21,9 @@
 #include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/MenuPages/DVAboutViewController.h"
+#include "Common/Views/MenuPages/DVHelpViewController.h"
+#include "Common/Views/MenuPages/DVNewFeaturesViewController.h"
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
@@ -77,6 +80,9 @@ void registerEveryScreen()
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
+    DVHelpViewController::registerLayout();
+    DVAboutViewController::registerLayout();
+    DVNewFeaturesViewController::registerLayout();
 }
 
 std::string documents()
