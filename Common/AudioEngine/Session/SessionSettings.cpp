@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -183,4 +184,9 @@ void SessionMgr::SetRoutingConnected(bool connected)
 bool SessionMgr::IsGroupStreaming(int group) const
 {
     return engine::isValidGroup(group) && m_audioControl.IsGroupStreaming(static_cast<unsigned>(group));
+}
+
+std::uint32_t SessionMgr::GetRenderedFrameCount() const
+{
+    return AudioEngine::get().getFrameCounter();
 }
