@@ -22,6 +22,13 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
+#include "Common/Views/Performance/DVAbletonLinkViewController.h"
+#include "Common/Views/Performance/DVColorPickerViewController.h"
+#include "Common/Views/Performance/DVHistoryViewController.h"
+#include "Common/Views/Performance/DVModeSelectViewController.h"
+#include "Common/Views/Performance/DVPadColorViewController.h"
+#include "Common/Views/Performance/DVPatternLengthViewController.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -65,6 +72,13 @@ void registerEveryScreen()
     DVFXSelection::registerLayout();
     DVFXViewController::registerLayout();
     DVFXFaderViewController::registerLayout();
+    DVColorPickerViewController::registerLayout();
+    DVPadColorViewController::registerLayout();
+    DVTempoViewController::registerLayout();
+    DVAbletonLinkViewController::registerLayout();
+    DVModeSelectViewController::registerLayout();
+    DVPatternLengthViewController::registerLayout();
+    DVHistoryViewController::registerLayout();
 }
 
 std::string documents()

@@ -155,7 +155,7 @@ void DVAbletonLinkViewController::viewWillAppear(bool)
 
 void DVAbletonLinkViewController::viewDidLayoutSubviews()
 {
-    m_settingsView->setFrame(m_linkSubView->bounds());
+    if (m_settingsView) m_settingsView->setFrame(m_linkSubView->bounds());
     m_linkSubView->layer().mask = ui::Path::roundedRect(m_linkSubView->bounds(), kBottomRadius,
                                                         ui::kCornerBottomLeft | ui::kCornerBottomRight);
 }

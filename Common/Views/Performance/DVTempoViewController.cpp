@@ -174,6 +174,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
         ctx.outlet("linkControlsView", owner.linkControlsView_, ui::make<ui::View>(ui::Rect(W, 0, W, H)));
     ctx.outlet("linkSubView", owner.linkSubView_, ui::make<ui::View>(ui::Rect(0, 0, W, H)));
     link.addSubview(owner.linkSubView_);
+    link.setHidden(true); // parked right of the clipping view until the settings slide in
     clip.addSubview(owner.linkControlsView_);
     box.addSubview(owner.clippingView_);
     root->addSubview(owner.tempoView_);
@@ -356,12 +357,19 @@ void DVTempoViewController::updateAbletonLinkLabel()
 void DVTempoViewController::slideLink(bool in)
 {
     const double shift = (in ? -1 : 1) * clippingView_->frame().width();
-    ui::animate(kLinkSlideDuration, [this, shift] {
-        for (ui::View* v : {linkControlsView_.get(), tempoControlsView_.get()}) {
-            ui::Rect f = v->frame();
-            v->setFrame({f.minX() + shift, f.minY(), f.width(), f.height()});
-        }
-    });
+    if (in) linkControlsView_->setHidden(false);
+    ui::animate(
+        kLinkSlideDuration,
+        [this, shift] {
+            for (ui::View* v : {linkControlsView_.get(), tempoControlsView_.get()}) {
+                ui::Rect f = v->frame();
+                v->setFrame({f.minX() + shift, f.minY(), f.width(), f.height()});
+            }
+        },
+        [weak = weak_from_this(), in](bool) {
+            if (auto self = std::static_pointer_cast<DVTempoViewController>(weak.lock()); self && !in)
+                self->linkControlsView_->setHidden(true);
+        });
 }
 
 void DVTempoViewController::clickAbletonLink()

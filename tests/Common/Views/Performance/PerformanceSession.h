@@ -42,10 +42,13 @@ protected:
         session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
                                   false);
         session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
+        session->SetSelectedPattern(SelectedPattern(0, 0), false);
         ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
         for (int pad = 0; pad < 12; ++pad)
             ProjectInfo::get().getGroup(0)->getMidiChannel(pad)->setLoadState(MidiChannel::kLoaded);
         host = std::make_unique<ui::test::HeadlessHost>(ui::DeviceProfile::named(profile));
+        // As the application does at launch: the undo texts take their short forms on narrow screens.
+        session->SetScreenWidth(static_cast<float>(host->profile().screen.width));
         screen = std::make_shared<ui::ViewController>();
         host->setRoot(screen);
     }
@@ -58,6 +61,17 @@ protected:
         session = nullptr;
         ProjectInfo::resetForTesting();
     }
+    // A note on pad `pad` of pattern 0 at the tick.
+    void addNote(int pad, int tick)
+    {
+        PatternEvent e(true);
+        e.m_nChannel = pad;
+        e.m_nNote = 60;
+        e.m_nVelocity = 100;
+        e.m_nLengthTicks = 120;
+        session->GetProjectData().AddEventToPattern(SelectedPattern(0, 0), tick, e);
+    }
+    std::string lastUndo() const { return session->GetUndoText(session->GetUndoCount() - 1); }
     void restart(const std::string& profile)
     {
         stop();
