@@ -27,6 +27,7 @@
 #include "Common/Views/Performance/DVHistoryViewController.h"
 #include "Common/Views/Performance/DVModeSelectViewController.h"
 #include "Common/Views/Performance/DVPadColorViewController.h"
+#include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/Performance/DVPatternLengthViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
@@ -79,6 +80,7 @@ void registerEveryScreen()
     DVModeSelectViewController::registerLayout();
     DVPatternLengthViewController::registerLayout();
     DVHistoryViewController::registerLayout();
+    DVPatternEditMenuViewController::registerLayout();
 }
 
 std::string documents()

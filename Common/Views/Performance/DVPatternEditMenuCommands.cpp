@@ -39,10 +39,12 @@ bool DVPatternEditMenuViewController::isSelectedGroup() const
     return g_sessionMgr != nullptr && groupIndex_ == g_sessionMgr->GetSelectedGroup();
 }
 
-SelectedPattern DVPatternEditMenuViewController::selected() const
+namespace {
+SelectedPattern selected()
 {
     return g_sessionMgr ? g_sessionMgr->m_selectedPattern : SelectedPattern();
 }
+} // namespace
 
 void DVPatternEditMenuViewController::stopRecording()
 {

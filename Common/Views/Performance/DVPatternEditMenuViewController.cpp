@@ -12,7 +12,9 @@
 #include "Common/Views/Controls/DVPatternEditCell.h"
 #include "Common/Views/Controls/DVPatternSelectButton.h"
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
+#include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Performance/DVPatternEditScrollView.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -31,8 +33,6 @@ constexpr double kHistoryBottomMargin = 44;
 constexpr double kShortPhoneExtra = 50;
 constexpr double kStepIconWidth = 138;
 constexpr double kTitleKern = 0.7;
-constexpr int kPatternFeature = 4;
-constexpr int kPatternSelectFeature = 3;
 constexpr const char* kModeNames[] = {"Pads", "Keys", "Recorder"};
 
 std::string replaced(std::string s, const std::string& from, const std::string& to)
@@ -63,7 +63,8 @@ struct DVPatternEditMenuViewController::PhoneMetrics
 
 std::string DVPatternEditMenuViewController::phoneLayoutName(int groupMode)
 {
-    return std::string(kLayoutName) + kModeNames[std::clamp(groupMode, 0, 2)];
+    const char* width = UIDevicePlatform::isPhone6Plus() ? "6Plus" : UIDevicePlatform::isPhone6() ? "6" : "";
+    return std::string(kLayoutName) + kModeNames[std::clamp(groupMode, 0, 2)] + width;
 }
 
 DVPatternEditMenuViewController::DVPatternEditMenuViewController(std::string layoutName, int groupMode)
@@ -116,7 +117,8 @@ void DVPatternEditMenuViewController::registerLayout()
             phone.insert(phone.end(), {"lengthButton", "clearButton", "doubleButton", "undoButton",
                                        "redoButton", "historyButton"});
             ui::layouts().add<DVPatternEditMenuViewController, PhoneMetrics>(
-                phoneLayoutName(mode), {{"", {mode, 0}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
+                std::string(kLayoutName) + kModeNames[mode],
+                {{"", {mode, 0}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
                 &DVPatternEditMenuViewController::buildPhone, phone);
         }
         return true;
@@ -166,7 +168,9 @@ void DVPatternEditMenuViewController::buildHeader(ui::LayoutContext& ctx, ui::Vi
 void DVPatternEditMenuViewController::buildTablet(ui::LayoutContext& ctx,
                                                   DVPatternEditMenuViewController& owner)
 {
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, kMenuWidth, kTabletHeight));
+    // The tablet's left panel; a phone profile (the layout check) gets it at its own height.
+    const double height = std::min(kTabletHeight, ctx.profile().bounds().height());
+    auto root = ui::make<ui::View>(ui::Rect(0, 0, kMenuWidth, height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     auto& scroll = ctx.outlet("containerScrollView", owner.containerScrollView_,
                               ui::make<DVPatternEditScrollView>(root->bounds()));
@@ -175,7 +179,7 @@ void DVPatternEditMenuViewController::buildTablet(ui::LayoutContext& ctx,
     double y = 6;
     owner.buildHeader(ctx, scroll, kMenuWidth, y);
     auto& table = ctx.outlet("tableView", owner.tableView_,
-                             ui::make<ui::TableView>(ui::Rect(0, y, kMenuWidth, kTabletHeight - y)));
+                             ui::make<ui::TableView>(ui::Rect(0, y, kMenuWidth, height - y)));
     table.setBackgroundColor(ui::Color::clear());
     table.allowsMultipleSelection = true;
     table.dataSource = &owner;
@@ -318,17 +322,17 @@ void DVPatternEditMenuViewController::observe()
             },
             this);
     };
-    on("DVScreenWillChange", &DVPatternEditMenuViewController::allModesOff);
+    on(kDVScreenWillChange, &DVPatternEditMenuViewController::allModesOff);
     for (const char* n : {sessionnote::kGroupButtonDidChange, sessionnote::kPatternHistoryPosDidChange,
-                          "DVPatternStepModeNotesChanged"})
+                          kPatternStepModeNotesChanged})
         on(n, &DVPatternEditMenuViewController::updateButtonStates);
     for (const char* n : {sessionnote::kUndoPerformed, sessionnote::kRedoPerformed,
                           sessionnote::kSceneSelectedChanged, sessionnote::kTimelineRebuild})
         on(n, &DVPatternEditMenuViewController::refresh);
     for (const char* n :
          {sessionnote::kSelectedPatternDuplicated, sessionnote::kSequencerPatternLengthDidClear,
-          sessionnote::kNotesRecorded, "DVPatternStepModeNotesChanged",
-          sessionnote::kSequencerPatternLengthDidChange, "DVSeqPatLengthDidChangeDuringRecord"})
+          sessionnote::kNotesRecorded, kPatternStepModeNotesChanged,
+          sessionnote::kSequencerPatternLengthDidChange, sessionnote::kSeqPatLengthDidChangeDuringRecord})
         on(n, &DVPatternEditMenuViewController::updateActiveNoteStates);
     for (const char* n : {sessionnote::kUndoPerformed, sessionnote::kRedoPerformed})
         on(n, &DVPatternEditMenuViewController::updateAllNoteStates);
@@ -383,7 +387,7 @@ void DVPatternEditMenuViewController::forgetAppearance()
 {
     auto& centre = foundation::NotificationCenter::defaultCenter();
     for (const char* n :
-         {sessionnote::kSequencerPatternLengthDidChange, "DVSeqPatLengthDidChangeDuringRecord",
+         {sessionnote::kSequencerPatternLengthDidChange, sessionnote::kSeqPatLengthDidChangeDuringRecord,
           sessionnote::kSequencerDidStartRecording, sessionnote::kSequencerDidStopRecording})
         centre.removeObserver(this, n);
 }

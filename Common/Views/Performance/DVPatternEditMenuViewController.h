@@ -5,7 +5,6 @@
 // by the group's mode; phones show them as buttons, one layout per group mode and screen width. The engine
 // does the editing; this screen decides what is offered when, and the order of each command's side
 // effects. Main thread only.
-#include "Common/AudioEngine/PatternClasses/SelectedRecords.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Performance/DVHistoryViewController.h"
 #include "Common/Views/Performance/DVPatternLengthViewController.h"
@@ -60,7 +59,8 @@ public:
     static constexpr double kCommandRowHold = 0.02;
     static constexpr double kTabletContentHeight = 470;
 
-    // The phone layout of a group mode: "DVPatternEditMenuViewControllerPads", "...Keys", "...Recorder".
+    // The phone layout of a group mode on this phone: "DVPatternEditMenuViewControllerPads", "...Keys" or
+    // "...Recorder", with "6" on wide and "6Plus" on extra-wide phones.
     static std::string phoneLayoutName(int groupMode);
 
     DVPatternEditMenuViewController(std::string layoutName, int groupMode);
@@ -168,7 +168,6 @@ private:
     void forgetAppearance();
     void stopRecording();
     bool isSelectedGroup() const;
-    SelectedPattern selected() const;
     int itemAt(ui::IndexPath path) const;
     void setItemEnabled(int item, bool enabled);
     void setItemTitle(int item, const std::string& title);
