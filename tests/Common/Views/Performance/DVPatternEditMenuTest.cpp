@@ -186,6 +186,32 @@ TEST_F(PatternEdit, ModesExcludeEachOtherAndCommandRowsDeselect)
     EXPECT_EQ(menu->tableData()[Menu::kErase].cell->titleLabel().text(), "Press Pad to Erase Sequence");
 }
 
+TEST_F(PatternEdit, OnlyTheTabletsEraseRowLoopsTheScene)
+{
+    struct Case
+    {
+        const char* profile;
+        bool wantLoop;
+    };
+    for (const Case& c : std::to_array<Case>({{"ipad", true}, {"iphone6", false}})) {
+        SCOPED_TRACE(c.profile);
+        restart(c.profile);
+        session->SetPatternLength(session->m_selectedPattern, 1);
+        addNote(0, 0);
+        session->SetLoopMode(false);
+        if (std::string(c.profile) == "ipad") {
+            open();
+            tapRow(Menu::kErase);
+        } else {
+            open(Menu::phoneLayoutName(0), 0);
+            host->tap("Erase");
+        }
+        EXPECT_TRUE(DVPatternEditState::shared().eraseMode());
+        EXPECT_EQ(session->GetLoopMode(), c.wantLoop);
+        close();
+    }
+}
+
 TEST_F(PatternEdit, ErasingTheLastEventSwitchesEraseOff)
 {
     session->SetPatternLength(session->m_selectedPattern, 1);
