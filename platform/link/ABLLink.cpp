@@ -104,6 +104,11 @@ void ABLLinkSetEnabled(ABLLinkRef link, bool enabled)
         link->connectedCallback(false, link->connectedContext);
 }
 
+std::size_t ABLLinkNumPeers(ABLLinkRef link)
+{
+    return link == nullptr ? 0 : link->link.numPeers();
+}
+
 bool ABLLinkIsEnabled(ABLLinkRef link)
 {
     return link != nullptr && link->enabled.load();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A small function interface over the tempo-sync session, in the form the engine calls it: one session
@@ -30,6 +31,8 @@ void ABLLinkSetEnabled(ABLLinkRef link, bool enabled);
 bool ABLLinkIsEnabled(ABLLinkRef link);
 // True while enabled, active and at least one peer shares the session. any thread
 bool ABLLinkIsConnected(ABLLinkRef link);
+// How many other programs share the session (0 while disabled or inactive). main thread
+std::size_t ABLLinkNumPeers(ABLLinkRef link);
 // The session tempo as the main thread sees it. main thread
 double ABLLinkGetSessionTempo(ABLLinkRef link);
 

@@ -27,6 +27,14 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
+#include "Common/Views/Performance/DVAbletonLinkViewController.h"
+#include "Common/Views/Performance/DVColorPickerViewController.h"
+#include "Common/Views/Performance/DVHistoryViewController.h"
+#include "Common/Views/Performance/DVModeSelectViewController.h"
+#include "Common/Views/Performance/DVPadColorViewController.h"
+#include "Common/Views/Performance/DVPatternEditMenuViewController.h"
+#include "Common/Views/Performance/DVPatternLengthViewController.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
@@ -83,6 +91,14 @@ void registerEveryScreen()
     DVHelpViewController::registerLayout();
     DVAboutViewController::registerLayout();
     DVNewFeaturesViewController::registerLayout();
+    DVColorPickerViewController::registerLayout();
+    DVPadColorViewController::registerLayout();
+    DVTempoViewController::registerLayout();
+    DVAbletonLinkViewController::registerLayout();
+    DVModeSelectViewController::registerLayout();
+    DVPatternLengthViewController::registerLayout();
+    DVHistoryViewController::registerLayout();
+    DVPatternEditMenuViewController::registerLayout();
 }
 
 std::string documents()

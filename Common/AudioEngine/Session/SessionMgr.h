@@ -196,6 +196,9 @@ public:
 
     // ---- tempo, step edit and live settings (SessionSettings.cpp) ----
     void SetBpm(float bpm) { SetBpm(bpm, false); }
+    // The voice engine's count of rendered frames (44,100 a second, wrapping at 32 bits). It runs on while
+    // the transport is stopped: the audio callback renders live notes all the time. Any thread.
+    std::uint32_t GetRenderedFrameCount() const;
     float GetBpm() const { return m_pProjectData->GetBpm(); }
     void CaptureBpmUndoPoint();
     void SetBpmForLoadedProject(float bpm);

@@ -195,3 +195,8 @@ bool SessionMgr::IsGroupStreaming(int group) const
 {
     return engine::isValidGroup(group) && m_audioControl.IsGroupStreaming(static_cast<unsigned>(group));
 }
+
+std::uint32_t SessionMgr::GetRenderedFrameCount() const
+{
+    return AudioEngine::get().getFrameCounter();
+}

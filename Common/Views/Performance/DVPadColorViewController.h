@@ -1,0 +1,70 @@
+#pragma once
+// The pad colour panel of the sample screen: the colour grid and, where the layout has room, the group's 16
+// pads, so the user picks a pad and gives it a colour. One pads page per group is active at a time: while
+// the panel's own pads page shows, the group's page (handed in by the host) is deactivated, and Back
+// activates it again. Main thread only.
+#include "Common/Views/Performance/DVColorPickerViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayoutConstant.h"
+
+#include <optional>
+
+class DVBaseInputViewController;
+class DVPadsViewController;
+
+class DVPadColorDelegate
+{
+public:
+    virtual ~DVPadColorDelegate() = default;
+    virtual void padColorPickerShouldClose() = 0;
+};
+
+class DVPadColorViewController : public ui::ViewController, public DVColorPickerViewControllerDelegate
+{
+public:
+    static constexpr const char* kLayoutName = "DVPadColorViewController";
+    // The palette's place from the bottom on the tablet and on phones that are not tall.
+    static constexpr double kPaletteTopFromBottom = -122;
+    static constexpr double kPaletteBottomFromBottom = 6;
+
+    DVPadColorViewController();
+    ~DVPadColorViewController() override;
+
+    static void registerLayout();
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    void setDelegate(DVPadColorDelegate* delegate) { m_delegate = delegate; } // not owned
+    // The pads page of the panel's group that is on screen under the panel (not owned; may be null).
+    void setGroupPadsPage(DVBaseInputViewController* page) { m_groupPadsPage = page; }
+
+    void clickBack();
+    // Gives the group's current pad the colour; only in pads mode.
+    void colorPressed(int colorIndex) override;
+
+    DVColorPickerViewController& colorPickerVC() { return *m_colorPickerVC; }
+    DVPadsViewController* padsVC() const { return m_padsVC.get(); }
+    ui::View* padsContainer() const { return m_padsContainer.get(); }
+    ui::View* colorPickerContainer() const { return m_colorPickerContainer.get(); }
+    ui::Button* backButton() const { return m_backButton.get(); }
+    const std::optional<ui::LayoutConstant>& paletteTopFromBottomConstraint() const { return m_paletteTop; }
+    const std::optional<ui::LayoutConstant>& paletteBottomFromBottomConstraint() const
+    {
+        return m_paletteBottom;
+    }
+
+    struct Metrics;
+
+private:
+    static void build(ui::LayoutContext& ctx, DVPadColorViewController& owner);
+    void placePalette();
+
+    ui::Ref<ui::View> m_padsContainer, m_colorPickerContainer;
+    ui::Ref<ui::Button> m_backButton;
+    std::optional<ui::LayoutConstant> m_paletteTop, m_paletteBottom;
+    ui::Ref<DVColorPickerViewController> m_colorPickerVC;
+    ui::Ref<DVPadsViewController> m_padsVC;
+    DVPadColorDelegate* m_delegate = nullptr;
+    DVBaseInputViewController* m_groupPadsPage = nullptr;
+    bool m_groupPageDeactivated = false;
+};

@@ -1,0 +1,82 @@
+#include "Common/Views/Performance/DVPatternEditSubMenu.h"
+
+#include "Common/Additional/UIColor+DVAdditional.h"
+#include "Common/Additional/UILabel+DVAdditional.h"
+#include "Common/Additional/ViewAttributes+DVAdditional.h"
+#include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
+
+namespace {
+
+constexpr double kSubMenuHeadHeight = 44;
+constexpr double kSubMenuBackWidth = 70;
+// The menu's size on the tablet; phones show the sub-menus between the toolbars, sized by the menu.
+constexpr ui::Size kSubMenuSize{320, 470};
+
+} // namespace
+
+DVPatternEditSubMenu::~DVPatternEditSubMenu()
+{
+    if (tableView_) {
+        tableView_->dataSource = nullptr;
+        tableView_->setDelegate(nullptr);
+    }
+}
+
+void DVPatternEditSubMenu::buildParts(ui::LayoutContext& ctx, const char* title)
+{
+    const ui::Size size = ctx.profile().isPad() ? kSubMenuSize : ctx.profile().bounds().size;
+    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
+    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
+    root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+
+    auto& label =
+        ctx.outlet("titleLabel", titleLabel_,
+                   ui::make<ui::Label>(ui::Rect(kSubMenuBackWidth, 0, size.width - 2 * kSubMenuBackWidth,
+                                                kSubMenuHeadHeight)));
+    label.setTextAlignment(ui::TextAlignment::Center);
+    label.setTextColor(UIColorDVAdditional::textViewHeaderColor());
+    label.setFont(ui::Font::named("HelveticaNeue", 17));
+    label.setText(title);
+    label.setAutoresizingMask(ui::kFlexibleWidth);
+    root->addSubview(titleLabel_);
+
+    auto& back = ctx.outlet("backButton", backButton_,
+                            ui::make<ui::Button>(ui::Rect(0, 0, kSubMenuBackWidth, kSubMenuHeadHeight)));
+    back.setTitle("Back", ui::kStateNormal);
+    back.setTitleFont(ui::Font::named("HelveticaNeue", 15));
+    back.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
+    back.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
+    back.accessibilityLabel = "Back";
+    root->addSubview(backButton_);
+
+    auto& table = ctx.outlet("tableView", tableView_,
+                             ui::make<ui::TableView>(ui::Rect(0, kSubMenuHeadHeight, size.width,
+                                                              size.height - kSubMenuHeadHeight)));
+    table.setBackgroundColor(ui::Color::clear());
+    table.dataSource = this;
+    table.setDelegate(this);
+    table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    root->addSubview(tableView_);
+    setView(root);
+}
+
+void DVPatternEditSubMenu::viewDidLoad()
+{
+    UILabelDVAdditional::setTextWithKern(*titleLabel_, titleLabel_->text(), kTitleKern);
+    tableView_->reloadData();
+}
+
+ui::Ref<DVPlainCheckedCell> DVPatternEditSubMenu::makeRow(const std::string& title, bool checked)
+{
+    auto cell = ui::make<DVPlainCheckedCell>();
+    cell->setTitle(title);
+    cell->setIsChecked(checked);
+    cell->setBackgroundColor(ui::Color::clear());
+    cell->accessibilityLabel = title;
+    return cell;
+}
+
+std::optional<double> DVPatternEditSubMenu::heightForRow(ui::TableView&, ui::IndexPath)
+{
+    return UITableViewDVAdditional::heightForRow();
+}
