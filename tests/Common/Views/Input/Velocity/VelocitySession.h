@@ -36,8 +36,14 @@ protected:
         DVPatternEditState::shared().reset();
         session = &createSessionMgr();
         session->Initialize();
+        SceneItem scene;
+        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
+        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
+                                  false);
+        session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
         ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
-        for (int pad = 0; pad < 16; ++pad) channel(0, pad).setLoadState(MidiChannel::kLoaded);
+        for (int index = 0; index <= GroupInfo::kKeysIndex; ++index)
+            channel(0, index).setLoadState(MidiChannel::kLoaded);
         renderer = std::make_unique<OfflineRenderer>(session->m_audioControl);
         host = std::make_unique<ui::test::HeadlessHost>(ui::DeviceProfile::named(profile));
         screen = std::make_shared<ui::ViewController>();
