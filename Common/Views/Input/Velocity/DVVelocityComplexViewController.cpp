@@ -100,6 +100,7 @@ void DVVelocityComplexViewController::viewWillAppear(bool)
 
 void DVVelocityComplexViewController::viewDidLayoutSubviews()
 {
+    if (!m_arpSettingsView) return; // laid out before set-up (a layout check)
     const double w = view().bounds().width();
     const double h = view().bounds().height();
     ui::View& settings = m_arpSettingsView->view();

@@ -56,7 +56,7 @@ void DVVelocityViewController::registerLayout()
 void DVVelocityViewController::build(ui::LayoutContext& ctx, DVVelocityViewController& owner)
 {
     // The bars share the view's width side by side; the page sizes the view.
-    const ui::Size size{300, 560};
+    const ui::Size size{300, 400};
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
     const double barW = (size.width - 3 * kInset) / 2;
     const double barH = size.height - kInset - kBottomGap;
