@@ -76,10 +76,12 @@ void DVArpSettingsViewController::registerLayout()
 void DVArpSettingsViewController::build(ui::LayoutContext& ctx, DVArpSettingsViewController& owner)
 {
     const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(), {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
+        ctx.profile(),
+        {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
     owner.m_metrics = m;
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, m.size));
-    auto& scroll = ctx.outlet("scrollView", owner.m_scrollView, ui::make<ui::ScrollView>(ui::Rect({0, 0}, m.size)));
+    auto& scroll =
+        ctx.outlet("scrollView", owner.m_scrollView, ui::make<ui::ScrollView>(ui::Rect({0, 0}, m.size)));
     scroll.pagingEnabled = true;
     scroll.showsIndicators = false;
     scroll.bounces = false;
@@ -128,11 +130,13 @@ void DVArpSettingsViewController::viewDidLoad()
     m_pageIndicator->setHidesForSinglePage(true);
     // The pressure option needs a device that senses force and a host that allows it, and only a pads
     // group has it.
-    const bool force = g_sessionMgr != nullptr && g_sessionMgr->Has3DTouch() && ui::DeviceProfile::current().forceTouch;
+    const bool force =
+        g_sessionMgr != nullptr && g_sessionMgr->Has3DTouch() && ui::DeviceProfile::current().forceTouch;
     m_is3DTouchOptionPresent = force && !m_disable3DTouch && !m_groupModeIsKeys;
-    m_noteRepeat = loadGroup(m_is3DTouchOptionPresent ? DVRadioButtonGroupViewController::kNoteRepeatForceLayout
-                                                      : DVRadioButtonGroupViewController::kNoteRepeatLayout,
-                             *m_frameNoteRepeat);
+    m_noteRepeat =
+        loadGroup(m_is3DTouchOptionPresent ? DVRadioButtonGroupViewController::kNoteRepeatForceLayout
+                                           : DVRadioButtonGroupViewController::kNoteRepeatLayout,
+                  *m_frameNoteRepeat);
     m_playMode = loadGroup(DVRadioButtonGroupViewController::kPlayModeLayout, *m_frameArpPlayMode);
     m_range = loadGroup(DVRadioButtonGroupViewController::kRangeLayout, *m_frameArpRange);
     configureSelfForGroupMode();
@@ -159,7 +163,8 @@ void DVArpSettingsViewController::viewDidLayoutSubviews()
         m_scrollView->setContentSize({w, b.height()});
         ui::View* rows[] = {m_frameNoteRepeat.get(), m_frameArpPlayMode.get(), m_frameArpRange.get()};
         for (int i = 0; i < 3; ++i)
-            rows[i]->setFrame({kSideInset, bottom - rowH * (i + 1) - kStackGap * i, w - 2 * kSideInset, rowH});
+            rows[i]->setFrame(
+                {kSideInset, bottom - rowH * (i + 1) - kStackGap * i, w - 2 * kSideInset, rowH});
         return;
     }
     const double scrollH = std::max(dotsY - m_pageIndicatorGapConstraint.constant(), rowH);
@@ -178,7 +183,8 @@ void DVArpSettingsViewController::configureSelfForGroupMode()
     m_scrollView->setScrollEnabled(m_groupModeIsKeys && !m_metrics.stacked);
     const double indicatorGap = m_groupModeIsKeys ? (m_isIphone4 ? 3 : 5) : (m_isIphone4 ? 0 : 5);
     const double bottomGap = m_groupModeIsKeys ? (m_isIphone4 ? 8 : 13) : (m_isIphone4 ? 7 : 13);
-    if (m_pageIndicatorGapConstraint.constant() != indicatorGap) m_pageIndicatorGapConstraint.setConstant(indicatorGap);
+    if (m_pageIndicatorGapConstraint.constant() != indicatorGap)
+        m_pageIndicatorGapConstraint.setConstant(indicatorGap);
     if (m_bottomGapConstraint.constant() != bottomGap) m_bottomGapConstraint.setConstant(bottomGap);
     m_frameArpPlayMode->setHidden(!m_groupModeIsKeys);
     m_frameArpRange->setHidden(!m_groupModeIsKeys);
@@ -215,7 +221,8 @@ void DVArpSettingsViewController::viewWillDisappear(bool)
 {
     if (g_sessionMgr != nullptr)
         for (int g = 0; g < kGroupCount; ++g) g_sessionMgr->SetArpEnabled(g, false);
-    if (selectedGroupIsKeys() && !m_showingOtherArpViewController) DVToolTipManager::postCancelEvent(kArpPageHint);
+    if (selectedGroupIsKeys() && !m_showingOtherArpViewController)
+        DVToolTipManager::postCancelEvent(kArpPageHint);
 }
 
 void DVArpSettingsViewController::updateGroupsFromSession()
@@ -231,8 +238,9 @@ void DVArpSettingsViewController::updateGroupsFromSession()
     };
     int rate = kRateOffTag;
     if (session.GetArpEnabled()) {
-        rate = m_is3DTouchOptionPresent && session.GetPressureMode() == DVPressureModeRepeatRate ? kRatePressureTag
-                                                                                            : session.GetArpRate();
+        rate = m_is3DTouchOptionPresent && session.GetPressureMode() == DVPressureModeRepeatRate
+                   ? kRatePressureTag
+                   : session.GetArpRate();
         if (rate == kRatePressureTag && !m_is3DTouchOptionPresent) {
             session.SetArpEnabled(false);
             rate = kRateOffTag;
@@ -276,7 +284,8 @@ void DVArpSettingsViewController::setNoteRepeatValue(int value)
     if (g_sessionMgr == nullptr) return;
     SessionMgr& session = *g_sessionMgr;
     if (m_is3DTouchOptionPresent)
-        session.SetPressureMode(value == kRatePressureTag ? DVPressureModeRepeatRate : DVPressureModeVelocity);
+        session.SetPressureMode(value == kRatePressureTag ? DVPressureModeRepeatRate
+                                                          : DVPressureModeVelocity);
     if (value != 0) {
         if (m_delegate != nullptr) m_delegate->arpEnabledWillChange(true);
         session.SetArpEnabledUser(true);
@@ -315,7 +324,8 @@ void DVArpSettingsViewController::scrollViewDidScroll(ui::ScrollView& scrollView
     if (!scrollView.isDragging() && !scrollView.isDecelerating()) return;
     const double pageWidth = scrollView.contentSize().width / pageCount();
     // Before layout the content has no width: stay on the first page rather than divide by zero.
-    const int page = pageWidth > 0 ? static_cast<int>(std::lround(scrollView.contentOffset().x / pageWidth)) : 0;
+    const int page =
+        pageWidth > 0 ? static_cast<int>(std::lround(scrollView.contentOffset().x / pageWidth)) : 0;
     m_pageIndicator->setCurrentPage(page);
     rememberPage(page);
 }
@@ -365,10 +375,14 @@ std::string DVArpSettingsViewController::bgAssetForCategoryOption(int category, 
 std::string DVArpSettingsViewController::greyButtonAsset(int type)
 {
     switch (type) {
-    case kLeft: return "grey_btn_left";
-    case kMiddle: return "grey_btn_middle";
-    case kRight: return "grey_btn_right";
-    default: return "grey_btn_full";
+    case kLeft:
+        return "grey_btn_left";
+    case kMiddle:
+        return "grey_btn_middle";
+    case kRight:
+        return "grey_btn_right";
+    default:
+        return "grey_btn_full";
     }
 }
 

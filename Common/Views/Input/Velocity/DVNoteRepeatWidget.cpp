@@ -13,7 +13,7 @@ struct RateLook
 };
 
 constexpr RateLook kRates[] = {
-    {4, "1-4_note.png", -1, 19},   {8, "1-8_note.png", 9, 29},   {16, "1-16_note.png", 19, 39},
+    {4, "1-4_note.png", -1, 19},    {8, "1-8_note.png", 9, 29},    {16, "1-16_note.png", 19, 39},
     {24, "1-16T_note.png", 29, 49}, {32, "1-32_note.png", 39, -1},
 };
 

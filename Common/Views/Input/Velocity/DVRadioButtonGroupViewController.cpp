@@ -14,14 +14,15 @@ struct Option
 
 const std::vector<Option>& optionsFor(const std::string& layout)
 {
-    static const std::vector<Option> rate = {{"off", 1},   {"1/4", 4},   {"1/8", 8},
+    static const std::vector<Option> rate = {{"off", 1},   {"1/4", 4},    {"1/8", 8},
                                              {"1/16", 16}, {"1/16T", 24}, {"1/32", 32}};
     static const std::vector<Option> rateForce = {{"off", 1},    {"1/4", 4},   {"1/8", 8}, {"1/16", 16},
                                                   {"1/16T", 24}, {"1/32", 32}, {"3D", 99}};
     // In the order of the engine's arpeggiator modes, 1 to 5.
     static const std::vector<Option> mode = {
         {"up", 1}, {"down", 2}, {"up-down", 3}, {"as played", 4}, {"chord", 5}};
-    static const std::vector<Option> range = {{"1 octave", 1}, {"2 octaves", 2}, {"3 octaves", 3}, {"4 octaves", 4}};
+    static const std::vector<Option> range = {
+        {"1 octave", 1}, {"2 octaves", 2}, {"3 octaves", 3}, {"4 octaves", 4}};
     if (layout.starts_with(DVRadioButtonGroupViewController::kNoteRepeatForceLayout)) return rateForce;
     if (layout.starts_with(DVRadioButtonGroupViewController::kNoteRepeatLayout)) return rate;
     if (layout.starts_with(DVRadioButtonGroupViewController::kPlayModeLayout)) return mode;
@@ -46,8 +47,8 @@ void DVRadioButtonGroupViewController::registerLayouts()
 {
     static const bool registered = [] {
         for (const char* name : {kNoteRepeatLayout, kNoteRepeatForceLayout, kPlayModeLayout, kRangeLayout})
-            ui::layouts().add<DVRadioButtonGroupViewController>(name, &DVRadioButtonGroupViewController::build,
-                                                                {"radioButtons"});
+            ui::layouts().add<DVRadioButtonGroupViewController>(
+                name, &DVRadioButtonGroupViewController::build, {"radioButtons"});
         return true;
     }();
     (void)registered;
@@ -57,20 +58,22 @@ void DVRadioButtonGroupViewController::build(ui::LayoutContext& ctx, DVRadioButt
 {
     auto root = ui::make<ui::View>(ui::Rect(0, 0, kDesignWidth, kRowHeight));
     const std::vector<Option>& options = optionsFor(ctx.name());
-    const bool rate = ctx.name().starts_with(kNoteRepeatLayout) || ctx.name().starts_with(kNoteRepeatForceLayout);
+    const bool rate =
+        ctx.name().starts_with(kNoteRepeatLayout) || ctx.name().starts_with(kNoteRepeatForceLayout);
     const double stripX = rate ? kOffWidth + kOffGap : 0;
     const double strip = static_cast<double>(options.size()) - (rate ? 1 : 0);
     const double w = (kDesignWidth - stripX) / strip;
     std::vector<ui::Ref<ui::Button>> buttons;
     owner.m_designFrames.clear();
     for (std::size_t i = 0; i < options.size(); ++i) {
-        ui::Rect f = rate && i == 0 ? ui::Rect(0, 0, kOffWidth, kRowHeight)
-                                    : ui::Rect(stripX + w * (static_cast<double>(i) - (rate ? 1 : 0)), 0, w,
-                                               kRowHeight);
+        ui::Rect f = rate && i == 0
+                         ? ui::Rect(0, 0, kOffWidth, kRowHeight)
+                         : ui::Rect(stripX + w * (static_cast<double>(i) - (rate ? 1 : 0)), 0, w, kRowHeight);
         auto b = ui::make<ui::Button>(f);
         b->tag = options[i].tag;
         b->accessibilityLabel = options[i].label;
-        b->addTarget(ui::action(&owner, &DVRadioButtonGroupViewController::didTouchButton), ui::kTouchUpInside);
+        b->addTarget(ui::action(&owner, &DVRadioButtonGroupViewController::didTouchButton),
+                     ui::kTouchUpInside);
         root->addSubview(b);
         owner.m_designFrames.push_back(f);
         buttons.push_back(std::move(b));
@@ -83,7 +86,8 @@ void DVRadioButtonGroupViewController::build(ui::LayoutContext& ctx, DVRadioButt
 void DVRadioButtonGroupViewController::viewDidLoad()
 {
     for (std::size_t i = 0; i < m_radioButtons.size(); ++i)
-        if (m_delegate != nullptr) m_delegate->radioButtonGroupDidLoadButton(*this, *m_radioButtons[i], static_cast<int>(i));
+        if (m_delegate != nullptr)
+            m_delegate->radioButtonGroupDidLoadButton(*this, *m_radioButtons[i], static_cast<int>(i));
 }
 
 void DVRadioButtonGroupViewController::viewDidLayoutSubviews()

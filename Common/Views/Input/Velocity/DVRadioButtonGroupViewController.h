@@ -1,7 +1,8 @@
 #pragma once
 // A row of option buttons of which one is selected, loaded from one of the option layouts: the note-repeat
-// rate without and with the pressure option ("DVNoteRepeatViewController", "DVNoteRepeatForceViewController"),
-// the arpeggiator's play mode ("DVArpPlayModeViewController") and its octave range
+// rate without and with the pressure option ("DVNoteRepeatViewController",
+// "DVNoteRepeatForceViewController"), the arpeggiator's play mode ("DVArpPlayModeViewController") and its
+// octave range
 // ("DVArpRangeViewController"). Each button's tag carries the value it stands for. Main thread only.
 #include "platform/ui/Button.h"
 #include "platform/ui/Layouts.h"

@@ -27,8 +27,8 @@ DVVelocityComplexViewController::DVVelocityComplexViewController(const std::stri
 void DVVelocityComplexViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVVelocityComplexViewController>(kLayoutName, &DVVelocityComplexViewController::build,
-                                                           {"lightDividerTop", "arpSettingsDivider"});
+        ui::layouts().add<DVVelocityComplexViewController>(
+            kLayoutName, &DVVelocityComplexViewController::build, {"lightDividerTop", "arpSettingsDivider"});
         return true;
     }();
     (void)registered;
@@ -37,7 +37,8 @@ void DVVelocityComplexViewController::registerLayout()
 void DVVelocityComplexViewController::build(ui::LayoutContext& ctx, DVVelocityComplexViewController& owner)
 {
     const ui::Size size = ui::variantMetrics<ui::Size>(
-        ctx.profile(), {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
+        ctx.profile(),
+        {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
     root->setBackgroundColor(ui::Color::fromWhite(22 / 255.0));
     auto& top = ctx.outlet("lightDividerTop", owner.m_lightDividerTop,

@@ -1,6 +1,7 @@
 #include "Common/Views/Input/Velocity/DVVelocityEventsQueue.h"
 
-DVVelocityEventsQueue::DVVelocityEventsQueue(std::shared_ptr<foundation::Clock> clock) : m_clock(std::move(clock))
+DVVelocityEventsQueue::DVVelocityEventsQueue(std::shared_ptr<foundation::Clock> clock)
+    : m_clock(std::move(clock))
 {
     for (int i = 0; i < kSlotCount; ++i) {
         DVVelocityEvent& e = getVelocityEvent(i);

@@ -35,7 +35,10 @@ public:
     int removeNoteEvent(int channelIndex);
     int getIndexForTouch(const ui::Touch* touch) const;
     DVVelocityEvent& getVelocityEvent(int index) { return m_events[static_cast<std::size_t>(index)]; }
-    const DVVelocityEvent& getVelocityEvent(int index) const { return m_events[static_cast<std::size_t>(index)]; }
+    const DVVelocityEvent& getVelocityEvent(int index) const
+    {
+        return m_events[static_cast<std::size_t>(index)];
+    }
     DVVelocityEvent* getVelocityEventByTouch(const ui::Touch* touch);
     void markEventAsFree(int index);
 

@@ -86,7 +86,8 @@ bool DVVelocityTouchEvents::removeEvent(const ui::Touch* touch, DVVelocityEvent*
     if (event == nullptr) return false;
     if (selectedGroupArpOn()) m_liveBar->hideLineAnimated(event->index);
     MidiChannel* channel = currentChannel();
-    setRepeatVelocity(event->channel, event->note, channel != nullptr ? channel->getVelocity() : event->velocity);
+    setRepeatVelocity(event->channel, event->note,
+                      channel != nullptr ? channel->getVelocity() : event->velocity);
     if (removed != nullptr) *removed = *event;
     std::erase(m_touches, touch);
     m_velocityEvents.removeEvent(*event);

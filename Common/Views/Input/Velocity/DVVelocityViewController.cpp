@@ -31,7 +31,8 @@ int currentChannelIndex()
 
 } // namespace
 
-DVVelocityViewController::DVVelocityViewController(const std::string& layoutName) : ui::ViewController(layoutName)
+DVVelocityViewController::DVVelocityViewController(const std::string& layoutName)
+    : ui::ViewController(layoutName)
 {
     registerLayout();
 }
@@ -113,13 +114,18 @@ void DVVelocityViewController::viewWillAppear(bool)
         m_observing = true;
         auto& centre = foundation::NotificationCenter::defaultCenter();
         for (const char* name : {padsnote::kNoteDidPress, kKeyDidPress})
-            centre.addObserver(name, [this](const foundation::Notification&) { processNotePressNotification(); }, this);
+            centre.addObserver(
+                name, [this](const foundation::Notification&) { processNotePressNotification(); }, this);
         for (const char* name : {padsnote::kNoteDidUnpress, kKeyDidUnpress})
-            centre.addObserver(name, [this](const foundation::Notification&) { processNoteUnpressNotification(); },
-                               this);
-        for (const char* name : {sessionnote::kGroupButtonDidChange, sessionnote::kGroupButtonColorChange, padsnote::kCurrentNoteDidChange})
-            centre.addObserver(name, [this](const foundation::Notification&) { updateColors(); }, this);
-        centre.addObserver(sessionnote::kGroupModeWillChange, [this](const foundation::Notification&) { cancelTouches(); }, this);
+            centre.addObserver(
+                name, [this](const foundation::Notification&) { processNoteUnpressNotification(); }, this);
+        for (const char* name : {sessionnote::kGroupButtonDidChange, sessionnote::kGroupButtonColorChange,
+                                 padsnote::kCurrentNoteDidChange})
+            centre.addObserver(
+                name, [this](const foundation::Notification&) { updateColors(); }, this);
+        centre.addObserver(
+            sessionnote::kGroupModeWillChange, [this](const foundation::Notification&) { cancelTouches(); },
+            this);
     }
     refreshDefaultVelocityLine();
 }
@@ -170,7 +176,8 @@ void DVVelocityViewController::touchesEnded(const ui::TouchSet& touches, const u
     for (ui::Touch* touch : touches) {
         if (touch->view() != &m_liveVelocityBar->touchArea()) continue;
         DVVelocityEvent removed;
-        if (m_touchEvents->removeEvent(touch, &removed)) postPackage(kDVVelocityDidUnpressNotification, removed);
+        if (m_touchEvents->removeEvent(touch, &removed))
+            postPackage(kDVVelocityDidUnpressNotification, removed);
     }
 }
 

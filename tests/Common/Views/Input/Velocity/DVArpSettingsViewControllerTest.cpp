@@ -82,10 +82,7 @@ protected:
         settings->removeFromParent();
         host->runUntilIdle();
     }
-    void keysGroup(int group)
-    {
-        session->SetGroupMode(group, eGroupDataModeKeys);
-    }
+    void keysGroup(int group) { session->SetGroupMode(group, eGroupDataModeKeys); }
 
     Listener listener;
     Ref<DVArpSettingsViewController> settings;
@@ -107,8 +104,8 @@ TEST_F(ArpSettingsTest, EachRateOptionTellsTheEngine)
         bool live, user;
         std::vector<bool> heard;
     } steps[] = {
-        {"3D", 2, 16, true, true, {true}},            // keeps the rate, pressure chooses it
-        {"1/8", 1, 8, true, true, {true, true}},      // pressure back to velocity, the rate set
+        {"3D", 2, 16, true, true, {true}},       // keeps the rate, pressure chooses it
+        {"1/8", 1, 8, true, true, {true, true}}, // pressure back to velocity, the rate set
         {"off", 1, 8, false, false, {true, true, false}},
         {"off", 1, 8, false, false, {true, true, false}}, // off while off: nothing more
         {"1/32", 1, 32, true, true, {true, true, false, true}},
@@ -135,8 +132,8 @@ TEST_F(ArpSettingsTest, ModeAndRangeButtonsSetTheArpeggiator)
     {
         const char* tap;
         int mode, octaves;
-    } taps[] = {{"down", 2, 1}, {"chord", 5, 1}, {"as played", 4, 1}, {"3 octaves", 4, 3}, {"up-down", 3, 3},
-                {"up", 1, 3}, {"4 octaves", 1, 4}};
+    } taps[] = {{"down", 2, 1},    {"chord", 5, 1}, {"as played", 4, 1}, {"3 octaves", 4, 3},
+                {"up-down", 3, 3}, {"up", 1, 3},    {"4 octaves", 1, 4}};
     for (const auto& t : taps) {
         SCOPED_TRACE(t.tap);
         // Off-screen pages are laid out beside the first; tap the button wherever it is.
@@ -191,7 +188,8 @@ TEST_F(ArpSettingsTest, PhonesRestoreThePageOfEachGroup)
         show();
         EXPECT_EQ(settings->currentPage(), 2);
         if (d.restores) {
-            EXPECT_EQ(settings->scrollView()->contentOffset().x, 2 * settings->scrollView()->bounds().width());
+            EXPECT_EQ(settings->scrollView()->contentOffset().x,
+                      2 * settings->scrollView()->bounds().width());
         }
         hide();
         session->SetSelectedGroup(2);
@@ -260,7 +258,8 @@ TEST_F(ArpSettingsTest, StoredValuesNoButtonCarriesShowTheEngineDefaults)
         const int storedOctaves = session->GetArpNumOctaves();
         makeSettings();
         show();
-        EXPECT_EQ(settings->noteRepeatGroup()->selectedTag(), storedRate == c.rate ? c.shownRate : storedRate);
+        EXPECT_EQ(settings->noteRepeatGroup()->selectedTag(),
+                  storedRate == c.rate ? c.shownRate : storedRate);
         EXPECT_EQ(settings->playModeGroup()->selectedTag(), storedMode == c.mode ? c.shownMode : storedMode);
         EXPECT_EQ(settings->rangeGroup()->selectedTag(),
                   storedOctaves == c.octaves ? c.shownOctaves : storedOctaves);
@@ -314,7 +313,8 @@ TEST_F(ArpSettingsTest, FixturePages)
             cells.push_back({"keys: page " + std::to_string(page + 1), host->render(settings->view())});
         }
         EXPECT_FALSE(uiprobe::writeFixturePage(std::string("DVArpSettingsViewController-") + profile + ".png",
-                                               "Note repeat and arpeggiator settings", cells, pages == 1 ? 2 : 2)
+                                               "Note repeat and arpeggiator settings", cells,
+                                               pages == 1 ? 2 : 2)
                          .empty());
     }
 }

@@ -46,7 +46,8 @@ private:
                 if (!w->inUse() || w->channel() != channel) continue;
                 DVNoteRepeatWidget* widget = w.get();
                 widget->setChannel(-1);
-                animate(0.15, [widget] { widget->setAlpha(0); }, [widget](bool) { widget->setInUse(false); });
+                animate(
+                    0.15, [widget] { widget->setAlpha(0); }, [widget](bool) { widget->setInUse(false); });
             }
             return;
         }

@@ -62,11 +62,7 @@ TEST(VelocityBarView, ATouchAreaWithoutRoomForItsMarginsGivesTheNearerEnd)
         int velocity;
     } cases[] = {
         {20, 10, 127}, // nothing between the margins: 0 / 0 without the guard
-        {20, 9, 127},
-        {20, 11, 0},
-        {10, 10, 0},
-        {0, 0, 127},
-        {0, 30, 0},
+        {20, 9, 127},  {20, 11, 0}, {10, 10, 0}, {0, 0, 127}, {0, 30, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.touchHeight << " " << c.y);

@@ -33,7 +33,11 @@ struct Posted
 class VelocityPageTest : public VelocitySession
 {
 protected:
-    void TearDown() override { close(); VelocitySession::TearDown(); }
+    void TearDown() override
+    {
+        close();
+        VelocitySession::TearDown();
+    }
 
     // The input page of group A in the mode, at the right, and the velocity page at the left.
     void open(bool keys)
@@ -277,8 +281,9 @@ TEST_F(VelocityPageTest, FixturePages)
             host->up(finger);
             host->flushAnimations();
         }
-        EXPECT_FALSE(uiprobe::writeFixturePage(std::string("DVVelocityComplexViewController-") + profile + ".png",
-                                               "Velocity page", cells, 2)
-                         .empty());
+        EXPECT_FALSE(
+            uiprobe::writeFixturePage(std::string("DVVelocityComplexViewController-") + profile + ".png",
+                                      "Velocity page", cells, 2)
+                .empty());
     }
 }

@@ -2,8 +2,8 @@
 // session: lines on the live bar and the sequencer's note-repeat velocity.
 #include "Common/Views/Input/Velocity/DVVelocityTouchEvents.h"
 
-#include "tests/Common/Views/Input/Velocity/VelocitySession.h"
 #include "platform/ui/Touch.h"
+#include "tests/Common/Views/Input/Velocity/VelocitySession.h"
 
 #include <gtest/gtest.h>
 

@@ -59,7 +59,10 @@ protected:
         destroySessionMgr();
     }
 
-    MidiChannel& channel(int group, int index) { return *ProjectInfo::get().getGroup(group)->getMidiChannel(index); }
+    MidiChannel& channel(int group, int index)
+    {
+        return *ProjectInfo::get().getGroup(group)->getMidiChannel(index);
+    }
     int repeatVelocity(int group = 0) { return session->GetSequencer()->GetArpPlayer(group).GetVelocity(); }
     // The engine as the application runs it: 10 ms of sound, the session's tick, the main run loop.
     void pump(double seconds)
