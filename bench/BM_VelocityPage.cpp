@@ -15,7 +15,6 @@ namespace {
 struct VelocityRig
 {
     ui::test::HeadlessHost host{ui::DeviceProfile::named("ipad")};
-    std::shared_ptr<foundation::ManualClock> clock;
     ui::Ref<DVVelocityViewController> page;
 
     VelocityRig()
@@ -28,7 +27,6 @@ struct VelocityRig
         page->view().setFrame({0, 60, 300, 660});
         root->view().addSubview(page->viewRef());
         host.runUntilIdle();
-        clock = std::dynamic_pointer_cast<foundation::ManualClock>(foundation::RunLoop::main().clock());
     }
     ~VelocityRig()
     {
@@ -48,16 +46,15 @@ struct VelocityRig
 void BM_VelocityPageFadingLines(benchmark::State& state)
 {
     VelocityRig rig;
-    if (!rig.clock) state.SkipWithError("the host's clock is not a manual clock");
     rig.keepFading(0);
     rig.host.frame();
     double cpu = 0;
     int frameIndex = 1;
     for (auto _ : state) {
         rig.keepFading(frameIndex++);
-        rig.clock->advanceBy(1.0 / 60);
+        // One display frame of the clock: the animations step, then the window is laid out and drawn.
         const double started = dvbench::threadCpuSeconds();
-        rig.host.frame();
+        rig.host.advance(1.0 / 60);
         cpu += dvbench::threadCpuSeconds() - started;
     }
     if (state.iterations() > 0) state.counters["msPerFrame"] = 1000.0 * cpu / double(state.iterations());

@@ -8,6 +8,7 @@
 #include "Common/Views/Input/Velocity/DVVelocityTouchEvents.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/LayoutConstant.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
