@@ -322,12 +322,17 @@ void DVArpSettingsViewController::pageIndicatorWasTapped(DVPageControl&)
 void DVArpSettingsViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
     if (!scrollView.isDragging() && !scrollView.isDecelerating()) return;
-    const double pageWidth = scrollView.contentSize().width / pageCount();
-    // Before layout the content has no width: stay on the first page rather than divide by zero.
-    const int page =
-        pageWidth > 0 ? static_cast<int>(std::lround(scrollView.contentOffset().x / pageWidth)) : 0;
+    const int page = pageForOffset(scrollView.contentOffset().x, scrollView.contentSize().width, pageCount());
     m_pageIndicator->setCurrentPage(page);
     rememberPage(page);
+}
+
+int DVArpSettingsViewController::pageForOffset(double offsetX, double contentWidth, int pages)
+{
+    const double pageWidth = pages > 0 ? contentWidth / pages : 0;
+    // Before layout the content has no width: stay on the first page rather than divide by zero.
+    if (pageWidth <= 0) return 0;
+    return static_cast<int>(std::lround(offsetX / pageWidth));
 }
 
 void DVArpSettingsViewController::scrollViewDidEndDecelerating(ui::ScrollView&)

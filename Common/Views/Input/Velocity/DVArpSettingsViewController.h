@@ -62,6 +62,8 @@ public:
     void pageIndicatorWasTapped(DVPageControl& sender);
     int currentPage() const;
 
+    // The page nearest to a content offset; 0 while the content has no width.
+    static int pageForOffset(double offsetX, double contentWidth, int pages);
     // The remembered page of a group (0..3), 0 at first.
     static int rememberedPage(int group);
     // Forgets every group's page (a new process).

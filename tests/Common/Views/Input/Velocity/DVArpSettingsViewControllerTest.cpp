@@ -270,6 +270,23 @@ TEST_F(ArpSettingsTest, StoredValuesNoButtonCarriesShowTheEngineDefaults)
     }
 }
 
+TEST_F(ArpSettingsTest, ThePageOfAnOffsetIsTheNearestAndTheFirstBeforeLayout)
+{
+    const struct
+    {
+        double offset, contentWidth;
+        int pages, page;
+    } cases[] = {
+        {0, 1125, 3, 0},   {375, 1125, 3, 1}, {560, 1125, 3, 1},
+        {570, 1125, 3, 2}, {750, 1125, 3, 2}, {40, 0, 3, 0}, // no content width yet: 0 / 0 without the guard
+        {40, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " of " << c.contentWidth);
+        EXPECT_EQ(DVArpSettingsViewController::pageForOffset(c.offset, c.contentWidth, c.pages), c.page);
+    }
+}
+
 TEST_F(ArpSettingsTest, PageDotsAreCentredWithTheCurrentOneLit)
 {
     DVPageControl dots(Rect(0, 0, 100, 4));

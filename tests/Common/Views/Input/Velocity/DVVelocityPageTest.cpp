@@ -4,6 +4,7 @@
 // the page's layout per device, and its fixture pages on the tablet and a phone.
 #include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
 
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Keys/DVKeysViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
@@ -178,6 +179,21 @@ TEST_F(VelocityPageTest, TheBarTakesSeveralFingersOnlyWithoutNoteRepeat)
         for (int f : fingers) host->up(f);
         EXPECT_EQ(posted.size(), 2 * c.presses) << "every press has its unpress";
         host->flushAnimations();
+    }
+
+    // A group switch and a group-mode change lift the resting fingers, each with an unpress.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const int resting = host->touchDown(liveAt(60));
+        posted.clear();
+        if (pass == 0)
+            velocity->willActivateGroupIndex(1);
+        else
+            foundation::NotificationCenter::defaultCenter().post(sessionnote::kGroupModeWillChange);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_FALSE(posted[0].press);
+        host->up(resting);
+        EXPECT_EQ(posted.size(), 1u) << "the lifted finger has no slot left";
     }
 
     // Switching note repeat off under a resting finger drops its slot without an unpress.
