@@ -253,19 +253,17 @@ TEST_F(ArpSettingsTest, StoredValuesNoButtonCarriesShowTheEngineDefaults)
         session->SetArpRate(0, c.rate, -1);
         session->SetArpMode(0, static_cast<DVArpModeEnum>(c.mode));
         session->SetArpNumOctaves(0, c.octaves);
-        const int storedRate = session->GetArpRate();
-        const int storedMode = session->GetArpMode();
-        const int storedOctaves = session->GetArpNumOctaves();
+        ASSERT_EQ(session->GetArpRate(), c.rate);
+        ASSERT_EQ(session->GetArpMode(), c.mode);
+        ASSERT_EQ(session->GetArpNumOctaves(), c.octaves);
         makeSettings();
         show();
-        EXPECT_EQ(settings->noteRepeatGroup()->selectedTag(),
-                  storedRate == c.rate ? c.shownRate : storedRate);
-        EXPECT_EQ(settings->playModeGroup()->selectedTag(), storedMode == c.mode ? c.shownMode : storedMode);
-        EXPECT_EQ(settings->rangeGroup()->selectedTag(),
-                  storedOctaves == c.octaves ? c.shownOctaves : storedOctaves);
-        EXPECT_EQ(session->GetArpRate(), storedRate) << "what is stored stays";
-        EXPECT_EQ(session->GetArpMode(), storedMode);
-        EXPECT_EQ(session->GetArpNumOctaves(), storedOctaves);
+        EXPECT_EQ(settings->noteRepeatGroup()->selectedTag(), c.shownRate);
+        EXPECT_EQ(settings->playModeGroup()->selectedTag(), c.shownMode);
+        EXPECT_EQ(settings->rangeGroup()->selectedTag(), c.shownOctaves);
+        EXPECT_EQ(session->GetArpRate(), c.rate) << "what is stored stays";
+        EXPECT_EQ(session->GetArpMode(), c.mode);
+        EXPECT_EQ(session->GetArpNumOctaves(), c.octaves);
         hide();
     }
 }
