@@ -106,7 +106,6 @@ TEST(NoteRepeatWidget, PlacesTheRateSymbolAndTheNeighbouringHighlights)
     test::HeadlessHost host(DeviceProfile::named("iphone6"));
     DVNoteRepeatWidget widget(Rect({0, 0}, DVNoteRepeatWidget::kSize));
     EXPECT_FALSE(widget.isUserInteractionEnabled());
-    const Point leftStart = widget.leftIndicator().frame().origin;
     const struct
     {
         int rate, shown;
@@ -128,7 +127,6 @@ TEST(NoteRepeatWidget, PlacesTheRateSymbolAndTheNeighbouringHighlights)
         EXPECT_EQ(widget.rightIndicator().alpha(), 0.5);
         EXPECT_TRUE(widget.beatImage().image());
     }
-    (void)leftStart;
 }
 
 TEST(NoteRepeatWidget, TheHostPlacesFadesAndUpdatesOneWidgetPerChannel)
