@@ -21,6 +21,10 @@
 #include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
+#include "Common/Views/Input/Velocity/DVRadioButtonGroupViewController.h"
+#include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
+#include "Common/Views/Input/Velocity/DVVelocityViewController.h"
 #include "Common/Views/MenuPages/DVAboutViewController.h"
 #include "Common/Views/MenuPages/DVHelpViewController.h"
 #include "Common/Views/MenuPages/DVNewFeaturesViewController.h"
@@ -81,6 +85,10 @@ void registerEveryScreen()
     DVPadsShortcutViewController::registerLayout();
     DVPadsViewController::registerLayout();
     DVKeysScrollViewController::registerLayout();
+    DVRadioButtonGroupViewController::registerLayouts();
+    DVArpSettingsViewController::registerLayout();
+    DVVelocityViewController::registerLayout();
+    DVVelocityComplexViewController::registerLayout();
     DVFXSelection::registerLayout();
     DVFXViewController::registerLayout();
     DVFXFaderViewController::registerLayout();
