@@ -29,10 +29,7 @@ StreamEngine::~StreamEngine()
 {
     if (m_thread.joinable()) {
         m_keepRunning.store(false);
-        {
-            std::lock_guard lock(m_eventMutex);
-            m_event.notify_all();
-        }
+        signal();
         m_thread.join();
     }
 }
@@ -88,7 +85,12 @@ MixSamplePos StreamEngine::GetSampleCount(unsigned wave) const
 
 void StreamEngine::signal() noexcept
 {
-    if (m_sleeping.load(std::memory_order_seq_cst)) m_event.notify_one();
+    // The count goes up after the command is queued: an engine that read the count before it looked at
+    // the rings either finds the command or finds the count changed and does not sleep. Sequentially
+    // consistent with the engine's m_sleeping store, so either the engine sees the new count or this
+    // thread sees it asleep and wakes it.
+    m_wakeCount.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleeping.load(std::memory_order_seq_cst)) m_wakeCount.notify_one();
 }
 
 bool StreamEngine::submitMain(const streamingMainWorkCommand& cmd)
@@ -179,10 +181,7 @@ bool StreamEngine::RemoveWave(unsigned wave, const bool& deleteFile, bool wait)
     if (wait && m_thread.joinable()) {
         for (int sleeps = 1; m_writing[wave].load(std::memory_order_acquire); ++sleeps) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (sleeps % 100 == 0) {
-                std::lock_guard lock(m_eventMutex);
-                m_event.notify_one();
-            }
+            if (sleeps % 100 == 0) signal();
         }
     } else if (wait) {
         RunPendingWork();
@@ -356,10 +355,7 @@ void StreamEngine::WaitUntilIdle()
     };
     // Two quiet checks in a row: the engine may have taken a command but not finished it.
     for (int quiet = 0; quiet < 2;) {
-        {
-            std::lock_guard lock(m_eventMutex);
-            m_event.notify_one();
-        }
+        signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (queued() == 0 && !m_busy.load() && m_sleeping.load())
             ++quiet;
