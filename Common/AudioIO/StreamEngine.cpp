@@ -57,6 +57,7 @@ int StreamEngine::Initialize(unsigned buffers, const std::string& folder, bool s
         m_keepRunning.store(false);
         return e.code().value() != 0 ? e.code().value() : EAGAIN;
     }
+    pthread_setname_np(m_thread.native_handle(), "dv-stream");
     // Disk work must keep ahead of playback: ask for round-robin scheduling below the top priorities.
     sched_param param{};
     param.sched_priority = std::max(sched_get_priority_max(SCHED_RR) - kRealtimePriorityBelowMax, 1);
