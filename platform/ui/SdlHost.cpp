@@ -152,14 +152,9 @@ bool SdlHost::open(std::string* error)
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
-    m_impl->videoInited = true;
-    // Without a display SDL falls back on a driver that shows nothing; a window nobody can see is refused
-    // unless that driver was asked for by name (as the tests do).
-    const std::string_view driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") &&
-        (asked == nullptr || std::string_view(asked).find(driver) == std::string_view::npos)) {
+    // Without a display SDL either fails or falls back on a driver that shows nothing; a window nobody can
+    // see is refused, unless that driver was asked for by name (as the tests do).
+    const auto noDisplay = [&] {
         if (error) {
             const char* x11 = std::getenv("DISPLAY");
             const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -169,7 +164,15 @@ bool SdlHost::open(std::string* error)
                     : "no display to show it on: neither DISPLAY nor WAYLAND_DISPLAY is set";
         }
         return false;
-    }
+    };
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return asked == nullptr ? noDisplay() : fail("SDL video");
+    m_impl->videoInited = true;
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") &&
+        (asked == nullptr || std::string_view(asked).find(driver) == std::string_view::npos))
+        return noDisplay();
     m_impl->wakeEvent = SDL_RegisterEvents(1);
 
     const Size pts = m_profile.screen;
