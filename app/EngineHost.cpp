@@ -188,8 +188,17 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
         return 2;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(project, ec) || !std::ifstream(project).good()) {
-        fail("cannot read the project %s", project, ec ? ec.message().c_str() : std::strerror(errno));
+    const fs::file_status projectStatus = fs::status(project, ec);
+    if (fs::is_directory(projectStatus)) {
+        fail("cannot read the project %s", project, "it is a folder; name the .dvlprj file inside it");
+        return 1;
+    }
+    if (!fs::is_regular_file(projectStatus) || !std::ifstream(project).good()) {
+        const int error = errno;
+        fail("cannot read the project %s", project,
+             projectStatus.type() == fs::file_type::not_found ? "no such file"
+             : ec                                             ? ec.message().c_str()
+                                                              : std::strerror(error));
         return 1;
     }
     const fs::path outPath = fs::absolute(out, ec);

@@ -3,6 +3,7 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Consts/DVAudioSettings.h"
+#include "Common/ProjectIO/ProjectIO.h"
 #include "app/EngineHost.h"
 #include "app/UrlHandling.h"
 #include "app/WindowApp.h"
@@ -25,7 +26,7 @@ constexpr const char* kUsage =
     "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a [--no-tail]\n"
     "       drumvale [--root DIR] --window [--profile NAME] [--zoom Z] [--pressure]\n"
     "                [--quick-action record-sample|new-project] [URL]\n"
-    "       drumvale --register-url-handler\n"
+    "       drumvale --register-url-handler | --version | --help\n"
     "  (no option)     plays the working copy, or the demo project, once through; Ctrl-C stops, and\n"
     "                  the working copy is saved on the way out\n"
     "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A, with\n"
@@ -35,12 +36,15 @@ constexpr const char* kUsage =
     "                  iphone5, iphone6, iphone6plus; --zoom scales it, --pressure turns on force)\n"
     "  --quick-action  a phone's home-screen quick action: record-sample or new-project (opens the\n"
     "                  window; a phone's unless --profile names one)\n"
-    "  --info          says where the data lives and which device is stood in for, then exits\n"
-    "  --device NAME   machine name of the device to stand in for (default %s),\n"
-    "                  e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone\n"
+    "  --info          says where the data lives (the demo project and the working copy among it)\n"
+    "                  and which device is stood in for, then exits\n"
+    "  --device NAME   the tablet or phone model whose layout and limits to take, not a sound card\n"
+    "                  (default %s), e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone;\n"
+    "                  DRUMVALE_AUDIO_DEVICE=pulse, alsa, jack or null chooses the sound system\n"
     "  URL             an address opened with Drumvale (the SoundCloud login's redirect): handed to\n"
     "                  the Drumvale running with the same data folder\n"
-    "  --register-url-handler  makes this program the desktop's handler of its URL schemes\n";
+    "  --register-url-handler  makes this program the desktop's handler of its URL schemes\n"
+    "  --version       prints the program's version\n";
 
 void printUsage(FILE* to)
 {
@@ -51,6 +55,7 @@ void printUsage(FILE* to)
 struct ProgramArguments
 {
     bool help = false;
+    bool version = false;
     bool registerUrlHandler = false;
     bool info = false;
     bool mixdown = false;
@@ -67,6 +72,8 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             out.help = true;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            out.version = true;
         } else if (std::strcmp(arg, "--register-url-handler") == 0) {
             out.registerUrlHandler = true;
         } else if (std::strcmp(arg, "--window") == 0) {
@@ -157,7 +164,10 @@ void printWhereDataLives()
     line("Caches:", foundation::cachesPath());
     line("Store cache:", cs.appStoreCache());
     line("Temporary files:", cs.tmpPath());
+    line("Working copy:", cs.tmpProjectFileName());
     line("Factory content:", cs.factoryContentPath());
+    line("Demo project:",
+         foundation::appendingPathComponent(cs.factoryContentPath(), ProjectIO::kDemoProject));
     line("Drumvale 1 content:", cs.appGroupUserContentPath().value_or("(none)"));
 
     const int code = UIDevicePlatform::platform();
@@ -183,6 +193,10 @@ int main(int argc, char** argv)
     }
     if (args.help) {
         printUsage(stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("drumvale %s\n", DV_VERSION);
         return 0;
     }
     if (args.registerUrlHandler) return app::registerUrlHandler(argv[0]);

@@ -29,10 +29,7 @@ StreamEngine::~StreamEngine()
 {
     if (m_thread.joinable()) {
         m_keepRunning.store(false);
-        {
-            std::lock_guard lock(m_eventMutex);
-            m_event.notify_all();
-        }
+        signal();
         m_thread.join();
     }
 }
@@ -60,6 +57,7 @@ int StreamEngine::Initialize(unsigned buffers, const std::string& folder, bool s
         m_keepRunning.store(false);
         return e.code().value() != 0 ? e.code().value() : EAGAIN;
     }
+    pthread_setname_np(m_thread.native_handle(), "dv-stream");
     // Disk work must keep ahead of playback: ask for round-robin scheduling below the top priorities.
     sched_param param{};
     param.sched_priority = std::max(sched_get_priority_max(SCHED_RR) - kRealtimePriorityBelowMax, 1);
@@ -88,7 +86,12 @@ MixSamplePos StreamEngine::GetSampleCount(unsigned wave) const
 
 void StreamEngine::signal() noexcept
 {
-    if (m_sleeping.load(std::memory_order_seq_cst)) m_event.notify_one();
+    // The count goes up after the command is queued: an engine that read the count before it looked at
+    // the rings either finds the command or finds the count changed and does not sleep. Sequentially
+    // consistent with the engine's m_sleeping store, so either the engine sees the new count or this
+    // thread sees it asleep and wakes it.
+    m_wakeCount.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleeping.load(std::memory_order_seq_cst)) m_wakeCount.notify_one();
 }
 
 bool StreamEngine::submitMain(const streamingMainWorkCommand& cmd)
@@ -179,10 +182,7 @@ bool StreamEngine::RemoveWave(unsigned wave, const bool& deleteFile, bool wait)
     if (wait && m_thread.joinable()) {
         for (int sleeps = 1; m_writing[wave].load(std::memory_order_acquire); ++sleeps) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (sleeps % 100 == 0) {
-                std::lock_guard lock(m_eventMutex);
-                m_event.notify_one();
-            }
+            if (sleeps % 100 == 0) signal();
         }
     } else if (wait) {
         RunPendingWork();
@@ -356,10 +356,7 @@ void StreamEngine::WaitUntilIdle()
     };
     // Two quiet checks in a row: the engine may have taken a command but not finished it.
     for (int quiet = 0; quiet < 2;) {
-        {
-            std::lock_guard lock(m_eventMutex);
-            m_event.notify_one();
-        }
+        signal();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (queued() == 0 && !m_busy.load() && m_sleeping.load())
             ++quiet;

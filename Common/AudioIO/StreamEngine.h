@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -172,6 +171,8 @@ private:
     bool submitMain(const streamingMainWorkCommand& cmd);
     bool submitRender(const streamingRenderWorkCommand& cmd) noexcept;
     bool submitPcm(std::int32_t kind, std::uint32_t wave, std::uint32_t block) noexcept;
+    // Wakes the engine thread: an atomic increment, and a futex wake-up when the engine sleeps (a system
+    // call that neither blocks nor allocates). Any thread, the render thread included.
     void signal() noexcept;
     int findLoadedBuffer(std::uint32_t wave, std::uint32_t block) const noexcept;
     int findPendingBuffer(std::uint32_t wave, std::uint32_t block) const noexcept;
@@ -249,8 +250,10 @@ private:
     std::atomic<bool> m_keepRunning{false};
     std::atomic<bool> m_sleeping{false};
     std::atomic<bool> m_busy{false};
-    std::mutex m_eventMutex;
-    std::condition_variable m_event;
+    // The engine thread's wake-up: every producer counts up after queueing, and the engine sleeps only
+    // while the count is still the one it read before it last looked at the rings, so no signal is lost
+    // and the engine needs no timed wait. A 32-bit counter waits on the futex itself (libstdc++ on Linux).
+    std::atomic<std::uint32_t> m_wakeCount{0};
     std::thread m_thread;
 };
 

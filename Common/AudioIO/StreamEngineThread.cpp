@@ -19,8 +19,6 @@ using namespace stream_engine_detail;
 
 namespace {
 
-constexpr auto kWaitBackstop = std::chrono::milliseconds(20);
-
 bool pathUnder(const std::string& path, const std::string& root)
 {
     if (root.empty()) return false;
@@ -47,15 +45,14 @@ void StreamEngine::BackgroundThread()
         const bool didWork = RunOnce();
         m_busy.store(false);
         if (didWork) continue;
-        std::unique_lock lock(m_eventMutex);
+        // The count is read before the rings are looked at: a command queued after the look has moved
+        // it on, and the wait below then returns at once.
+        const std::uint32_t seen = m_wakeCount.load(std::memory_order_seq_cst);
         m_sleeping.store(true, std::memory_order_seq_cst);
-        auto queued = [this] {
-            return !m_keepRunning.load() || m_mainQueue.GetCount() != 0 || m_renderQueue.GetCount() != 0 ||
-                   m_pcmQueue.GetCount() != 0 || m_importQueue.GetCount() != 0;
-        };
-        // Producers signal without the mutex; the timed wait bounds the cost of a signal lost between the
-        // check and the wait.
-        if (!queued()) m_event.wait_for(lock, kWaitBackstop);
+        const bool queued = !m_keepRunning.load() || m_mainQueue.GetCount() != 0 ||
+                            m_renderQueue.GetCount() != 0 || m_pcmQueue.GetCount() != 0 ||
+                            m_importQueue.GetCount() != 0;
+        if (!queued) m_wakeCount.wait(seen, std::memory_order_seq_cst);
         m_sleeping.store(false, std::memory_order_seq_cst);
     }
     m_running.store(false);

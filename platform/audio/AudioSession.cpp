@@ -30,11 +30,18 @@ void setError(std::string* error, const char* text)
 
 AudioSession& AudioSession::shared()
 {
-    static const bool useNull = [] {
+    static AudioSession session = [] {
         const char* choice = std::getenv("DRUMVALE_AUDIO_DEVICE");
-        return choice != nullptr && std::strcmp(choice, "null") == 0;
+        if (choice == nullptr || *choice == '\0')
+            return AudioSession(std::make_unique<RtAudioDevice>(), true);
+        if (std::strcmp(choice, "null") == 0) return AudioSession(clockedNull(), false);
+        const std::optional<RtAudioDevice::System> system = RtAudioDevice::systemNamed(choice);
+        if (!system)
+            foundation::logMessage("DRUMVALE_AUDIO_DEVICE=%s is none of null, pulse, alsa, jack: trying "
+                                   "pulse, alsa and jack in turn",
+                                   choice);
+        return AudioSession(std::make_unique<RtAudioDevice>(system), true);
     }();
-    static AudioSession session(useNull ? clockedNull() : std::make_unique<RtAudioDevice>(), !useNull);
     return session;
 }
 

@@ -34,8 +34,9 @@ inline constexpr const char* kMediaServicesResetNotification = "DVAudioSessionMe
 class AudioSession
 {
 public:
-    // The process-wide session: the machine's sound system, or the clocked null device when the
-    // environment variable DRUMVALE_AUDIO_DEVICE is "null" or no sound device opens.
+    // The process-wide session: the machine's sound system (PulseAudio, ALSA, then JACK, or only the one
+    // the environment variable DRUMVALE_AUDIO_DEVICE names: "pulse", "alsa" or "jack"), or the clocked
+    // null device when DRUMVALE_AUDIO_DEVICE is "null" or no sound device opens.
     static AudioSession& shared();
 
     // fallBackToNull: when the device offers no output or fails to open, use a clocked null device

@@ -1,6 +1,7 @@
 #include "platform/audio/NullAudioDevice.h"
 
 #include <chrono>
+#include <pthread.h>
 
 namespace audio {
 
@@ -55,6 +56,8 @@ Status NullAudioDevice::start()
     if (m_options.mode == NullDeviceOptions::Mode::Clocked) {
         m_bStopThread.store(false);
         m_thread = std::thread([this] { clockThread(); });
+        // Named for the per-thread figures of top, ps and scripts/window-cost.
+        pthread_setname_np(m_thread.native_handle(), "dv-null-audio");
     }
     return kNoErr;
 }

@@ -44,6 +44,7 @@ std::atomic<RtAudioDevice::Impl*> s_openDevice{nullptr};
 
 struct RtAudioDevice::Impl
 {
+    std::vector<RtAudio::Api> apis; // the systems to try, in order
     std::unique_ptr<RtAudio> rt;
     DeviceCallback* callback = nullptr;
     DeviceDescription running;
@@ -71,7 +72,51 @@ struct RtAudioDevice::Impl
     }
 };
 
-RtAudioDevice::RtAudioDevice() : m_impl(std::make_unique<Impl>()) {}
+namespace {
+
+RtAudio::Api apiOf(RtAudioDevice::System system)
+{
+    switch (system) {
+    case RtAudioDevice::System::Pulse:
+        return RtAudio::LINUX_PULSE;
+    case RtAudioDevice::System::Alsa:
+        return RtAudio::LINUX_ALSA;
+    case RtAudioDevice::System::Jack:
+        return RtAudio::UNIX_JACK;
+    }
+    return RtAudio::UNSPECIFIED;
+}
+
+// The systems this RtAudio was built with, in our order: the desktop sound server first, the raw
+// hardware, then JACK; or only the one chosen.
+std::vector<RtAudio::Api> apisToTry(std::optional<RtAudioDevice::System> only)
+{
+    std::vector<RtAudio::Api> compiled;
+    RtAudio::getCompiledApi(compiled);
+    std::vector<RtAudio::Api> out;
+    for (RtAudioDevice::System system : RtAudioDevice::kSystemOrder) {
+        const RtAudio::Api api = apiOf(system);
+        if ((!only || *only == system) && std::find(compiled.begin(), compiled.end(), api) != compiled.end())
+            out.push_back(api);
+    }
+    return out;
+}
+
+} // namespace
+
+RtAudioDevice::RtAudioDevice(std::optional<System> only) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->apis = apisToTry(only);
+}
+
+std::optional<RtAudioDevice::System> RtAudioDevice::systemNamed(std::string_view name)
+{
+    const std::string n = lower(std::string(name));
+    if (n == "pulse") return System::Pulse;
+    if (n == "alsa") return System::Alsa;
+    if (n == "jack") return System::Jack;
+    return std::nullopt;
+}
 
 RtAudioDevice::~RtAudioDevice()
 {
@@ -104,20 +149,6 @@ PortKind RtAudioDevice::inputKindFromName(const std::string& name)
 
 namespace {
 
-// The APIs in the order we try them: the desktop sound server first, the raw hardware, then JACK.
-const std::vector<RtAudio::Api>& apiOrder()
-{
-    static const std::vector<RtAudio::Api> order = [] {
-        std::vector<RtAudio::Api> compiled;
-        RtAudio::getCompiledApi(compiled);
-        std::vector<RtAudio::Api> out;
-        for (RtAudio::Api a : {RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA, RtAudio::UNIX_JACK})
-            if (std::find(compiled.begin(), compiled.end(), a) != compiled.end()) out.push_back(a);
-        return out;
-    }();
-    return order;
-}
-
 // The default devices of one API, described; empty outputs when it has none.
 DeviceDescription describe(RtAudio& rt, unsigned& outDevice, unsigned& inDevice)
 {
@@ -146,7 +177,7 @@ DeviceDescription RtAudioDevice::probe()
 {
     if (m_impl->open) return m_impl->running;
     silenceAlsaProbing();
-    for (RtAudio::Api api : apiOrder()) {
+    for (RtAudio::Api api : m_impl->apis) {
         try {
             RtAudio rt(api);
             rt.showWarnings(false);
@@ -162,7 +193,7 @@ Status RtAudioDevice::open(const DeviceConfig& config, DeviceCallback& callback)
 {
     if (m_impl->open) return kErrParam;
     silenceAlsaProbing();
-    for (RtAudio::Api api : apiOrder()) {
+    for (RtAudio::Api api : m_impl->apis) {
         try {
             auto rt = std::make_unique<RtAudio>(api);
             rt->showWarnings(false);

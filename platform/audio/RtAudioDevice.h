@@ -1,18 +1,26 @@
 #pragma once
 // The machine's sound system through RtAudio: PulseAudio (and PipeWire through it) first, then ALSA, then
-// JACK; one duplex stream (output-only when there is no input) of 16-bit interleaved stereo. Port kinds
-// are read from the device names (Bluetooth, USB, HDMI, headphones; otherwise the built-in ones).
+// JACK (or only the one system named); one duplex stream (output-only when there is no input) of 16-bit
+// interleaved stereo. Port kinds are read from the device names (Bluetooth, USB, HDMI, headphones; otherwise
+// the built-in ones).
 #include "platform/audio/AudioDevice.h"
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace audio {
 
 class RtAudioDevice final : public AudioDevice
 {
 public:
-    RtAudioDevice();
+    // The sound systems it may use, tried in this order.
+    enum class System { Pulse, Alsa, Jack };
+    static constexpr System kSystemOrder[] = {System::Pulse, System::Alsa, System::Jack};
+
+    // Every system in kSystemOrder, or only `only`.
+    explicit RtAudioDevice(std::optional<System> only = std::nullopt);
     ~RtAudioDevice() override;
     RtAudioDevice(const RtAudioDevice&) = delete;
     RtAudioDevice& operator=(const RtAudioDevice&) = delete;
@@ -29,6 +37,8 @@ public:
     // The port kind a device name suggests. any thread
     static PortKind outputKindFromName(const std::string& name);
     static PortKind inputKindFromName(const std::string& name);
+    // The system a name chooses ("pulse", "alsa", "jack", in any case); none for any other. any thread
+    static std::optional<System> systemNamed(std::string_view name);
 
     struct Impl;
 

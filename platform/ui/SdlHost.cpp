@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -151,8 +152,27 @@ bool SdlHost::open(std::string* error)
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
+    // Without a display SDL either fails or falls back on a driver that shows nothing; a window nobody can
+    // see is refused, unless that driver was asked for by name (as the tests do).
+    const auto noDisplay = [&] {
+        if (error) {
+            const char* x11 = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            *error =
+                (x11 && *x11) || (wayland && *wayland)
+                    ? "no display to show it on: the display named by DISPLAY or WAYLAND_DISPLAY did not open"
+                    : "no display to show it on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        }
+        return false;
+    };
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return asked == nullptr ? noDisplay() : fail("SDL video");
     m_impl->videoInited = true;
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") &&
+        (asked == nullptr || std::string_view(asked).find(driver) == std::string_view::npos))
+        return noDisplay();
     m_impl->wakeEvent = SDL_RegisterEvents(1);
 
     const Size pts = m_profile.screen;

@@ -273,6 +273,9 @@ private:
 
         std::int32_t* line = nullptr; // interleaved stereo, engine::kDelayLineFrames frames
         std::uint32_t writeIndex = 0;
+        // How many of the frames last written to the line were zero, at most the line's length; when it
+        // covers the part the effect reads, silence in gives silence out and the effect is not run.
+        std::uint32_t silentLineFrames = 0;
         std::int32_t modDelay[2] = {};
         std::int32_t modDelta[2] = {};
         std::int32_t modEnd[2] = {}; // where the running modulation ramps stop
@@ -342,7 +345,8 @@ private:
     void recomputeFeedback(FXSlot& slot) noexcept;
     void processEffectsControlRate() noexcept;
     void processEffects(int frames) noexcept;
-    void runEffect(unsigned slot, int frames) noexcept;
+    // False when the slot's output is silence it did not have to compute (m_fxOut is zero).
+    bool runEffect(unsigned slot, int frames) noexcept;
     void processLimiter(tStereo16bit* output, int frames) noexcept;
 
     static constexpr int kDryL = 0, kDryR = 1, kFx1L = 2, kFx1R = 3, kFx2L = 4, kFx2R = 5;

@@ -41,6 +41,37 @@ inline std::int32_t rampTowards(std::int32_t value, std::int32_t delta, std::int
     return value;
 }
 
+// rampTowards applied n times.
+inline std::int32_t rampTowards(std::int32_t value, std::int32_t delta, std::int32_t end, int n) noexcept
+{
+    const std::int64_t next = std::int64_t{value} - std::int64_t{delta} * n;
+    if (delta > 0 && n > 0) return static_cast<std::int32_t>(std::max<std::int64_t>(next, end));
+    if (delta < 0 && n > 0) return static_cast<std::int32_t>(std::min<std::int64_t>(next, end));
+    return value;
+}
+
+// The frames of the line an effect reads: all it can hear of the past. 0 for the effects without a line.
+inline std::uint32_t lineSpan(std::int32_t fx) noexcept
+{
+    switch (fx) {
+    case Audio::kFXDelay:
+        return engine::kDelayLineFrames;
+    case Audio::kFXChorus:
+        return engine::kChorusLineFrames;
+    case Audio::kFXFlanger:
+        return engine::kFlangerLineFrames;
+    default:
+        return 0;
+    }
+}
+
+template <typename Frames> inline bool isSilent(const Frames& frames, int n) noexcept
+{
+    std::int32_t any = 0;
+    for (int i = 0; i < n; ++i) any |= frames[static_cast<std::size_t>(i)];
+    return any == 0;
+}
+
 inline bool waitsForRefill(std::int32_t fadeState) noexcept
 {
     return fadeState >= kFadeWait;
@@ -80,6 +111,7 @@ void AudioEngine::clearFxBuffers() noexcept
 {
     for (auto& s : m_slots) {
         if (s.line != nullptr) std::memset(s.line, 0, sizeof(std::int32_t) * 2 * engine::kDelayLineFrames);
+        s.silentLineFrames = s.line != nullptr ? engine::kDelayLineFrames : 0;
         s.band[0] = s.band[1] = s.low[0] = s.low[1] = 0;
     }
 }
@@ -147,6 +179,8 @@ void AudioEngine::recomputeFeedback(FXSlot& s) noexcept
 void AudioEngine::applyFX(unsigned slot, std::int32_t fx) noexcept
 {
     if (!Audio::isValidFX(fx)) fx = Audio::kFXNone;
+    // Each effect walks the line with its own span: what one wrote is not counted for another.
+    if (m_slots[slot].fx != fx) m_slots[slot].silentLineFrames = 0;
     m_slots[slot].fx = fx;
 }
 
@@ -418,7 +452,7 @@ void AudioEngine::processEffectsControlRate() noexcept
     }
 }
 
-void AudioEngine::runEffect(unsigned si, int n) noexcept
+bool AudioEngine::runEffect(unsigned si, int n) noexcept
 {
     FXSlot& s = m_slots[si];
     const auto& inL = m_bus[si == 0 ? kFx1L : kFx2L];
@@ -426,6 +460,23 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
     auto& out = m_fxOut;
     std::int32_t* line = s.line; // interleaved: line[2 * frame + side]
     std::uint32_t w = s.writeIndex;
+
+    // A line effect whose line holds only zeros over all it reads, fed silence, gives silence and writes
+    // zeros: only its position and its ramps move on, as the frames below would move them.
+    const std::uint32_t span = lineSpan(s.fx);
+    const bool silentIn = span != 0 && isSilent(inL, n) && isSilent(inR, n);
+    if (silentIn && s.silentLineFrames >= span) {
+        for (int side = 0; side < 2; ++side) std::fill(out[side].begin(), out[side].begin() + n, 0);
+        if (s.fx == Audio::kFXDelay) {
+            s.crossfadePos = static_cast<std::int32_t>(std::min<std::int64_t>(
+                std::int64_t{s.crossfadePos} + std::int64_t{s.crossfadeStep} * n, INT32_MAX));
+        } else {
+            for (int side = 0; side < 2; ++side)
+                s.modDelay[side] = rampTowards(s.modDelay[side], s.modDelta[side], s.modEnd[side], n);
+        }
+        s.writeIndex = (w + static_cast<std::uint32_t>(n)) & (span - 1);
+        return false;
+    }
 
     switch (s.fx) {
     case Audio::kFXDelay: {
@@ -578,6 +629,14 @@ void AudioEngine::runEffect(unsigned si, int n) noexcept
         break;
     }
     s.writeIndex = w;
+    // Silence in and out wrote zeros into the line (each line effect writes its input plus a share of
+    // what it read, and reads nothing but zeros when its output is zero).
+    if (span != 0)
+        s.silentLineFrames = silentIn && isSilent(out[0], n) && isSilent(out[1], n)
+                                 ? std::min(s.silentLineFrames + static_cast<std::uint32_t>(n),
+                                            static_cast<std::uint32_t>(engine::kDelayLineFrames))
+                                 : 0;
+    return true;
 }
 
 void AudioEngine::processEffects(int n) noexcept
@@ -589,8 +648,9 @@ void AudioEngine::processEffects(int n) noexcept
         auto step = [&s]() { s.wet = rampTowards(s.wet, s.wetDelta, s.wetEnd); };
         if (s.fx != Audio::kFXReverb) step();
         if (!s.active) continue;
-        runEffect(si, n);
+        const bool sounded = runEffect(si, n);
         if (s.wetDelta == 0) {
+            if (!sounded) continue; // adds round32(0) = 0
             // No ramp: every frame of the buffer takes the same wet gain.
             const std::int64_t wet = s.wet;
             for (int i = 0; i < n; ++i) {

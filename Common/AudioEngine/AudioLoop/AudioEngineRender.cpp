@@ -101,10 +101,14 @@ void AudioEngine::renderFrames(int start, int count, const eGroupState* groupSta
     // Recorded-audio streams of the groups.
     for (int gi = 0; gi < engine::kGroupCount; ++gi) {
         GroupStream& g = m_groups[static_cast<std::size_t>(gi)];
-        const bool streaming = groupStates[gi] == kGroupStreaming;
+        if (groupStates[gi] != kGroupStreaming) {
+            // Only the gain ramps move: count steps at once, the value the frame-by-frame steps reach.
+            for (int k = 0; k < 6; ++k)
+                g.current[k] = static_cast<std::int32_t>(g.current[k] - std::int64_t{g.delta[k]} * count);
+            continue;
+        }
         for (int i = start; i < end; ++i) {
             for (int k = 0; k < 6; ++k) g.current[k] -= g.delta[k];
-            if (!streaming) continue;
             const std::int64_t L = std::int64_t{static_cast<std::int32_t>(
                                        g.left[static_cast<std::size_t>(i)] * kStreamSampleScale)} *
                                    kStreamSampleShift;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -102,4 +103,43 @@ TEST(StreamEngineThreaded, ManyWavesFromFewBuffersNeverPlayAnotherBlock)
     EXPECT_EQ(wrongFrames.load(), 0u) << "of " << answered.load() << " answered pulls";
     EXPECT_GT(answered.load(), 0u);
     EXPECT_EQ(violations.load(), 0u); // the wake-ups of the engine thread included
+}
+
+// The engine thread sleeps without a time-out, so a wake-up lost between its last look at the rings and its
+// sleep would leave a request untaken for good. Each request here comes just as the engine has emptied the
+// rings and is on its way to sleep; every one must be taken.
+TEST(StreamEngineThreaded, EveryRequestOfTheRenderThreadWakesTheEngine)
+{
+    const std::string folder = wavtest::tempPath("wake-streams");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    StreamEngine engine;
+    ASSERT_EQ(engine.Initialize(4, folder, true), 0);
+    ASSERT_TRUE(engine.AddStreamingFileAbs(writeWave(folder, 0), 0));
+    engine.WaitUntilIdle();
+
+    constexpr int kRequests = 5000;
+    int taken = 0;
+    std::size_t violations = 0;
+    std::thread render([&] {
+        std::vector<float> left(64), right(64);
+        for (; taken < kRequests; ++taken) {
+            dvtest::resetRealtimeViolations();
+            {
+                dvtest::RealtimeScope scope;
+                // Another block each time, so no request is folded into the one before.
+                engine.PullSamples(0, (taken % 3) * StreamEngine::kBlockFrames, 64, left.data(),
+                                   right.data());
+            }
+            violations += dvtest::realtimeViolations().total();
+            // A guard against hanging the suite, not a measure of speed.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (engine.GetQueuedPcmCommandCount() != 0 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            if (engine.GetQueuedPcmCommandCount() != 0) break;
+        }
+    });
+    render.join();
+    EXPECT_EQ(taken, kRequests) << "a request stayed untaken: the engine slept through its wake-up";
+    EXPECT_EQ(violations, 0u);
 }

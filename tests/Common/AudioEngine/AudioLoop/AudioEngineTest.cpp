@@ -405,33 +405,29 @@ TEST(AudioEngineEffects, LofiAtZeroPassesInputAndReducesDryByHalfTheMix)
     EXPECT_NEAR(out[5000].left, full * 0.75, full * 0.02);
 }
 
-TEST(AudioEngineGolden, FixedPointScenariosKeepTheirOutput)
+namespace {
+
+struct GoldenScenario
 {
-    struct Scenario
+    const char* name;
+    Audio::eFX fx0;
+    Audio::eFX fx1;
+    std::uint64_t hash;
+};
+
+// The golden scenarios' two looped instruments and effect settings; the samples live as long as the engine.
+struct GoldenRig
+{
+    Sample saw =
+        makeSample(30000, [](std::size_t i) { return static_cast<std::int16_t>((i * 97) % 16000 - 8000); });
+    Sample sq = makeSample(
+        30000, [](std::size_t i) { return static_cast<std::int16_t>((i / 50) % 2 ? 6000 : -6000); });
+    std::vector<AudioEngine::tSampleData> z1{zoneOf(saw)}, z2{zoneOf(sq, 48)};
+    AudioEngine e{16};
+
+    GoldenRig(Audio::eFX fx0, Audio::eFX fx1)
     {
-        const char* name;
-        Audio::eFX fx0;
-        Audio::eFX fx1;
-        std::uint64_t hash;
-    };
-    // Regenerate by running with DV_PRINT_GOLDEN=1 after a deliberate change of the fixed-point rules.
-    const Scenario scenarios[] = {
-        {"voices", Audio::kFXNone, Audio::kFXNone, 0x7e9ba5b2b50b3f9aull},
-        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus, 0x94a5c4d4d7455297ull},
-        {"flanger+lofi", Audio::kFXFlanger, Audio::kFXLofi, 0xa1b24eb8f5fa330cull},
-        {"lowpass+highpass", Audio::kFXLowPass, Audio::kFXHighPass, 0xfb89aca9bbfcac61ull},
-        {"bandpass+delay", Audio::kFXBandPass, Audio::kFXDelay, 0x2b3e97d08c513210ull},
-    };
-    const bool print = std::getenv("DV_PRINT_GOLDEN") != nullptr;
-    for (const Scenario& sc : scenarios) {
-        SCOPED_TRACE(sc.name);
-        AudioEngine e(16);
         e.setBPM(133.0f);
-        Sample saw = makeSample(
-            30000, [](std::size_t i) { return static_cast<std::int16_t>((i * 97) % 16000 - 8000); });
-        Sample sq = makeSample(
-            30000, [](std::size_t i) { return static_cast<std::int16_t>((i / 50) % 2 ? 6000 : -6000); });
-        std::vector<AudioEngine::tSampleData> z1{zoneOf(saw)}, z2{zoneOf(sq, 48)};
         z1[0].loopStart = 1000;
         z1[0].loopLength = 777.5f;
         e.setChannelSample(0, &z1);
@@ -443,27 +439,82 @@ TEST(AudioEngineGolden, FixedPointScenariosKeepTheirOutput)
         e.setChannelGlide(16, 0.3f);
         e.setChannelLegato(16, true);
         e.setChannelOneshot(16, false);
-        e.setFX(sc.fx0, 0);
+        e.setFX(fx0, 0);
         e.setFXValueX(0.3f, 0);
         e.setFXValueY(0.6f, 0, false);
         e.setFXValueS(0.7f, 0);
-        e.setFX(sc.fx1, 1);
+        e.setFX(fx1, 1);
         e.setFXValueX(0.8f, 1);
         e.setFXValueY(0.25f, 1, false);
         e.setFXValueS(0.4f, 1);
+    }
+};
+
+// Compares a scenario's output with its recorded hash, after checking it made sound.
+void expectGolden(const GoldenScenario& sc, const std::vector<tStereo16bit>& all)
+{
+    int loud = 0;
+    for (const auto& f : all) loud += std::abs(f.left) > 100;
+    EXPECT_GT(loud, 10000) << "the scenario must make sound";
+    const std::uint64_t h = fnv1a(all);
+    if (std::getenv("DV_PRINT_GOLDEN") != nullptr)
+        std::printf("golden %s 0x%016llxull\n", sc.name, static_cast<unsigned long long>(h));
+    if (sc.hash != 0) {
+        EXPECT_EQ(h, sc.hash);
+    }
+}
+
+void append(std::vector<tStereo16bit>& all, const std::vector<tStereo16bit>& part)
+{
+    all.insert(all.end(), part.begin(), part.end());
+}
+
+} // namespace
+
+TEST(AudioEngineGolden, FixedPointScenariosKeepTheirOutput)
+{
+    // Regenerate by running with DV_PRINT_GOLDEN=1 after a deliberate change of the fixed-point rules.
+    const GoldenScenario scenarios[] = {
+        {"voices", Audio::kFXNone, Audio::kFXNone, 0x7e9ba5b2b50b3f9aull},
+        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus, 0x94a5c4d4d7455297ull},
+        {"flanger+lofi", Audio::kFXFlanger, Audio::kFXLofi, 0xa1b24eb8f5fa330cull},
+        {"lowpass+highpass", Audio::kFXLowPass, Audio::kFXHighPass, 0xfb89aca9bbfcac61ull},
+        {"bandpass+delay", Audio::kFXBandPass, Audio::kFXDelay, 0x2b3e97d08c513210ull},
+    };
+    for (const GoldenScenario& sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        GoldenRig rig(sc.fx0, sc.fx1);
         std::vector<tStereo16bit> all;
-        auto add = [&](std::vector<tStereo16bit> part) { all.insert(all.end(), part.begin(), part.end()); };
-        add(run(e, {noteEvent(0, true, 0, 60, 100, 1), noteEvent(17, true, 16, 48, 90, 2)}, 3000, 300));
-        add(run(e, {noteEvent(5, true, 16, 55, 127, 3), noteEvent(200, false, 0, 60, 0, 1)}, 5000, 250));
-        add(run(e, {noteEvent(0, false, 16, 55, 0, 3), noteEvent(3, true, 0, 67, 64, 4)}, 9000, 512));
-        int loud = 0;
-        for (const auto& f : all) loud += std::abs(f.left) > 100;
-        EXPECT_GT(loud, 10000) << "the scenario must make sound";
-        const std::uint64_t h = fnv1a(all);
-        if (print) std::printf("golden %s 0x%016llxull\n", sc.name, static_cast<unsigned long long>(h));
-        if (sc.hash != 0) {
-            EXPECT_EQ(h, sc.hash);
-        }
+        append(all, run(rig.e, {noteEvent(0, true, 0, 60, 100, 1), noteEvent(17, true, 16, 48, 90, 2)}, 3000,
+                        300));
+        append(all, run(rig.e, {noteEvent(5, true, 16, 55, 127, 3), noteEvent(200, false, 0, 60, 0, 1)}, 5000,
+                        250));
+        append(all,
+               run(rig.e, {noteEvent(0, false, 16, 55, 0, 3), noteEvent(3, true, 0, 67, 64, 4)}, 9000, 512));
+        expectGolden(sc, all);
+    }
+}
+
+// Silence long enough for every echo to die and every line to empty, then notes again: the line effects
+// skip the silent stretch, and what follows must be what running every frame of it gives.
+TEST(AudioEngineGolden, LineEffectsSoundTheSameAfterALongSilence)
+{
+    const GoldenScenario scenarios[] = {
+        {"delay+chorus", Audio::kFXDelay, Audio::kFXChorus, 0xd9351067e70ec9bbull},
+        {"flanger+delay", Audio::kFXFlanger, Audio::kFXDelay, 0x72ebc3a9a3f9a9a3ull},
+    };
+    for (const GoldenScenario& sc : scenarios) {
+        SCOPED_TRACE(sc.name);
+        GoldenRig rig(sc.fx0, sc.fx1);
+        std::vector<tStereo16bit> all;
+        append(all, run(rig.e, {noteEvent(0, true, 0, 60, 100, 1), noteEvent(17, true, 16, 48, 90, 2)}, 3000,
+                        300));
+        append(all, run(rig.e, {noteEvent(0, false, 0, 60, 0, 1), noteEvent(0, false, 16, 48, 0, 2)}, 300000,
+                        256));
+        EXPECT_EQ(all.back().left, 0) << "the echoes must have died";
+        append(all, run(rig.e, {noteEvent(5, true, 16, 55, 127, 3), noteEvent(9, true, 0, 67, 64, 4)}, 20000,
+                        256));
+        expectGolden(sc, all);
     }
 }
 
