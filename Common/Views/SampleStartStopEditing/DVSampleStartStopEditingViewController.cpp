@@ -331,20 +331,30 @@ void DVSampleStartStopEditingViewController::viewWillAppear(bool)
 
 void DVSampleStartStopEditingViewController::viewDidLayoutSubviews()
 {
-    layoutSubviews();
     if (m_waveformView) {
         m_waveformView->view().setFrame(m_waveformPlaceholder->bounds());
+        // The waveform learns its width here; the visible duration it reports depends on it.
+        m_waveformView->viewDidLayoutSubviews();
         m_waveformView->refresh();
+        if (m_isLoaded) {
+            m_zeroPointTime = m_waveformView->msWaveOffset() / 1000.0;
+            m_duration = m_waveformView->msWaveScreenDuration() / 1000.0;
+            recomputeSpeed();
+        }
     }
+    layoutSubviews();
+    updateStartStopPositions();
     for (auto* shadow : {m_topShadow.get(), m_bottomShadow.get()}) {
         ui::Rect f = shadow->frame();
         f.size.width = static_cast<double>(m_viewLength);
         shadow->setFrame(f);
     }
+    // Each position is set to another value and back, so the views move even when it is unchanged (a
+    // position of 0 goes through 1).
     const std::int64_t start = m_startXPosition, end = m_endXPosition;
-    setStartXPosition(0);
+    setStartXPosition(start == 0 ? 1 : 0);
     setStartXPosition(start);
-    setEndXPosition(0);
+    setEndXPosition(end == 0 ? 1 : 0);
     setEndXPosition(end);
 }
 
@@ -382,9 +392,8 @@ void DVSampleStartStopEditingViewController::startImportWave()
         if (!m_pastedSample) {
             m_pastedSample = ProjectInfo::get().getSampleData(*m_audioFilePath);
             AudioFileIO io;
-            if (m_pastedSample && io.readFile(*m_audioFilePath, m_pastedSample, *m_audioFilePath)) {
-                m_pastedSample->loadSound();
-            } else {
+            // The read leaves the slot with one use, the editor's.
+            if (!m_pastedSample || !io.readFile(*m_audioFilePath, m_pastedSample, *m_audioFilePath)) {
                 releasePastedSample();
                 m_viewShouldClose = true;
                 showErrorMessage(kPrepareFailedMessage);
