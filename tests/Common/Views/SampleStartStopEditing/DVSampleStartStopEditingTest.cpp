@@ -379,7 +379,6 @@ TEST_F(SampleEditor, PastedFileOpensWithTenSecondsAndGivesItsSlotBack)
 
 TEST_F(SampleEditor, ShortSelectionPlaysItsOwnCopyToItsEnd)
 {
-    const std::string file = pasted("short.wav", 4);
     struct Case
     {
         float start, duration;
@@ -388,7 +387,8 @@ TEST_F(SampleEditor, ShortSelectionPlaysItsOwnCopyToItsEnd)
     // Frames are the times (as the waveform reports them, in single precision) times the rate, truncated.
     for (const Case& c : {Case{1.0f, 0.04f, 1763}, Case{0.0f, 0.0f, 1}, Case{1.0f, 0.0f, 1}}) {
         SCOPED_TRACE(c.start + c.duration);
-        open(Editor::initWithAudioFile(file, "Mail", "Short", &finish));
+        // Closing deletes the pasted copy: each case pastes its own.
+        open(Editor::initWithAudioFile(pasted("short.wav", 4), "Mail", "Short", &finish));
         editor->setEditPosition(c.start, c.duration, 0);
         editor->playButtonPressed();
         ASSERT_TRUE(editor->isPlaying());
