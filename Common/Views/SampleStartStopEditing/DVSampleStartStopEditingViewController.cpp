@@ -320,6 +320,7 @@ void DVSampleStartStopEditingViewController::viewDidLoad()
     m_waveformView->setDelegate(this);
     m_waveformView->view().setFrame(m_waveformPlaceholder->bounds());
     m_waveformPlaceholder->addSubview(m_waveformView->viewRef());
+    m_waveformView->updateColors(); // drawn in the selected pad's colour
     if (phone) view().setTransform(ui::AffineTransform::rotation(-std::numbers::pi / 2));
     m_playCursorImageView->setHidden(true);
 }
@@ -376,6 +377,11 @@ void DVSampleStartStopEditingViewController::show()
         else
             view().setFrame(bounds);
         manager->showDialog(viewRef(), false);
+        // The stack places a dialog by its frame; the turned editor keeps its landscape bounds, centred.
+        if (isPhone()) {
+            view().setBounds({{0, 0}, contentSize(ui::DeviceProfile::current())});
+            view().setCenter({bounds.midX(), bounds.midY()});
+        }
     }
     startImportWave();
 }

@@ -500,6 +500,9 @@ TEST_F(SampleEditor, SongRestoresItsSelectionAndZoomAndBackAbortsAnImport)
 
 TEST_F(SampleEditor, FixturePages)
 {
+    GroupInfo& group = *ProjectInfo::get().getGroup(0);
+    group.setChannelGroupMode(eGroupDataModePads);
+    session->SetColorForPad(0, group.getCurrentChannel(), 4); // the waveform takes the selected pad's colour
     for (const char* device : {"ipad", "iphone6"}) {
         SCOPED_TRACE(device);
         open(Editor::initWithAudioFile(pasted("fixture.wav", 6), "Mail", "Fixture take", &finish), device);
