@@ -23,6 +23,7 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
+#include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
@@ -75,6 +76,7 @@ void registerEveryScreen()
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
+    DVSampleStartStopEditingViewController::registerLayout();
 }
 
 std::string documents()
