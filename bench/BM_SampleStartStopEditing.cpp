@@ -40,7 +40,9 @@ void writeTone(const std::filesystem::path& path, int frames)
     out << "data";
     put(data, 4);
     for (int i = 0; i < frames; ++i)
-        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(20000 * std::exp(-i / 200000.0) * std::sin(i * 0.03))), 2);
+        put(static_cast<std::uint16_t>(
+                static_cast<std::int16_t>(20000 * std::exp(-i / 200000.0) * std::sin(i * 0.03))),
+            2);
 }
 
 void BM_SampleStartStopPreviewFrame(benchmark::State& state)
@@ -58,13 +60,16 @@ void BM_SampleStartStopPreviewFrame(benchmark::State& state)
         DVDialogManager::Environment env;
         env.rootView = [&] { return &root->view(); };
         DVDialogManager manager(env);
-        const std::filesystem::path file = std::filesystem::path(ConstStrings::sharedString().tmpPath()) / "bm-paste.wav";
+        const std::filesystem::path file =
+            std::filesystem::path(ConstStrings::sharedString().tmpPath()) / "bm-paste.wav";
         writeTone(file, 44100 * 20);
-        auto editor = DVSampleStartStopEditingViewController::initWithAudioFile(file.string(), "Bench", "Bench", nullptr);
+        auto editor = DVSampleStartStopEditingViewController::initWithAudioFile(file.string(), "Bench",
+                                                                                "Bench", nullptr);
         editor->setPlayerFactory([] {
             audio::NullDeviceOptions options;
             options.mode = audio::NullDeviceOptions::Mode::Stepped;
-            return std::make_unique<media::LocalFilePlayer>(std::make_unique<audio::NullAudioDevice>(options));
+            return std::make_unique<media::LocalFilePlayer>(
+                std::make_unique<audio::NullAudioDevice>(options));
         });
         editor->show();
         host.frame();

@@ -59,7 +59,8 @@ bool LocalFilePlayer::open(const std::string& path)
 void LocalFilePlayer::setCurrentTime(double seconds)
 {
     const double frame = std::max(0.0, seconds) * m_rate;
-    m_position.store(std::min(static_cast<std::uint64_t>(frame), static_cast<std::uint64_t>(m_frames.size() / 2)));
+    m_position.store(
+        std::min(static_cast<std::uint64_t>(frame), static_cast<std::uint64_t>(m_frames.size() / 2)));
 }
 
 double LocalFilePlayer::currentTime() const

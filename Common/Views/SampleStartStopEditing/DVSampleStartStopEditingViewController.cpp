@@ -6,9 +6,7 @@
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/AudioIO/AudioFileIO.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDAsset.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
@@ -58,9 +56,9 @@ const char* const kOutlets[] = {"dialogView",
 
 struct Metrics
 {
-    double margin;        // the cursors' handles lie in this margin at each end of the track
-    double top;           // where the waveform begins
-    double bottom;        // the room under the waveform for the bar and the buttons
+    double margin; // the cursors' handles lie in this margin at each end of the track
+    double top;    // where the waveform begins
+    double bottom; // the room under the waveform for the bar and the buttons
 };
 
 constexpr Metrics kTablet{27, 84, 130};
@@ -96,7 +94,8 @@ bool isInside(const std::filesystem::path& file, const std::filesystem::path& fo
 
 } // namespace
 
-DVSampleStartStopEditingViewController::DVSampleStartStopEditingViewController() : ui::ViewController(kLayoutName)
+DVSampleStartStopEditingViewController::DVSampleStartStopEditingViewController()
+    : ui::ViewController(kLayoutName)
 {
     registerLayout();
 }
@@ -107,7 +106,8 @@ DVSampleStartStopEditingViewController::~DVSampleStartStopEditingViewController(
 }
 
 ui::Ref<DVSampleStartStopEditingViewController>
-DVSampleStartStopEditingViewController::initWithChannel(MidiChannel* channel, DVSampleStartStopEditingViewDelegate* d)
+DVSampleStartStopEditingViewController::initWithChannel(MidiChannel* channel,
+                                                        DVSampleStartStopEditingViewDelegate* d)
 {
     auto editor = ui::make<DVSampleStartStopEditingViewController>();
     editor->m_channel = channel;
@@ -131,8 +131,9 @@ ui::Ref<DVSampleStartStopEditingViewController> DVSampleStartStopEditingViewCont
     return editor;
 }
 
-ui::Ref<DVSampleStartStopEditingViewController> DVSampleStartStopEditingViewController::initWithiTunesSongData(
-    std::shared_ptr<const DViTunesSongData> song, DVSampleStartStopEditingViewDelegate* d)
+ui::Ref<DVSampleStartStopEditingViewController>
+DVSampleStartStopEditingViewController::initWithiTunesSongData(std::shared_ptr<const DViTunesSongData> song,
+                                                               DVSampleStartStopEditingViewDelegate* d)
 {
     auto editor = ui::make<DVSampleStartStopEditingViewController>();
     editor->m_song = std::move(song);
@@ -143,15 +144,16 @@ ui::Ref<DVSampleStartStopEditingViewController> DVSampleStartStopEditingViewCont
 void DVSampleStartStopEditingViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVSampleStartStopEditingViewController>(kLayoutName,
-                                                                  &DVSampleStartStopEditingViewController::build,
-                                                                  {std::begin(kOutlets), std::end(kOutlets)});
+        ui::layouts().add<DVSampleStartStopEditingViewController>(
+            kLayoutName, &DVSampleStartStopEditingViewController::build,
+            {std::begin(kOutlets), std::end(kOutlets)});
         return true;
     }();
     (void)registered;
 }
 
-void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx, DVSampleStartStopEditingViewController& o)
+void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
+                                                   DVSampleStartStopEditingViewController& o)
 {
     const bool pad = ctx.profile().isPad();
     const Metrics mt = pad ? kTablet : kPhone;
@@ -178,23 +180,30 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx, DVSam
     back.setBackgroundImage(ui::Image::named("BackButton"), ui::kStateNormal);
     back.setBackgroundImage(ui::Image::named("BackButtonTouch"), ui::kStateHighlighted);
     back.accessibilityLabel = "Back";
-    back.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::backButtonPressed), ui::kTouchUpInside);
-    auto& cancel = ctx.outlet("cancelButton", o.m_cancelButton, ui::make<ui::Button>(ui::Rect{12, 12, 64, 30}));
+    back.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::backButtonPressed),
+                   ui::kTouchUpInside);
+    auto& cancel =
+        ctx.outlet("cancelButton", o.m_cancelButton, ui::make<ui::Button>(ui::Rect{12, 12, 64, 30}));
     cancel.setBackgroundImage(ui::Image::named("CancelButton"), ui::kStateNormal);
     cancel.setBackgroundImage(ui::Image::named("CancelButtonDown"), ui::kStateHighlighted);
     cancel.accessibilityLabel = "Cancel";
     // Pasted audio has Cancel in place of Back, with the same meaning.
-    cancel.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::backButtonPressed), ui::kTouchUpInside);
-    auto& apply = ctx.outlet("applyButton", o.m_applyButton, ui::make<ui::Button>(ui::Rect{w - 108, 9, 96, 36}));
+    cancel.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::backButtonPressed),
+                     ui::kTouchUpInside);
+    auto& apply =
+        ctx.outlet("applyButton", o.m_applyButton, ui::make<ui::Button>(ui::Rect{w - 108, 9, 96, 36}));
     apply.accessibilityLabel = "Apply";
-    apply.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::applyButtonPressed), ui::kTouchUpInside);
-    auto& title = ctx.outlet("screenTitleLabel", o.m_screenTitleLabel, ui::make<ui::Label>(ui::Rect{w / 2 - 150, 12, 300, 30}));
+    apply.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::applyButtonPressed),
+                    ui::kTouchUpInside);
+    auto& title = ctx.outlet("screenTitleLabel", o.m_screenTitleLabel,
+                             ui::make<ui::Label>(ui::Rect{w / 2 - 150, 12, 300, 30}));
     title.setFont(ui::Font::bold(pad ? 20 : 17));
     title.setTextColor(ui::Color{0.94, 0.94, 0.95, 1});
     title.setTextAlignment(ui::TextAlignment::Center);
 
     const double infoY = waveTop - 26;
-    auto& name = ctx.outlet("sampleNameLabel", o.m_sampleNameLabel, ui::make<ui::Label>(ui::Rect{m, infoY, w * 0.6, 20}));
+    auto& name = ctx.outlet("sampleNameLabel", o.m_sampleNameLabel,
+                            ui::make<ui::Label>(ui::Rect{m, infoY, w * 0.6, 20}));
     name.setFont(ui::Font::system(pad ? 15 : 13));
     name.setTextColor(ui::Color{0.85, 0.85, 0.87, 1});
     auto& total = ctx.outlet("sampleDurationLabel", o.m_sampleDurationLabel,
@@ -202,9 +211,9 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx, DVSam
     total.setFont(ui::Font::system(pad ? 15 : 13));
     total.setTextColor(ui::Color{0.65, 0.65, 0.68, 1});
     total.setTextAlignment(ui::TextAlignment::Right);
-    for (ui::View* v : {static_cast<ui::View*>(&back), static_cast<ui::View*>(&cancel),
-                        static_cast<ui::View*>(&apply), static_cast<ui::View*>(&title),
-                        static_cast<ui::View*>(&name), static_cast<ui::View*>(&total)})
+    for (ui::View* v :
+         {static_cast<ui::View*>(&back), static_cast<ui::View*>(&cancel), static_cast<ui::View*>(&apply),
+          static_cast<ui::View*>(&title), static_cast<ui::View*>(&name), static_cast<ui::View*>(&total)})
         dialog.addSubview(v->shared_from_this());
 
     ctx.outlet("waveformPlaceholder", o.m_waveformPlaceholder,
@@ -222,7 +231,8 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx, DVSam
                ui::make<ui::ImageView>(ui::Rect{m, waveTop, 3, waveHeight}));
     o.m_playCursorImageView->setImage(stretchableImageNamed("WaveFormPlayCursor"));
     ctx.outlet("topShadow", o.m_topShadow, ui::make<ui::ImageView>(ui::Rect{0, waveTop, w, 10}));
-    ctx.outlet("bottomShadow", o.m_bottomShadow, ui::make<ui::ImageView>(ui::Rect{0, waveTop + waveHeight - 10, w, 10}));
+    ctx.outlet("bottomShadow", o.m_bottomShadow,
+               ui::make<ui::ImageView>(ui::Rect{0, waveTop + waveHeight - 10, w, 10}));
     o.m_topShadow->setHidden(pad);
     o.m_bottomShadow->setHidden(pad);
     for (auto* v : {o.m_startLineImageView.get(), o.m_endLineImageView.get(), o.m_playCursorImageView.get(),
@@ -233,14 +243,16 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx, DVSam
     auto& startView = ctx.outlet("startInteractionView", o.m_startInteractionView,
                                  ui::make<DVUserInteractionView>(ui::Rect{0, waveTop, area, waveHeight}));
     startView.accessibilityLabel = "Start cursor";
-    auto& endView = ctx.outlet("endInteractionView", o.m_endInteractionView,
-                               ui::make<DVUserInteractionView>(ui::Rect{w - area, waveTop, area, waveHeight}));
+    auto& endView =
+        ctx.outlet("endInteractionView", o.m_endInteractionView,
+                   ui::make<DVUserInteractionView>(ui::Rect{w - area, waveTop, area, waveHeight}));
     endView.accessibilityLabel = "End cursor";
     dialog.addSubview(o.m_startInteractionView);
     dialog.addSubview(o.m_endInteractionView);
 
     const double barY = waveTop + waveHeight + 6;
-    auto& bar = ctx.outlet("infoBarControl", o.m_infoBarControl, ui::make<DVInfoBarControl>(ui::Rect{0, barY, w, 30}));
+    auto& bar = ctx.outlet("infoBarControl", o.m_infoBarControl,
+                           ui::make<DVInfoBarControl>(ui::Rect{0, barY, w, 30}));
     bar.accessibilityLabel = "Selection bar";
     dialog.addSubview(o.m_infoBarControl);
     auto& selection = ctx.outlet("selectionDurationLabel", o.m_selectionDurationLabel,
@@ -251,14 +263,18 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx, DVSam
     dialog.addSubview(o.m_selectionDurationLabel);
 
     const double buttonY = h - (pad ? 62 : 50), side = pad ? 52 : 44;
-    auto& play = ctx.outlet("playButton", o.m_playButton, ui::make<ui::Button>(ui::Rect{w / 2 - side - 10, buttonY, side, side}));
+    auto& play = ctx.outlet("playButton", o.m_playButton,
+                            ui::make<ui::Button>(ui::Rect{w / 2 - side - 10, buttonY, side, side}));
     play.accessibilityLabel = "Play";
-    play.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::playButtonPressed), ui::kTouchUpInside);
-    auto& stopButton = ctx.outlet("stopButton", o.m_stopButton, ui::make<ui::Button>(ui::Rect{w / 2 + 10, buttonY, side, side}));
+    play.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::playButtonPressed),
+                   ui::kTouchUpInside);
+    auto& stopButton = ctx.outlet("stopButton", o.m_stopButton,
+                                  ui::make<ui::Button>(ui::Rect{w / 2 + 10, buttonY, side, side}));
     stopButton.setBackgroundImage(ui::Image::named("WaveFormStopBtn"), ui::kStateNormal);
     stopButton.setBackgroundImage(ui::Image::named("WaveFormStopBtnTouch"), ui::kStateHighlighted);
     stopButton.accessibilityLabel = "Stop";
-    stopButton.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::stopButtonPressed), ui::kTouchUpInside);
+    stopButton.addTarget(ui::action(&o, &DVSampleStartStopEditingViewController::stopButtonPressed),
+                         ui::kTouchUpInside);
     stopButton.setEnabled(false);
     dialog.addSubview(o.m_playButton);
     dialog.addSubview(o.m_stopButton);
@@ -314,8 +330,8 @@ void DVSampleStartStopEditingViewController::viewDidLoad()
     m_doubleTap = doubleTap;
     m_waveformPlaceholder->addGestureRecognizer(m_doubleTap);
     m_backgroundObserver = foundation::NotificationCenter::defaultCenter().addObserver(
-        std::string(ui::kApplicationDidEnterBackgroundNotification), [this](const foundation::Notification&) { stop(); },
-        this);
+        std::string(ui::kApplicationDidEnterBackgroundNotification),
+        [this](const foundation::Notification&) { stop(); }, this);
     m_waveformView = ui::make<WaveformView>();
     m_waveformView->setDelegate(this);
     m_waveformView->view().setFrame(m_waveformPlaceholder->bounds());
@@ -395,22 +411,15 @@ void DVSampleStartStopEditingViewController::startImportWave()
         m_endTime = std::min(duration, kMaxSelectionSeconds);
     };
     if (m_audioFilePath) {
-        if (!m_pastedSample) {
-            m_pastedSample = ProjectInfo::get().getSampleData(*m_audioFilePath);
-            AudioFileIO io;
-            // The read leaves the slot with one use, the editor's.
-            if (!m_pastedSample || !io.readFile(*m_audioFilePath, m_pastedSample, *m_audioFilePath)) {
-                releasePastedSample();
-                m_viewShouldClose = true;
-                showErrorMessage(kPrepareFailedMessage);
-                return;
-            }
+        if (!m_pastedSample.sample() && !m_pastedSample.load(ProjectInfo::get(), *m_audioFilePath)) {
+            m_viewShouldClose = true;
+            showErrorMessage(kPrepareFailedMessage);
+            return;
         }
         m_sampleNameLabel->setText(m_exportFileName);
-        const float rate = m_pastedSample->getSampleRate() > 0 ? m_pastedSample->getSampleRate() : 44100.0f;
-        selectFirst(m_pastedSample->getSampleEnd() / static_cast<double>(rate));
+        selectFirst(m_pastedSample.sampleEnd() / static_cast<double>(m_pastedSample.sampleRate()));
         m_sampleDurationLabel->setText(timeString(m_trackDuration));
-        m_waveformView->setDataFromSampleData(m_pastedSample);
+        m_waveformView->setDataFromSampleData(m_pastedSample.sample());
     } else if (m_channel) {
         m_sampleNameLabel->setText(m_channel->getName());
         const auto& entries = m_channel->getAUSampleData();
@@ -462,11 +471,11 @@ void DVSampleStartStopEditingViewController::preparePreviewCopy()
     if (!source) return;
     bool done = false;
     if (m_channel && m_channel->getReversed()) {
-        AudioFileIO io;
-        done = io.writeCuttedFile(0, -1, *source, copy, true);
+        done = PooledSampleFile::writeCut(0, -1, *source, copy, true);
     } else {
         std::filesystem::create_directories(std::filesystem::path(copy).parent_path(), ec);
-        done = std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, ec);
+        done =
+            std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, ec);
     }
     if (!done) showErrorMessage(kPrepareFailedMessage);
 }
@@ -481,8 +490,10 @@ void DVSampleStartStopEditingViewController::setIsLoaded(bool loaded)
 
 void DVSampleStartStopEditingViewController::setControlBarHidden(bool hidden)
 {
-    for (ui::View* v : {static_cast<ui::View*>(m_infoBarControl.get()), static_cast<ui::View*>(m_startInteractionView.get()),
-                        static_cast<ui::View*>(m_endInteractionView.get()), static_cast<ui::View*>(m_startLineImageView.get()),
+    for (ui::View* v : {static_cast<ui::View*>(m_infoBarControl.get()),
+                        static_cast<ui::View*>(m_startInteractionView.get()),
+                        static_cast<ui::View*>(m_endInteractionView.get()),
+                        static_cast<ui::View*>(m_startLineImageView.get()),
                         static_cast<ui::View*>(m_endLineImageView.get())})
         v->setHidden(hidden);
 }
@@ -497,14 +508,16 @@ void DVSampleStartStopEditingViewController::play()
     m_stopButton->setEnabled(true);
     setPlayCursorInTime(m_startTime);
     m_playCursorImageView->setHidden(false);
-    std::optional<std::string> file = m_channel ? std::optional<std::string>(ConstStrings::sharedString().sampleEditTempPath())
-                                                : samplePath();
+    std::optional<std::string> file =
+        m_channel ? std::optional<std::string>(ConstStrings::sharedString().sampleEditTempPath())
+                  : samplePath();
     double from = m_startTime;
     const bool reversed = m_channel && m_channel->getReversed();
     if (!reversed && m_endTime - m_startTime < kShortPartSeconds) {
         m_isTooSmallPart = true;
-        file = bufferizeSmallSountPart() ? std::optional<std::string>(ConstStrings::sharedString().samplePreviewTempPath())
-                                         : std::nullopt;
+        file = bufferizeSmallSountPart()
+                   ? std::optional<std::string>(ConstStrings::sharedString().samplePreviewTempPath())
+                   : std::nullopt;
         from = 0;
     }
     m_audioPlayer = m_playerFactory ? m_playerFactory() : std::make_unique<media::LocalFilePlayer>();
@@ -567,8 +580,7 @@ bool DVSampleStartStopEditingViewController::bufferizeSmallSountPart()
     std::filesystem::remove(copy, ec);
     const std::optional<std::string> source = samplePath();
     if (!source) return false;
-    AudioFileIO io;
-    return io.writeCuttedFile(static_cast<int>(start), static_cast<int>(end), *source, copy);
+    return PooledSampleFile::writeCut(start, end, *source, copy);
 }
 
 void DVSampleStartStopEditingViewController::playButtonPressed()
@@ -588,7 +600,8 @@ void DVSampleStartStopEditingViewController::applyButtonPressed()
     if (view().isHidden()) return;
     stop();
     if (m_channel) {
-        m_channel->changeStartStopPositionByTime(static_cast<float>(m_startTime), static_cast<float>(m_endTime));
+        m_channel->changeStartStopPositionByTime(static_cast<float>(m_startTime),
+                                                 static_cast<float>(m_endTime));
         if (g_sessionMgr) {
             g_sessionMgr->SetCurrentProjectEdited(true);
             g_sessionMgr->SetCurrentGroupChanged(GroupDirtyLevelSampleSettings);
@@ -603,9 +616,11 @@ void DVSampleStartStopEditingViewController::applyButtonPressed()
     if (!m_saveCroppedSample) return;
     m_saveCroppedSample->setDelegate(this);
     const double rate = rateForFrames();
-    m_saveCroppedSample->setData(static_cast<std::int64_t>(m_startTime * rate), static_cast<std::int64_t>(m_endTime * rate),
+    m_saveCroppedSample->setData(static_cast<std::int64_t>(m_startTime * rate),
+                                 static_cast<std::int64_t>(m_endTime * rate),
                                  (m_endTime - m_startTime) * 1000.0);
-    m_saveCroppedSample->setSaveFileName(DVTextField::cleanedGeneralName(foundation::trimmed(m_sampleNameLabel->text())));
+    m_saveCroppedSample->setSaveFileName(
+        DVTextField::cleanedGeneralName(foundation::trimmed(m_sampleNameLabel->text())));
     m_saveCroppedSample->setSourcePath(samplePath().value_or(std::string()));
     m_saveCroppedSample->show();
 }
@@ -623,7 +638,8 @@ void DVSampleStartStopEditingViewController::didSaveCroppedSample(const std::str
 {
     stop();
     foundation::NotificationCenter::defaultCenter().post(
-        kSampleDidLoadNotification, nullptr, {}, foundation::Dictionary{{"channel", foundation::Value(currentChannelIndex())}});
+        kSampleDidLoadNotification, nullptr, {},
+        foundation::Dictionary{{"channel", foundation::Value(currentChannelIndex())}});
     closeViewWithNewPath(name, !m_audioFilePath.has_value());
 }
 
@@ -632,13 +648,15 @@ void DVSampleStartStopEditingViewController::didFailWithError(const std::string&
     showErrorMessage(error);
 }
 
-void DVSampleStartStopEditingViewController::closeViewWithNewPath(const std::optional<std::string>& name, bool reopen)
+void DVSampleStartStopEditingViewController::closeViewWithNewPath(const std::optional<std::string>& name,
+                                                                  bool reopen)
 {
     const auto keepAlive = m_selfHold; // the delegate may let go of the last other reference
     stop();
     if (m_song && m_waveformView) {
         const std::string id = std::to_string(m_song->mediaItem().persistentId);
-        m_waveformView->saveEditingPosition(WaveformView::cachePathForSong(id, "wcd"), m_startTime, m_endTime - m_startTime);
+        m_waveformView->saveEditingPosition(WaveformView::cachePathForSong(id, "wcd"), m_startTime,
+                                            m_endTime - m_startTime);
     }
     if (m_audioFilePath && !reopen) {
         // Only the paste step's own copy is ours to delete; a file elsewhere belongs to the user.
@@ -652,7 +670,7 @@ void DVSampleStartStopEditingViewController::closeViewWithNewPath(const std::opt
         if (m_song) Analytics::passCheckpoint("SOUNDBROWSER iTunes Import");
     }
     if (!reopen) {
-        releasePastedSample();
+        m_pastedSample.release();
         DVDialogManager* manager = DVDialogManager::shared();
         if (manager && (!isPhone() || !rootView()))
             manager->hideDialog(viewRef());
@@ -676,18 +694,11 @@ void DVSampleStartStopEditingViewController::closeSaveDialog()
     dialog->close();
 }
 
-void DVSampleStartStopEditingViewController::releasePastedSample()
-{
-    if (!m_pastedSample) return;
-    // The editor's use goes; when nobody else (a channel) took the sample, the slot is released too.
-    if (m_pastedSample->deleteSample(0)) m_pastedSample->deleteSample(0);
-    m_pastedSample = nullptr;
-}
-
 void DVSampleStartStopEditingViewController::releaseUI()
 {
     stop();
-    if (m_backgroundObserver) foundation::NotificationCenter::defaultCenter().removeObserver(m_backgroundObserver);
+    if (m_backgroundObserver)
+        foundation::NotificationCenter::defaultCenter().removeObserver(m_backgroundObserver);
     m_backgroundObserver = 0;
     if (m_waveformView) {
         m_waveformView->setDelegate(nullptr);
@@ -695,7 +706,7 @@ void DVSampleStartStopEditingViewController::releaseUI()
         m_waveformView.reset();
     }
     closeSaveDialog();
-    releasePastedSample();
+    m_pastedSample.release();
 }
 
 // ---- errors and the system ----
@@ -724,14 +735,16 @@ void DVSampleStartStopEditingViewController::alertViewDidOk(DVAlertView&)
 std::optional<std::string> DVSampleStartStopEditingViewController::samplePath() const
 {
     if (m_audioFilePath) return m_audioFilePath;
-    if (m_song) return WaveformView::cachePathForSong(std::to_string(m_song->mediaItem().persistentId), "wav");
+    if (m_song)
+        return WaveformView::cachePathForSong(std::to_string(m_song->mediaItem().persistentId), "wav");
     if (m_channel && m_channel->getZoneCount() > 0) {
         const std::string& uri = m_channel->getZone(0)->getObjectURI();
         if (uri.empty()) return std::nullopt;
         CoreDataManager& manager = CoreDataManager::sharedInstance();
         auto context = manager.getManagedContext();
         if (!context) return std::nullopt;
-        if (auto* asset = dynamic_cast<CDAsset*>(manager.getCDObjectForURL(uri, *context))) return asset->absolutePath();
+        if (auto* asset = dynamic_cast<CDAsset*>(manager.getCDObjectForURL(uri, *context)))
+            return asset->absolutePath();
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 // which the visible duration D is spread, Z the time at the waveform's left edge): a time t sits at
 // (t - Z) * A / D + m. The start position is kept m to the left of its time's point, the end position at
 // it. Main thread only; the opener shows it and lets go of it, and it keeps itself alive while shown.
+#include "Common/AudioEngine/ChannelClasses/PooledSampleFile.h"
 #include "Common/Views/Controls/Touch/DVInfoBarControl.h"
 #include "Common/Views/Controls/Touch/DVUserInteractionView.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
@@ -31,7 +32,6 @@
 
 class DViTunesSongData;
 class MidiChannel;
-class SampleData;
 
 class DVSampleStartStopEditingViewDelegate
 {
@@ -65,13 +65,14 @@ public:
     // Makes the preview's player; tests hand in one on a stepped null device.
     using PlayerFactory = std::function<std::unique_ptr<media::LocalFilePlayer>()>;
 
-    static ui::Ref<DVSampleStartStopEditingViewController> initWithChannel(MidiChannel* channel,
-                                                                           DVSampleStartStopEditingViewDelegate* d);
+    static ui::Ref<DVSampleStartStopEditingViewController>
+    initWithChannel(MidiChannel* channel, DVSampleStartStopEditingViewDelegate* d);
     static ui::Ref<DVSampleStartStopEditingViewController>
     initWithAudioFile(const std::string& path, const std::optional<std::string>& sender,
                       const std::optional<std::string>& name, DVSampleStartStopEditingViewDelegate* d);
     static ui::Ref<DVSampleStartStopEditingViewController>
-    initWithiTunesSongData(std::shared_ptr<const DViTunesSongData> song, DVSampleStartStopEditingViewDelegate* d);
+    initWithiTunesSongData(std::shared_ptr<const DViTunesSongData> song,
+                           DVSampleStartStopEditingViewDelegate* d);
 
     DVSampleStartStopEditingViewController();
     ~DVSampleStartStopEditingViewController() override;
@@ -189,7 +190,6 @@ private:
     void preparePreviewCopy();
     void setPlayCursorInTime(double t);
     void releaseUI();
-    void releasePastedSample();
     float rateForFrames();
 
     DVSampleStartStopEditingViewDelegate* m_delegate = nullptr;
@@ -200,7 +200,7 @@ private:
     bool m_hasSampleData = false;
     float m_sampleRate = 44100.0f;
     std::uint32_t m_sampleLength = 0, m_sampleStart = 0, m_sampleEnd = 0;
-    SampleData* m_pastedSample = nullptr; // the pool slot holding a pasted file, given back on closing
+    PooledSampleFile m_pastedSample; // the pasted file in the sample pool, given back on closing
     ui::Ref<WaveformView> m_waveformView;
     std::shared_ptr<DVSaveCroppedSampleDialog> m_saveCroppedSample;
     std::unique_ptr<media::LocalFilePlayer> m_audioPlayer;
@@ -233,8 +233,8 @@ private:
 
     // outlets
     ui::Ref<ui::View> m_dialogView, m_waveformPlaceholder;
-    ui::Ref<ui::ImageView> m_bkgImageView, m_topShadow, m_bottomShadow, m_startLineImageView, m_endLineImageView,
-        m_playCursorImageView;
+    ui::Ref<ui::ImageView> m_bkgImageView, m_topShadow, m_bottomShadow, m_startLineImageView,
+        m_endLineImageView, m_playCursorImageView;
     ui::Ref<ui::Button> m_backButton, m_cancelButton, m_applyButton, m_playButton, m_stopButton;
     ui::Ref<ui::Label> m_screenTitleLabel, m_sampleNameLabel, m_sampleDurationLabel, m_selectionDurationLabel;
     ui::Ref<DVUserInteractionView> m_startInteractionView, m_endInteractionView;

@@ -33,7 +33,8 @@ double DVSampleStartStopEditingViewController::startTimeByX(double x) const
 
 double DVSampleStartStopEditingViewController::endTimeByX(double x) const
 {
-    return (x - static_cast<double>(m_interactionViewLength)) / m_activeViewLength * m_duration + m_zeroPointTime;
+    return (x - static_cast<double>(m_interactionViewLength)) / m_activeViewLength * m_duration +
+           m_zeroPointTime;
 }
 
 void DVSampleStartStopEditingViewController::recomputeSpeed()
@@ -67,8 +68,9 @@ void DVSampleStartStopEditingViewController::setStartXPosition(std::int64_t posi
     }
     if (m_startLineImageView) {
         ui::Rect f = m_startLineImageView->frame();
-        f.size.width = static_cast<double>(std::clamp(position + m_interactionViewLength + m_startLineOffset,
-                                                      m_minStartXValue, std::max(m_minStartXValue, m_maxStartXValue)));
+        f.size.width =
+            static_cast<double>(std::clamp(position + m_interactionViewLength + m_startLineOffset,
+                                           m_minStartXValue, std::max(m_minStartXValue, m_maxStartXValue)));
         m_startLineImageView->setFrame(f);
     }
 }
@@ -87,8 +89,8 @@ void DVSampleStartStopEditingViewController::setEndXPosition(std::int64_t positi
     if (m_endLineImageView) {
         ui::Rect f = m_endLineImageView->frame();
         f.origin.x = static_cast<double>(m_endXPosition);
-        f.size.width = static_cast<double>(std::max<std::int64_t>(
-            0, m_viewLength + 2 * m_interactionViewLength - m_endXPosition));
+        f.size.width = static_cast<double>(
+            std::max<std::int64_t>(0, m_viewLength + 2 * m_interactionViewLength - m_endXPosition));
         m_endLineImageView->setFrame(f);
     }
 }
@@ -187,7 +189,7 @@ void DVSampleStartStopEditingViewController::processDoubleTap()
 // ---- the cursors ----
 
 void DVSampleStartStopEditingViewController::userInteractionTouchBeganAtPoin(DVUserInteractionView* view,
-                                                                            ui::Point point)
+                                                                             ui::Point point)
 {
     if (m_infoBarControl) m_infoBarControl->deactivateMoving();
     if (view == m_startInteractionView.get()) {
@@ -202,7 +204,7 @@ void DVSampleStartStopEditingViewController::userInteractionTouchBeganAtPoin(DVU
 }
 
 void DVSampleStartStopEditingViewController::userInteractionTouchMovedToPoin(DVUserInteractionView* view,
-                                                                            ui::Point point)
+                                                                             ui::Point point)
 {
     if (m_duration <= 0 || m_activeViewLength <= 0) return;
     const std::int64_t m = m_interactionViewLength;

@@ -92,7 +92,8 @@ protected:
         session = &createSessionMgr();
         session->Initialize();
         session->SetCurrentProjectEdited(false);
-        DVSaveCroppedSampleDialog::setFactory([this] { return std::make_shared<RecordingSaveDialog>(&saveLog); });
+        DVSaveCroppedSampleDialog::setFactory(
+            [this] { return std::make_shared<RecordingSaveDialog>(&saveLog); });
     }
     void TearDown() override
     {
@@ -167,7 +168,8 @@ protected:
         // Between the cursors' handles, where nothing covers the waveform.
         ui::test::HeadlessHost& host = stage->host;
         const ui::View& placeholder = *editor->waveformPlaceholder();
-        const double x = static_cast<double>(editor->startXPosition() + editor->margin() + editor->endXPosition()) / 2;
+        const double x =
+            static_cast<double>(editor->startXPosition() + editor->margin() + editor->endXPosition()) / 2;
         const ui::Point p = editor->dialogView()->convert(ui::Point{x, placeholder.frame().midY()}, nullptr);
         for (int i = 0; i < 2; ++i) host.up(host.touchDown(p));
         host.frame();
@@ -177,7 +179,9 @@ protected:
     void expectCursorsAtTimes()
     {
         // Within a point: a dragged cursor's time comes from its position, and back through truncation.
-        EXPECT_LE(std::llabs(editor->startXPosition() - (editor->xPosByTime(editor->startTime()) - editor->margin())), 1);
+        EXPECT_LE(std::llabs(editor->startXPosition() -
+                             (editor->xPosByTime(editor->startTime()) - editor->margin())),
+                  1);
         EXPECT_LE(std::llabs(editor->endXPosition() - editor->xPosByTime(editor->endTime())), 1);
     }
 
@@ -212,7 +216,11 @@ TEST_F(SampleEditor, CursorDragsKeepTheirLimits)
         {"start past the end stops one point before it", 4, {{true, 990}}, kOnePoint, 4},
         {"end past the sound's end stops at its duration", 4, {{false, -300}, {false, 305}}, 0, kTrackEnd},
         {"end beyond 10 s stops at 10 s", 30, {{false, -100}, {false, 700}}, 0, 10},
-        {"start beyond 10 s stops at 10 s", 30, {{false, -100}, {true, 200}, {false, 200}, {true, -210}}, -3, -3},
+        {"start beyond 10 s stops at 10 s",
+         30,
+         {{false, -100}, {true, 200}, {false, 200}, {true, -210}},
+         -3,
+         -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,7 +323,8 @@ TEST_F(SampleEditor, NoVisibleDurationLeavesTheCursorsWhereTheyAre)
     // An editor never laid out places nothing either.
     auto unshown = Editor::initWithAudioFile(pasted("unshown.wav", 2), std::nullopt, std::nullopt, nullptr);
     unshown->startImportWave();
-    EXPECT_EQ(unshown->startXPosition(), static_cast<std::int64_t>(unshown->startInteractionView()->frame().origin.x));
+    EXPECT_EQ(unshown->startXPosition(),
+              static_cast<std::int64_t>(unshown->startInteractionView()->frame().origin.x));
     unshown->close();
 }
 
@@ -412,11 +421,13 @@ TEST_F(SampleEditor, ShortSelectionPlaysItsOwnCopyToItsEnd)
 TEST_F(SampleEditor, ImportHandsTheSaveDialogTheFramesAndACleanedName)
 {
     const std::string file = pasted("import.wav", 4);
-    const std::string name = "  Bad:Name/With*Chars\x01?and a very long tail that goes well past fifty characters";
+    const std::string name =
+        "  Bad:Name/With*Chars\x01?and a very long tail that goes well past fifty characters";
     int posted = -1;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        Editor::kSampleDidLoadNotification,
-        [&](const foundation::Notification& n) { posted = static_cast<int>(n.userInfo.find("channel")->integerOr(-1)); });
+        Editor::kSampleDidLoadNotification, [&](const foundation::Notification& n) {
+            posted = static_cast<int>(n.userInfo.find("channel")->integerOr(-1));
+        });
     GroupInfo& group = *ProjectInfo::get().getGroup(0);
     group.setChannelGroupMode(eGroupDataModePads);
     group.setCurrentChannel(3);
