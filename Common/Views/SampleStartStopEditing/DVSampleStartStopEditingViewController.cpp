@@ -278,6 +278,12 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
     stopButton.setEnabled(false);
     dialog.addSubview(o.m_playButton);
     dialog.addSubview(o.m_stopButton);
+    // The selection shows once a sound is loaded.
+    for (ui::View* v :
+         {static_cast<ui::View*>(&bar), static_cast<ui::View*>(&startView), static_cast<ui::View*>(&endView),
+          static_cast<ui::View*>(o.m_startLineImageView.get()),
+          static_cast<ui::View*>(o.m_endLineImageView.get())})
+        v->setHidden(true);
 }
 
 void DVSampleStartStopEditingViewController::viewDidLoad()
@@ -339,6 +345,8 @@ void DVSampleStartStopEditingViewController::viewDidLoad()
     m_waveformView->updateColors(); // drawn in the selected pad's colour
     if (phone) view().setTransform(ui::AffineTransform::rotation(-std::numbers::pi / 2));
     m_playCursorImageView->setHidden(true);
+    // Nothing to select until a sound is shown (waveDidLoad).
+    setControlBarHidden(true);
 }
 
 void DVSampleStartStopEditingViewController::viewWillAppear(bool)
@@ -348,7 +356,8 @@ void DVSampleStartStopEditingViewController::viewWillAppear(bool)
 
 void DVSampleStartStopEditingViewController::viewDidLayoutSubviews()
 {
-    if (m_waveformView) {
+    if (!m_waveformView) return; // not loaded yet (viewDidLoad makes it)
+    {
         m_waveformView->view().setFrame(m_waveformPlaceholder->bounds());
         // The waveform learns its width here; the visible duration it reports depends on it.
         m_waveformView->viewDidLayoutSubviews();
