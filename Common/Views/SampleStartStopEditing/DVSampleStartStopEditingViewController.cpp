@@ -308,6 +308,9 @@ void DVSampleStartStopEditingViewController::viewDidLoad()
     } else {
         m_screenTitleLabel->setText(title);
     }
+    // A running recording stops, as the application's own stop does (the views reach the session, not the
+    // application shell).
+    if (g_sessionMgr && g_sessionMgr->IsRecording()) g_sessionMgr->StopRecording(false);
     m_interactionViewLength = phone ? 23 : 27;
     m_interactionAreaOffset = kInteractionAreaLength - m_interactionViewLength;
     m_infoBarControl->setDelegate(this);
@@ -756,6 +759,13 @@ std::optional<std::string> DVSampleStartStopEditingViewController::samplePath() 
             return asset->absolutePath();
     }
     return std::nullopt;
+}
+
+unsigned DVSampleStartStopEditingViewController::supportedInterfaceOrientations() const
+{
+    if (!isPhone()) return ui::kOrientationAll;
+    return UIApplicationDVAdditional::isPresentingViewController() ? ui::kOrientationPortrait
+                                                                   : ui::kOrientationLandscapeLeft;
 }
 
 int DVSampleStartStopEditingViewController::currentChannelIndex()

@@ -158,6 +158,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    // Tablets: every orientation. Phones: landscape-left, or portrait while the program presents a screen.
+    unsigned supportedInterfaceOrientations() const override;
 
     // The delegates' messages, public so the views (and tests standing in for them) can send them.
     void userInteractionTouchBeganAtPoin(DVUserInteractionView* view, ui::Point point) override;
