@@ -414,6 +414,11 @@ TEST_F(SampleEditor, ShortSelectionPlaysItsOwnCopyToItsEnd)
         stage->host.advance(0.02);
         EXPECT_FALSE(editor->isPlaying());
         EXPECT_FALSE(editor->stopButton()->isEnabled());
+        // Going to the background stops a preview.
+        editor->play();
+        stage->host.enterBackground();
+        EXPECT_FALSE(editor->isPlaying());
+        stage->host.enterForeground();
         editor->close();
     }
 }
@@ -441,6 +446,14 @@ TEST_F(SampleEditor, ImportHandsTheSaveDialogTheFramesAndACleanedName)
     EXPECT_EQ(saveLog.name, "Bad Name With Chars  and a very long tail that goe");
     EXPECT_EQ(saveLog.source, file);
     ASSERT_NE(saveLog.delegate, nullptr);
+    // A failed save shows the dialog's text and leaves the editor open.
+    saveLog.delegate->didFailWithError("The disk is full");
+    DVAlertView* alert = DVAlertView::alertShowing(stage->manager->currentView());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), Editor::kErrorTitle);
+    EXPECT_EQ(alert->message(), "The disk is full");
+    stage->host.tap("OK");
+    EXPECT_TRUE(editor->isShown());
     saveLog.delegate->didSaveCroppedSample("Saved take");
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(posted, 3) << "the selected group's current channel";
