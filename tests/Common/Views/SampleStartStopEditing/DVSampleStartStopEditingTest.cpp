@@ -517,9 +517,25 @@ TEST_F(SampleEditor, SongRestoresItsSelectionAndZoomAndBackAbortsAnImport)
     finish.names.clear();
     open(Editor::initWithiTunesSongData(song(5151), &finish));
     ASSERT_FALSE(editor->isLoaded());
+    EXPECT_FALSE(editor->applyButton()->isEnabled());
+    EXPECT_FALSE(editor->playButton()->isEnabled());
     stage->host.tap(*editor->backButton());
     ASSERT_TRUE(runUntil([&] { return !editor->isShown(); }));
     EXPECT_EQ(finish.names, std::vector<std::optional<std::string>>{std::nullopt});
+
+    // A song that cannot be imported reports the importer's text; confirming it closes the editor.
+    auto gone = DViTunesSongData::create();
+    media::MusicItem item;
+    item.persistentId = 5152;
+    item.path = songFile + ".gone";
+    gone->setMediaItem(item);
+    gone->setDuration(6.0);
+    open(Editor::initWithiTunesSongData(gone, &finish));
+    DVAlertView* alert = DVAlertView::alertShowing(stage->manager->currentView());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), DViTunesImporter::kErrorNotLocal);
+    stage->host.tap("OK");
+    EXPECT_FALSE(editor->isShown());
 }
 
 TEST_F(SampleEditor, FixturePages)
