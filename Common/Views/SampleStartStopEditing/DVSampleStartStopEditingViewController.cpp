@@ -305,6 +305,12 @@ void DVSampleStartStopEditingViewController::viewDidLoad()
     const std::string title = imports ? "Import Sample" : "Edit Sample";
     if (phone) {
         m_screenTitleLabel->setText(title, 0.4);
+        const ui::Size screen = ui::DeviceProfile::current().screen;
+        if (std::max(screen.width, screen.height) >= 568) { // the taller phones
+            ui::Rect f = m_screenTitleLabel->frame();
+            f.origin.x += 9;
+            m_screenTitleLabel->setFrame(f);
+        }
     } else {
         m_screenTitleLabel->setText(title);
     }
