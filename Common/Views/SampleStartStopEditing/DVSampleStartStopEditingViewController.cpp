@@ -202,12 +202,14 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
     title.setTextAlignment(ui::TextAlignment::Center);
 
     const double infoY = waveTop - 26;
+    // On phones the line under the title bar meets the Apply button: the length stops short of it.
+    const double totalRight = pad ? w - m : w - 116;
     auto& name = ctx.outlet("sampleNameLabel", o.m_sampleNameLabel,
                             ui::make<ui::Label>(ui::Rect{m, infoY, w * 0.6, 20}));
     name.setFont(ui::Font::system(pad ? 15 : 13));
     name.setTextColor(ui::Color{0.85, 0.85, 0.87, 1});
     auto& total = ctx.outlet("sampleDurationLabel", o.m_sampleDurationLabel,
-                             ui::make<ui::Label>(ui::Rect{w - m - 160, infoY, 160, 20}));
+                             ui::make<ui::Label>(ui::Rect{totalRight - 160, infoY, 160, 20}));
     total.setFont(ui::Font::system(pad ? 15 : 13));
     total.setTextColor(ui::Color{0.65, 0.65, 0.68, 1});
     total.setTextAlignment(ui::TextAlignment::Right);
