@@ -39,6 +39,7 @@
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/Performance/DVPatternLengthViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
@@ -107,6 +108,7 @@ void registerEveryScreen()
     DVPatternLengthViewController::registerLayout();
     DVHistoryViewController::registerLayout();
     DVPatternEditMenuViewController::registerLayout();
+    DVSampleStartStopEditingViewController::registerLayout();
 }
 
 std::string documents()

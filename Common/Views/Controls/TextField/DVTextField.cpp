@@ -38,6 +38,18 @@ DVTextField::DVTextField(ui::Rect frame) : ui::View(frame)
     initTextField();
 }
 
+std::string DVTextField::cleanedGeneralName(std::string_view text)
+{
+    std::string blanked;
+    for (char32_t c : foundation::utf8::decode(text)) {
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        foundation::utf8::append(blanked,
+                                 control || kGeneralRefused.find(c) != std::u32string_view::npos ? U' ' : c);
+    }
+    const std::string trimmedName = foundation::trimmed(blanked);
+    return foundation::trimmed(foundation::utf8::prefix(trimmedName, kMaxLength));
+}
+
 DVTextField::~DVTextField()
 {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);

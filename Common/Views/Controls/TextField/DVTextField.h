@@ -38,6 +38,10 @@ public:
     static constexpr const char* kDismissAnyQwertyKeyboard = "DVDismissAnyQwertyKeyboard";
 
     explicit DVTextField(ui::Rect frame = {});
+    // A name from outside (song tags, another program's name) made fit for a general name field: every
+    // refused character and control character becomes a blank, the ends are trimmed and the result is
+    // cut to kMaxLength code points (and trimmed again).
+    static std::string cleanedGeneralName(std::string_view text);
     ~DVTextField() override;
 
     void prepareTextField();

@@ -1,0 +1,36 @@
+#pragma once
+// What the start/stop editor needs of the save-cropped-sample dialog: it names the part of a file chosen in
+// the editor, writes it as a new user-library sample and loads it. The dialog registers its maker with
+// setFactory; until one is registered, make() gives nothing and the editor cannot import. Main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DVSaveCroppedSampleDelegate
+{
+public:
+    virtual ~DVSaveCroppedSampleDelegate() = default;
+    // The sample was written and loaded under this name.
+    virtual void didSaveCroppedSample(const std::string& name) = 0;
+    virtual void didFailWithError(const std::string& error) = 0;
+    virtual void saveCroppedSampleDidClose() {}
+};
+
+class DVSaveCroppedSampleDialog
+{
+public:
+    using Factory = std::function<std::shared_ptr<DVSaveCroppedSampleDialog>()>;
+
+    virtual ~DVSaveCroppedSampleDialog() = default;
+    virtual void setDelegate(DVSaveCroppedSampleDelegate* delegate) = 0; // not owned
+    // Frames start .. end of the source (equal frames are widened by one), and the length in ms.
+    virtual void setData(std::int64_t startFrame, std::int64_t endFrame, double durationMs) = 0;
+    virtual void setSaveFileName(const std::string& name) = 0;
+    virtual void setSourcePath(const std::string& path) = 0;
+    virtual void show() = 0;
+    virtual void close() = 0;
+
+    static void setFactory(Factory factory);
+    static std::shared_ptr<DVSaveCroppedSampleDialog> make();
+};
