@@ -14,7 +14,7 @@
 #include "Common/Views/Controls/Touch/DVInfoBarControl.h"
 #include "Common/Views/Controls/Touch/DVUserInteractionView.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
-#include "Common/Views/SampleStartStopEditing/DVSaveCroppedSampleDialog.h"
+#include "Common/Views/UserLibrarySave/DVSaveCroppedSampleDialog.h"
 #include "Common/Views/Waveform/WaveformView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/LocalFilePlayer.h"

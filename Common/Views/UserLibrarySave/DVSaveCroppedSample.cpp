@@ -28,11 +28,11 @@ CDUserPathNode* DVSaveCroppedSample::getRootNode()
     return CoreDataManager::sharedInstance().userSamplesRoot();
 }
 
-void DVSaveCroppedSample::setData(std::int64_t startFrame, std::int64_t endFrame, std::int64_t duration)
+void DVSaveCroppedSample::setData(std::int64_t startFrame, std::int64_t endFrame, double durationMs)
 {
     m_startFrame = startFrame;
     m_endFrame = endFrame;
-    m_duration = duration;
+    m_duration = durationMs;
     // An empty region still saves one whole frame.
     if (m_startFrame == m_endFrame) {
         if (m_startFrame <= 0)

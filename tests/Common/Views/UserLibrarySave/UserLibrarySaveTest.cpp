@@ -537,7 +537,9 @@ TEST_F(UserLibrarySaveTest, ACutRegionBecomesASampleOfTheChosenFolder)
         reports = {};
         pad(0).setName("Loop/A");
         group().setCurrentChannel(0);
-        auto dialog = std::make_shared<DVSaveCroppedSample>();
+        // The start/stop editor asks for its dialog through the interface it knows.
+        auto dialog = std::dynamic_pointer_cast<DVSaveCroppedSample>(DVSaveCroppedSampleDialog::make());
+        ASSERT_TRUE(dialog) << "without a registered maker the user library's dialog is made";
         dialog->setDelegate(&reports);
         dialog->setSourcePath(source);
         dialog->setData(c.start, c.end, 0);

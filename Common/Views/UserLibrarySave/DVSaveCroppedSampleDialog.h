@@ -1,7 +1,7 @@
 #pragma once
 // What the start/stop editor needs of the save-cropped-sample dialog: it names the part of a file chosen in
-// the editor, writes it as a new user-library sample and loads it. The dialog registers its maker with
-// setFactory; until one is registered, make() gives nothing and the editor cannot import. Main thread.
+// the editor, writes it as a new user-library sample and loads it. make() gives the user library's dialog
+// (DVSaveCroppedSample) unless another maker was registered with setFactory (tests). Main thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +13,8 @@ public:
     virtual ~DVSaveCroppedSampleDelegate() = default;
     // The sample was written and loaded under this name.
     virtual void didSaveCroppedSample(const std::string& name) = 0;
-    virtual void didFailWithError(const std::string& error) = 0;
+    // The region could not be read or written; the message says why.
+    virtual void didFailWithError(const std::string& message) { (void)message; }
     virtual void saveCroppedSampleDidClose() {}
 };
 

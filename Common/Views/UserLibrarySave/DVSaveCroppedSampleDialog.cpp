@@ -1,4 +1,6 @@
-#include "Common/Views/SampleStartStopEditing/DVSaveCroppedSampleDialog.h"
+#include "Common/Views/UserLibrarySave/DVSaveCroppedSampleDialog.h"
+
+#include "Common/Views/UserLibrarySave/DVSaveCroppedSample.h"
 
 namespace {
 
@@ -17,5 +19,6 @@ void DVSaveCroppedSampleDialog::setFactory(Factory f)
 
 std::shared_ptr<DVSaveCroppedSampleDialog> DVSaveCroppedSampleDialog::make()
 {
-    return factory() ? factory()() : nullptr;
+    if (factory()) return factory()();
+    return std::make_shared<DVSaveCroppedSample>();
 }
