@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
+#include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
 #include "Common/Views/Input/Pads/DVPadLayoutHelper.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "platform/ui/Image.h"
@@ -182,8 +183,8 @@ void DVGroupButtonsPanelViewController::viewDidLoad()
     on(padsnote::kPatternStepModeShowSequencer, [this](const auto& n) { showSequencer(n); });
     on(padsnote::kPatternStepModeHideSequencer, [this](const auto& n) { hideSequencer(n); });
     on(padsnote::kPatternStepModePadSelected, [this](const auto& n) { updateStepModeIconForSteps(n); });
-    on(groupbuttonsnote::kPatternEditWillShow, [this](const auto&) { showPatternEditMenu(); });
-    on(groupbuttonsnote::kPatternEditWillHide, [this](const auto&) { hidePatternEditMenu(); });
+    on(inputnavigationnote::kPatternEditWillShow, [this](const auto&) { showPatternEditMenu(); });
+    on(inputnavigationnote::kPatternEditWillHide, [this](const auto&) { hidePatternEditMenu(); });
     on(sessionnote::kShouldRefreshGroupButtons, [this](const auto&) { autoRefresh(); });
     for (const char* name : {BaseDispatcher::kExternalSpeakerUsed, BaseDispatcher::kInternalSpeakerUsed,
                              sessionnote::kSequencerDidStopRecording})

@@ -26,9 +26,6 @@ namespace groupbuttonsnote {
 inline constexpr const char* kPatternStepModeSwitch = "DVPatternStepModeSwitch";
 // The switch button and a bar chosen with the arrows: the pattern-edit menu closes.
 inline constexpr const char* kPatternEditClose = "DVPatternEditClose";
-// Observed: the phone pager's pattern-edit panel opens and closes.
-inline constexpr const char* kPatternEditWillShow = "DVPatternEditWillShow";
-inline constexpr const char* kPatternEditWillHide = "DVPatternEditWillHide";
 // The hint of step mode and its completion.
 inline constexpr const char* kToolTipEventStepMode = "DVToolTipEventStepMode";
 inline constexpr const char* kToolTipEventStepModeComplete = "DVToolTipEventStepModeComplete";
