@@ -128,7 +128,9 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupBut
     step.setBackgroundColor(ui::Color::clear());
     step.setHidden(true);
     auto& background = ctx.outlet("stepModeBarSelectorBackground", owner.stepModeBarSelectorBackground_,
-                                  ui::make<ui::ImageView>(ui::Image::named("step_mode_bar_bg")));
+                                  ui::make<ui::ImageView>(ui::Rect{}));
+    if (auto image = ui::Image::named("step_mode_bar_bg"))
+        background.setImage(image->resizable({10, 10, 10, 10}, ui::ResizingMode::Stretch));
     background.setUserInteractionEnabled(false);
     step.addSubview(owner.stepModeBarSelectorBackground_);
     ui::Rect cell = helper.frameForColumn(0, 0);

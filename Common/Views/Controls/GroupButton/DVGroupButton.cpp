@@ -52,7 +52,7 @@ void DVGroupButton::prepareGroupButton()
         name_ = ui::make<ui::Label>(ui::Rect{});
         name_->setFont(ui::Font::named("HelveticaNeue-Medium", 21));
         name_->setBackgroundColor(ui::Color::clear());
-        name_->setTextAlignment(ui::TextAlignment::Center);
+        name_->setTextAlignment(ui::TextAlignment::Left);
         name_->setUserInteractionEnabled(false);
         addSubview(name_);
     }

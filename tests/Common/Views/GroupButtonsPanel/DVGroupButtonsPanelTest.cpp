@@ -177,19 +177,19 @@ TEST_F(Panel, TheTickFlashesAnotherPadsGroupOnEveryHit)
         {"it stays lit while the pad sounds", none, true},
         {"a new hit on the pad sounding alone darkens one tick", [](Panel& p) { p.hit(1, 0); }, false},
         {"lit again", none, true},
-        {"a second pad joins", [](Panel& p) { p.hit(1, 1); }, false},
+        {"a second pad joins: left out, the first pad alone still matches", [](Panel& p) { p.hit(1, 1); }, true},
         {"the larger set is stored", none, false},
         {"lit with both", none, true},
         {"a new hit while the other pad sounds darkens two ticks", [](Panel& p) { p.hit(1, 1); }, false},
         {"second dark tick", none, false},
         {"lit once more", none, true},
-        {"silence keeps the last look", [](Panel& p) {
+        {"silence darkens", [](Panel& p) {
              p.release(1, 0);
              p.release(1, 0);
              p.release(1, 1);
              p.release(1, 1);
          },
-         true},
+         false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
