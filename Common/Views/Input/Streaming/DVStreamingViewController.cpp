@@ -121,7 +121,7 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
     flash.setHidden(true);
     root.addSubview(owner.progressCenterImageView_);
 
-    const double right = w - kSliderWidth * scale - (tablet ? 30 : 8);
+    const double right = w - kSliderWidth * scale - (tablet ? 30 : 18);
     auto& gate = ctx.outlet("gateLabel", owner.gateLabel_,
                             ui::make<ui::Label>(ui::Rect{right, tablet ? 40.0 : 23.0, kSliderWidth * scale, 12}));
     gate.setText("GATE");
