@@ -15,11 +15,13 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/Input/Streaming/DVStreamingViewController.h"
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
@@ -75,6 +77,8 @@ void registerEveryScreen()
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
+    DVGroupButtonsPanelViewController::registerLayout();
+    DVStreamingViewController::registerLayout();
 }
 
 std::string documents()

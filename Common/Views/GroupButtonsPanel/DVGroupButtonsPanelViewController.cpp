@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
+#include "Common/Utils/ToolTipManager/DVToolTipItem.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
 #include "Common/Views/Input/Pads/DVPadLayoutHelper.h"
@@ -60,17 +61,19 @@ void DVGroupButtonsPanelViewController::registerLayout()
 {
     static const bool registered = [] {
         std::vector<std::string> outlets(std::begin(kButtonOutlets), std::end(kButtonOutlets));
-        for (const char* name : {"overlayView", "overlayText", "dropShadow", "stepModeView", "stepModeSwitchButton",
-                                 "stepModeDoneButton", "stepModeBarSelector", "stepModeBarSelectorBackground"})
+        for (const char* name :
+             {"overlayView", "overlayText", "dropShadow", "stepModeView", "stepModeSwitchButton",
+              "stepModeDoneButton", "stepModeBarSelector", "stepModeBarSelectorBackground"})
             outlets.emplace_back(name);
-        ui::layouts().add<DVGroupButtonsPanelViewController>(kLayoutName, &DVGroupButtonsPanelViewController::build,
-                                                             outlets);
+        ui::layouts().add<DVGroupButtonsPanelViewController>(
+            kLayoutName, &DVGroupButtonsPanelViewController::build, outlets);
         return true;
     }();
     (void)registered;
 }
 
-void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupButtonsPanelViewController& owner)
+void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx,
+                                              DVGroupButtonsPanelViewController& owner)
 {
     ui::View& root = ctx.root();
     const PanelMetrics m = metricsFor(ctx.profile());
@@ -84,6 +87,8 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupBut
                               ui::make<ui::ImageView>(ui::Image::named("GroupsDropShadow")));
     shadow.setFrame({0, -7, w, 7});
     shadow.setUserInteractionEnabled(false);
+    // It falls on the pages above the panel, and only while the pattern-edit menu is open.
+    shadow.setHidden(true);
     root.addSubview(owner.dropShadow_);
 
     const DVPadLayoutHelper helper(root.bounds(), m.buttonY);
@@ -102,9 +107,11 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupBut
         button.addGestureRecognizer(press);
         owner.longPressGestures_[static_cast<std::size_t>(i)] = press;
         root.addSubview(owner.groupButtonOutlets_[static_cast<std::size_t>(i)]);
+        owner.groupButtons_[static_cast<std::size_t>(i)] = &button;
     }
 
-    auto& overlay = ctx.outlet("overlayView", owner.overlayView_, ui::make<ui::View>(ui::Rect{0, 0, w, m.height}));
+    auto& overlay =
+        ctx.outlet("overlayView", owner.overlayView_, ui::make<ui::View>(ui::Rect{0, 0, w, m.height}));
     overlay.setBackgroundColor(ui::Color::fromWhite(0.1, 0.92));
     overlay.setHidden(true);
     const double stopWidth = 64;
@@ -113,8 +120,8 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupBut
     text.setFont(ui::Font::named("HelveticaNeue", 14));
     text.setTextColor(ui::Color::white().withAlpha(0.8));
     overlay.addSubview(owner.overlayText_);
-    owner.overlayStopButton_ = ui::make<ui::Button>(
-        ui::Rect{w - stopWidth - 8, m.buttonY, stopWidth, m.buttonHeight});
+    owner.overlayStopButton_ =
+        ui::make<ui::Button>(ui::Rect{w - stopWidth - 8, m.buttonY, stopWidth, m.buttonHeight});
     owner.overlayStopButton_->setTitle("Stop", ui::kStateNormal);
     owner.overlayStopButton_->setTitleColor(ui::Color::white(), ui::kStateNormal);
     owner.overlayStopButton_->setBackgroundColor(ui::Color::from255(255, 136, 51, 0.9));
@@ -124,7 +131,8 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupBut
     overlay.addSubview(owner.overlayStopButton_);
     root.addSubview(owner.overlayView_);
 
-    auto& step = ctx.outlet("stepModeView", owner.stepModeView_, ui::make<ui::View>(ui::Rect{0, 0, w, m.height}));
+    auto& step =
+        ctx.outlet("stepModeView", owner.stepModeView_, ui::make<ui::View>(ui::Rect{0, 0, w, m.height}));
     step.setBackgroundColor(ui::Color::clear());
     step.setHidden(true);
     auto& background = ctx.outlet("stepModeBarSelectorBackground", owner.stepModeBarSelectorBackground_,
@@ -149,7 +157,8 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx, DVGroupBut
     last.size.height = m.buttonHeight;
     auto& done = ctx.outlet("stepModeDoneButton", owner.stepModeDoneButton_, ui::make<ui::Button>(last));
     done.accessibilityLabel = "Done";
-    done.addTarget(ui::action(self, &DVGroupButtonsPanelViewController::clickStepModeDone), ui::kTouchUpInside);
+    done.addTarget(ui::action(self, &DVGroupButtonsPanelViewController::clickStepModeDone),
+                   ui::kTouchUpInside);
     step.addSubview(owner.stepModeDoneButton_);
     root.addSubview(owner.stepModeView_);
 }
@@ -178,9 +187,10 @@ void DVGroupButtonsPanelViewController::viewDidLoad()
     on(patterneditnote::kPatternEditDidDeactivate, [this](const auto&) { hideEditOverlay(); });
     on(sessionnote::kPatternStepModeDidActivate, [this](const auto&) { showStepModeOverlay(); });
     on(sessionnote::kPatternStepModeDidDeactivate, [this](const auto&) { hideStepModeOverlay(); });
-    for (const char* name : {sessionnote::kSequencerPatternLengthDidChange, sessionnote::kSeqPatLengthDidChangeDuringRecord,
-                             sessionnote::kSequencerPatternLengthDidClear, sessionnote::kSelectedPatternChanged,
-                             sessionnote::kSelectedPatternDuplicated})
+    for (const char* name :
+         {sessionnote::kSequencerPatternLengthDidChange, sessionnote::kSeqPatLengthDidChangeDuringRecord,
+          sessionnote::kSequencerPatternLengthDidClear, sessionnote::kSelectedPatternChanged,
+          sessionnote::kSelectedPatternDuplicated})
         on(name, [this](const auto&) { updateStepModeBarSelector(); });
     on(padsnote::kPatternStepModeShowSequencer, [this](const auto& n) { showSequencer(n); });
     on(padsnote::kPatternStepModeHideSequencer, [this](const auto& n) { hideSequencer(n); });
@@ -211,8 +221,10 @@ void DVGroupButtonsPanelViewController::viewDidLoad()
         view().sendSubviewToBack(*dropShadow_);
     }
 
-    UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(*stepModeSwitchButton_, "step_mode_btn_bg");
-    UIButtonDVAdditional::setResizeableImagesForAllStates(*stepModeDoneButton_, "icon_step_done", "step_mode_btn_bg");
+    UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(*stepModeSwitchButton_,
+                                                                    "step_mode_btn_bg");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*stepModeDoneButton_, "icon_step_done",
+                                                          "step_mode_btn_bg");
 }
 
 void DVGroupButtonsPanelViewController::viewWillAppear(bool animated)
@@ -229,7 +241,8 @@ void DVGroupButtonsPanelViewController::layoutButtons()
     DVGroupButton& a = *groupButtons_[0];
     DVPadLayoutHelper helper(view().bounds(), a.frame().y());
     helper.setPadHeight(a.frame().height());
-    for (int i = 0; i < kGroupCount; ++i) groupButtons_[static_cast<std::size_t>(i)]->setFrame(helper.frameForColumn(i, 0));
+    for (int i = 0; i < kGroupCount; ++i)
+        groupButtons_[static_cast<std::size_t>(i)]->setFrame(helper.frameForColumn(i, 0));
     helper.setPadInset(kPadInset);
     stepModeSwitchButton_->setFrame(helper.frameForColumn(0, 0));
     stepModeBarSelector_->setFrame(helper.frameForColumn(1, 0, 2));
@@ -242,7 +255,8 @@ void DVGroupButtonsPanelViewController::viewDidLayoutSubviews()
     ui::ViewController::viewDidLayoutSubviews();
     layoutButtons();
     const double width = view().bounds().width();
-    for (const auto& press : longPressGestures_) press->allowableMovement = groupButtons_[0]->frame().height();
+    for (const auto& press : longPressGestures_)
+        press->allowableMovement = groupButtons_[0]->frame().height();
     const ui::Rect shadow = dropShadow_->frame();
     dropShadow_->setFrame({0, shadow.y(), width, shadow.height()});
     for (ui::View* v : {overlayView_.get(), stepModeView_.get()}) {
@@ -307,7 +321,7 @@ void DVGroupButtonsPanelViewController::autoRefresh()
         DVGroupButton* button = groupButtons_[static_cast<std::size_t>(i)];
         button->setType(static_cast<int>(g_sessionMgr->GetGroupMode(i)));
         button->setGroupButtonState(g_sessionMgr->GetGroupMute(i) ? DVGroupButton::kStateMuted
-                                                                   : DVGroupButton::kStateNormal);
+                                                                  : DVGroupButton::kStateNormal);
     }
     activateButtonAtIndex(ProjectInfo::get().getCurrentGroup());
 }
@@ -334,7 +348,8 @@ void DVGroupButtonsPanelViewController::clickGroup(int group)
         }
     }
     if (delegate_ != nullptr) delegate_->groupDidPress(group, previous);
-    if (g_sessionMgr != nullptr) stepModeSwitchButton_->setColorIndex(g_sessionMgr->GetColorForSelectedPad(), false);
+    if (g_sessionMgr != nullptr)
+        stepModeSwitchButton_->setColorIndex(g_sessionMgr->GetColorForSelectedPad(), false);
 }
 
 void DVGroupButtonsPanelViewController::handleLongPressGesture(ui::GestureRecognizer& recognizer)
@@ -467,14 +482,14 @@ void DVGroupButtonsPanelViewController::showStepModeOverlay()
     const ui::Rect s = stepModeSwitchButton_->frame();
     const ui::Rect v = stepModeView_->frame();
     const ui::Point local{std::floor(s.x() + s.width() / 2) + v.x(), std::floor(s.y()) + v.y() + 7};
-    DVToolTipManager::postEvent(groupbuttonsnote::kToolTipEventStepMode, view().convert(local, nullptr));
+    DVToolTipManager::postEvent(tooltipevent::kStepMode, view().convert(local, nullptr));
 }
 
 void DVGroupButtonsPanelViewController::hideStepModeOverlay()
 {
     if (stepModeView_->isHidden()) return;
     displayStepMode(false);
-    DVToolTipManager::postCancelEvent(groupbuttonsnote::kToolTipEventStepMode);
+    DVToolTipManager::postCancelEvent(tooltipevent::kStepMode);
 }
 
 void DVGroupButtonsPanelViewController::clickStepModeSwitch()
@@ -482,7 +497,7 @@ void DVGroupButtonsPanelViewController::clickStepModeSwitch()
     auto& centre = foundation::NotificationCenter::defaultCenter();
     centre.post(groupbuttonsnote::kPatternStepModeSwitch);
     centre.post(groupbuttonsnote::kPatternEditClose);
-    DVToolTipManager::postCancelEventForCompletion(groupbuttonsnote::kToolTipEventStepModeComplete);
+    DVToolTipManager::postCancelEventForCompletion(tooltipevent::kStepModeComplete);
 }
 
 void DVGroupButtonsPanelViewController::clickStepModeDone()
@@ -505,7 +520,8 @@ void DVGroupButtonsPanelViewController::updateStepModeBarSelector()
 void DVGroupButtonsPanelViewController::barChanged(int bar, bool shouldNotify)
 {
     if (g_sessionMgr != nullptr) g_sessionMgr->SetStepEditFocusBar(bar - 1);
-    if (shouldNotify) foundation::NotificationCenter::defaultCenter().post(groupbuttonsnote::kPatternEditClose);
+    if (shouldNotify)
+        foundation::NotificationCenter::defaultCenter().post(groupbuttonsnote::kPatternEditClose);
 }
 
 void DVGroupButtonsPanelViewController::showSequencer(const foundation::Notification& note)
@@ -514,8 +530,8 @@ void DVGroupButtonsPanelViewController::showSequencer(const foundation::Notifica
     stepModeDoneButton_->setEnabled(true);
     const int pad = noteIndex(note);
     if (g_sessionMgr != nullptr)
-        stepModeSwitchButton_->setColorIndex(g_sessionMgr->GetColorForPad(g_sessionMgr->GetSelectedGroup(), pad),
-                                             false);
+        stepModeSwitchButton_->setColorIndex(
+            g_sessionMgr->GetColorForPad(g_sessionMgr->GetSelectedGroup(), pad), false);
     stepModeSwitchButton_->setActivePad(pad);
 }
 
@@ -526,8 +542,8 @@ void DVGroupButtonsPanelViewController::stepFlagsToSwitch(const foundation::Noti
     if (g_sessionMgr != nullptr) g_sessionMgr->GetPadStepStatesForBar(pad, flags);
     flags.resize(16, false);
     if (g_sessionMgr != nullptr)
-        stepModeSwitchButton_->setColorIndex(g_sessionMgr->GetColorForPad(g_sessionMgr->GetSelectedGroup(), pad),
-                                             false);
+        stepModeSwitchButton_->setColorIndex(
+            g_sessionMgr->GetColorForPad(g_sessionMgr->GetSelectedGroup(), pad), false);
     stepModeSwitchButton_->setActiveNotes(std::move(flags));
 }
 
@@ -544,7 +560,8 @@ void DVGroupButtonsPanelViewController::updateStepModeIconForSteps(const foundat
 void DVGroupButtonsPanelViewController::groupColorChange()
 {
     updateGroupButtonData();
-    if (g_sessionMgr != nullptr) stepModeSwitchButton_->setColorIndex(g_sessionMgr->GetColorForSelectedPad(), true);
+    if (g_sessionMgr != nullptr)
+        stepModeSwitchButton_->setColorIndex(g_sessionMgr->GetColorForSelectedPad(), true);
 }
 
 void DVGroupButtonsPanelViewController::updateGroupButtonData()

@@ -26,9 +26,6 @@ namespace groupbuttonsnote {
 inline constexpr const char* kPatternStepModeSwitch = "DVPatternStepModeSwitch";
 // The switch button and a bar chosen with the arrows: the pattern-edit menu closes.
 inline constexpr const char* kPatternEditClose = "DVPatternEditClose";
-// The hint of step mode and its completion.
-inline constexpr const char* kToolTipEventStepMode = "DVToolTipEventStepMode";
-inline constexpr const char* kToolTipEventStepModeComplete = "DVToolTipEventStepModeComplete";
 } // namespace groupbuttonsnote
 
 class DVGroupButtonsPanelViewController;
@@ -112,7 +109,10 @@ public:
     DVStepModeSwitchButton* stepModeSwitchButton() const { return stepModeSwitchButton_.get(); }
     ui::Button* stepModeDoneButton() const { return stepModeDoneButton_.get(); }
     DVStepModeBarSelector* stepModeBarSelector() const { return stepModeBarSelector_.get(); }
-    ui::LongPressGestureRecognizer* longPressGesture(int index) const { return longPressGestures_.at(index).get(); }
+    ui::LongPressGestureRecognizer* longPressGesture(int index) const
+    {
+        return longPressGestures_.at(index).get();
+    }
 
 private:
     static void build(ui::LayoutContext& ctx, DVGroupButtonsPanelViewController& owner);

@@ -16,7 +16,8 @@ void DVStepModeBarSelector::setup()
     decreseBarButton_ = ui::make<ui::Button>(ui::Rect{0, 0, h, h});
     decreseBarButton_->setBackgroundColor(ui::Color::clear());
     decreseBarButton_->accessibilityLabel = "Previous Bar";
-    UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(*decreseBarButton_, "step_mode_left_arrow");
+    UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(*decreseBarButton_,
+                                                                    "step_mode_left_arrow");
     decreseBarButton_->addTarget([this](ui::Control&, const ui::Event*) { decreasePressed(); },
                                  ui::kTouchUpInside);
     addSubview(decreseBarButton_);
@@ -24,7 +25,8 @@ void DVStepModeBarSelector::setup()
     increaseBarButton_ = ui::make<ui::Button>(ui::Rect{w - h, 0, h, h});
     increaseBarButton_->setBackgroundColor(ui::Color::clear());
     increaseBarButton_->accessibilityLabel = "Next Bar";
-    UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(*increaseBarButton_, "step_mode_right_arrow");
+    UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(*increaseBarButton_,
+                                                                    "step_mode_right_arrow");
     increaseBarButton_->addTarget([this](ui::Control&, const ui::Event*) { increasePressed(); },
                                   ui::kTouchUpInside);
     addSubview(increaseBarButton_);

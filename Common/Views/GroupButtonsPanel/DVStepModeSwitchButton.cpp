@@ -18,9 +18,10 @@ void DVStepModeSwitchButton::setupLayout()
 {
     setSelected(false);
     const double w = bounds().width(), h = bounds().height();
-    icon_ = ui::make<DVStepModeSwitchIcon>(ui::Rect{std::floor(w / 2 - DVStepModeSwitchIcon::kSide / 2),
-                                                    std::floor(h / 2 - DVStepModeSwitchIcon::kSide / 2),
-                                                    DVStepModeSwitchIcon::kSide, DVStepModeSwitchIcon::kSide});
+    icon_ =
+        ui::make<DVStepModeSwitchIcon>(ui::Rect{std::floor(w / 2 - DVStepModeSwitchIcon::kSide / 2),
+                                                std::floor(h / 2 - DVStepModeSwitchIcon::kSide / 2),
+                                                DVStepModeSwitchIcon::kSide, DVStepModeSwitchIcon::kSide});
     icon_->setColor(orangeColor(), false);
     addSubview(icon_);
 }
@@ -28,8 +29,8 @@ void DVStepModeSwitchButton::setupLayout()
 void DVStepModeSwitchButton::refreshLayout()
 {
     const ui::Size s = icon_->frame().size;
-    icon_->setFrame({std::floor(bounds().width() / 2 - s.width / 2), std::floor(bounds().height() / 2 - s.height / 2),
-                     s.width, s.height});
+    icon_->setFrame({std::floor(bounds().width() / 2 - s.width / 2),
+                     std::floor(bounds().height() / 2 - s.height / 2), s.width, s.height});
 }
 
 void DVStepModeSwitchButton::setColorIndex(int colorIndex, bool update)

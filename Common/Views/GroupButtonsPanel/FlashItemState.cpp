@@ -28,7 +28,8 @@ bool FlashItemState::updateState(int group)
         if (channel->getShouldNoteBeFlashed()) now.reset(static_cast<std::size_t>(pad));
     }
     bool empty = true;
-    for (int pad = 0; pad < GroupInfo::kPadCount && empty; ++pad) empty = !now.test(static_cast<std::size_t>(pad));
+    for (int pad = 0; pad < GroupInfo::kPadCount && empty; ++pad)
+        empty = !now.test(static_cast<std::size_t>(pad));
     return compareAndStore(now, empty);
 }
 
@@ -39,6 +40,7 @@ bool FlashItemState::updateKeysState(int group)
     MidiChannel* keys = info->getMidiChannel(kKeysChannel);
     if (keys == nullptr) return false;
     NoteSet now;
-    for (int note = 0; note < kNoteCount; ++note) now.set(static_cast<std::size_t>(note), keys->isNoteFlagOn(note));
+    for (int note = 0; note < kNoteCount; ++note)
+        now.set(static_cast<std::size_t>(note), keys->isNoteFlagOn(note));
     return compareAndStore(now, now.none());
 }

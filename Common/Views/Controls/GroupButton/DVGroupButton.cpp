@@ -34,7 +34,8 @@ void DVGroupButton::prepareGroupButton()
     refreshBackgroundImageData();
     const double w = bounds().width(), h = bounds().height();
     if (selectionImageView_ == nullptr) {
-        selectionImageView_ = ui::make<ui::ImageView>(DVDrawing::imageOfOutlineWithFrame({0, 0, w - 4, h - 4}));
+        selectionImageView_ =
+            ui::make<ui::ImageView>(DVDrawing::imageOfOutlineWithFrame({0, 0, w - 4, h - 4}));
         selectionImageView_->setFrame({2, 2, w - 4, h - 4});
         selectionImageView_->setUserInteractionEnabled(false);
     }
@@ -153,8 +154,9 @@ void DVGroupButton::refreshBackgroundImage()
         break;
     case kStateMuted:
         // The mute backgrounds carry no group colour and are drawn afresh on each refresh.
-        backgroundView_->setImage(groupButtonSelected_ ? DVDrawing::imageOfGroupButtonMuteActiveWithPadFrame(frame)
-                                                       : DVDrawing::imageOfGroupButtonMuteInactiveWithPadFrame(frame));
+        backgroundView_->setImage(groupButtonSelected_
+                                      ? DVDrawing::imageOfGroupButtonMuteActiveWithPadFrame(frame)
+                                      : DVDrawing::imageOfGroupButtonMuteInactiveWithPadFrame(frame));
         name_->setTextColor(UIColorDVAdditional::groupButtonTextColorMuted());
         name_->setAlpha(selectionAlpha());
         break;

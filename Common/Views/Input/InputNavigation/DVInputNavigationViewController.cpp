@@ -82,7 +82,8 @@ double DVInputNavigationViewController::tallNavigationViewHeight()
     return ui::Screen::main().bounds.width + 14;
 }
 
-ui::Rect DVInputNavigationViewController::frameForInputViewController(const DVBaseInputViewController& page, int index)
+ui::Rect DVInputNavigationViewController::frameForInputViewController(const DVBaseInputViewController& page,
+                                                                      int index)
 {
     const double w = navigationViewWidth();
     const double x = index * w;
@@ -188,7 +189,8 @@ void DVInputNavigationViewController::reloadViewAtIndex(int index, int groupMode
     placePage(index);
     viewsContainer_->addSubview(viewControllers_[slot]->viewRef());
     if (!isPhone_ || slot >= patternEditControllers_.size()) return;
-    if (patternEditControllers_[slot]->isViewLoaded()) patternEditControllers_[slot]->view().removeFromSuperview();
+    if (patternEditControllers_[slot]->isViewLoaded())
+        patternEditControllers_[slot]->view().removeFromSuperview();
     auto edit = delegate_->patternEditViewForInputNavAtIndex(index);
     edit->setGroupModeNoUpdate(groupMode);
     patternEditControllers_[slot] = edit;
@@ -201,7 +203,8 @@ void DVInputNavigationViewController::navigateToViewAtIndex(std::int64_t index, 
     if (index == activeViewIndex_) return;
     previouActiveViewIndex_ = activeViewIndex_;
     activeViewIndex_ = index;
-    const ui::Point offset{static_cast<double>(index) * navigationViewWidth(), viewsContainer_->contentOffset().y};
+    const ui::Point offset{static_cast<double>(index) * navigationViewWidth(),
+                           viewsContainer_->contentOffset().y};
     ui::AnimationOptions options;
     options.duration = animated ? kSlideDuration : 0;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -229,8 +232,8 @@ void DVInputNavigationViewController::openPatternEdit(bool open, bool animated)
         ui::AnimationOptions options;
         options.duration = animated ? kSlideDuration : 0;
         ui::animate(options, [scroll = viewsContainer_, offset] { scroll->setContentOffset(offset); });
-        foundation::NotificationCenter::defaultCenter().post(open ? inputnavigationnote::kPatternEditWillShow
-                                                                  : inputnavigationnote::kPatternEditWillHide);
+        foundation::NotificationCenter::defaultCenter().post(
+            open ? inputnavigationnote::kPatternEditWillShow : inputnavigationnote::kPatternEditWillHide);
     }
     showingPatternEdit_ = open;
 }

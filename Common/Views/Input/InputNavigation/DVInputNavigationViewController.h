@@ -72,7 +72,10 @@ public:
     std::int64_t previousActiveViewIndex() const { return previouActiveViewIndex_; }
     ui::Rect currentFrame() const { return _currentFrame; }
     void setCurrentFrame(ui::Rect frame) { _currentFrame = frame; }
-    const std::vector<ui::Ref<DVBaseInputViewController>>& viewControllers() const { return viewControllers_; }
+    const std::vector<ui::Ref<DVBaseInputViewController>>& viewControllers() const
+    {
+        return viewControllers_;
+    }
     const std::vector<ui::Ref<DVInputPatternEditController>>& patternEditControllers() const
     {
         return patternEditControllers_;

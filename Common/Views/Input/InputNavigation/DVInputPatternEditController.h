@@ -9,9 +9,9 @@
 class DVInputPatternEditController : public ui::ViewController
 {
 public:
-    explicit DVInputPatternEditController(std::string layoutName = {}) : ui::ViewController(std::move(layoutName))
-    {
-    }
+    explicit DVInputPatternEditController(std::string layoutName = {})
+        : ui::ViewController(std::move(layoutName))
+    {}
     virtual void closeSubMenus() = 0;
     // The group's mode (0 pads, 1 keys, 2 audio input), stored without redrawing.
     virtual void setGroupModeNoUpdate(int mode) = 0;

@@ -18,9 +18,9 @@ DVStreamProgressViewController::DVStreamProgressViewController() : ui::ViewContr
 void DVStreamProgressViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVStreamProgressViewController>(kLayoutName, &DVStreamProgressViewController::build,
-                                                          {"shadowImageView", "m_imgvMask1", "m_imgvMask2",
-                                                           "m_imgvTurn"});
+        ui::layouts().add<DVStreamProgressViewController>(
+            kLayoutName, &DVStreamProgressViewController::build,
+            {"shadowImageView", "m_imgvMask1", "m_imgvMask2", "m_imgvTurn"});
         return true;
     }();
     (void)registered;

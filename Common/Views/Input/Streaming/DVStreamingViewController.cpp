@@ -104,7 +104,8 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
     const double glowY = micY + 31 * scale;
     for (auto* slot : {&owner.glowBackImageView_, &owner.glowFrontImageView_}) {
         const char* outlet = slot == &owner.glowBackImageView_ ? "glowBackImageView" : "glowFrontImageView";
-        auto& view = ctx.outlet(outlet, *slot, ui::make<ui::ImageView>(ui::Rect{cx - glow / 2, glowY, glow, glow}));
+        auto& view =
+            ctx.outlet(outlet, *slot, ui::make<ui::ImageView>(ui::Rect{cx - glow / 2, glowY, glow, glow}));
         view.setAlpha(0);
         view.setUserInteractionEnabled(false);
         root.addSubview(*slot);
@@ -122,23 +123,26 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
     root.addSubview(owner.progressCenterImageView_);
 
     const double right = w - kSliderWidth * scale - (tablet ? 30 : 18);
-    auto& gate = ctx.outlet("gateLabel", owner.gateLabel_,
-                            ui::make<ui::Label>(ui::Rect{right, tablet ? 40.0 : 23.0, kSliderWidth * scale, 12}));
+    auto& gate =
+        ctx.outlet("gateLabel", owner.gateLabel_,
+                   ui::make<ui::Label>(ui::Rect{right, tablet ? 40.0 : 23.0, kSliderWidth * scale, 12}));
     gate.setText("GATE");
     gate.setFont(ui::Font::named("HelveticaNeue-Medium", 10));
     gate.setTextColor(ui::Color::white().withAlpha(0.6));
     gate.setTextAlignment(ui::TextAlignment::Center);
     root.addSubview(owner.gateLabel_);
     auto& slider = ctx.outlet("thresholdSlider", owner.thresholdSlider_,
-                              ui::make<DVLevelMeterSlider>(ui::Rect{right, tablet ? 56.0 : 33.0, kSliderWidth * scale,
-                                                                    std::floor(h * 0.6)}));
+                              ui::make<DVLevelMeterSlider>(ui::Rect{
+                                  right, tablet ? 56.0 : 33.0, kSliderWidth * scale, std::floor(h * 0.6)}));
     slider.accessibilityLabel = "Threshold";
+    slider.setDelegate(&owner); // the interface file's delegate outlet: the slider asks its type at layout
     root.addSubview(owner.thresholdSlider_);
 
     const double phones = kHeadphoneSide * scale;
-    auto& headphones = ctx.outlet("headphoneButton", owner.headphoneButton_,
-                                  ui::make<ui::Button>(ui::Rect{tablet ? 30.0 : 14.0, h - phones - (tablet ? 40 : 16),
-                                                                phones, phones}));
+    auto& headphones =
+        ctx.outlet("headphoneButton", owner.headphoneButton_,
+                   ui::make<ui::Button>(
+                       ui::Rect{tablet ? 30.0 : 14.0, h - phones - (tablet ? 40 : 16), phones, phones}));
     headphones.accessibilityLabel = "Headphones";
     const auto self = std::static_pointer_cast<DVStreamingViewController>(owner.shared_from_this());
     headphones.addTarget(ui::action(self, &DVStreamingViewController::clickHeadphone), ui::kTouchUpInside);
@@ -188,14 +192,15 @@ void DVStreamingViewController::viewDidLoad()
 void DVStreamingViewController::setIsTallPhone(bool tall)
 {
     if (tall) {
-        streamProgress_->view().setFrame({69, 197, streamProgress_->view().frame().width(),
-                                          streamProgress_->view().frame().height()});
+        streamProgress_->view().setFrame(
+            {69, 197, streamProgress_->view().frame().width(), streamProgress_->view().frame().height()});
         return;
     }
     auto background = ui::Image::named("StreamingBkg4");
     const ui::Rect page = view().frame();
     view().setBackgroundColor(ui::Color::from255(0, 128, 0));
-    view().setFrame({page.x(), page.y(), page.width(), background != nullptr ? background->size().height : page.height()});
+    view().setFrame({page.x(), page.y(), page.width(),
+                     background != nullptr ? background->size().height : page.height()});
     bkgImageView_->setImage(background);
     bkgImageView_->setFrame(view().bounds());
     const ui::Rect back = glowBackImageView_->frame();
@@ -218,10 +223,11 @@ void DVStreamingViewController::viewDidLayoutSubviews()
 {
     DVBaseInputViewController::viewDidLayoutSubviews();
     thresholdSlider_->prepareSlider();
+    if (streamProgress_ == nullptr) return;
     const ui::Rect ring = streamProgress_->view().frame();
     const ui::Point c = progressCenterImageView_->center();
-    streamProgress_->view().setFrame(
-        {std::floor(c.x - ring.width() / 2), std::floor(c.y - ring.height() / 2), ring.width(), ring.height()});
+    streamProgress_->view().setFrame({std::floor(c.x - ring.width() / 2), std::floor(c.y - ring.height() / 2),
+                                      ring.width(), ring.height()});
     updateColors();
 }
 
@@ -344,7 +350,8 @@ void DVStreamingViewController::updateMonitorMuteState(bool recording)
 void DVStreamingViewController::updateColors()
 {
     if (!isViewLoaded()) return;
-    const int colour = g_sessionMgr != nullptr ? g_sessionMgr->GetGroupColor(g_sessionMgr->GetSelectedGroup()) : 0;
+    const int colour =
+        g_sessionMgr != nullptr ? g_sessionMgr->GetGroupColor(g_sessionMgr->GetSelectedGroup()) : 0;
     auto image = ui::Image::named(glowImageName(colour));
     glowBackImageView_->setImage(image);
     glowFrontImageView_->setImage(image);
@@ -373,7 +380,8 @@ void DVStreamingViewController::releaseUI()
 
 void DVStreamingViewController::updateMicrophoneGlow(double level)
 {
-    const bool playingOnly = g_sessionMgr != nullptr && g_sessionMgr->IsPlaying() && !g_sessionMgr->IsRecording();
+    const bool playingOnly =
+        g_sessionMgr != nullptr && g_sessionMgr->IsPlaying() && !g_sessionMgr->IsRecording();
     double back = level;
     if (playingOnly) {
         GroupInfo* group = ProjectInfo::get().getGroup(m_iCurrentGroup);
@@ -422,7 +430,8 @@ void DVStreamingViewController::runLoop()
 
 // ---- threshold ----
 
-void DVStreamingViewController::sliderValueChangedShouldAnimate(DVSlider& slider, double value, bool shouldAnimate)
+void DVStreamingViewController::sliderValueChangedShouldAnimate(DVSlider& slider, double value,
+                                                                bool shouldAnimate)
 {
     ProjectInfo::get().setRecordingThreshold(static_cast<float>(value));
     slider.setValue(ProjectInfo::get().getRecordingThreshold(), shouldAnimate);

@@ -40,7 +40,10 @@ struct Owner : DVGroupButtonsPanelDelegate
     {
         log.push_back("press " + std::to_string(group) + " " + std::to_string(previous));
     }
-    void groupStartModeSelectAnimation(int group) override { log.push_back("start " + std::to_string(group)); }
+    void groupStartModeSelectAnimation(int group) override
+    {
+        log.push_back("start " + std::to_string(group));
+    }
     void groupStopModeSelectAnimation() override { log.push_back("stop"); }
 };
 
@@ -69,12 +72,13 @@ struct Panel : testing::Test
         panel->setDelegate(&owner);
         screen->addChild(panel);
         const Size size = host->profile().screen;
-        panel->view().setFrame({0, size.height - panel->view().frame().height(), size.width,
-                                panel->view().frame().height()});
+        panel->view().setFrame(
+            {0, size.height - panel->view().frame().height(), size.width, panel->view().frame().height()});
         screen->view().addSubview(panel->viewRef());
         panel->autoRefresh();
         auto& centre = foundation::NotificationCenter::defaultCenter();
-        for (const char* name : {groupbuttonsnote::kPatternEditClose, groupbuttonsnote::kPatternStepModeSwitch})
+        for (const char* name :
+             {groupbuttonsnote::kPatternEditClose, groupbuttonsnote::kPatternStepModeSwitch})
             centre.addObserver(
                 name, [this](const foundation::Notification& n) { posted.push_back(n.name); }, this);
         host->runUntilIdle();
@@ -130,7 +134,8 @@ TEST_F(Panel, ATouchAsksTheOwnerOnlyForAnotherGroupAndAlwaysReportsThePress)
         EXPECT_EQ(owner.log, c.log);
         EXPECT_EQ(panel->activeGroupIndex(), c.selected);
         for (int g = 0; g < 4; ++g) EXPECT_EQ(button(g).groupButtonSelected(), g == c.selected) << g;
-        for (float seen : owner.lookAheadAtAsk) EXPECT_NE(seen, kUnfilled) << "the look-ahead is filled first";
+        for (float seen : owner.lookAheadAtAsk)
+            EXPECT_NE(seen, kUnfilled) << "the look-ahead is filled first";
     }
 }
 
@@ -177,13 +182,15 @@ TEST_F(Panel, TheTickFlashesAnotherPadsGroupOnEveryHit)
         {"it stays lit while the pad sounds", none, true},
         {"a new hit on the pad sounding alone darkens one tick", [](Panel& p) { p.hit(1, 0); }, false},
         {"lit again", none, true},
-        {"a second pad joins: left out, the first pad alone still matches", [](Panel& p) { p.hit(1, 1); }, true},
+        {"a second pad joins: left out, the first pad alone still matches", [](Panel& p) { p.hit(1, 1); },
+         true},
         {"the larger set is stored", none, false},
         {"lit with both", none, true},
         {"a new hit while the other pad sounds darkens two ticks", [](Panel& p) { p.hit(1, 1); }, false},
         {"second dark tick", none, false},
         {"lit once more", none, true},
-        {"silence darkens", [](Panel& p) {
+        {"silence darkens",
+         [](Panel& p) {
              p.release(1, 0);
              p.release(1, 0);
              p.release(1, 1);
@@ -211,7 +218,8 @@ TEST_F(Panel, MutedAndSelectedGroupsNeverFlashAndTheSelectedGroupsFlagIsLeftToIt
         EXPECT_FALSE(lit(2));
     }
     EXPECT_EQ(button(2).groupButtonState(), DVGroupButton::kStateMuted);
-    EXPECT_TRUE(channel(0, 3).getShouldNoteBeFlashed()) << "only the pads page reads the selected group's flag";
+    EXPECT_TRUE(channel(0, 3).getShouldNoteBeFlashed())
+        << "only the pads page reads the selected group's flag";
 }
 
 TEST_F(Panel, AKeysGroupLightsWhileTheSameNotesSoundAndStopDarkensEveryButton)
@@ -292,8 +300,8 @@ void writeFaces(Panel& t, const std::string& profile)
     foundation::NotificationCenter::defaultCenter().post(padsnote::kPatternStepModePadSelected, nullptr,
                                                          foundation::Value(std::int64_t{0}));
     shot("step mode");
-    EXPECT_FALSE(uiprobe::writeFixturePage("group-buttons-panel-" + profile + ".png", "Group buttons panel, " + profile,
-                                           cells, 1)
+    EXPECT_FALSE(uiprobe::writeFixturePage("group-buttons-panel-" + profile + ".png",
+                                           "Group buttons panel, " + profile, cells, 1)
                      .empty());
 }
 

@@ -64,7 +64,8 @@ TEST_F(BarSelector, ArrowsStepAndWrapAndReportWithNotify)
         c.right ? selector->increasePressed() : selector->decreasePressed();
         EXPECT_EQ(selector->currentBar(), c.to);
         EXPECT_EQ(heard.calls, (Calls{{c.to, true}}));
-        EXPECT_EQ(selector->barLabel().text(), "Bar " + std::to_string(c.to) + " of " + std::to_string(c.total));
+        EXPECT_EQ(selector->barLabel().text(),
+                  "Bar " + std::to_string(c.to) + " of " + std::to_string(c.total));
     }
 }
 
@@ -140,13 +141,14 @@ TEST(StepModeSwitchIcon, CellsShowThePadOrTheStepsInPadOrder)
     };
     const Case cases[] = {
         {"pad 13 while the steps show", {}, {13}},
-        {"steps 0, 5 and 15", {true, false, false, false, false, true, false, false, false, false, false, false,
-                               false, false, false, true},
+        {"steps 0, 5 and 15",
+         {true, false, false, false, false, true, false, false, false, false, false, false, false, false,
+          false, true},
          {0, 5, 15}},
         {"fewer than 16 steps leave the rest unlit", {false, true, true}, {1, 2}},
         {"steps beyond the 16th are ignored",
-         {true, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
-          false, true, true},
+         {true, false, false, false, false, false, false, false, false, false, false, false, false, false,
+          false, false, true, true},
          {0}},
     };
     for (const Case& c : cases) {

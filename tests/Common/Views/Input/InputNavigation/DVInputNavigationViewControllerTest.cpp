@@ -61,7 +61,8 @@ struct Owner : DVInputNavigationDelegate
     double heightOfGroupBar() override { return groupBar; }
     double heightOfArranger() override { return arranger; }
     void didLoadData() override { log.push_back("loaded"); }
-    void inputNavigationDidNavigate(DVInputNavigationViewController&, std::int64_t from, std::int64_t to) override
+    void inputNavigationDidNavigate(DVInputNavigationViewController&, std::int64_t from,
+                                    std::int64_t to) override
     {
         log.push_back("navigated " + std::to_string(from) + " " + std::to_string(to));
     }
@@ -98,7 +99,8 @@ struct Pager : testing::Test
         pager->view().setFrame({0, 0, width, height});
         holder->addSubview(pager->viewRef());
         auto& centre = foundation::NotificationCenter::defaultCenter();
-        for (const char* name : {inputnavigationnote::kPatternEditWillShow, inputnavigationnote::kPatternEditWillHide})
+        for (const char* name :
+             {inputnavigationnote::kPatternEditWillShow, inputnavigationnote::kPatternEditWillHide})
             centre.addObserver(
                 name, [this](const foundation::Notification& note) { posted.push_back(note.name); }, this);
         centre.addObserver(

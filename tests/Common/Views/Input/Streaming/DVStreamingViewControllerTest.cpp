@@ -52,15 +52,16 @@ struct AudioInputPage : testing::Test
         session->Initialize();
         ProjectInfo::get().bindEngineChannels();
         session->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
-        session->SetSelectedScene(
-            SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)), false);
+        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
+                                  false);
         session->RefreshChannelSetup();
         session->SetGroupMode(2, eGroupDataModeRecorder);
         session->SetSelectedGroup(2);
         session->SetBpm(120, false);
         renderer = std::make_unique<OfflineRenderer>(session->GetAudioControl());
         auto& centre = foundation::NotificationCenter::defaultCenter();
-        for (const char* name : {streamingnote::kStreamingViewDidActivate, streamingnote::kStreamingViewDidDeactivate})
+        for (const char* name :
+             {streamingnote::kStreamingViewDidActivate, streamingnote::kStreamingViewDidDeactivate})
             centre.addObserver(
                 name, [this](const foundation::Notification& note) { posted.push_back(note.name); }, this);
 
@@ -155,7 +156,8 @@ TEST_F(AudioInputPage, At120BpmTheRingFillsOncePerBarAndTheCentreFlashesEveryBea
         int beat;
     };
     const Case cases[] = {
-        {-3.5, 0.125, 1}, {-1.0, 0.75, 4}, {0.0, 0.0, 1}, {1.0, 0.25, 2}, {2.0, 0.5, 3}, {3.5, 0.875, 4}, {4.25, 0.0625, 1},
+        {-3.5, 0.125, 1}, {-1.0, 0.75, 4}, {0.0, 0.0, 1},     {1.0, 0.25, 2},
+        {2.0, 0.5, 3},    {3.5, 0.875, 4}, {4.25, 0.0625, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beats);
@@ -195,7 +197,8 @@ TEST_F(AudioInputPage, TheRouteChangeCutsSpeakerMonitoringBeforeAnyPoll)
     ASSERT_TRUE(page->headphoneButton()->isSelected());
 
     // The device now plays through its speaker; the audio layer reports the change on the main loop.
-    ASSERT_EQ(audio::AudioSession::shared().currentRoute().outputs.front().kind, audio::PortKind::BuiltInSpeaker);
+    ASSERT_EQ(audio::AudioSession::shared().currentRoute().outputs.front().kind,
+              audio::PortKind::BuiltInSpeaker);
     foundation::NotificationCenter::defaultCenter().post(audio::kRouteChangeNotification);
     EXPECT_FALSE(dvliveinput::isMonitorOn());
     EXPECT_FALSE(page->isMonitor());
@@ -231,6 +234,7 @@ TEST_F(AudioInputPage, FixturePagesWhileRecording)
         EXPECT_GE(ring.x(), 0);
         EXPECT_LE(ring.x() + ring.width(), page->view().bounds().width());
         EXPECT_LE(ring.y() + ring.height(), page->view().bounds().height());
-        EXPECT_TRUE(host->renderPNG(uiprobe::fixturePath(std::string("audio-input-page-recording-") + profile + ".png")));
+        EXPECT_TRUE(host->renderPNG(
+            uiprobe::fixturePath(std::string("audio-input-page-recording-") + profile + ".png")));
     }
 }
