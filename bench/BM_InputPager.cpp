@@ -1,6 +1,7 @@
-// The input pager on the tablet (2x) with the four groups' pages (pads, keys-less plain pages and an
-// audio-input page): one frame of the 0.25 s slide between two pages, the slide restarted whenever it ends.
-// msPerFrame (goal: under 4 ms) is CPU time.
+// The input pager on the tablet (2x) with the four groups' pages (three pads pages and an audio-input page):
+// one frame of the 0.25 s slide between the first and the last page, the slide restarted whenever it ends.
+// msPerFrame (goal: under 4 ms) is CPU time; it is of the order of the pads page's own busiest frame
+// (BM_PadsFrameAfterTick), which the slide redraws as the page moves.
 #include "BenchCounters.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
