@@ -274,6 +274,41 @@ TEST_F(Panel, StepModeReplacesTheButtonsAndDoneLeavesIt)
     EXPECT_FALSE(button(0).isHidden());
 }
 
+TEST_F(Panel, ThePhonesEditOverlayNamesWhatAPressDoesAndStopEndsTheModes)
+{
+    struct Case
+    {
+        const char* name;
+        bool keys, erase;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"pads, erase", false, true, "Press Pad to Erase Sequence"},
+        {"pads, mute", false, false, "Press Pad to Mute Sequence"},
+        {"keys", true, true, "Press Key to Erase Sequence"},
+    };
+    stop();
+    start("iphone5");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->SetGroupMode(0, c.keys ? eGroupDataModeKeys : eGroupDataModePads);
+        c.erase ? DVPatternEditState::shared().setEraseMode(true)
+                : DVPatternEditState::shared().setMuteMode(true);
+        EXPECT_FALSE(panel->overlayView()->isHidden());
+        EXPECT_TRUE(button(0).isHidden());
+        EXPECT_EQ(panel->overlayText()->text(), c.text);
+        host->tap("Stop");
+        EXPECT_FALSE(DVPatternEditState::shared().eraseMode());
+        EXPECT_FALSE(DVPatternEditState::shared().muteMode());
+        EXPECT_TRUE(panel->overlayView()->isHidden());
+        EXPECT_FALSE(button(0).isHidden());
+    }
+    stop();
+    start("ipad");
+    DVPatternEditState::shared().setEraseMode(true);
+    EXPECT_TRUE(panel->overlayView()->isHidden()) << "the tablet has no overlay";
+}
+
 namespace {
 
 // The panel's four faces on a profile, written as one fixture page.
