@@ -16,11 +16,13 @@
 #include "Common/Views/Dialogs/DVInputDialogViewController.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/Input/Streaming/DVStreamingViewController.h"
 #include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
 #include "Common/Views/Input/Velocity/DVRadioButtonGroupViewController.h"
 #include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
@@ -109,6 +111,8 @@ void registerEveryScreen()
     DVHistoryViewController::registerLayout();
     DVPatternEditMenuViewController::registerLayout();
     DVSampleStartStopEditingViewController::registerLayout();
+    DVGroupButtonsPanelViewController::registerLayout();
+    DVStreamingViewController::registerLayout();
 }
 
 std::string documents()

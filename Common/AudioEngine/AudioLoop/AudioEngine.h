@@ -160,6 +160,8 @@ public:
                            float y);
     void setMonitor(bool on);
     void setMonitorGroup(int group);
+    bool isMonitorOn() const { return m_bMonitor.load(); }
+    int getMonitorGroup() const { return m_iMonitorGroup.load(); }
     void setRunning(bool running) { m_bRunning.store(running); }
 
     // Frees zone copies and gives final releases that the render thread handed back, and sends commands

@@ -97,6 +97,10 @@ public:
     bool isInitialized() const { return m_bInitialized.load(); }
     bool isSessionRunning() const { return m_bSessionRunning.load(); }
     bool hasInput() const { return m_bHasInput.load(); }
+    // While clear the input callback renders no input; while set the input reaches the sampler, the
+    // monitoring and the recording path. Main thread.
+    void setCaptureInput(bool on) { m_bCaptureInput.store(on, std::memory_order_relaxed); }
+    bool isCapturingInput() const { return m_bCaptureInput.load(std::memory_order_relaxed); }
     int getPreferredFrames() const { return m_iPreferredFrames.load(); }
     float getSampleRate() const { return m_fSampleRate; }
     audio::AudioSession& session() { return m_session; }

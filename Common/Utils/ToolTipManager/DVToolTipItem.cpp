@@ -41,8 +41,8 @@ DVDeleteSceneToolTip::DVDeleteSceneToolTip()
 
 DVStepModeToolTip::DVStepModeToolTip(bool isPad)
 {
-    eventName = "DVToolTipEventStepMode";
-    completeEventName = "DVToolTipEventStepModeComplete";
+    eventName = tooltipevent::kStepMode;
+    completeEventName = tooltipevent::kStepModeComplete;
     bodyText = "Tap to select different Sounds";
     preferredOrientation = 2;
     xOffset = isPad ? 1 : 0;

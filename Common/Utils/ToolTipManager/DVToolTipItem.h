@@ -52,6 +52,13 @@ public:
 };
 
 // On the step-mode overlay until the step-mode switch is pressed or the bubble tapped.
+// The step-mode hint's events: the group panel posts the first when step mode shows and reports the second
+// when the switch is used.
+namespace tooltipevent {
+inline constexpr const char* kStepMode = "DVToolTipEventStepMode";
+inline constexpr const char* kStepModeComplete = "DVToolTipEventStepModeComplete";
+} // namespace tooltipevent
+
 class DVStepModeToolTip : public DVToolTipItem
 {
 public:
