@@ -45,9 +45,11 @@ std::int64_t DVRenderProject::renderFrames() const
 {
     SessionMgr& s = session();
     ProjectData& project = s.GetProjectData();
-    const MixMusicTime length = m_bCurrentScene ? project.GetSceneMusicLength(SelectedScene(s.GetCurrentSceneID()))
-                                                : project.GetProjectMusicLength();
-    const std::int64_t frames = std::int64_t(length.ConvertToSamPos(project.GetBpm(), engine::kEngineSampleRate));
+    const MixMusicTime length = m_bCurrentScene
+                                    ? project.GetSceneMusicLength(SelectedScene(s.GetCurrentSceneID()))
+                                    : project.GetProjectMusicLength();
+    const std::int64_t frames =
+        std::int64_t(length.ConvertToSamPos(project.GetBpm(), engine::kEngineSampleRate));
     return frames + (m_bIncludeTail ? Sequencer::kExportTailFrames : 0);
 }
 

@@ -17,7 +17,8 @@ constexpr double kInset = 20, kHeaderHeight = 46, kFieldHeight = 36, kWarningHei
 // Reads the stored choices: exactly three flags, else the defaults (current scene, loopable, WAV).
 std::array<bool, 3> storedSwitches()
 {
-    const auto stored = foundation::UserDefaults::standard().arrayForKey(DVExportAudioViewController::kSwitchesKey);
+    const auto stored =
+        foundation::UserDefaults::standard().arrayForKey(DVExportAudioViewController::kSwitchesKey);
     if (!stored || stored->size() != 3) return {true, true, true};
     return {(*stored)[0].boolOr(true), (*stored)[1].boolOr(true), (*stored)[2].boolOr(true)};
 }
@@ -113,7 +114,8 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
     auto option = [&](const char* outletName, ui::Ref<ui::Button>& button, const char* checkName,
                       ui::Ref<ui::ImageView>& check, const char* title, const char* background,
                       void (DVExportAudioViewController::*click)()) {
-        auto& b = ctx.outlet(outletName, button, ui::make<ui::Button>(ui::Rect(kInset, y, inner, kOptionHeight)));
+        auto& b =
+            ctx.outlet(outletName, button, ui::make<ui::Button>(ui::Rect(kInset, y, inner, kOptionHeight)));
         setResizeableImagesForAllStatesBackground(b, background);
         b.setTitle(title, ui::kStateNormal);
         b.setTitleFont(ui::Font::named("HelveticaNeue", 15));
@@ -123,10 +125,10 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
         b.setAutoresizingMask(ui::kFlexibleWidth);
         b.addTarget(ui::action(&owner, click), ui::kTouchUpInside);
         content->addSubview(button);
-        auto& c = ctx.outlet(checkName, check,
-                             ui::make<ui::ImageView>(ui::Rect(kInset + inner - kCheckSize - 12,
-                                                              y + (kOptionHeight - kCheckSize) / 2, kCheckSize,
-                                                              kCheckSize)));
+        auto& c = ctx.outlet(
+            checkName, check,
+            ui::make<ui::ImageView>(ui::Rect(kInset + inner - kCheckSize - 12,
+                                             y + (kOptionHeight - kCheckSize) / 2, kCheckSize, kCheckSize)));
         c.setImage(ui::Image::named(kCheckImage));
         c.setAutoresizingMask(ui::kFlexibleLeftMargin);
         content->addSubview(check);
@@ -177,8 +179,9 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
         cancel.accessibilityLabel = "Cancel";
         cancel.addTarget(ui::action(&owner, &DVExportAudioViewController::clickBack), ui::kTouchUpInside);
         root->addSubview(owner.m_ipadCancelButton);
-        auto& share = ctx.outlet("exportButton", owner.m_exportButton,
-                                 ui::make<ui::Button>(ui::Rect(width / 2, buttonsY, width / 2, kButtonHeight)));
+        auto& share =
+            ctx.outlet("exportButton", owner.m_exportButton,
+                       ui::make<ui::Button>(ui::Rect(width / 2, buttonsY, width / 2, kButtonHeight)));
         setDialogStyle(share, "DialogRightBtn", "Share", 2, "Bold");
         root->addSubview(owner.m_exportButton);
     }
@@ -285,29 +288,34 @@ void DVExportAudioViewController::startExport()
         return;
     }
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    std::shared_ptr<DVRenderProject> render = _bouncer;
-    const bool started = render->start([weak, render, name, currentScene, loopable, compressed](bool success) {
-        auto self = std::static_pointer_cast<DVExportAudioViewController>(weak.lock());
-        if (!self) return;
-        if (self->m_delegate) {
-            std::optional<std::string> wav;
-            if (compressed) wav = render->intermediateFilePath();
-            self->m_delegate->exportAudioRenderComplete(render->outputFilePath(), wav, name, currentScene, loopable,
-                                                        !success);
-        }
-        self->closeExportOverlay();
-    });
+    // The render keeps its completion: holding the render in it would keep both alive for good.
+    std::weak_ptr<DVRenderProject> weakRender = _bouncer;
+    const bool started =
+        _bouncer->start([weak, weakRender, name, currentScene, loopable, compressed](bool success) {
+            auto self = std::static_pointer_cast<DVExportAudioViewController>(weak.lock());
+            auto render = weakRender.lock();
+            if (!self || !render) return;
+            if (self->m_delegate) {
+                std::optional<std::string> wav;
+                if (compressed) wav = render->intermediateFilePath();
+                self->m_delegate->exportAudioRenderComplete(render->outputFilePath(), wav, name, currentScene,
+                                                            loopable, !success);
+            }
+            self->closeExportOverlay();
+        });
     if (!started) {
         // A name the render refuses: nothing was written; the workflow hears a failed export.
         closeExportOverlay();
-        if (m_delegate) m_delegate->exportAudioRenderComplete({}, std::nullopt, name, currentScene, loopable, true);
+        if (m_delegate)
+            m_delegate->exportAudioRenderComplete({}, std::nullopt, name, currentScene, loopable, true);
     }
 }
 
 bool DVExportAudioViewController::checkDiskSpace()
 {
     const double estimate = _bouncer->estimatedSizeInMB();
-    const double free = m_env.freeDiskSpaceMB ? m_env.freeDiskSpaceMB() : FileManagerHelper::getFreeDiskSpaceInMB();
+    const double free =
+        m_env.freeDiskSpaceMB ? m_env.freeDiskSpaceMB() : FileManagerHelper::getFreeDiskSpaceInMB();
     return free >= double(kDiskSpaceFactor) * estimate;
 }
 

@@ -33,18 +33,19 @@ public:
     static constexpr const char* kOptionTopImage = "ExportOptionTop";
     static constexpr const char* kOptionBottomImage = "ExportOptionBottom";
     static constexpr const char* kPhoneShareImage = "ExportExportBG";
-    static constexpr const char* kNoSpaceMessage = "There is not enough disk space available to export the project.";
+    static constexpr const char* kNoSpaceMessage =
+        "There is not enough disk space available to export the project.";
     // The free space must be this many times the estimate (single precision, as stored).
     static constexpr float kDiskSpaceFactor = 1.1f;
 
     struct Environment
     {
-        SessionMgr* session = nullptr;               // null: the application's session
-        std::function<double()> freeDiskSpaceMB;     // unset: the Documents volume's free space
-        std::function<void()> stopAllVoices;         // unset: nothing sounds to stop
-        DVDialogManager* dialogs = nullptr;          // null: the shared dialog stack
-        ui::View* overlayParent = nullptr;           // null: the window's root view
-        double renderPollSeconds = 0;                // 0: the render's own interval
+        SessionMgr* session = nullptr;           // null: the application's session
+        std::function<double()> freeDiskSpaceMB; // unset: the Documents volume's free space
+        std::function<void()> stopAllVoices;     // unset: nothing sounds to stop
+        DVDialogManager* dialogs = nullptr;      // null: the shared dialog stack
+        ui::View* overlayParent = nullptr;       // null: the window's root view
+        double renderPollSeconds = 0;            // 0: the render's own interval
     };
 
     DVExportAudioViewController();
@@ -95,7 +96,7 @@ private:
         ui::Size size;    // the box on the tablet
         bool fillsScreen; // a phone: the screen, scrolling when it is short
     };
-    static constexpr Metrics kPadMetrics{{420, 470}, false};
+    static constexpr Metrics kPadMetrics{{420, 440}, false};
     static constexpr Metrics kPhoneMetrics{{0, 0}, true};
     static void build(ui::LayoutContext& ctx, DVExportAudioViewController& owner);
     DVExportAudioViewController& loaded()
