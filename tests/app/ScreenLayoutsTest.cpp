@@ -16,6 +16,7 @@
 #include "Common/Views/Dialogs/DVInputDialogViewController.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/Export/DVExportAudioViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsShortcutViewController.h"
@@ -83,6 +84,7 @@ void registerEveryScreen()
     DVHelpViewController::registerLayout();
     DVAboutViewController::registerLayout();
     DVNewFeaturesViewController::registerLayout();
+    DVExportAudioViewController::registerLayout();
 }
 
 std::string documents()
