@@ -43,6 +43,7 @@ void DVItunesFileSharingAppActivity::perform()
         m_env.documentsPath.empty() ? fs::path(foundation::documentsPath()) : fs::path(m_env.documentsPath);
     const fs::path destination = folder / name;
     std::error_code ec;
+    fs::create_directories(folder, ec); // a fresh sandbox has no file-sharing folder yet
     fs::remove(destination, ec);
     fs::copy_file(items.front(), destination, ec);
     if (ec) {

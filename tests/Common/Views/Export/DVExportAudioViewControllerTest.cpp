@@ -2,6 +2,7 @@
 // name check, the render it starts (scope, tail, format and the files the workflow gets), the disk-space
 // check against the render's size, and cancel during the render.
 #include "Common/Views/Export/DVExportAudioViewController.h"
+#include "Common/Views/Export/DVExportWorkflow.h"
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
@@ -295,4 +296,72 @@ TEST(DVExportAudioViewController, CancelDuringTheRenderReachesTheWorkflowAsCance
     EXPECT_TRUE(s.workflow.results.front().cancelled);
     EXPECT_FALSE(fs::exists(s.tmp("Jam.wav")));
     EXPECT_TRUE(d.isViewLoaded() && d.view().superview() != nullptr) << "the dialog stays below";
+}
+
+namespace {
+
+struct Menu : DVExportWorkflowDelegate
+{
+    ui::ViewController* root = nullptr;
+    std::vector<bool> exits;
+    ui::Ref<ui::ActivityViewController> sheet;
+    void exitExportWorkflow(bool cancelled) override { exits.push_back(cancelled); }
+    void exportWorkflowShowShareSheet(const ui::Ref<ui::ActivityViewController>& s, const ui::Rect&) override
+    {
+        sheet = s;
+        root->present(s, ui::Presentation::FormSheet, false);
+    }
+    void exportWorkflowTransitionToSoundCloud() override {}
+    void exportWorkflowCannotConnectToSoundCloud() override {}
+    ui::View* getExportWorkflowSuperView() override { return &root->view(); }
+    void exportAudioFileShouldClose() override {}
+    void exportProjectShouldClose() override {}
+};
+
+} // namespace
+
+TEST(DVExportAudioViewController, ATypedTrackGoesThroughTheSheetIntoDocuments)
+{
+    Stage s("ipad");
+    Menu menu;
+    menu.root = s.root.get();
+    DVExportWorkflow::Environment env;
+    env.fileSharing.dialogs = s.manager.get();
+    env.opener = [](const std::string&) { return true; };
+    DVExportWorkflow workflow(env);
+    workflow.delegate = &menu;
+    DVExportAudioViewController& d = s.open();
+    d.setDelegate(&workflow);
+    d.clickWave();
+    d.trackName().setText("");
+    s.host.tap(d.trackName());
+    s.host.type("Jam");
+    s.host.runUntilIdle();
+    ASSERT_TRUE(d.exportButton().isEnabled());
+    s.host.tap("Share");
+    for (int i = 0; i < 20000 && !menu.sheet; ++i) {
+        s.host.advance(0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(menu.sheet) << "the render ended without a share sheet";
+    s.host.advance(0.5);
+    ASSERT_TRUE(s.host.renderPNG(uiprobe::fixturePath("export-end-to-end-sheet-ipad.png")));
+    const auto& shown = menu.sheet->shownActivities();
+    std::size_t fileSharing = shown.size();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i]->type() == DVItunesFileSharingAppActivity::kType) fileSharing = i;
+    ASSERT_LT(fileSharing, shown.size());
+    const std::time_t before = std::time(nullptr);
+    s.host.tap(*menu.sheet->buttonForActivity(fileSharing));
+    s.host.advance(0.5);
+    s.host.tap("OK");
+    s.host.advance(0.5);
+    // The copy is named after the minute it was made in; the test may straddle a minute.
+    const fs::path documents = ConstStrings::sharedString().documentsPath();
+    bool copied = false;
+    for (std::time_t t = before; t <= std::time(nullptr) + 60 && !copied; t += 60)
+        copied = fs::exists(documents / DVItunesFileSharingAppActivity::copyName("Jam.wav", t));
+    EXPECT_TRUE(copied);
+    EXPECT_FALSE(fs::exists(s.tmp("Jam.wav"))) << "OK ends the share and removes the render";
+    EXPECT_EQ(menu.exits, std::vector<bool>{false});
 }
