@@ -49,8 +49,14 @@ ActivityViewController::ActivityViewController(std::vector<std::string> items,
                                                std::vector<Ref<Activity>> activities)
     : m_items(std::move(items))
 {
-    activities.push_back(std::make_shared<OpenWithActivity>());
-    activities.push_back(std::make_shared<ShowInFolderActivity>());
+    // A program's own version of a desktop activity (same type) takes that activity's place.
+    auto given = [&activities](const char* type) {
+        for (const auto& a : activities)
+            if (a && a->type() == type) return true;
+        return false;
+    };
+    if (!given(OpenWithActivity::kType)) activities.push_back(std::make_shared<OpenWithActivity>());
+    if (!given(ShowInFolderActivity::kType)) activities.push_back(std::make_shared<ShowInFolderActivity>());
     for (auto& a : activities)
         if (a && a->canPerform(m_items)) m_shown.push_back(a);
     preferredContentSize = {320, 44.0 * double(m_shown.size() + 1)};

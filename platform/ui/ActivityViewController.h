@@ -68,7 +68,8 @@ class ActivityViewController : public ViewController
 public:
     using Completion = std::function<void(const std::string& activityType, bool completed)>;
 
-    // `items`: one file path. The desktop activities follow the application's own.
+    // `items`: one file path. The desktop activities follow the application's own, unless the application
+    // gives its own version of one (an activity of the same type).
     ActivityViewController(std::vector<std::string> items, std::vector<Ref<Activity>> activities);
 
     const std::vector<std::string>& items() const { return m_items; }

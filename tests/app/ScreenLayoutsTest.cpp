@@ -16,6 +16,7 @@
 #include "Common/Views/Dialogs/DVInputDialogViewController.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/Export/DVExportAudioViewController.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
@@ -113,6 +114,7 @@ void registerEveryScreen()
     DVSampleStartStopEditingViewController::registerLayout();
     DVGroupButtonsPanelViewController::registerLayout();
     DVStreamingViewController::registerLayout();
+    DVExportAudioViewController::registerLayout();
 }
 
 std::string documents()

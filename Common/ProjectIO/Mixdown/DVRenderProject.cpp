@@ -1,5 +1,6 @@
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 
+#include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioIO/AudioConverter.h"
 #include "Common/Consts/ConstStrings.h"
@@ -39,6 +40,27 @@ std::shared_ptr<DVRenderProject> DVRenderProject::create(SessionMgr* session)
 }
 
 DVRenderProject::DVRenderProject(SessionMgr* session) : m_pSession(session) {}
+
+std::int64_t DVRenderProject::renderFrames() const
+{
+    SessionMgr& s = session();
+    ProjectData& project = s.GetProjectData();
+    const MixMusicTime length = m_bCurrentScene
+                                    ? project.GetSceneMusicLength(SelectedScene(s.GetCurrentSceneID()))
+                                    : project.GetProjectMusicLength();
+    const std::int64_t frames =
+        std::int64_t(length.ConvertToSamPos(project.GetBpm(), engine::kEngineSampleRate));
+    return frames + (m_bIncludeTail ? Sequencer::kExportTailFrames : 0);
+}
+
+double DVRenderProject::estimatedSizeInMB() const
+{
+    constexpr double kWavHeaderBytes = 44, kBytesPerFrame = 4, kM4ABytesPerSecond = 256000.0 / 8;
+    const double frames = double(renderFrames());
+    double bytes = frames * kBytesPerFrame + kWavHeaderBytes;
+    if (m_bCompressed) bytes += frames / engine::kEngineSampleRate * kM4ABytesPerSecond;
+    return bytes / 1000000.0;
+}
 
 SessionMgr& DVRenderProject::session() const
 {

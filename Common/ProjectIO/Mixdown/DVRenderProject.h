@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,12 @@ public:
 
     bool prepareForRender();
     bool render();
+
+    // Main thread. The frames the mixdown will write with the current settings and the loaded project,
+    // and the disk space it needs in decimal megabytes: the WAV (4 bytes a frame and its 44-byte header)
+    // and, when compressed, the M4A beside it (bounded by 256 kbit/s).
+    std::int64_t renderFrames() const;
+    double estimatedSizeInMB() const;
 
     // A plain file name: not empty, no "/", "\\", "..", no leading "." and no control character, so that
     // "<name>.wav" stays inside the temporary folder it is deleted and written in.

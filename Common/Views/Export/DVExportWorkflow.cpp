@@ -1,0 +1,209 @@
+#include "Common/Views/Export/DVExportWorkflow.h"
+
+#include "Common/ProjectIO/ImportProject.h"
+#include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "platform/foundation/Log.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+void removeFile(std::string& path)
+{
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    path.clear();
+}
+
+} // namespace
+
+DVExportWorkflow::DVExportWorkflow() : DVExportWorkflow(Environment()) {}
+
+DVExportWorkflow::DVExportWorkflow(Environment env) : m_env(std::move(env)) {}
+
+void DVExportWorkflow::exportAudioRenderComplete(const std::string& path,
+                                                 const std::optional<std::string>& wavFile,
+                                                 const std::string& name, bool scene, bool loop,
+                                                 bool canceled)
+{
+    exportFilePath = path;
+    intermediateWavPath = wavFile.value_or(std::string());
+    trackName = name;
+    loopable = loop;
+    currentScene = scene;
+    m_exportOpen = true;
+    if (canceled) {
+        finish(true);
+        return;
+    }
+    exportProject = false;
+    openAudioShareSheet();
+}
+
+void DVExportWorkflow::exportAudioBackPressed()
+{
+    if (delegate != nullptr) delegate->exportAudioFileShouldClose();
+}
+
+ui::Ref<ui::ActivityViewController> DVExportWorkflow::makeSheet(std::vector<ui::Ref<ui::Activity>> activities,
+                                                                const ui::Rect& rect)
+{
+    (void)rect; // the desktop sheet has no popover arrow; the anchor goes to the delegate
+    auto sheet =
+        ui::make<ui::ActivityViewController>(std::vector<std::string>{exportFilePath}, std::move(activities));
+    m_shareSheet = sheet;
+    return sheet;
+}
+
+ui::Ref<ui::Activity> DVExportWorkflow::showInFolder() const
+{
+    auto activity = std::make_shared<ui::ShowInFolderActivity>();
+    if (m_env.opener) activity->opener = m_env.opener;
+    return activity;
+}
+
+void DVExportWorkflow::openAudioShareSheet()
+{
+    auto fileSharing = std::make_shared<DVItunesFileSharingAppActivity>(m_env.fileSharing);
+    fileSharing->exportMessage = kAudioDoneMessage;
+    fileSharing->defaultsKey = std::string(ImportProject::kAudioFilesExportedKey);
+
+    m_soundCloudAppActivity = std::make_shared<DVSoundCloudAppActivity>();
+    m_soundCloudAppActivity->delegate = this;
+
+    auto clipboard = std::make_shared<DVAudioClipboardAppActivity>(m_env.clipboard);
+    clipboard->delegate = this;
+    clipboard->dataSource = this;
+
+    const ui::Rect rect = delegate != nullptr
+                              ? delegate->getExportWorkflowShareSheetRectAudio().value_or(ui::Rect())
+                              : ui::Rect();
+    auto openIn = std::make_shared<DVOpenInActivity>(m_env.openWithFolder);
+    openIn->delegate = this;
+    if (m_env.opener) openIn->opener = m_env.opener;
+
+    auto sheet = makeSheet({fileSharing, m_soundCloudAppActivity, clipboard, openIn, showInFolder()}, rect);
+    sheet->completion = [this](const std::string& type, bool completed) {
+        audioSheetDidComplete(type, completed);
+    };
+    if (delegate != nullptr) delegate->exportWorkflowShowShareSheet(sheet, rect);
+    DVFeatureManager::instance().markFeatureStepComplete(kAudioShareFeatureID, 0);
+}
+
+void DVExportWorkflow::logAudioEvent(const std::string& identifier) const
+{
+    Analytics::passCheckpoint(kAudioEvent, Analytics::ParamMap{
+                                               {"identifier", identifier},
+                                               {"current_scene", currentScene ? "true" : "false"},
+                                               {"m4a", intermediateWavPath.empty() ? "false" : "true"},
+                                           });
+}
+
+void DVExportWorkflow::audioSheetDidComplete(const std::string& activityType, bool completed)
+{
+    foundation::logMessage("completed dialog - activity: %s - finished flag: %d", activityType.c_str(),
+                           int(completed));
+    if (activityType.empty() || !completed) {
+        finish(true);
+        return;
+    }
+    if (activityType != ui::OpenWithActivity::kType) logAudioEvent(activityType);
+    finish(false);
+}
+
+void DVExportWorkflow::exportProjectComplete(const std::string& zipPath)
+{
+    exportFilePath = zipPath;
+    intermediateWavPath.clear();
+    exportProject = true;
+    m_exportOpen = true;
+    openProjectShareSheet();
+    if (m_env.isPad && delegate != nullptr) delegate->exportProjectShouldClose();
+}
+
+void DVExportWorkflow::openProjectShareSheet()
+{
+    auto fileSharing = std::make_shared<DVItunesFileSharingAppActivity>(m_env.fileSharing);
+    fileSharing->exportMessage = kProjectDoneMessage;
+    fileSharing->defaultsKey = std::string(ImportProject::kProjectsExportedKey);
+
+    const ui::Rect rect = delegate != nullptr
+                              ? delegate->getExportWorkflowShareSheetRectProject().value_or(ui::Rect())
+                              : ui::Rect();
+    auto openIn = std::make_shared<DVOpenInActivity>(m_env.openWithFolder);
+    openIn->delegate = this;
+    if (m_env.opener) openIn->opener = m_env.opener;
+
+    auto sheet = makeSheet({fileSharing, openIn, showInFolder()}, rect);
+    sheet->completion = [this](const std::string& type, bool completed) {
+        projectSheetDidComplete(type, completed);
+    };
+    if (delegate != nullptr) delegate->exportWorkflowShowShareSheet(sheet, rect);
+    DVFeatureManager::instance().markFeatureStepComplete(kProjectShareFeatureID, 0);
+}
+
+void DVExportWorkflow::projectSheetDidComplete(const std::string& activityType, bool completed)
+{
+    foundation::logMessage("completed dialog - activity: %s - finished flag: %d", activityType.c_str(),
+                           int(completed));
+    if (activityType.empty() || !completed) {
+        finish(true);
+        return;
+    }
+    finish(false);
+    if (activityType != ui::OpenWithActivity::kType)
+        Analytics::passCheckpoint(kProjectEvent, "identifier", activityType);
+}
+
+void DVExportWorkflow::exportProjectShouldClose()
+{
+    if (delegate != nullptr) delegate->exportProjectShouldClose();
+}
+
+void DVExportWorkflow::openInActivityWillBeginSendingToApplication(const std::string& application)
+{
+    if (exportProject)
+        Analytics::passCheckpoint(kProjectEvent, "identifier", application);
+    else
+        logAudioEvent(application);
+}
+
+void DVExportWorkflow::startExportForActivityType(const std::string& activityType, const std::string& file)
+{
+    if (activityType == DVSoundCloudAppActivity::activityType()) {
+        if (delegate != nullptr) delegate->exportWorkflowTransitionToSoundCloud();
+        return;
+    }
+    foundation::logMessage("Delegate from activity: %s with file: %s", activityType.c_str(), file.c_str());
+}
+
+void DVExportWorkflow::soundCloudControllerShouldClose(bool cancelled)
+{
+    // The activity's end runs the sheet's completion, which finishes the export; finishing here as well
+    // only matters when no sheet was left to do it (finish() ignores a second call).
+    if (m_soundCloudAppActivity) m_soundCloudAppActivity->soundCloudActivityDidFinish(cancelled);
+    if (!cancelled) finish(false);
+}
+
+void DVExportWorkflow::soundCloudControllerFailedToConnect()
+{
+    if (delegate != nullptr) delegate->exportWorkflowCannotConnectToSoundCloud();
+}
+
+void DVExportWorkflow::AudioClipboardDidCopy()
+{
+    if (delegate != nullptr) delegate->exitAudioClipboardWorkflow();
+}
+
+void DVExportWorkflow::finish(bool cancelled)
+{
+    if (!m_exportOpen) return;
+    m_exportOpen = false;
+    removeFile(exportFilePath);
+    removeFile(intermediateWavPath);
+    m_shareSheet.reset();
+    if (delegate != nullptr) delegate->exitExportWorkflow(cancelled);
+}
