@@ -6,22 +6,12 @@
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Projects/DVProjectTexts.h"
+#include "Common/Views/Projects/DVProjectsArray.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool isReadableFile(const fs::path& path)
-{
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) && std::ifstream(path).good();
-}
-
-} // namespace
 
 DVRenameProjectDialog::~DVRenameProjectDialog()
 {
@@ -67,9 +57,9 @@ bool DVRenameProjectDialog::renameProject(const std::string& name)
         return false;
     }
     fs::path root = strings.userContentPath();
-    if (!isReadableFile(root / m_rootFolder)) {
+    if (!DVProjectsArray::isReadableFile(root / m_rootFolder)) {
         const auto& shared = strings.appGroupUserContentPath();
-        if (!shared || !isReadableFile(fs::path(*shared) / m_rootFolder)) {
+        if (!shared || !DVProjectsArray::isReadableFile(fs::path(*shared) / m_rootFolder)) {
             refuse(kProblemMessage, name);
             return false;
         }

@@ -8,11 +8,11 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Projects/DVProjectShell.h"
+#include "Common/Views/Projects/DVProjectsArray.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -76,8 +76,7 @@ std::optional<bool> DVSaveProjectDialog::isFileExists(const std::string& name)
 {
     const ConstStrings& strings = ConstStrings::sharedString();
     const fs::path file = fs::path(strings.userProjectPath()) / (name + "." + strings.projectPathExtV2());
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && std::ifstream(file).good();
+    return DVProjectsArray::isReadableFile(file);
 }
 
 void DVSaveProjectDialog::didConfirm(DVInputDialogViewController&, const std::string& text)
