@@ -1,12 +1,9 @@
 #include "Common/Views/Projects/DVProjectsArray.h"
 
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "Common/AudioEngine/PatternClasses/ProjectData.h"
-#include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
-#include "Common/ProjectIO/FileRW/Importer.h"
-#include "Common/ProjectIO/FileRW/ImporterDV2.h"
+#include "Common/ProjectIO/ProjectIO.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -114,15 +111,8 @@ std::vector<std::string> DVProjectsArray::recordingFilesOfProject(const std::str
     std::string root;
     const std::optional<std::string> file = resolveProjectFile(relativePath, &root);
     if (!file) return {};
-    ProjectData data;
-    ProjectRunTimeData runtime;
     const ConstStrings& strings = ConstStrings::sharedString();
-    if (fs::path(*file).extension() == "." + strings.projectPathExtV2())
-        ImporterDV2(&data, &runtime).parseGroupInfoFromFile(*file);
-    else
-        Importer(&data, &runtime).parseGroupInfoFromFile(*file);
-    std::vector<std::string> names;
-    data.GetStreamAudioFileNames(names);
+    const std::vector<std::string> names = ProjectIO::recordingNamesInProject(*file);
     const fs::path folder = fs::path(root) / strings.streamTrackPath();
     std::vector<std::string> files;
     for (const std::string& name : names)

@@ -1,6 +1,5 @@
 #include "Common/Views/Projects/DVSaveProjectDialog.h"
 
-#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
@@ -82,8 +81,9 @@ std::optional<bool> DVSaveProjectDialog::isFileExists(const std::string& name)
 void DVSaveProjectDialog::didConfirm(DVInputDialogViewController&, const std::string& text)
 {
     // Nothing may sound from the old state while the document is written.
-    AudioEngine::get().stopAllVoices(-1);
-    if (!DVProjectShell::shared().dispatcher().saveProjectByName(text)) {
+    DVDispatcher& dispatcher = DVProjectShell::shared().dispatcher();
+    dispatcher.stopAllVoices();
+    if (!dispatcher.saveProjectByName(text)) {
         // Nothing was written: the dialog stays for another name, and nobody hears of a save.
         DVAlertView::initWithOneButton("OK", kFailedMessage, kFailureTitle, nullptr)->show();
         return;
