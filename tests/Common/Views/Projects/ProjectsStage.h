@@ -216,6 +216,14 @@ public:
         return fs::path(ConstStrings::sharedString().userContentPath()) / rel;
     }
 
+    // Makes the controller the window's root (it appears); the dialog stack moves over its view.
+    void show(const ui::Ref<ui::ViewController>& controller)
+    {
+        root = controller;
+        host.setRoot(controller);
+        host.runUntilIdle();
+    }
+
     DVAlertView* shownAlert() { return manager ? DVAlertView::alertShowing(manager->currentView()) : nullptr; }
 
     ui::test::HeadlessHost host;
