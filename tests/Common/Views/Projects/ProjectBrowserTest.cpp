@@ -3,6 +3,9 @@
 // moves), the unsaved-work question, a second tap while a load waits, the stopped device's time-out, the
 // factory side's titles, the empty user side, deleting with hostile recording names, and the tablet walk
 // through with fixture pages on the tablet and a phone.
+#include "Common/AudioEngine/PatternClasses/ProjectData.h"
+#include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
+#include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
@@ -220,21 +223,29 @@ TEST_F(ProjectBrowser, DeleteRemovesOnlyTheProjectsOwnRecordings)
     fs::create_symlink(outside / "target.wav", tracks / "link.wav");
     fs::create_symlink(outside, tracks / "via");
 
-    auto record = [&](std::vector<std::string> names) {
+    // A project document naming recordings, as an imported archive may hold it.
+    auto project = [&](const std::string& name, const std::vector<std::string>& names) {
+        ProjectData song(stage->session->GetProjectData());
         std::vector<GroupStreamZone> zones;
         for (const std::string& n : names) {
             GroupStreamZone z;
             z.m_uNote = static_cast<std::uint32_t>(36 + zones.size());
             z.m_filePath = n;
+            z.m_uStreamID = 0;
+            z.m_nSampleCount = 44100;
             zones.push_back(z);
         }
-        stage->session->GetProjectData().SetGroupMode(3, eGroupDataModeRecorder);
-        stage->session->GetProjectData().SetGroupZones(3, zones);
+        song.SetGroupMode(3, eGroupDataModeRecorder);
+        song.SetGroupZones(3, zones);
+        ProjectRunTimeData runtime;
+        const std::string rel = "User Library/Projects/" + name + ".dvlprj";
+        EXPECT_TRUE(ExporterDV2(&song, &runtime)
+                        .exportProjectToFile(rel, eExportOptionDV2Plain));
+        return rel;
     };
-    record({"shared.wav"});
-    const std::string keeper = stage->saveUserProject("Keeper", 1);
-    record({"own.wav", "shared.wav", "link.wav", "via/x.wav", "../../outside/x.wav", (outside / "x.wav").string()});
-    const std::string doomed = stage->saveUserProject("Doomed", 1);
+    const std::string keeper = project("Keeper", {"shared.wav"});
+    const std::string doomed = project("Doomed", {"own.wav", "shared.wav", "link.wav", "via/x.wav",
+                                                  "../../outside/x.wav", (outside / "x.wav").string()});
     ASSERT_GE(ProjectIO::recordingNamesInProject(ProjectsStage::userFile(doomed).string()).size(), 3u);
     stage->saveUserProject("Loaded", 1);
 
