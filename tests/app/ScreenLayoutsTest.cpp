@@ -24,6 +24,8 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
+#include "Common/Views/Projects/DVProjectBrowserViewController.h"
+#include "Common/Views/Projects/DVUnsavedWorkViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
@@ -77,6 +79,8 @@ void registerEveryScreen()
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
+    DVUnsavedWorkViewController::registerLayout();
+    DVProjectBrowserViewController::registerLayout();
 }
 
 std::string documents()

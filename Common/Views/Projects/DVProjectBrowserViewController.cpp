@@ -133,6 +133,9 @@ void DVProjectBrowserViewController::viewDidLoad()
     if (m_isPhone) {
         setResizeableImagesForAllStates(*m_factoryButton, "ProjectBrowserFactoryFG", "ProjectBrowserFactoryBG");
         setResizeableImagesForAllStates(*m_userButton, "ProjectBrowserUserFG", "ProjectBrowserUserBG");
+        // The phone's sides are told by their pictures alone.
+        m_factoryButton->setTitle("", ui::kStateNormal);
+        m_userButton->setTitle("", ui::kStateNormal);
     } else {
         m_factoryButton->setBackgroundImage(ui::Image::named("ProjectBrowserFactoryDown"),
                                             ui::kStateHighlighted | ui::kStateSelected);

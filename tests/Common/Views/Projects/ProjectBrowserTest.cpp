@@ -268,3 +268,60 @@ TEST_F(ProjectBrowser, DeleteRemovesOnlyTheProjectsOwnRecordings)
     EXPECT_FALSE(row("Doomed"));
     EXPECT_TRUE(row("Keeper"));
 }
+
+// On the tablet and a phone, as the user walks it: the list while the demo plays, a tap on another user
+// project (the check moves and playback resumes with that song), then a swipe that deletes a row. Fixture
+// pages of the list before and after.
+TEST(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
+{
+    for (const char* device : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(device);
+        Owner owner; // outlives the window, which tells it the side shown as the browser goes
+        ProjectsStage stage(device);
+        const std::string beta = stage.saveUserProject("Beta Groove", 2);
+        stage.saveUserProject("Closing Set", 3);
+        const std::string alpha = stage.saveUserProject("Alpha Demo", 1);
+        auto browser = ui::make<DVProjectBrowserViewController>();
+        browser->setDelegate(&owner);
+        browser->setIsUserFolder(false);
+        stage.show(browser);
+        stage.playTheSong();
+        stage.run(0.1);
+        EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath(std::string("project-browser-before-") + device + ".png")));
+
+        auto rowOf = [&](const std::string& title) -> DVPlainCheckedCell* {
+            for (ui::TableViewCell* c : browser->tableView().visibleCells())
+                if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c); cell && cell->titleLabel().text() == title)
+                    return cell;
+            return nullptr;
+        };
+        ASSERT_NE(rowOf("Beta Groove"), nullptr);
+        stage.host.tap(*rowOf("Beta Groove"));
+        for (int i = 0; i < 300 && browser->isLoadPending(); ++i) stage.step();
+        stage.run(0.1);
+        EXPECT_EQ(ProjectInfo::get().getProjectPath(), beta);
+        EXPECT_EQ(stage.loadedBars(), 2);
+        EXPECT_TRUE(stage.session->IsPlaying());
+        ASSERT_NE(rowOf("Beta Groove"), nullptr);
+        EXPECT_TRUE(rowOf("Beta Groove")->isChecked());
+        EXPECT_FALSE(rowOf("Alpha Demo")->isChecked());
+
+        ui::TableViewCell* closing = rowOf("Closing Set");
+        ASSERT_NE(closing, nullptr);
+        const ui::Point from = stage.host.center(*closing);
+        stage.host.drag(from, {from.x - 160, from.y}, 0.2);
+        stage.host.flushAnimations();
+        ASSERT_NE(closing->deleteButton(), nullptr);
+        stage.host.tap(*closing->deleteButton());
+        stage.host.flushAnimations();
+        stage.run(0.1);
+        EXPECT_EQ(rowOf("Closing Set"), nullptr);
+        EXPECT_FALSE(fs::exists(ProjectsStage::userFile("User Library/Projects/Closing Set.dvlprj")));
+        EXPECT_FALSE(browser->tableView().isEditing());
+        EXPECT_FALSE(browser->isDeleteWithSwipe());
+        EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath(std::string("project-browser-after-") + device + ".png")));
+        stage.session->StopPlaying();
+        (void)alpha;
+        browser.reset();
+    }
+}
