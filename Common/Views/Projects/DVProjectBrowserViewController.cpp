@@ -78,9 +78,8 @@ void DVProjectBrowserViewController::build(ui::LayoutContext& ctx, DVProjectBrow
     titled(back, "Back");
     back.setAutoresizingMask(ui::kFlexibleRightMargin);
     const double sidesX = (size.width - 2 * m.sideButtonWidth) / 2;
-    auto& factory = ctx.outlet(
-        "factoryButton", owner.m_factoryButton,
-        ui::make<ui::Button>(ui::Rect(sidesX, 0, m.sideButtonWidth, m.barHeight)));
+    auto& factory = ctx.outlet("factoryButton", owner.m_factoryButton,
+                               ui::make<ui::Button>(ui::Rect(sidesX, 0, m.sideButtonWidth, m.barHeight)));
     titled(factory, "Factory");
     auto& user = ctx.outlet(
         "userButton", owner.m_userButton,
@@ -93,9 +92,9 @@ void DVProjectBrowserViewController::build(ui::LayoutContext& ctx, DVProjectBrow
                                                           m.cornerButtonWidth, m.barHeight)));
     edit.accessibilityLabel = "Edit";
     edit.setAutoresizingMask(ui::kFlexibleLeftMargin);
-    auto& table = ctx.outlet(
-        "tableView", owner.m_tableView,
-        ui::make<ui::TableView>(ui::Rect(0, m.barHeight, size.width, size.height - m.barHeight)));
+    auto& table =
+        ctx.outlet("tableView", owner.m_tableView,
+                   ui::make<ui::TableView>(ui::Rect(0, m.barHeight, size.width, size.height - m.barHeight)));
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     table.setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     table.dataSource = &owner;
@@ -131,7 +130,8 @@ void DVProjectBrowserViewController::viewDidLoad()
 
     using namespace UIButtonDVAdditional;
     if (m_isPhone) {
-        setResizeableImagesForAllStates(*m_factoryButton, "ProjectBrowserFactoryFG", "ProjectBrowserFactoryBG");
+        setResizeableImagesForAllStates(*m_factoryButton, "ProjectBrowserFactoryFG",
+                                        "ProjectBrowserFactoryBG");
         setResizeableImagesForAllStates(*m_userButton, "ProjectBrowserUserFG", "ProjectBrowserUserBG");
         // The phone's sides are told by their pictures alone.
         m_factoryButton->setTitle("", ui::kStateNormal);
@@ -139,7 +139,8 @@ void DVProjectBrowserViewController::viewDidLoad()
     } else {
         m_factoryButton->setBackgroundImage(ui::Image::named("ProjectBrowserFactoryDown"),
                                             ui::kStateHighlighted | ui::kStateSelected);
-        m_factoryButton->setBackgroundImage(ui::Image::named("ProjectBrowserFactoryDown"), ui::kStateSelected);
+        m_factoryButton->setBackgroundImage(ui::Image::named("ProjectBrowserFactoryDown"),
+                                            ui::kStateSelected);
         m_userButton->setBackgroundImage(ui::Image::named("ProjectBrowserUserDown"),
                                          ui::kStateHighlighted | ui::kStateSelected);
         m_userButton->setBackgroundImage(ui::Image::named("ProjectBrowserUserDown"), ui::kStateSelected);
@@ -149,8 +150,8 @@ void DVProjectBrowserViewController::viewDidLoad()
     std::weak_ptr<bool> alive = m_alive;
     auto& center = foundation::NotificationCenter::defaultCenter();
     for (const std::string& name : {std::string(ImportProject::kImportProjectDidFinish),
-                                   std::string(DVSaveProjectDialog::kSaveProjectDidFinishNotification),
-                                   std::string(kDrumvale1MigrationFinished)})
+                                    std::string(DVSaveProjectDialog::kSaveProjectDidFinishNotification),
+                                    std::string(kDrumvale1MigrationFinished)})
         m_observers.push_back(center.addObserver(
             name,
             [this, alive](const foundation::Notification&) {
@@ -245,9 +246,9 @@ void DVProjectBrowserViewController::setEditImages(bool editing)
     ui::Button& edit = *m_editButton;
     const char* normal = editing ? (m_isPhone ? "ProjectBrowserCancelButton" : "ProjectBrowserCancel.png")
                                  : (m_isPhone ? "ProjectBrowserEditButton" : "ProjectBrowserEdit");
-    const char* touched = editing ? (m_isPhone ? "ProjectBrowserCancelButtonTouch~iphone"
-                                               : "ProjectBrowserCancelDown.png")
-                                  : (m_isPhone ? "ProjectBrowserEditButtonTouch" : "ProjectBrowserEditDown");
+    const char* touched =
+        editing ? (m_isPhone ? "ProjectBrowserCancelButtonTouch~iphone" : "ProjectBrowserCancelDown.png")
+                : (m_isPhone ? "ProjectBrowserEditButtonTouch" : "ProjectBrowserEditDown");
     edit.setImage(ui::Image::named(normal), ui::kStateNormal);
     edit.setImage(ui::Image::named(touched), ui::kStateHighlighted);
     if (!editing) m_isDeleteWithSwipe = false;
@@ -261,7 +262,8 @@ void DVProjectBrowserViewController::clickUser()
     m_tableView->reloadData();
     scrollToCurrent();
     updateButtons();
-    if (showDrumvale1Cell() && !m_tableView->tableFooterView()) m_tableView->setTableFooterView(ui::make<ui::View>());
+    if (showDrumvale1Cell() && !m_tableView->tableFooterView())
+        m_tableView->setTableFooterView(ui::make<ui::View>());
 }
 
 void DVProjectBrowserViewController::clickFactory()
@@ -314,7 +316,9 @@ int DVProjectBrowserViewController::numberOfSections(ui::TableView&)
 
 int DVProjectBrowserViewController::numberOfRows(ui::TableView&, int section)
 {
-    return isMigrationSection(section) ? 1 : static_cast<int>(m_projectsArray.rowsInSection(std::size_t(section)));
+    return isMigrationSection(section)
+               ? 1
+               : static_cast<int>(m_projectsArray.rowsInSection(std::size_t(section)));
 }
 
 std::string DVProjectBrowserViewController::headerTitle(int section)
@@ -330,14 +334,16 @@ std::string DVProjectBrowserViewController::headerTitle(int section)
 
 std::optional<double> DVProjectBrowserViewController::heightForHeader(ui::TableView& table, int section)
 {
-    if (isMigrationSection(section)) return DVTableViewHeader::heightForLeftHeaderInSection(section, false, table);
+    if (isMigrationSection(section))
+        return DVTableViewHeader::heightForLeftHeaderInSection(section, false, table);
     if (m_projectsArray.rowsInSection(std::size_t(section)) == 0) return 0.0;
     return DVTableViewHeader::heightForLeftHeaderInSection(section, false, table);
 }
 
 ui::Ref<ui::View> DVProjectBrowserViewController::viewForHeader(ui::TableView& table, int section)
 {
-    const bool empty = !isMigrationSection(section) && m_projectsArray.rowsInSection(std::size_t(section)) == 0;
+    const bool empty =
+        !isMigrationSection(section) && m_projectsArray.rowsInSection(std::size_t(section)) == 0;
     return DVTableViewHeader::viewForLeftHeaderInSection(section, empty, table, headerTitle(section));
 }
 
@@ -346,7 +352,8 @@ std::optional<double> DVProjectBrowserViewController::heightForRow(ui::TableView
     return isMigrationSection(path.section) ? kMigrationRowHeight : UITableViewDVAdditional::heightForRow();
 }
 
-ui::Ref<ui::TableViewCell> DVProjectBrowserViewController::cellForRow(ui::TableView& table, ui::IndexPath path)
+ui::Ref<ui::TableViewCell> DVProjectBrowserViewController::cellForRow(ui::TableView& table,
+                                                                      ui::IndexPath path)
 {
     if (const auto project = m_projectsArray.pathForProjectAtIndexPath(path)) {
         // A fresh row each time: a reused one would keep a stale check mark for a moment.
@@ -357,7 +364,8 @@ ui::Ref<ui::TableViewCell> DVProjectBrowserViewController::cellForRow(ui::TableV
         cell->accessibilityLabel = documentpaths::stem(*project);
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<DVDrumvale1Cell>(table.dequeueReusableCell(kDrumvale1CellIdentifier, path));
+    auto cell =
+        std::dynamic_pointer_cast<DVDrumvale1Cell>(table.dequeueReusableCell(kDrumvale1CellIdentifier, path));
     if (UIApplicationDVAdditional::isDrumvaleMigrateInstalled()) {
         cell->setMessage(kOpenDrumvale1Message);
         cell->setButtonText(kOpenDrumvale1Button);
@@ -388,7 +396,8 @@ bool DVProjectBrowserViewController::canEditRow(ui::TableView&, ui::IndexPath pa
 
 ui::EditingStyle DVProjectBrowserViewController::editingStyleForRow(ui::TableView&, ui::IndexPath path)
 {
-    return m_isUserFolder && !isMigrationSection(path.section) ? ui::EditingStyle::Delete : ui::EditingStyle::None;
+    return m_isUserFolder && !isMigrationSection(path.section) ? ui::EditingStyle::Delete
+                                                               : ui::EditingStyle::None;
 }
 
 void DVProjectBrowserViewController::willBeginEditingRow(ui::TableView&, ui::IndexPath)
@@ -430,7 +439,8 @@ void DVProjectBrowserViewController::didSelectRow(ui::TableView&, ui::IndexPath 
 {
     const std::optional<std::string> project = m_projectsArray.pathForProjectAtIndexPath(path);
     if (!project) return;
-    if (m_isUserFolder && path.section > 0) DVFeatureManager::instance().markFeatureStepComplete(kLegacyProjectFeature, 0);
+    if (m_isUserFolder && path.section > 0)
+        DVFeatureManager::instance().markFeatureStepComplete(kLegacyProjectFeature, 0);
     if (m_tableView->isEditing()) {
         m_isCurrentProjectRenamed = *project == m_currentProjectPath;
         auto rename = std::make_shared<DVRenameProjectDialog>();
@@ -531,7 +541,8 @@ void DVProjectBrowserViewController::openProjectWithMemberPathFinished()
         m_tableView->reloadData();
         shell.startPlaying();
         if (g_sessionMgr != nullptr) g_sessionMgr->StuffMidiBuffers(kMIDIBufferStuffEventHeavy);
-        if (m_indexPathToScroll) m_tableView->scrollToRow(*m_indexPathToScroll, ui::ScrollPosition::Middle, true);
+        if (m_indexPathToScroll)
+            m_tableView->scrollToRow(*m_indexPathToScroll, ui::ScrollPosition::Middle, true);
     } else if (m_delegate) {
         m_delegate->projectBrowserDidOpenProject();
     }

@@ -54,7 +54,8 @@ public:
     static constexpr const char* kUserLibrary1Title = "Drumvale 1 User Library";
     static constexpr const char* kFactoryLibrary2Title = "Drumvale 2 Library";
     static constexpr const char* kFactoryLibrary1Title = "Drumvale 1 Library";
-    static constexpr const char* kOpenDrumvale1Message = "To open Drumvale 1 Projects, you must first open the App.";
+    static constexpr const char* kOpenDrumvale1Message =
+        "To open Drumvale 1 Projects, you must first open the App.";
     static constexpr const char* kOpenDrumvale1Button = "Open Drumvale 1";
     static constexpr const char* kUpdateDrumvale1MessagePad =
         "To open Drumvale 1 Projects, you must update\nDrumvale 1 to the latest version";

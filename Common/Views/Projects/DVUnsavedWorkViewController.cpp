@@ -22,11 +22,11 @@ DVUnsavedWorkViewController::~DVUnsavedWorkViewController()
 
 void DVUnsavedWorkViewController::build(ui::LayoutContext& ctx, DVUnsavedWorkViewController& owner)
 {
-    auto& box = ctx.outlet("box", owner.m_box,
-                           ui::make<DVMessageDialogView>(owner.m_kitSaving ? kKitTitle : kWorkTitle,
-                                                         owner.m_message,
-                                                         std::vector<std::string>{"Cancel", "Discard", "Save"},
-                                                         std::function<void(std::size_t)>()));
+    auto& box =
+        ctx.outlet("box", owner.m_box,
+                   ui::make<DVMessageDialogView>(owner.m_kitSaving ? kKitTitle : kWorkTitle, owner.m_message,
+                                                 std::vector<std::string>{"Cancel", "Discard", "Save"},
+                                                 std::function<void(std::size_t)>()));
     using UIButtonDVAdditional::setDialogStyle;
     namespace colors = UIColorDVAdditional;
     setDialogStyle(*box.button(0), "DialogLeftBtn", "Cancel", 6, "Light");
@@ -36,7 +36,8 @@ void DVUnsavedWorkViewController::build(ui::LayoutContext& ctx, DVUnsavedWorkVie
     setDialogStyle(*box.button(2), "DialogRightBtn", "Save", 2, "Bold");
     box.button(2)->setTitleColor(colors::buttonGreenTextColor(), ui::kStateNormal);
     box.button(2)->setTitleColor(colors::buttonGreenTextColorTouch(), ui::kStateHighlighted);
-    box.button(0)->addTarget(ui::action(&owner, &DVUnsavedWorkViewController::clickCancel), ui::kTouchUpInside);
+    box.button(0)->addTarget(ui::action(&owner, &DVUnsavedWorkViewController::clickCancel),
+                             ui::kTouchUpInside);
     box.button(1)->addTarget(ui::action(&owner, &DVUnsavedWorkViewController::clickDiscard),
                              ui::kTouchUpInside);
     box.button(2)->addTarget(ui::action(&owner, &DVUnsavedWorkViewController::clickSave), ui::kTouchUpInside);

@@ -87,8 +87,8 @@ TEST_F(ProjectBrowser, OpensOnTheLoadedProjectsSide)
         bool shown;
     };
     for (const Case c : {Case{"User Library/Projects/Alpha.dvlprj", false, true},
-                         Case{"Drumvale 2 Library/Projects/Demo.dvlprj", true, false},
-                         Case{"", false, false}, Case{"", true, true}}) {
+                         Case{"Drumvale 2 Library/Projects/Demo.dvlprj", true, false}, Case{"", false, false},
+                         Case{"", true, true}}) {
         SCOPED_TRACE(std::string(c.loadedPath) + (c.asked ? " asked user" : " asked factory"));
         ProjectInfo::get().setProjectPath(c.loadedPath);
         open(c.asked);
@@ -213,7 +213,8 @@ TEST_F(ProjectBrowser, FactoryTitlesAndTheEmptyUserSide)
 TEST_F(ProjectBrowser, DeleteRemovesOnlyTheProjectsOwnRecordings)
 {
     const fs::path tracks = ProjectsStage::userFile("User Library/Audio Tracks");
-    const fs::path outside = fs::path(ConstStrings::sharedString().userContentPath()).parent_path() / "outside";
+    const fs::path outside =
+        fs::path(ConstStrings::sharedString().userContentPath()).parent_path() / "outside";
     fs::create_directories(outside);
     auto touch = [](const fs::path& p) { std::ofstream(p) << "audio"; };
     touch(tracks / "own.wav");
@@ -239,8 +240,7 @@ TEST_F(ProjectBrowser, DeleteRemovesOnlyTheProjectsOwnRecordings)
         song.SetGroupZones(3, zones);
         ProjectRunTimeData runtime;
         const std::string rel = "User Library/Projects/" + name + ".dvlprj";
-        EXPECT_TRUE(ExporterDV2(&song, &runtime)
-                        .exportProjectToFile(rel, eExportOptionDV2Plain));
+        EXPECT_TRUE(ExporterDV2(&song, &runtime).exportProjectToFile(rel, eExportOptionDV2Plain));
         return rel;
     };
     const std::string keeper = project("Keeper", {"shared.wav"});
@@ -287,11 +287,13 @@ TEST(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
         stage.show(browser);
         stage.playTheSong();
         stage.run(0.1);
-        EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath(std::string("project-browser-before-") + device + ".png")));
+        EXPECT_TRUE(stage.host.renderPNG(
+            uiprobe::fixturePath(std::string("project-browser-before-") + device + ".png")));
 
         auto rowOf = [&](const std::string& title) -> DVPlainCheckedCell* {
             for (ui::TableViewCell* c : browser->tableView().visibleCells())
-                if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c); cell && cell->titleLabel().text() == title)
+                if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c);
+                    cell && cell->titleLabel().text() == title)
                     return cell;
             return nullptr;
         };
@@ -319,7 +321,8 @@ TEST(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
         EXPECT_FALSE(fs::exists(ProjectsStage::userFile("User Library/Projects/Closing Set.dvlprj")));
         EXPECT_FALSE(browser->tableView().isEditing());
         EXPECT_FALSE(browser->isDeleteWithSwipe());
-        EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath(std::string("project-browser-after-") + device + ".png")));
+        EXPECT_TRUE(stage.host.renderPNG(
+            uiprobe::fixturePath(std::string("project-browser-after-") + device + ".png")));
         stage.session->StopPlaying();
         (void)alpha;
         browser.reset();

@@ -224,7 +224,10 @@ public:
         host.runUntilIdle();
     }
 
-    DVAlertView* shownAlert() { return manager ? DVAlertView::alertShowing(manager->currentView()) : nullptr; }
+    DVAlertView* shownAlert()
+    {
+        return manager ? DVAlertView::alertShowing(manager->currentView()) : nullptr;
+    }
 
     ui::test::HeadlessHost host;
     ui::Ref<ui::ViewController> root = ui::make<ui::ViewController>();
