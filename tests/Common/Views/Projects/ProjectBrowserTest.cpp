@@ -161,6 +161,7 @@ TEST_F(ProjectBrowser, UnsavedChangesAskAndCancelKeepsAll)
     DVUnsavedWorkViewController* question = browser->unsavedWorkView();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->message(), "Save your work before opening Beta?");
+    EXPECT_TRUE(stage->host.renderPNG(uiprobe::fixturePath("unsaved-work-question-ipad.png")));
     EXPECT_FALSE(browser->isLoadPending());
     stage->host.tap(question->cancelButton());
     stage->run(3);
