@@ -5,11 +5,15 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/PatternClasses/ProjectData.h"
+#include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
+#include "Common/ProjectIO/FileRW/Importer.h"
+#include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/FileRW/UnreadChannels.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -380,5 +384,18 @@ ProjectIO::correctDVAL2ProjectExtensions(foundation::UserDefaults* defaults)
         names.push_back(target.stem().string());
     }
     d.setBool(kCorrectedExtensionsKey, true);
+    return names;
+}
+
+std::vector<std::string> ProjectIO::recordingNamesInProject(const std::string& absolutePath)
+{
+    ProjectData data;
+    ProjectRunTimeData runtime;
+    if (fs::path(absolutePath).extension() == "." + ConstStrings::sharedString().projectPathExtV2())
+        ImporterDV2(&data, &runtime).parseGroupInfoFromFile(absolutePath);
+    else
+        Importer(&data, &runtime).parseGroupInfoFromFile(absolutePath);
+    std::vector<std::string> names;
+    data.GetStreamAudioFileNames(names);
     return names;
 }

@@ -79,6 +79,9 @@ public:
     bool wasProjectSaved() const { return m_bWasProjectSaved; }
 
     static bool hasMigratedUserData();
+    // The recorded-audio names a project document holds (as written: relative to its root's audio-tracks
+    // folder, unchecked), read with the reader of its extension; empty when it cannot be read.
+    static std::vector<std::string> recordingNamesInProject(const std::string& absolutePath);
     static bool isValidV2File(const std::string& path);
     // Names of the projects given the "dvlprj" extension, or nothing when this already ran.
     static std::optional<std::vector<std::string>>

@@ -42,6 +42,8 @@
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/Performance/DVPatternLengthViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/Projects/DVProjectBrowserViewController.h"
+#include "Common/Views/Projects/DVUnsavedWorkViewController.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
@@ -115,6 +117,8 @@ void registerEveryScreen()
     DVGroupButtonsPanelViewController::registerLayout();
     DVStreamingViewController::registerLayout();
     DVExportAudioViewController::registerLayout();
+    DVUnsavedWorkViewController::registerLayout();
+    DVProjectBrowserViewController::registerLayout();
 }
 
 std::string documents()

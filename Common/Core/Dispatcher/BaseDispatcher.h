@@ -41,6 +41,9 @@ public:
     bool saveProjectByName(const std::string& name);
 
     void setScreens(IDispatcherScreens* screens) { m_services.screens = screens; }
+    // For the screens that must silence the engine before they replace or write the project.
+    void stopAllVoices() { engine().StopAllVoices(); }
+    int numVoicesActive() const { return engine().NumVoicesActive(); }
 
 protected:
     ProjectInfo& info() const;

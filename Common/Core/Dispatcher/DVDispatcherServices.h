@@ -34,6 +34,8 @@ public:
     virtual void SetOutputLatency(double seconds) = 0;
     // Releases the voices of every channel.
     virtual void StopAllVoices() = 0;
+    // The voices still sounding in every group.
+    virtual int NumVoicesActive() const { return 0; }
 };
 
 // What the dispatcher asks of the root screens and the application delegate. Main thread.

@@ -66,3 +66,8 @@ void SessionDispatcherEngine::StopAllVoices()
 {
     m_voices.stopAllVoices(-1);
 }
+
+int SessionDispatcherEngine::NumVoicesActive() const
+{
+    return m_voices.getNumVoicesActive(-1);
+}

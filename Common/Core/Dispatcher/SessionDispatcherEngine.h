@@ -22,6 +22,7 @@ public:
     void ReloadEmptyProjectSounds() override;
     void SetOutputLatency(double seconds) override;
     void StopAllVoices() override;
+    int NumVoicesActive() const override;
 
 private:
     SessionMgr& m_session;

@@ -50,6 +50,26 @@ DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::st
     setFrame({0, 0, boxWidth, y + kButtonHeight + kPadding});
 }
 
+void DVMessageDialogView::setMessageToFit(const std::string& message)
+{
+    m_message->setText(message);
+    ui::Rect text = m_message->frame();
+    text.size.height =
+        std::ceil(ui::boundingRectForText(message, m_message->textStyle(), {text.width(), 1e6}).height());
+    m_message->setFrame(text);
+    const double y = text.maxY() + kPadding;
+    for (const auto& b : m_buttons) {
+        ui::Rect r = b->frame();
+        r.origin.y = y;
+        b->setFrame(r);
+    }
+    ui::Rect box = frame();
+    const double centreY = box.midY();
+    box.size.height = y + kButtonHeight + kPadding;
+    box.origin.y = centreY - box.height() / 2;
+    setFrame(box);
+}
+
 double DVMessageDialogView::width()
 {
     return ui::variantSuffix(ui::DeviceProfile::current(), {"5", "6", "6Plus"}).empty() ? kWidth

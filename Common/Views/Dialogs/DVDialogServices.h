@@ -35,6 +35,10 @@ public:
     const std::string& title() const { return m_title->text(); }
     // Changes the text in place; the box keeps its size.
     void setMessage(const std::string& message) { m_message->setText(message); }
+    void setTitle(const std::string& title) { m_title->setText(title); }
+    // Changes the text and sizes the message label to it, moving the buttons and the box's bottom edge
+    // (the box keeps its centre).
+    void setMessageToFit(const std::string& message);
     std::size_t buttonCount() const { return m_buttons.size(); }
     const ui::Label& messageLabel() const { return *m_message; }
 
