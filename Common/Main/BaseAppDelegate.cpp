@@ -343,6 +343,8 @@ DVRootHooks BaseAppDelegate::rootHooks()
     hooks.isContentDatabaseReady = [this] { return isContentDatabaseReady(); };
     hooks.loadRecentProject = [this] { loadWorkingCopy(); };
     hooks.routingPlayToggle = [this] { routingPlayToggle(); };
+    hooks.setCurrentScreen = [this](DVScreen screen) { currentScreen = screen; };
+    hooks.isSomeDialogVisible = [this] { return m_dialogManager->isSomeDialogVisible(); };
     return hooks;
 }
 
