@@ -42,6 +42,8 @@ DVLeftControlPanelViewController::~DVLeftControlPanelViewController()
 void DVLeftControlPanelViewController::viewDidLoad()
 {
     ui::View& root = view();
+    // Built at the reference size; the owner's frame and the autoresizing take it from there.
+    root.setFrame({0, 0, kWidth, kReferenceHeight});
     root.setBackgroundColor(ui::Color::from255(26, 27, 30));
     const double w = root.bounds().width();
     m_buttons[kMainMenu] = makePanelButton({0, 0, w, kPanelButtonHeight}, kTitles[kMainMenu]);

@@ -39,6 +39,7 @@ class DVLeftControlPanelViewController : public ui::ViewController
 {
 public:
     static constexpr double kWidth = 80;
+    static constexpr double kReferenceHeight = 704;
     static constexpr int kMainMenu = 0;
     static constexpr int kMixer = 5;
 

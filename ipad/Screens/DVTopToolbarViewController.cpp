@@ -32,6 +32,12 @@ ui::Ref<ui::Button> makeButton(ui::View& parent, ui::Rect frame, const char* tit
     return button;
 }
 
+// A tap on a covered button is ignored; without a root view (no application around) nothing covers it.
+bool isActive(const ui::View& button)
+{
+    return !UIApplicationDVAdditional::rootView() || UIApplicationDVAdditional::isButtonActive(button);
+}
+
 } // namespace
 
 DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVTopToolbarHooks hooks)
@@ -47,14 +53,16 @@ DVTopToolbarViewController::~DVTopToolbarViewController()
 void DVTopToolbarViewController::viewDidLoad()
 {
     ui::View& root = view();
+    // Built at the reference size; the owner's frame and the autoresizing take it from there.
+    root.setFrame({0, 0, kReferenceWidth, kHeight});
     root.setBackgroundColor(kToolbarColor);
     const double h = root.bounds().height();
     const double y = (h - kButtonSize) / 2;
     m_play = makeButton(root, {16, y, kButtonSize, kButtonSize}, "Play");
     m_record = makeButton(root, {16 + kButtonSize + 8, y, kButtonSize, kButtonSize}, "Rec");
-    m_play->addTarget([this](ui::Control& c, const ui::Event*) { if (UIApplicationDVAdditional::isButtonActive(c)) clickPlay(); },
+    m_play->addTarget([this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickPlay(); },
                       ui::kTouchUpInside);
-    m_record->addTarget([this](ui::Control& c, const ui::Event*) { if (UIApplicationDVAdditional::isButtonActive(c)) clickRecord(); },
+    m_record->addTarget([this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickRecord(); },
                         ui::kTouchUpInside);
 
     m_projectWindow = ui::make<ui::View>(ui::Rect{kProjectBoxX, 8, kProjectBoxWidth, h - 16});
@@ -63,14 +71,14 @@ void DVTopToolbarViewController::viewDidLoad()
     const ui::Rect box = m_projectWindow->bounds();
     m_metronome = makeButton(*m_projectWindow, {4, 0, kButtonSize, box.height()}, "Click");
     m_metronome->addTarget(
-        [this](ui::Control& c, const ui::Event*) { if (UIApplicationDVAdditional::isButtonActive(c)) clickMetronome(); }, ui::kTouchUpInside);
+        [this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickMetronome(); }, ui::kTouchUpInside);
     m_projectName = ui::make<ui::Label>(
         ui::Rect{kButtonSize + 12, 0, box.width() - kButtonSize - kTempoWidth - 16, box.height()});
     m_projectName->setTextColor(ui::Color::white());
     m_projectName->setText(kUntitled);
     m_projectWindow->addSubview(m_projectName);
     m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
-    m_tempo->addTarget([this](ui::Control& c, const ui::Event*) { if (UIApplicationDVAdditional::isButtonActive(c)) clickTempo(); },
+    m_tempo->addTarget([this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickTempo(); },
                        ui::kTouchUpInside);
     m_tempoLabel = ui::make<ui::OutlinedLabel>(m_tempo->bounds());
     m_tempoLabel->setTextAlignment(ui::TextAlignment::Center);

@@ -11,6 +11,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,8 @@ protected:
     DVTopToolbarViewController& toolbar() { return root->topToolbarView(); }
 
     ui::test::HeadlessHost host;
-    SessionMgr& session = createSessionMgr();
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    SessionMgr& session = timelinetest::startSession(defaults, "ipad-root", false);
     ui::Ref<DVRootViewController> root;
     std::string name;
     bool databaseReady = true;
@@ -307,7 +309,7 @@ TEST_F(DVRootScreensTest, LeftPanelButtonsPerScreenAndMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen << " mode " << c.mode);
         session.SetGroupMode(session.GetSelectedGroup(), c.mode);
-        root->moveToScreen(DVScreenPerformance);
+        if (root->currentScreen() != DVScreenPerformance) panel().clickBack();
         host.flushAnimations();
         panel().groupChanged(session.GetSelectedGroup());
         if (c.screen == DVScreenMenu) panel().clickMainMenu();
