@@ -230,7 +230,8 @@ void DVTopToolbarViewController::stopRecordingForMoveToMenu()
 
 void DVTopToolbarViewController::processStopRecording()
 {
-    foundation::RunLoop::main().post([this] {
+    foundation::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
         m_play->setSelected(m_session.IsPlaying());
         m_record->setSelected(false);
     });
@@ -238,7 +239,8 @@ void DVTopToolbarViewController::processStopRecording()
 
 void DVTopToolbarViewController::updateInterAppControls(bool hostPlaying)
 {
-    foundation::RunLoop::main().post([this, hostPlaying] {
+    foundation::RunLoop::main().post([this, hostPlaying, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
         const bool playing = m_session.IsPlaying();
         if (hostPlaying && !playing)
             startPlaying();

@@ -103,4 +103,6 @@ private:
     ui::Ref<DVTempoViewController> m_tempoView;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
     bool m_metronomeOn = false;
+    // The tasks handed to the main loop check it: the toolbar may be gone when they run.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
