@@ -54,15 +54,16 @@ void DVLeftControlPanelViewController::viewDidLoad()
     m_navigation = ui::make<ui::View>(ui::Rect{0, 0, w, 4 * kPanelButtonHeight});
     root.addSubview(m_navigation);
     for (int i = DVLeftToolViewSoundBrowser; i <= DVLeftToolViewPatternEdit; ++i) {
-        m_buttons[static_cast<std::size_t>(i)] =
-            makePanelButton({0, (i - 1) * kPanelButtonHeight, w, kPanelButtonHeight}, kTitles[static_cast<std::size_t>(i)]);
+        m_buttons[static_cast<std::size_t>(i)] = makePanelButton(
+            {0, (i - 1) * kPanelButtonHeight, w, kPanelButtonHeight}, kTitles[static_cast<std::size_t>(i)]);
         m_navigation->addSubview(m_buttons[static_cast<std::size_t>(i)]);
         m_buttons[static_cast<std::size_t>(i)]->addTarget(
             [this, i](ui::Control&, const ui::Event*) { clickTool(i); }, ui::kTouchUpInside);
     }
     m_back = makePanelButton({0, kPanelButtonHeight, w, kPanelButtonHeight}, "Back");
     root.addSubview(m_back);
-    m_buttons[kMixer] = makePanelButton({0, root.bounds().height() - kPanelButtonHeight, w, kPanelButtonHeight}, "Mixer");
+    m_buttons[kMixer] =
+        makePanelButton({0, root.bounds().height() - kPanelButtonHeight, w, kPanelButtonHeight}, "Mixer");
     m_buttons[kMixer]->setAutoresizingMask(ui::kFlexibleTopMargin);
     root.addSubview(m_buttons[kMixer]);
     m_hostControls = ui::make<ui::View>(ui::Rect{0, 0, w, 2 * kPanelButtonHeight});
@@ -70,7 +71,8 @@ void DVLeftControlPanelViewController::viewDidLoad()
 
     m_buttons[kMainMenu]->addTarget([this](ui::Control&, const ui::Event*) { clickMainMenu(); },
                                     ui::kTouchUpInside);
-    m_buttons[kMixer]->addTarget([this](ui::Control&, const ui::Event*) { clickMixer(); }, ui::kTouchUpInside);
+    m_buttons[kMixer]->addTarget([this](ui::Control&, const ui::Event*) { clickMixer(); },
+                                 ui::kTouchUpInside);
     m_back->addTarget([this](ui::Control&, const ui::Event*) { clickBack(); }, ui::kTouchUpInside);
 
     m_hostControls->setHidden(true);
@@ -84,9 +86,10 @@ void DVLeftControlPanelViewController::viewDidLoad()
     const auto undoRedo = [this](const foundation::Notification&) { updateButtonsForMode(currentMode()); };
     center.addObserver(sessionnote::kUndoPerformed, undoRedo, this);
     center.addObserver(sessionnote::kRedoPerformed, undoRedo, this);
-    center.addObserver(kDVNewFeatureDiscoveryChanged, [this](const foundation::Notification&) { updateNotificon(); },
-                       this);
-    center.addObserver(kDVNewContentChanged, [this](const foundation::Notification&) { updateNotificon(); }, this);
+    center.addObserver(
+        kDVNewFeatureDiscoveryChanged, [this](const foundation::Notification&) { updateNotificon(); }, this);
+    center.addObserver(
+        kDVNewContentChanged, [this](const foundation::Notification&) { updateNotificon(); }, this);
 
     m_notificon->setSmallNotificationType(true);
     updateNotificon();
@@ -157,12 +160,21 @@ void DVLeftControlPanelViewController::showBackButton()
 {
     m_back->setHidden(false);
     switch (currentMode()) {
-    case eGroupDataModePads: m_backIcon = "MenuLeftPads"; break;
-    case eGroupDataModeKeys: m_backIcon = "MenuLeftKeys"; break;
-    case eGroupDataModeRecorder: m_backIcon = "MenuLeftMic"; break;
-    default: return;
+    case eGroupDataModePads:
+        m_backIcon = "MenuLeftPads";
+        break;
+    case eGroupDataModeKeys:
+        m_backIcon = "MenuLeftKeys";
+        break;
+    case eGroupDataModeRecorder:
+        m_backIcon = "MenuLeftMic";
+        break;
+    default:
+        return;
     }
-    m_back->setTitle(m_backIcon == "MenuLeftMic" ? "Mic" : m_backIcon == "MenuLeftKeys" ? "Keys" : "Pads",
+    m_back->setTitle(m_backIcon == "MenuLeftMic"    ? "Mic"
+                     : m_backIcon == "MenuLeftKeys" ? "Keys"
+                                                    : "Pads",
                      ui::kStateNormal);
 }
 
@@ -216,10 +228,18 @@ void DVLeftControlPanelViewController::clickTool(int toolView)
     deselectAll();
     if (delegate) {
         switch (toolView) {
-        case DVLeftToolViewSoundBrowser: delegate->browserDidPress(); break;
-        case DVLeftToolViewVelocity: delegate->velocityDidPress(); break;
-        case DVLeftToolViewSampleEdit: delegate->sampleEditDidPress(); break;
-        default: delegate->patternEditDidPress(); break;
+        case DVLeftToolViewSoundBrowser:
+            delegate->browserDidPress();
+            break;
+        case DVLeftToolViewVelocity:
+            delegate->velocityDidPress();
+            break;
+        case DVLeftToolViewSampleEdit:
+            delegate->sampleEditDidPress();
+            break;
+        default:
+            delegate->patternEditDidPress();
+            break;
         }
     }
     leftViewChanged(toolView);

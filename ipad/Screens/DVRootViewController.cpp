@@ -108,8 +108,8 @@ void DVRootViewController::viewDidLoad()
     };
     m_performanceRightPanel = rightPanel(m_performance->view());
     m_mixerRightPanel = rightPanel(m_mixer->view());
-    m_groupButtons = ui::make<ui::View>(ui::Rect{0, screen.height() - kGroupButtonsHeight, kRightPanelWidth,
-                                                 kGroupButtonsHeight});
+    m_groupButtons = ui::make<ui::View>(
+        ui::Rect{0, screen.height() - kGroupButtonsHeight, kRightPanelWidth, kGroupButtonsHeight});
     m_groupButtons->setBackgroundColor(ui::Color::from255(60, 62, 68));
     m_performanceRightPanel->addSubview(m_groupButtons);
     layoutScreens();
@@ -136,8 +136,8 @@ void DVRootViewController::viewDidLoad()
     m_splash->addSubview(title);
     m_progress = ui::make<ui::ProgressView>(
         ui::Rect{(b.width() - kProgressWidth) / 2, b.height() / 2 + 30, kProgressWidth, 4});
-    m_progress->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin | ui::kFlexibleTopMargin |
-                                    ui::kFlexibleBottomMargin);
+    m_progress->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
+                                    ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
     m_splash->addSubview(m_progress);
     m_splash->setHidden(true);
 
@@ -148,10 +148,11 @@ void DVRootViewController::viewDidLoad()
 
     auto& center = foundation::NotificationCenter::defaultCenter();
     // Starting to record always brings the performance screen.
-    center.addObserver(sessionnote::kSequencerWillStartRecording,
-                       [this](const foundation::Notification&) { moveToScreen(DVScreenPerformance); }, this);
-    center.addObserver(CoreDataManager::kInitStarted,
-                       [this](const foundation::Notification&) { showDBInitView(); }, this);
+    center.addObserver(
+        sessionnote::kSequencerWillStartRecording,
+        [this](const foundation::Notification&) { moveToScreen(DVScreenPerformance); }, this);
+    center.addObserver(
+        CoreDataManager::kInitStarted, [this](const foundation::Notification&) { showDBInitView(); }, this);
     center.addObserver(
         CoreDataManager::kInitProgress,
         [this](const foundation::Notification& n) {
@@ -196,9 +197,15 @@ void DVRootViewController::moveToScreen(DVScreen s)
     info.set(kDVNewScreenKey, static_cast<std::int64_t>(s));
     foundation::NotificationCenter::defaultCenter().post(kDVScreenWillChange, nullptr, {}, std::move(info));
     switch (s) {
-    case DVScreenMenu: showMenuScreen(); break;
-    case DVScreenPerformance: moveFromMixerToPerformanceScreen(c != DVScreenMenu); break;
-    case DVScreenMixer: moveToMixerScreen(c != DVScreenMenu); break;
+    case DVScreenMenu:
+        showMenuScreen();
+        break;
+    case DVScreenPerformance:
+        moveFromMixerToPerformanceScreen(c != DVScreenMenu);
+        break;
+    case DVScreenMixer:
+        moveToMixerScreen(c != DVScreenMenu);
+        break;
     }
     m_screen = s;
     if (hooks().setCurrentScreen) hooks().setCurrentScreen(s);
@@ -249,8 +256,9 @@ void DVRootViewController::moveFromMixerToPerformanceScreen(bool animated)
             if (!finished) return;
             const ui::Rect g = m_groupButtons->frame();
             m_groupButtons->removeFromSuperview();
-            m_groupButtons->setFrame({0, view().bounds().height() - g.height() - m_toolbar->view().frame().height(),
-                                      m_performanceRightPanel->frame().width(), g.height()});
+            m_groupButtons->setFrame(
+                {0, view().bounds().height() - g.height() - m_toolbar->view().frame().height(),
+                 m_performanceRightPanel->frame().width(), g.height()});
             m_performanceRightPanel->addSubview(m_groupButtons);
             m_scroll->bringSubviewToFront(m_performance->view());
             ui::Rect f = m_mixerRightPanel->frame();
@@ -284,7 +292,10 @@ void DVRootViewController::showMenuScreen()
     menu.view().setFrame({l, -(b.height() - t), b.width() - l, b.height() - t});
     const ui::Ref<DVMenuViewController> shown = m_menu;
     ui::animate(
-        slide(true), [&] { menu.view().setFrame({l, t, b.width() - l, b.height() - t}); },
+        slide(true),
+        [&] {
+            menu.view().setFrame({l, t, b.width() - l, b.height() - t});
+        },
         [this, shown](bool finished) {
             if (!finished) return;
             m_mixer->deactivateView();
@@ -299,7 +310,10 @@ void DVRootViewController::hideMenuScreen()
     const double l = static_cast<float>(m_leftPanel->view().frame().width());
     const ui::Ref<DVMenuViewController> hidden = m_menu;
     ui::animate(
-        slide(true), [&] { m_menu->view().setFrame({l, -f.height(), f.width(), f.height()}); },
+        slide(true),
+        [&] {
+            m_menu->view().setFrame({l, -f.height(), f.width(), f.height()});
+        },
         [this, hidden](bool finished) {
             // A show that interrupted this slide keeps the menu.
             if (!finished || hidden->isBeingShown != 0 || m_menu != hidden) return;
@@ -346,8 +360,9 @@ void DVRootViewController::showDBInitView()
 {
     auto& center = foundation::NotificationCenter::defaultCenter();
     if (m_initCompleteObserver == foundation::kInvalidObserverToken)
-        m_initCompleteObserver = center.addObserver(
-            CoreDataManager::kInitComplete, [this](const foundation::Notification&) { contentDatabaseInitComplete(); });
+        m_initCompleteObserver =
+            center.addObserver(CoreDataManager::kInitComplete,
+                               [this](const foundation::Notification&) { contentDatabaseInitComplete(); });
     auto& loop = foundation::RunLoop::main();
     loop.invalidateTimer(m_splashHideTimer);
     m_splashHideTimer = foundation::kInvalidTimerId;
@@ -363,7 +378,8 @@ void DVRootViewController::showDBInitView()
 void DVRootViewController::updateProgressBar()
 {
     // Never ahead of the reported progress, never full in less than the minimum time.
-    const double shown = std::min((now() - m_dbInitViewStartTime) / kSplashMinimumSeconds, m_dbInitCurrProgress);
+    const double shown =
+        std::min((now() - m_dbInitViewStartTime) / kSplashMinimumSeconds, m_dbInitCurrProgress);
     m_progress->setProgress(std::clamp(shown, 0.0, 1.0), true);
 }
 
@@ -379,10 +395,11 @@ void DVRootViewController::contentDatabaseInitComplete()
         hideDBInitView();
         return;
     }
-    m_splashHideTimer = foundation::RunLoop::main().scheduleTimer(kSplashMinimumSeconds - elapsed, false, [this] {
-        m_splashHideTimer = foundation::kInvalidTimerId;
-        hideDBInitView();
-    });
+    m_splashHideTimer =
+        foundation::RunLoop::main().scheduleTimer(kSplashMinimumSeconds - elapsed, false, [this] {
+            m_splashHideTimer = foundation::kInvalidTimerId;
+            hideDBInitView();
+        });
 }
 
 void DVRootViewController::hideDBInitView()

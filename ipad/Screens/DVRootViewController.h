@@ -22,9 +22,7 @@ inline constexpr const char* kDVReloadProjectDidFinish = "DVReloadProjectDidFini
 // holding the new DVScreen number.
 inline constexpr const char* kDVNewScreenKey = "newScreen";
 
-class DVRootViewController : public DVRootBase,
-                             public DVTopToolbarDelegate,
-                             public DVLeftControlPanelDelegate
+class DVRootViewController : public DVRootBase, public DVTopToolbarDelegate, public DVLeftControlPanelDelegate
 {
 public:
     // The spinner joins the overlay only when the lock lasts: short operations just block touches.

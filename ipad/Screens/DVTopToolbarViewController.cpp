@@ -60,10 +60,16 @@ void DVTopToolbarViewController::viewDidLoad()
     const double y = (h - kButtonSize) / 2;
     m_play = makeButton(root, {16, y, kButtonSize, kButtonSize}, "Play");
     m_record = makeButton(root, {16 + kButtonSize + 8, y, kButtonSize, kButtonSize}, "Rec");
-    m_play->addTarget([this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickPlay(); },
-                      ui::kTouchUpInside);
-    m_record->addTarget([this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickRecord(); },
-                        ui::kTouchUpInside);
+    m_play->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickPlay();
+        },
+        ui::kTouchUpInside);
+    m_record->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickRecord();
+        },
+        ui::kTouchUpInside);
 
     m_projectWindow = ui::make<ui::View>(ui::Rect{kProjectBoxX, 8, kProjectBoxWidth, h - 16});
     m_projectWindow->setBackgroundColor(kBoxColor);
@@ -71,15 +77,21 @@ void DVTopToolbarViewController::viewDidLoad()
     const ui::Rect box = m_projectWindow->bounds();
     m_metronome = makeButton(*m_projectWindow, {4, 0, kButtonSize, box.height()}, "Click");
     m_metronome->addTarget(
-        [this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickMetronome(); }, ui::kTouchUpInside);
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickMetronome();
+        },
+        ui::kTouchUpInside);
     m_projectName = ui::make<ui::Label>(
         ui::Rect{kButtonSize + 12, 0, box.width() - kButtonSize - kTempoWidth - 16, box.height()});
     m_projectName->setTextColor(ui::Color::white());
     m_projectName->setText(kUntitled);
     m_projectWindow->addSubview(m_projectName);
     m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
-    m_tempo->addTarget([this](ui::Control& c, const ui::Event*) { if (isActive(c)) clickTempo(); },
-                       ui::kTouchUpInside);
+    m_tempo->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickTempo();
+        },
+        ui::kTouchUpInside);
     m_tempoLabel = ui::make<ui::OutlinedLabel>(m_tempo->bounds());
     m_tempoLabel->setTextAlignment(ui::TextAlignment::Center);
     m_tempoLabel->setUserInteractionEnabled(false);
@@ -98,13 +110,15 @@ void DVTopToolbarViewController::viewDidLoad()
     m_beatPulsing->setRecordButton(m_record.get());
 
     auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(sessionnote::kSequencerDidStopRecordingCountIn,
-                       [this](const foundation::Notification&) { processStopRecording(); }, this);
-    center.addObserver(sessionnote::kSequencerDidStopRecording,
-                       [this](const foundation::Notification&) { processStopRecording(); }, this);
+    center.addObserver(
+        sessionnote::kSequencerDidStopRecordingCountIn,
+        [this](const foundation::Notification&) { processStopRecording(); }, this);
+    center.addObserver(
+        sessionnote::kSequencerDidStopRecording,
+        [this](const foundation::Notification&) { processStopRecording(); }, this);
     // A store demo track takes the transport.
-    center.addObserver(kDVExpansionStoreWillPreheareItem,
-                       [this](const foundation::Notification&) { stopPlaying(); }, this);
+    center.addObserver(
+        kDVExpansionStoreWillPreheareItem, [this](const foundation::Notification&) { stopPlaying(); }, this);
     center.addObserver(
         std::string(MetronomeInfo::kChangedNotification),
         [this](const foundation::Notification& n) {
@@ -118,8 +132,8 @@ void DVTopToolbarViewController::viewDidLoad()
             updateInterAppControls(n.userInfo.get(BaseDispatcher::kInterAppPlayingKey).boolOr(false));
         },
         this);
-    center.addObserver(sessionnote::kBPMChanged, [this](const foundation::Notification&) { refreshBPMLabel(); },
-                       this);
+    center.addObserver(
+        sessionnote::kBPMChanged, [this](const foundation::Notification&) { refreshBPMLabel(); }, this);
     setMetronomeImage(false);
     refresh();
 }

@@ -5,8 +5,8 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
-#include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Services/SoundPacks/StoreKitInterface.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "ipad/Screens/DVRootViewController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -98,7 +98,7 @@ TEST_F(DVRootScreensTest, MovesAnnounceTheNewScreenWhileTheOldIsStored)
         DVScreen to;
         bool posts;
     };
-    const Case cases[] = {{DVScreenPerformance, false}, {DVScreenMixer, true},      {DVScreenMixer, false},
+    const Case cases[] = {{DVScreenPerformance, false}, {DVScreenMixer, true},       {DVScreenMixer, false},
                           {DVScreenMenu, true},         {DVScreenPerformance, true}, {DVScreenMenu, true},
                           {DVScreenMixer, true}};
     for (const Case& c : cases) {
@@ -211,7 +211,8 @@ TEST_F(DVRootScreensTest, SplashStaysAtLeastItsMinimumTime)
         host.advance(0.5);
         foundation::Dictionary info;
         info.set("progress", 1.0);
-        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitProgress, nullptr, {}, info);
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitProgress, nullptr, {},
+                                                             info);
         EXPECT_NEAR(root->splashProgress(), 0.5 / 3.5, 1e-6);
         host.advance(c.completeAt - 0.5);
         databaseReady = true;
@@ -263,8 +264,8 @@ TEST_F(DVRootScreensTest, ToolbarMirrorsTheTransport)
     // The host reports playing while playing: nothing changes.
     foundation::Dictionary info;
     info.set(BaseDispatcher::kInterAppPlayingKey, true);
-    foundation::NotificationCenter::defaultCenter().post(BaseDispatcher::kInterAppTransportChanged, nullptr, {},
-                                                         info);
+    foundation::NotificationCenter::defaultCenter().post(BaseDispatcher::kInterAppTransportChanged, nullptr,
+                                                         {}, info);
     host.runUntilIdle();
     EXPECT_EQ(routingToggles, 1);
 
@@ -301,10 +302,12 @@ TEST_F(DVRootScreensTest, LeftPanelButtonsPerScreenAndMode)
     const Case cases[] = {
         {DVScreenPerformance, eGroupDataModePads, true, true, DVLeftToolViewPatternEdit, ""},
         {DVScreenPerformance, eGroupDataModeRecorder, true, false, DVLeftToolViewPatternEdit, ""},
-        {DVScreenMixer, eGroupDataModeKeys, false, true, DVLeftControlPanelViewController::kMixer, "MenuLeftKeys"},
+        {DVScreenMixer, eGroupDataModeKeys, false, true, DVLeftControlPanelViewController::kMixer,
+         "MenuLeftKeys"},
         {DVScreenMenu, eGroupDataModeRecorder, false, false, DVLeftControlPanelViewController::kMainMenu,
          "MenuLeftMic"},
-        {DVScreenMenu, eGroupDataModePads, false, true, DVLeftControlPanelViewController::kMainMenu, "MenuLeftPads"},
+        {DVScreenMenu, eGroupDataModePads, false, true, DVLeftControlPanelViewController::kMainMenu,
+         "MenuLeftPads"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen << " mode " << c.mode);
@@ -358,7 +361,8 @@ TEST_F(DVRootScreensTest, PressingTheMenuWhileRecordingStopsTheRecordingFirst)
     ASSERT_TRUE(session.IsRecording());
     bool recordingAtPost = true;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        kDVScreenWillChange, [&](const foundation::Notification&) { recordingAtPost = session.IsRecording(); });
+        kDVScreenWillChange,
+        [&](const foundation::Notification&) { recordingAtPost = session.IsRecording(); });
     panel().clickMainMenu();
     EXPECT_FALSE(recordingAtPost);
     EXPECT_FALSE(toolbar().recordButton()->isSelected());
