@@ -19,7 +19,6 @@ constexpr double kSpinnerSize = 40;
 constexpr double kGroupButtonsHeight = 96;
 constexpr double kRightPanelWidth = 300;
 constexpr double kProgressWidth = 320;
-const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
 const ui::Color kSplashColor = ui::Color::from255(12, 12, 14);
 
 double now()
@@ -46,7 +45,9 @@ DVRootViewController::DVRootViewController(SessionMgr& session, DVRootHooks hook
                                            ui::Ref<ui::ViewController> content,
                                            std::function<std::string()> projectName)
     : DVRootBase(session, std::move(hooks), std::move(content)), m_projectName(std::move(projectName))
-{}
+{
+    registerTabletScreenLayouts();
+}
 
 DVRootViewController::~DVRootViewController()
 {
@@ -95,10 +96,7 @@ void DVRootViewController::viewDidLoad()
     addChild(m_performance);
     addChild(m_mixer);
     const ui::Rect screen{0, 0, m_scroll->bounds().width(), m_scroll->bounds().height()};
-    for (ui::View* v : {&m_performance->view(), &m_mixer->view()}) {
-        v->setFrame(screen);
-        v->setBackgroundColor(kScreenColor);
-    }
+    for (ui::View* v : {&m_performance->view(), &m_mixer->view()}) v->setFrame(screen);
     const auto rightPanel = [&](ui::View& owner) {
         auto panel = ui::make<ui::View>(
             ui::Rect{screen.width() - kRightPanelWidth, 0, kRightPanelWidth, screen.height()});
@@ -272,7 +270,6 @@ DVMenuViewController& DVRootViewController::menuViewMaking()
 {
     if (!m_menu) {
         m_menu = ui::make<DVMenuViewController>();
-        m_menu->view().setBackgroundColor(ui::Color::from255(20, 21, 24));
         m_menuHasBeenLoaded = true;
     }
     return *m_menu;

@@ -12,9 +12,15 @@ struct DVPadProLayoutHelper
     static void layoutLeft(ui::View& left, ui::View& right, ui::Rect bounds);
 };
 
+// The three layouts, registered once; the root registers them before it makes its screens.
+void registerTabletScreenLayouts();
+
 class DVPerformanceViewController : public ui::ViewController
 {
 public:
+    static constexpr const char* kLayoutName = "DVPerformanceViewController";
+    DVPerformanceViewController() : ui::ViewController(kLayoutName) {}
+    static void registerLayout() { registerTabletScreenLayouts(); }
     void reload() { ++m_reloads; }
     int reloadCount() const { return m_reloads; }
 
@@ -25,6 +31,9 @@ private:
 class DVMixerViewController : public ui::ViewController
 {
 public:
+    static constexpr const char* kLayoutName = "DVMixerViewController";
+    DVMixerViewController() : ui::ViewController(kLayoutName) {}
+    static void registerLayout() { registerTabletScreenLayouts(); }
     void reload() { ++m_reloads; }
     void willActivateView() { m_active = true; }
     void deactivateView() { m_active = false; }
@@ -39,6 +48,9 @@ private:
 class DVMenuViewController : public ui::ViewController
 {
 public:
+    static constexpr const char* kLayoutName = "DVMenuViewController";
+    DVMenuViewController() : ui::ViewController(kLayoutName) {}
+    static void registerLayout() { registerTabletScreenLayouts(); }
     // Shows that have begun and not yet finished their slide; a hide releases the menu only at 0.
     int isBeingShown = 0;
 };

@@ -306,6 +306,7 @@ void DVTopToolbarViewController::clickTempo()
 {
     if (m_tempoView) return;
     UILabelDVAdditional::setSelectedStyle(*m_tempoLabel, true);
+    DVTempoViewController::registerLayout();
     m_tempoView = ui::make<DVTempoViewController>();
     m_tempoView->setDelegate(this);
     ui::View* root = view().superview();

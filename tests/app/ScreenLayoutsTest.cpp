@@ -42,6 +42,7 @@
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
+#include "ipad/Screens/DVScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -99,6 +100,9 @@ void registerEveryScreen()
     DVPatternLengthViewController::registerLayout();
     DVHistoryViewController::registerLayout();
     DVPatternEditMenuViewController::registerLayout();
+    DVPerformanceViewController::registerLayout();
+    DVMixerViewController::registerLayout();
+    DVMenuViewController::registerLayout();
 }
 
 std::string documents()
