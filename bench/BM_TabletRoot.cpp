@@ -53,7 +53,8 @@ template <class Body> void withRoot(benchmark::State& state, const char* file, B
         {
             ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
             DVRootHooks hooks;
-            hooks.peakVoiceCount = [] { return 12; };
+            // A count that changes every frame, so the label draws again each time.
+            hooks.peakVoiceCount = [n = 0]() mutable { return ++n % 64; };
             auto root = ui::make<DVRootViewController>(session, std::move(hooks), nullptr,
                                                        [] { return std::string("Bench"); });
             root->view().setFrame(host.window().bounds());
