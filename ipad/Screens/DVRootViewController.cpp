@@ -1,5 +1,6 @@
 #include "ipad/Screens/DVRootViewController.h"
 
+#include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -64,6 +65,10 @@ void DVRootViewController::viewDidLoad()
 {
     ui::View& root = view();
     const ui::Rect b = root.bounds();
+    UIApplicationDVAdditional::isDrumvale1InTheAppStore(
+        [this, alive = std::weak_ptr<bool>(m_alive)](bool exists) {
+            if (!alive.expired()) m_drumvale1InTheAppStore = exists;
+        });
 
     DVTopToolbarHooks toolbarHooks;
     toolbarHooks.requestRecordPermission = hooks().requestRecordPermission;

@@ -14,6 +14,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 
+#include <memory>
 #include <string>
 
 // Posted on the main thread once the screens show a loaded or emptied project.
@@ -42,6 +43,10 @@ public:
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+
+    // Whether the first-generation application is still offered in the store: NO until the asynchronous
+    // check, asked once at load, answers.
+    bool isDrumvale1InTheAppStore() const { return m_drumvale1InTheAppStore; }
 
     DVScreen currentScreen() const { return m_screen; }
     void moveToScreen(DVScreen screen);
@@ -127,4 +132,7 @@ private:
     foundation::TimerId m_dbInitUpdateTimer = foundation::kInvalidTimerId;
     foundation::TimerId m_splashHideTimer = foundation::kInvalidTimerId;
     foundation::ObserverToken m_initCompleteObserver = foundation::kInvalidObserverToken;
+    bool m_drumvale1InTheAppStore = false;
+    // The store check's answer checks it: the root may be gone when it arrives.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
