@@ -3,6 +3,7 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Memory.h"
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -15,6 +16,7 @@
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
@@ -343,6 +345,13 @@ DVRootHooks BaseAppDelegate::rootHooks()
     hooks.isContentDatabaseReady = [this] { return isContentDatabaseReady(); };
     hooks.loadRecentProject = [this] { loadWorkingCopy(); };
     hooks.routingPlayToggle = [this] { routingPlayToggle(); };
+    hooks.setCurrentScreen = [this](DVScreen screen) { currentScreen = screen; };
+    hooks.isSomeDialogVisible = [this] { return m_dialogManager->isSomeDialogVisible(); };
+    hooks.peakVoiceCount = [] { return AudioEngine::get().getPeakVoiceCount(); };
+    hooks.newThingsCount = [] {
+        return ExpansionManager::sharedManager().newExpansionPacks() +
+               static_cast<int>(DVFeatureManager::instance().undiscoveredFeatures().size());
+    };
     return hooks;
 }
 

@@ -48,7 +48,6 @@ namespace ui {
 class Window;
 }
 
-enum DVScreen : int { DVScreenMenu = 0, DVScreenPerformance = 1, DVScreenMixer = 2 };
 enum DVMenuPage : int {
     DVMenuPageLoadProject = 1,
     DVMenuPageExportAudio = 3,

@@ -1,15 +1,43 @@
 #include "ipad/Screens/DVRootViewController.h"
 
+#include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr double kBusyOverlayAlpha = 0.5;
 constexpr double kSpinnerSize = 40;
+constexpr double kGroupButtonsHeight = 96;
+constexpr double kRightPanelWidth = 300;
+constexpr double kProgressWidth = 320;
+const ui::Color kSplashColor = ui::Color::from255(12, 12, 14);
+
+double now()
+{
+    return foundation::RunLoop::main().now();
+}
 
 void postReloadFinished()
 {
     foundation::NotificationCenter::defaultCenter().post(kDVReloadProjectDidFinish);
+}
+
+ui::AnimationOptions slide(bool animated)
+{
+    ui::AnimationOptions o;
+    o.duration = animated ? DVRootViewController::kSlideDuration : 0;
+    o.beginFromCurrentState = true;
+    return o;
 }
 
 } // namespace
@@ -18,12 +46,286 @@ DVRootViewController::DVRootViewController(SessionMgr& session, DVRootHooks hook
                                            ui::Ref<ui::ViewController> content,
                                            std::function<std::string()> projectName)
     : DVRootBase(session, std::move(hooks), std::move(content)), m_projectName(std::move(projectName))
-{}
+{
+    registerTabletScreenLayouts();
+}
 
 DVRootViewController::~DVRootViewController()
 {
-    foundation::RunLoop::main().invalidateTimer(m_spinnerTimer);
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_spinnerTimer);
+    loop.invalidateTimer(m_dbInitUpdateTimer);
+    loop.invalidateTimer(m_splashHideTimer);
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.removeObserver(m_initCompleteObserver);
+    center.removeObserver(this);
 }
+
+void DVRootViewController::viewDidLoad()
+{
+    ui::View& root = view();
+    const ui::Rect b = root.bounds();
+    UIApplicationDVAdditional::isDrumvale1InTheAppStore(
+        [this, alive = std::weak_ptr<bool>(m_alive)](bool exists) {
+            if (!alive.expired()) m_drumvale1InTheAppStore = exists;
+        });
+
+    DVTopToolbarHooks toolbarHooks;
+    toolbarHooks.requestRecordPermission = hooks().requestRecordPermission;
+    toolbarHooks.routingPlayToggle = hooks().routingPlayToggle;
+    toolbarHooks.peakVoiceCount = hooks().peakVoiceCount;
+    toolbarHooks.projectName = m_projectName;
+    m_toolbar = ui::make<DVTopToolbarViewController>(session(), std::move(toolbarHooks));
+    m_toolbar->delegate = this;
+    m_toolbar->view().setFrame({0, 0, b.width(), DVTopToolbarViewController::kHeight});
+    m_toolbar->view().setAutoresizingMask(ui::kFlexibleWidth);
+    addChild(m_toolbar);
+    const double t = m_toolbar->view().frame().height();
+
+    m_leftPanel = ui::make<DVLeftControlPanelViewController>(
+        session(), [this] { return m_screen; }, hooks().isSomeDialogVisible, hooks().newThingsCount);
+    m_leftPanel->delegate = this;
+    m_leftPanel->view().setFrame({0, t, DVLeftControlPanelViewController::kWidth, b.height() - t});
+    m_leftPanel->view().setAutoresizingMask(ui::kFlexibleHeight);
+    addChild(m_leftPanel);
+    const double l = m_leftPanel->view().frame().width();
+
+    // The screens: the performance screen above the mixer in a scroll view the root alone moves.
+    m_scroll = ui::make<ui::ScrollView>(ui::Rect{l, t, b.width() - l, b.height() - t});
+    m_scroll->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_scroll->setScrollEnabled(false);
+    m_scroll->showsIndicators = false;
+    root.addSubview(m_scroll);
+    m_performance = ui::make<DVPerformanceViewController>();
+    m_mixer = ui::make<DVMixerViewController>();
+    addChild(m_performance);
+    addChild(m_mixer);
+    const ui::Rect screen{0, 0, m_scroll->bounds().width(), m_scroll->bounds().height()};
+    for (ui::View* v : {&m_performance->view(), &m_mixer->view()}) v->setFrame(screen);
+    const auto rightPanel = [&](ui::View& owner) {
+        auto panel = ui::make<ui::View>(
+            ui::Rect{screen.width() - kRightPanelWidth, 0, kRightPanelWidth, screen.height()});
+        panel->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);
+        owner.addSubview(panel);
+        return panel;
+    };
+    m_performanceRightPanel = rightPanel(m_performance->view());
+    m_mixerRightPanel = rightPanel(m_mixer->view());
+    m_groupButtons = ui::make<ui::View>(
+        ui::Rect{0, screen.height() - kGroupButtonsHeight, kRightPanelWidth, kGroupButtonsHeight});
+    m_groupButtons->setBackgroundColor(ui::Color::from255(60, 62, 68));
+    m_performanceRightPanel->addSubview(m_groupButtons);
+    layoutScreens();
+    m_scroll->addSubview(m_mixer->viewRef());
+    m_scroll->addSubview(m_performance->viewRef());
+    m_screen = DVScreenPerformance;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+
+    root.addSubview(m_leftPanel->viewRef());
+    root.addSubview(m_toolbar->viewRef());
+
+    // The splash: a square image area over everything and a progress bar.
+    m_splash = ui::make<ui::View>(b);
+    m_splash->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_splash->setBackgroundColor(kSplashColor);
+    m_splashImage = ui::make<ui::View>(b);
+    m_splash->addSubview(m_splashImage);
+    auto title = ui::make<ui::Label>(ui::Rect{0, b.height() / 2 - 60, b.width(), 60});
+    title->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
+    title->setText("Drumvale");
+    title->setFont(ui::Font::bold(44));
+    title->setTextColor(ui::Color::white());
+    title->setTextAlignment(ui::TextAlignment::Center);
+    m_splash->addSubview(title);
+    m_progress = ui::make<ui::ProgressView>(
+        ui::Rect{(b.width() - kProgressWidth) / 2, b.height() / 2 + 30, kProgressWidth, 4});
+    m_progress->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
+                                    ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
+    m_splash->addSubview(m_progress);
+    m_splash->setHidden(true);
+
+    // The shared part: the program's content over the screens until they are real, the microphone
+    // question, and the working copy once the database is ready.
+    DVRootBase::viewDidLoad();
+    root.addSubview(m_splash);
+
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    // Starting to record always brings the performance screen.
+    center.addObserver(
+        sessionnote::kSequencerWillStartRecording,
+        [this](const foundation::Notification&) { moveToScreen(DVScreenPerformance); }, this);
+    center.addObserver(
+        CoreDataManager::kInitStarted, [this](const foundation::Notification&) { showDBInitView(); }, this);
+    center.addObserver(
+        CoreDataManager::kInitProgress,
+        [this](const foundation::Notification& n) {
+            m_dbInitCurrProgress = n.userInfo.get("progress").doubleOr(m_dbInitCurrProgress);
+            updateProgressBar();
+        },
+        this);
+    if (hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady()) showDBInitView();
+    m_menuHasBeenLoaded = false;
+}
+
+void DVRootViewController::viewDidLayoutSubviews()
+{
+    DVRootBase::viewDidLayoutSubviews();
+    layoutScreens();
+    // The splash image: a square of the longer side, centred.
+    const ui::Rect f = view().frame();
+    const double w = f.width(), h = f.height();
+    if (w < h)
+        m_splashImage->setFrame({(w - h) / 2, 0, h, h});
+    else
+        m_splashImage->setFrame({0, (h - w) / 2, w, w});
+}
+
+void DVRootViewController::layoutScreens()
+{
+    const ui::Rect p = m_performance->view().frame();
+    const ui::Rect m = m_mixer->view().bounds();
+    m_mixer->view().setFrame({m.x(), p.height(), m.width(), m.height()});
+    m_scroll->setContentSize({p.width(), p.height() * 2});
+}
+
+// --- Screens --------------------------------------------------------------------------------------------
+
+void DVRootViewController::moveToScreen(DVScreen s)
+{
+    const DVScreen c = m_screen;
+    if (c == s) return;
+    if (c == DVScreenMenu) hideMenuScreen();
+    // Observers still read the old screen; the new one is in the userInfo.
+    foundation::Dictionary info;
+    info.set(kDVNewScreenKey, static_cast<std::int64_t>(s));
+    foundation::NotificationCenter::defaultCenter().post(kDVScreenWillChange, nullptr, {}, std::move(info));
+    switch (s) {
+    case DVScreenMenu:
+        showMenuScreen();
+        break;
+    case DVScreenPerformance:
+        moveFromMixerToPerformanceScreen(c != DVScreenMenu);
+        break;
+    case DVScreenMixer:
+        moveToMixerScreen(c != DVScreenMenu);
+        break;
+    }
+    m_screen = s;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(s);
+    // The panel reads the stored screen.
+    m_leftPanel->screenChanged(s);
+}
+
+void DVRootViewController::moveToMixerScreen(bool animated)
+{
+    m_mixer->willActivateView();
+    const double performanceHeight = m_performance->view().bounds().height();
+    ui::animate(
+        slide(animated),
+        [&] {
+            ui::Rect f = m_performanceRightPanel->frame();
+            f.origin.y = kRightPanelLift;
+            m_performanceRightPanel->setFrame(f);
+            m_scroll->setContentOffset({0, performanceHeight});
+        },
+        [this](bool finished) {
+            DVPatternEditState::shared().setStepMode(false);
+            session().StopRecording(false);
+            m_mixer->reload();
+            if (!finished) return;
+            // The one group buttons panel is lent to the mixer while it is shown.
+            const ui::Rect g = m_groupButtons->frame();
+            m_groupButtons->removeFromSuperview();
+            m_groupButtons->setFrame({0, -3, g.width(), g.height()});
+            m_mixerRightPanel->addSubview(m_groupButtons);
+            m_scroll->bringSubviewToFront(m_mixer->view());
+            ui::Rect f = m_performanceRightPanel->frame();
+            f.origin.y = 0;
+            m_performanceRightPanel->setFrame(f);
+        });
+}
+
+void DVRootViewController::moveFromMixerToPerformanceScreen(bool animated)
+{
+    ui::animate(
+        slide(animated),
+        [&] {
+            ui::Rect f = m_mixerRightPanel->frame();
+            f.origin.y = -kRightPanelLift;
+            m_mixerRightPanel->setFrame(f);
+            m_scroll->setContentOffset({0, 0});
+        },
+        [this](bool finished) {
+            if (!finished) return;
+            const ui::Rect g = m_groupButtons->frame();
+            m_groupButtons->removeFromSuperview();
+            m_groupButtons->setFrame(
+                {0, view().bounds().height() - g.height() - m_toolbar->view().frame().height(),
+                 m_performanceRightPanel->frame().width(), g.height()});
+            m_performanceRightPanel->addSubview(m_groupButtons);
+            m_scroll->bringSubviewToFront(m_performance->view());
+            ui::Rect f = m_mixerRightPanel->frame();
+            f.origin.y = 0;
+            m_mixerRightPanel->setFrame(f);
+            m_mixer->deactivateView();
+        });
+}
+
+DVMenuViewController& DVRootViewController::menuViewMaking()
+{
+    if (!m_menu) {
+        m_menu = ui::make<DVMenuViewController>();
+        m_menuHasBeenLoaded = true;
+    }
+    return *m_menu;
+}
+
+void DVRootViewController::showMenuScreen()
+{
+    DVMenuViewController& menu = menuViewMaking();
+    if (!menu.view().window() && !menu.view().superview()) {
+        addChild(m_menu);
+        view().insertSubview(m_menu->viewRef(), m_toolbar->view(), ui::Order::Below);
+    }
+    const double l = m_leftPanel->view().frame().width();
+    const double t = m_toolbar->view().frame().height();
+    const ui::Rect b = view().bounds();
+    ++menu.isBeingShown;
+    menu.view().setFrame({l, -(b.height() - t), b.width() - l, b.height() - t});
+    const ui::Ref<DVMenuViewController> shown = m_menu;
+    ui::animate(
+        slide(true),
+        [&] {
+            menu.view().setFrame({l, t, b.width() - l, b.height() - t});
+        },
+        [this, shown](bool finished) {
+            if (!finished) return;
+            m_mixer->deactivateView();
+            shown->isBeingShown = std::max(0, shown->isBeingShown - 1);
+        });
+}
+
+void DVRootViewController::hideMenuScreen()
+{
+    if (!m_menu) return;
+    const ui::Rect f = m_menu->view().frame();
+    const double l = static_cast<float>(m_leftPanel->view().frame().width());
+    const ui::Ref<DVMenuViewController> hidden = m_menu;
+    ui::animate(
+        slide(true),
+        [&] {
+            m_menu->view().setFrame({l, -f.height(), f.width(), f.height()});
+        },
+        [this, hidden](bool finished) {
+            // A show that interrupted this slide keeps the menu.
+            if (!finished || hidden->isBeingShown != 0 || m_menu != hidden) return;
+            m_menu->view().removeFromSuperview();
+            m_menu->removeFromParent();
+            m_menu.reset();
+        });
+}
+
+// --- Busy lock ------------------------------------------------------------------------------------------
 
 void DVRootViewController::setIsAppLocked(bool locked)
 {
@@ -54,21 +356,134 @@ void DVRootViewController::setIsAppLocked(bool locked)
     });
 }
 
+// --- Content-database splash ----------------------------------------------------------------------------
+
+void DVRootViewController::showDBInitView()
+{
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    if (m_initCompleteObserver == foundation::kInvalidObserverToken)
+        m_initCompleteObserver =
+            center.addObserver(CoreDataManager::kInitComplete,
+                               [this](const foundation::Notification&) { contentDatabaseInitComplete(); });
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_splashHideTimer);
+    m_splashHideTimer = foundation::kInvalidTimerId;
+    m_splash->setHidden(false);
+    m_dbInitViewStartTime = now();
+    view().bringSubviewToFront(*m_splash);
+    m_progress->setProgress(0, false);
+    m_dbInitCurrProgress = (hooks().isContentDatabaseReady && hooks().isContentDatabaseReady()) ? 1 : 0;
+    if (m_dbInitUpdateTimer == foundation::kInvalidTimerId)
+        m_dbInitUpdateTimer = loop.scheduleTimer(kSplashTick, true, [this] { updateProgressBar(); });
+}
+
+void DVRootViewController::updateProgressBar()
+{
+    // Never ahead of the reported progress, never full in less than the minimum time.
+    const double shown =
+        std::min((now() - m_dbInitViewStartTime) / kSplashMinimumSeconds, m_dbInitCurrProgress);
+    m_progress->setProgress(std::clamp(shown, 0.0, 1.0), true);
+}
+
+void DVRootViewController::contentDatabaseInitComplete()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_initCompleteObserver);
+    m_initCompleteObserver = foundation::kInvalidObserverToken;
+    // The shared part loads the working copy on the same notification when it waited for it; a rebuild
+    // started later loads it here.
+    if (!recentProjectLoaded() && hooks().loadRecentProject) hooks().loadRecentProject();
+    const double elapsed = now() - m_dbInitViewStartTime;
+    if (elapsed > kSplashMinimumSeconds) {
+        hideDBInitView();
+        return;
+    }
+    m_splashHideTimer =
+        foundation::RunLoop::main().scheduleTimer(kSplashMinimumSeconds - elapsed, false, [this] {
+            m_splashHideTimer = foundation::kInvalidTimerId;
+            hideDBInitView();
+        });
+}
+
+void DVRootViewController::hideDBInitView()
+{
+    m_splash->setHidden(true);
+    foundation::RunLoop::main().invalidateTimer(m_dbInitUpdateTimer);
+    m_dbInitUpdateTimer = foundation::kInvalidTimerId;
+}
+
+// --- Projects -------------------------------------------------------------------------------------------
+
 void DVRootViewController::refreshProjectTitle()
 {
-    const std::string name = m_projectName ? m_projectName() : std::string();
-    m_projectTitle = name.empty() ? kUntitled : name;
+    m_toolbar->refresh();
+}
+
+const std::string& DVRootViewController::projectTitle() const
+{
+    return m_toolbar->projectName().text();
 }
 
 void DVRootViewController::processLoadingNewProject()
 {
-    // The performance and mixer screens reload here once they exist; the toolbar's title follows now.
-    refreshProjectTitle();
+    m_performance->reload();
+    m_mixer->reload();
+    m_toolbar->refresh();
     postReloadFinished();
 }
 
 void DVRootViewController::processUnloadingProject()
 {
     postReloadFinished();
-    m_projectTitle = kUntitled;
+    m_performance->reload();
+    m_toolbar->refresh();
+    m_toolbar->setProjectTitle(kUntitled);
+}
+
+void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()
+{
+    // The left tool panel opens the history list once the performance screen is built.
+    m_leftPanel->leftViewChanged(DVLeftToolViewPatternEdit);
+}
+
+// --- Delegates ------------------------------------------------------------------------------------------
+
+void DVRootViewController::didStartPlaying() {}
+
+void DVRootViewController::didStopPlaying() {}
+
+void DVRootViewController::didStartRecording() {}
+
+void DVRootViewController::mainMenuDidPress()
+{
+    session().StuffMidiBuffers(m_menuHasBeenLoaded ? kMIDIBufferStuffEventLight : kMIDIBufferStuffEventHeavy);
+    m_toolbar->stopRecordingForMoveToMenu();
+    moveToScreen(DVScreenMenu);
+}
+
+void DVRootViewController::browserDidPress()
+{
+    session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+}
+
+void DVRootViewController::velocityDidPress()
+{
+    session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+}
+
+void DVRootViewController::sampleEditDidPress()
+{
+    session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+}
+
+void DVRootViewController::patternEditDidPress() {}
+
+void DVRootViewController::mixerDidPress()
+{
+    m_mixer->reload();
+    moveToScreen(DVScreenMixer);
+}
+
+void DVRootViewController::backDidPress()
+{
+    moveToScreen(DVScreenPerformance);
 }

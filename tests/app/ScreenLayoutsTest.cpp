@@ -52,6 +52,7 @@
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
+#include "ipad/Screens/DVScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -119,6 +120,9 @@ void registerEveryScreen()
     DVExportAudioViewController::registerLayout();
     DVUnsavedWorkViewController::registerLayout();
     DVProjectBrowserViewController::registerLayout();
+    DVPerformanceViewController::registerLayout();
+    DVMixerViewController::registerLayout();
+    DVMenuViewController::registerLayout();
 }
 
 std::string documents()

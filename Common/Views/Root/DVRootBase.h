@@ -12,6 +12,9 @@
 
 class SessionMgr;
 
+// The screen a device root shows in its main area.
+enum DVScreen : int { DVScreenMenu = 0, DVScreenPerformance = 1, DVScreenMixer = 2 };
+
 // What a root needs of the application delegate above it.
 struct DVRootHooks
 {
@@ -22,6 +25,14 @@ struct DVRootHooks
     std::function<void()> loadRecentProject;
     // The play/stop state shown to routing hosts follows the transport.
     std::function<void()> routingPlayToggle;
+    // The application delegate keeps the shown screen where every screen reads it.
+    std::function<void(DVScreen)> setCurrentScreen;
+    // Whether a modal dialog is up (presses under it do nothing).
+    std::function<bool()> isSomeDialogVisible;
+    // The peak number of voices since the previous read (reading resets it).
+    std::function<int()> peakVoiceCount;
+    // The badge of new things: new sound packs plus undiscovered features.
+    std::function<int()> newThingsCount;
 };
 
 class DVRootBase : public ui::ViewController

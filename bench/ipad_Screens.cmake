@@ -1,0 +1,3 @@
+dv_add_bench(BM_TabletRoot SOURCES BM_TabletRoot.cpp
+    LIBS dv::ipad_screens dv::engine_session dv::engine_sequencer dv::engine_audioloop dv::engine_channel
+         dv::ui_test dv::ui_core dv::foundation)

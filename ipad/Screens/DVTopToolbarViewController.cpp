@@ -1,0 +1,329 @@
+#include "ipad/Screens/DVTopToolbarViewController.h"
+
+#include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/Additional/UILabel+DVAdditional.h"
+#include "Common/AudioEngine/ChannelClasses/MetronomeInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Core/Dispatcher/BaseDispatcher.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
+#include "Common/Views/Timeline/DVBeatPulsingButtonHelper.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kButtonSize = 48;
+constexpr double kProjectBoxWidth = 378;
+constexpr double kTempoWidth = 96;
+const ui::Color kToolbarColor = ui::Color::from255(32, 33, 36);
+const ui::Color kBoxColor = ui::Color::from255(18, 19, 21);
+
+ui::Ref<ui::Button> makeButton(ui::View& parent, ui::Rect frame, const char* title)
+{
+    auto button = ui::make<ui::Button>(frame);
+    button->setTitle(std::string(title), ui::kStateNormal);
+    button->setTitleColor(ui::Color::white(), ui::kStateNormal);
+    button->setTitleColor(ui::Color::from255(255, 196, 0), ui::kStateSelected);
+    parent.addSubview(button);
+    return button;
+}
+
+// A tap on a covered button is ignored; without a root view (no application around) nothing covers it.
+bool isActive(const ui::View& button)
+{
+    return !UIApplicationDVAdditional::rootView() || UIApplicationDVAdditional::isButtonActive(button);
+}
+
+} // namespace
+
+DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVTopToolbarHooks hooks)
+    : m_session(session), m_hooks(std::move(hooks))
+{}
+
+DVTopToolbarViewController::~DVTopToolbarViewController()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_tempoView) m_tempoView->view().removeFromSuperview();
+}
+
+void DVTopToolbarViewController::viewDidLoad()
+{
+    ui::View& root = view();
+    // Built at the reference size; the owner's frame and the autoresizing take it from there.
+    root.setFrame({0, 0, kReferenceWidth, kHeight});
+    root.setBackgroundColor(kToolbarColor);
+    const double h = root.bounds().height();
+    const double y = (h - kButtonSize) / 2;
+    m_play = makeButton(root, {16, y, kButtonSize, kButtonSize}, "Play");
+    m_record = makeButton(root, {16 + kButtonSize + 8, y, kButtonSize, kButtonSize}, "Rec");
+    m_play->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickPlay();
+        },
+        ui::kTouchUpInside);
+    m_record->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickRecord();
+        },
+        ui::kTouchUpInside);
+
+    m_projectWindow = ui::make<ui::View>(ui::Rect{kProjectBoxX, 8, kProjectBoxWidth, h - 16});
+    m_projectWindow->setBackgroundColor(kBoxColor);
+    root.addSubview(m_projectWindow);
+    const ui::Rect box = m_projectWindow->bounds();
+    m_metronome = makeButton(*m_projectWindow, {4, 0, kButtonSize, box.height()}, "Click");
+    m_metronome->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickMetronome();
+        },
+        ui::kTouchUpInside);
+    m_projectName = ui::make<ui::Label>(
+        ui::Rect{kButtonSize + 12, 0, box.width() - kButtonSize - kTempoWidth - 16, box.height()});
+    m_projectName->setTextColor(ui::Color::white());
+    m_projectName->setText(kUntitled);
+    m_projectWindow->addSubview(m_projectName);
+    m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
+    m_tempo->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickTempo();
+        },
+        ui::kTouchUpInside);
+    m_tempoLabel = ui::make<ui::OutlinedLabel>(m_tempo->bounds());
+    m_tempoLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_tempoLabel->setUserInteractionEnabled(false);
+    UILabelDVAdditional::setSelectedStyle(*m_tempoLabel, false);
+    m_tempo->addSubview(m_tempoLabel);
+    m_projectWindow->addSubview(m_tempo);
+
+    m_voices = ui::make<ui::Label>(ui::Rect{root.bounds().width() - 136, 0, 120, h});
+    m_voices->setAutoresizingMask(ui::kFlexibleLeftMargin);
+    m_voices->setTextColor(ui::Color::white().withAlpha(0.6));
+    m_voices->setTextAlignment(ui::TextAlignment::Right);
+    root.addSubview(m_voices);
+
+    m_beatPulsing = std::make_unique<DVBeatPulsingButtonHelper>();
+    m_beatPulsing->setPlayButton(m_play.get());
+    m_beatPulsing->setRecordButton(m_record.get());
+
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.addObserver(
+        sessionnote::kSequencerDidStopRecordingCountIn,
+        [this](const foundation::Notification&) { processStopRecording(); }, this);
+    center.addObserver(
+        sessionnote::kSequencerDidStopRecording,
+        [this](const foundation::Notification&) { processStopRecording(); }, this);
+    // A store demo track takes the transport.
+    center.addObserver(
+        kDVExpansionStoreWillPreheareItem, [this](const foundation::Notification&) { stopPlaying(); }, this);
+    center.addObserver(
+        std::string(MetronomeInfo::kChangedNotification),
+        [this](const foundation::Notification& n) {
+            setMetronomeImage(n.userInfo.get(MetronomeInfo::kOnKey).boolOr(false));
+            setMetronomeEnabled(n.userInfo.get(MetronomeInfo::kEnabledKey).boolOr(true));
+        },
+        this);
+    center.addObserver(
+        BaseDispatcher::kInterAppTransportChanged,
+        [this](const foundation::Notification& n) {
+            updateInterAppControls(n.userInfo.get(BaseDispatcher::kInterAppPlayingKey).boolOr(false));
+        },
+        this);
+    center.addObserver(
+        sessionnote::kBPMChanged, [this](const foundation::Notification&) { refreshBPMLabel(); }, this);
+    setMetronomeImage(false);
+    refresh();
+}
+
+void DVTopToolbarViewController::viewDidLayoutSubviews()
+{
+    // 323 on the 1024-point tablet; the box moves right in proportion on wider ones.
+    ui::Rect f = m_projectWindow->frame();
+    f.origin.x = std::trunc((view().bounds().width() - kReferenceWidth) * kProjectBoxShift + kProjectBoxX);
+    m_projectWindow->setFrame(f);
+}
+
+bool DVTopToolbarViewController::currentGroupIsAudioInput() const
+{
+    return m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder;
+}
+
+void DVTopToolbarViewController::routingPlayToggle()
+{
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVTopToolbarViewController::clickPlay()
+{
+    if (m_session.IsPlaying())
+        stopPlaying();
+    else
+        startPlaying();
+}
+
+void DVTopToolbarViewController::clickRecord()
+{
+    if (m_session.IsRecording())
+        stopRecording();
+    else
+        startRecordingWithPermissionCheck();
+}
+
+void DVTopToolbarViewController::clickMetronome()
+{
+    m_session.SetMetronomeOn(!m_metronomeOn);
+}
+
+void DVTopToolbarViewController::startPlaying()
+{
+    m_session.StartPlaying();
+    m_play->setSelected(true);
+    if (delegate) delegate->didStartPlaying();
+    routingPlayToggle();
+}
+
+void DVTopToolbarViewController::stopPlaying()
+{
+    const bool wasRecording = m_session.IsRecording();
+    m_session.StopPlaying();
+    if (wasRecording) m_record->setSelected(false);
+    m_play->setSelected(false);
+    if (delegate) delegate->didStopPlaying();
+    routingPlayToggle();
+}
+
+void DVTopToolbarViewController::startRecordingWithPermissionCheck()
+{
+    if (!currentGroupIsAudioInput() || !m_hooks.requestRecordPermission) {
+        startRecording();
+        return;
+    }
+    m_hooks.requestRecordPermission([this](bool granted) {
+        if (granted) startRecording();
+    });
+}
+
+void DVTopToolbarViewController::startRecording()
+{
+    DVPatternEditState::shared().setMuteMode(false);
+    DVPatternEditState::shared().setEraseMode(false);
+    if (m_hooks.refreshLeftToolPanel) m_hooks.refreshLeftToolPanel();
+    m_session.StartRecording();
+    m_play->setSelected(true);
+    if (delegate) {
+        delegate->didStartRecording();
+        // An audio-input take has no pattern to play along: the group buttons stop their light.
+        if (currentGroupIsAudioInput()) {
+            delegate->didStopPlaying();
+            delegate->didStartPlaying();
+        }
+    }
+    if (m_hooks.processRecording) m_hooks.processRecording(true);
+    m_record->setSelected(true);
+    routingPlayToggle();
+}
+
+void DVTopToolbarViewController::stopRecording()
+{
+    m_session.StopRecording(false);
+    m_play->setSelected(m_session.IsPlaying());
+    if (m_hooks.processRecording) m_hooks.processRecording(false);
+    m_record->setSelected(false);
+    routingPlayToggle();
+}
+
+void DVTopToolbarViewController::stopRecordingForMoveToMenu()
+{
+    m_record->setSelected(false);
+    if (m_session.IsRecording()) m_session.StopRecording(false);
+    routingPlayToggle();
+}
+
+void DVTopToolbarViewController::processStopRecording()
+{
+    foundation::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
+        m_play->setSelected(m_session.IsPlaying());
+        m_record->setSelected(false);
+    });
+}
+
+void DVTopToolbarViewController::updateInterAppControls(bool hostPlaying)
+{
+    foundation::RunLoop::main().post([this, hostPlaying, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
+        const bool playing = m_session.IsPlaying();
+        if (hostPlaying && !playing)
+            startPlaying();
+        else if (!hostPlaying && playing)
+            stopPlaying();
+    });
+}
+
+void DVTopToolbarViewController::setMetronomeImage(bool on)
+{
+    m_metronomeOn = on;
+    m_metronome->setSelected(on && m_metronome->isEnabled());
+}
+
+void DVTopToolbarViewController::setMetronomeEnabled(bool enabled)
+{
+    m_metronome->setEnabled(enabled);
+    // A disabled click shows off, whatever the switch.
+    if (!enabled) m_metronome->setSelected(false);
+}
+
+void DVTopToolbarViewController::refreshBPMLabel()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(m_session.GetBpm()));
+    m_tempoLabel->setText(text);
+}
+
+void DVTopToolbarViewController::refresh()
+{
+    const std::string name = m_hooks.projectName ? m_hooks.projectName() : std::string();
+    setProjectTitle(name.empty() ? kUntitled : name);
+    refreshBPMLabel();
+}
+
+void DVTopToolbarViewController::setProjectTitle(const std::string& title)
+{
+    m_projectName->setText(title);
+}
+
+void DVTopToolbarViewController::updateVoiceStats()
+{
+    char text[32];
+    std::snprintf(text, sizeof text, kVoicesFormat, m_hooks.peakVoiceCount ? m_hooks.peakVoiceCount() : 0);
+    m_voices->setText(text);
+}
+
+void DVTopToolbarViewController::clickTempo()
+{
+    if (m_tempoView) return;
+    UILabelDVAdditional::setSelectedStyle(*m_tempoLabel, true);
+    DVTempoViewController::registerLayout();
+    m_tempoView = ui::make<DVTempoViewController>();
+    m_tempoView->setDelegate(this);
+    ui::View* root = view().superview();
+    if (!root) root = &view();
+    m_tempoView->view().setFrame(root->bounds());
+    root->addSubview(m_tempoView->viewRef());
+    // The panel drops from under the tempo display.
+    if (ui::View* panel = m_tempoView->tempoView()) {
+        ui::Point c = panel->center();
+        c.x = m_tempo->frame().midX() + m_projectWindow->frame().x();
+        panel->setCenter(c);
+    }
+}
+
+void DVTopToolbarViewController::tempoShouldClose()
+{
+    if (m_tempoView) m_tempoView->view().removeFromSuperview();
+    m_tempoView.reset();
+    UILabelDVAdditional::setSelectedStyle(*m_tempoLabel, false);
+}
