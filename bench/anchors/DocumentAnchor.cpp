@@ -1,7 +1,8 @@
 // Saves and loads the same project document through our file records and through TinyXML alone, each
-// in its own function so callgrind can count them apart: TinyXML's own parse of the file against our
-// load (read, parse and the records taking up their values), and TinyXML's own print of the parsed
-// document to a file against our save (the records writing their values, printing and the safe write).
+// in its own function so callgrind can count them apart: TinyXML's own parse of the file (read, parse,
+// free) against our load (the same, plus the records taking up their values), and TinyXML's own print
+// of a parsed document to a file against our save (the records building the document, printing and the
+// safe write).
 //   drumvale-anchor-document DOCUMENT SCRATCH-FOLDER
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/XmlArchive.h"
@@ -11,9 +12,11 @@
 #include <cstdio>
 #include <string>
 
-[[gnu::noinline]] bool measureTinyParse(TiXmlDocument& doc, const std::string& path)
+// A load reads, parses and frees the document, as our load does with its archive's.
+[[gnu::noinline]] bool measureTinyParse(const std::string& path)
 {
-    return doc.LoadFile(path.c_str());
+    TiXmlDocument doc;
+    return doc.LoadFile(path.c_str()) && doc.RootElement() != nullptr;
 }
 
 [[gnu::noinline]] bool measureTinyPrint(const TiXmlDocument& doc, const std::string& path)
@@ -48,8 +51,9 @@ int main(int argc, char** argv)
     const std::string scratch = argv[2];
     TiXmlDocument doc;
     KV::DVIO2::Project project;
-    const bool ok = measureTinyParse(doc, document) && measureTinyPrint(doc, scratch + "/tinyxml.xml") &&
-                    measureOwnLoad(project, document) && measureOwnSave(project, scratch + "/own.xml");
+    const bool ok = measureTinyParse(document) && doc.LoadFile(document.c_str()) &&
+                    measureTinyPrint(doc, scratch + "/tinyxml.xml") && measureOwnLoad(project, document) &&
+                    measureOwnSave(project, scratch + "/own.xml");
     if (!ok) {
         std::fprintf(stderr, "the document could not be read or written\n");
         return 1;
