@@ -495,7 +495,7 @@ inline __m128 stereoDot(const float* weights, const float* l, const float* r, un
         const __m128 w = _mm_loadu_ps(weights + m);
         const __m128 hl = _mm_loadu_ps(l + m);
         const __m128 hr = _mm_loadu_ps(r + m);
-        const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(w, w), _mm_unpacklo_ps(hl, hr)); // taps m, m + 1
+        const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(w, w), _mm_unpacklo_ps(hl, hr));  // taps m, m + 1
         const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(w, w), _mm_unpackhi_ps(hl, hr)); // m + 2, m + 3
         y = _mm_add_ps(y, low);
         y = _mm_add_ps(y, _mm_movehl_ps(low, low));
