@@ -6,6 +6,8 @@
 #include <numbers>
 #include <numeric>
 
+#include <xmmintrin.h>
+
 namespace KV::AB {
 
 std::atomic<int> SampleRateConverter::s_instances{0};
@@ -481,6 +483,30 @@ void SampleRateConverter::convertDown(const float* const* in, unsigned inFrames,
 // previous block), and it reads the historyFloats() frames ending there. While that window reaches back
 // before the block it is read from m_window (history, then the block's first frames); after that straight
 // from the block. The block must not overlap the output.
+namespace {
+
+// Both channels' sums at once, left in lane 0 and right in lane 1, each adding its products in tap order
+// from zero exactly as the one-channel loop does, so the results are the same bits. size is a multiple
+// of four.
+inline __m128 stereoDot(const float* weights, const float* l, const float* r, unsigned size) noexcept
+{
+    __m128 y = _mm_setzero_ps();
+    for (unsigned m = 0; m < size; m += 4) {
+        const __m128 w = _mm_loadu_ps(weights + m);
+        const __m128 hl = _mm_loadu_ps(l + m);
+        const __m128 hr = _mm_loadu_ps(r + m);
+        const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(w, w), _mm_unpacklo_ps(hl, hr));  // taps m, m + 1
+        const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(w, w), _mm_unpackhi_ps(hl, hr)); // m + 2, m + 3
+        y = _mm_add_ps(y, low);
+        y = _mm_add_ps(y, _mm_movehl_ps(low, low));
+        y = _mm_add_ps(y, high);
+        y = _mm_add_ps(y, _mm_movehl_ps(high, high));
+    }
+    return y;
+}
+
+} // namespace
+
 void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFrames, float* const* out,
                                          unsigned outFrames) noexcept
 {
@@ -493,12 +519,33 @@ void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFram
     }
     int position = m_position;
     float fraction = m_fraction;
+    // While the fraction is a whole float that stays exact as it steps (below 2^24), its phase in the
+    // table steps by whole numbers too, so the table row is found without a lookup per output.
+    int phase = -1;
+    int phaseAdvance = 0;
+    int phaseWrap = 0;
+    if (m_phaseCount > 0 && 2.0f * m_divisor < 16777216.0f) {
+        const int k = static_cast<int>(fraction * m_inversePhaseStep + 0.5f);
+        if (k >= 0 && k < m_phaseCount && static_cast<float>(k) * m_phaseStep == fraction) {
+            phase = k;
+            phaseAdvance = static_cast<int>(m_remainder * m_inversePhaseStep + 0.5f);
+            phaseWrap = static_cast<int>(m_divisor * m_inversePhaseStep + 0.5f);
+        }
+    }
     unsigned j = 0;
     for (; j < outFrames; ++j) {
         if (position > static_cast<int>(inFrames)) break; // this block cannot support more output
-        const float* weights = phaseWeights(fraction);
+        const float* weights = phase >= 0 ? m_phaseWeights.data() + static_cast<std::size_t>(phase) * size
+                                          : phaseWeights(fraction);
         const auto p = static_cast<unsigned>(position);
-        for (unsigned c = 0; c < m_channels; ++c) {
+        if (m_channels == 2) {
+            const float* l = p < size ? m_window.data() + p : in[0] + (p - size);
+            const float* r = p < size ? m_window.data() + 2 * size + p : in[1] + (p - size);
+            const __m128 y = stereoDot(weights, l, r, size);
+            _mm_store_ss(out[0] + j, y);
+            _mm_store_ss(out[1] + j, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        for (unsigned c = m_channels == 2 ? 2u : 0u; c < m_channels; ++c) {
             const float* h = p < size ? m_window.data() + c * 2 * size + p : in[c] + (p - size);
             float y = 0.0f;
             for (unsigned m = 0; m < size; ++m) y += weights[m] * h[m];
@@ -510,6 +557,7 @@ void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFram
             fraction -= m_divisor;
             carry = 1;
         }
+        if (phase >= 0) phase += phaseAdvance - carry * phaseWrap;
         position += m_wholeSteps + carry;
     }
     for (unsigned c = 0; c < m_channels; ++c) std::fill(out[c] + j, out[c] + outFrames, 0.0f);

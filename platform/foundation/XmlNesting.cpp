@@ -1,6 +1,7 @@
 #include "platform/foundation/XmlNesting.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace foundation {
 
@@ -22,13 +23,22 @@ std::size_t quotedEnd(std::string_view text, std::size_t from, std::string_view 
     char quote = 0;
     for (std::size_t i = from; i < text.size(); ++i) {
         if (budget == 0) return text.size();
+        if (quote != 0) {
+            // Straight to the closing quote, drawing on the budget for each character up to it.
+            const void* hit = std::memchr(text.data() + i, quote, text.size() - i);
+            if (hit == nullptr) return text.size();
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            if (budget < q - i + 1) return text.size();
+            budget -= q - i + 1;
+            quote = 0;
+            i = q;
+            continue;
+        }
         --budget;
         const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
+        if (c == '"' || c == '\'') {
             quote = c;
-        } else if (startsWith(text, i, terminator)) {
+        } else if (c == terminator.front() && startsWith(text, i, terminator)) {
             return i + terminator.size();
         }
     }
@@ -83,7 +93,8 @@ std::size_t markupDeclarationEnd(std::string_view text, std::size_t i, std::size
 
 bool hasQuote(std::string_view text, std::size_t from, std::size_t to)
 {
-    return text.substr(from, to - from).find_first_of("\"'") != kNone;
+    const char* at = text.data() + from;
+    return std::memchr(at, '"', to - from) != nullptr || std::memchr(at, '\'', to - from) != nullptr;
 }
 
 } // namespace

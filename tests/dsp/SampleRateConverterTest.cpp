@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using KV::AB::SampleRateConverter;
@@ -501,5 +504,67 @@ TEST(SampleRateConverter, GeneralModeImpulseFollowsTheStretchedKernel)
             energy += want * want;
         }
         EXPECT_GT(energy, 0.1);
+    }
+}
+
+TEST(SampleRateConverter, EachChannelOfAManyChannelConversionIsThatChannelAlone)
+{
+    // Two channels take a path of their own; its lanes must neither mix nor shift the channels, and it
+    // must give the same bits as one channel, at every quality and in blocks shorter and longer than
+    // the kernel.
+    struct Case
+    {
+        float in, out;
+        Src::eQuality q;
+        unsigned channels;
+    };
+    const Case cases[] = {
+        {44100, 48000, Src::QualityHigh, 2}, {48000, 44100, Src::QualityHigh, 2},
+        {44100, 48000, Src::QualityLow, 2},  {32000, 44100, Src::QualityMedium, 2},
+        {96000, 44100, Src::QualityHigh, 2}, {44100, 48000, Src::QualityHigh, 3},
+    };
+    const std::vector<unsigned> blocks = {5, 1024, 3, 64, 333};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.in << " -> " << c.out << " quality " << c.q << ", " << c.channels << " channels");
+        std::vector<std::vector<float>> signals(c.channels, std::vector<float>(6000));
+        unsigned seed = 5;
+        for (auto& signal : signals)
+            for (float& v : signal) {
+                seed = seed * 1664525u + 1013904223u;
+                v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            }
+        Src together;
+        together.init(c.in, c.out, c.channels, c.q);
+        ASSERT_EQ(together.mode(), Src::ModeGeneral);
+        std::vector<std::vector<float>> joint(c.channels);
+        std::size_t at = 0;
+        for (std::size_t b = 0; at < signals[0].size(); ++b) {
+            const auto frames = static_cast<unsigned>(
+                std::min<std::size_t>(blocks[b % blocks.size()], signals[0].size() - at));
+            const unsigned yielded = together.framesYielded(frames);
+            std::vector<std::vector<float>> buffers(c.channels, std::vector<float>(yielded, -99.0f));
+            std::vector<const float*> in;
+            std::vector<float*> out;
+            for (unsigned ch = 0; ch < c.channels; ++ch) {
+                in.push_back(signals[ch].data() + at);
+                out.push_back(buffers[ch].data());
+            }
+            together.convert(in.data(), frames, out.data(), yielded, c.channels);
+            for (unsigned ch = 0; ch < c.channels; ++ch)
+                joint[ch].insert(joint[ch].end(), buffers[ch].begin(), buffers[ch].end());
+            at += frames;
+        }
+        for (unsigned ch = 0; ch < c.channels; ++ch) {
+            Src alone;
+            alone.init(c.in, c.out, 1, c.q);
+            const auto single = convertInBlocks(alone, signals[ch], blocks);
+            ASSERT_EQ(single.size(), joint[ch].size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < single.size(); ++i)
+                differing +=
+                    std::bit_cast<std::uint32_t>(single[i]) != std::bit_cast<std::uint32_t>(joint[ch][i]);
+            EXPECT_EQ(differing, 0u) << "channel " << ch;
+        }
     }
 }

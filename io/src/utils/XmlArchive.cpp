@@ -136,18 +136,22 @@ bool XmlArchive::OpenReadBuffer(const std::string& text)
     reset();
     // TinyXML recurses once per element: the nesting is measured first, without recursion.
     if (!foundation::xmlNestingWithin(text, kMaxDepth)) return false;
-    // Line breaks become "\n" before parsing, as TinyXML's own file loading does.
+    // Line breaks become "\n" before parsing, as TinyXML's own file loading does; a document without a
+    // carriage return (what we write) is parsed as it is.
     std::string normalised;
-    normalised.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            normalised.push_back('\n');
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            normalised.push_back(text[i]);
+    const bool hasReturn = text.find('\r') != std::string::npos;
+    if (hasReturn) {
+        normalised.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r') {
+                normalised.push_back('\n');
+                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            } else {
+                normalised.push_back(text[i]);
+            }
         }
     }
-    m_document->Parse(normalised.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    m_document->Parse((hasReturn ? normalised : text).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (m_document->Error()) return false;
     m_pParent = m_document->FirstChildElement(kRootName);
     return m_pParent != nullptr;
