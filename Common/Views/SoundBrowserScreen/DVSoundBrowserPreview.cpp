@@ -1,7 +1,7 @@
 // The sound browser's sounding side: the preview of a loaded sample, following the pad being played, the
 // music-folder preview and import, and the audio paste.
+#include "Common/AudioEngine/ChannelClasses/ChannelPreviewGain.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
-#include "Common/AudioIO/AudioHelper.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
@@ -194,7 +194,7 @@ void DVSoundBrowserViewController::showCurrentInstrument()
 float DVSoundBrowserViewController::previewGain() const
 {
     GroupInfo* g = group();
-    return g ? AudioHelper::getAvPlayerPreviewVolumeForChannel(g->getMidiChannel(-1), g) : 1.0f;
+    return g ? channelPreviewGain(g->getMidiChannel(-1), g) : 1.0f;
 }
 
 void DVSoundBrowserViewController::startPlayer()

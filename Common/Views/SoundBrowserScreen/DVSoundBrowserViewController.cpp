@@ -3,6 +3,7 @@
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
+#include "Common/AudioEngine/ChannelClasses/ChannelPreviewGain.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
@@ -10,7 +11,6 @@
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
-#include "Common/AudioIO/AudioHelper.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/SoundBrowser/DVBrowserSession.h"
@@ -21,6 +21,7 @@
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Input/Keys/DVKeysViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserChoice.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserRootHost.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
@@ -96,6 +97,18 @@ DVSoundBrowserViewController::Environment defaultEnvironment()
         DVAlertView::initWithOneButton("OK", message, title, nullptr)->show();
     };
     env.makePlayer = [] { return std::make_unique<media::LocalFilePlayer>(); };
+    // The editor keeps itself on screen until it closes; the browser implements none of its reports.
+    env.openSongEditor = [](const std::shared_ptr<DViTunesSongData>& song, float volume) {
+        auto editor = DVSampleStartStopEditingViewController::initWithiTunesSongData(song, nullptr);
+        editor->setPreviewVolume(volume);
+        editor->show();
+    };
+    env.openFileEditor = [](const std::string& path, const std::optional<std::string>& sender,
+                            const std::optional<std::string>& name, float volume) {
+        auto editor = DVSampleStartStopEditingViewController::initWithAudioFile(path, sender, name, nullptr);
+        editor->setPreviewVolume(volume);
+        editor->show();
+    };
     return env;
 }
 
@@ -187,6 +200,8 @@ DVSoundBrowserViewController::DVSoundBrowserViewController(Environment environme
     fill(m_env.songExists, fallback.songExists);
     fill(m_env.alert, fallback.alert);
     fill(m_env.makePlayer, fallback.makePlayer);
+    fill(m_env.openSongEditor, fallback.openSongEditor);
+    fill(m_env.openFileEditor, fallback.openFileEditor);
 }
 
 DVSoundBrowserViewController::~DVSoundBrowserViewController()
