@@ -243,11 +243,11 @@ TEST_F(SoundBrowserScreen, LoadsAKitThenASampleAndPreviewsIt)
     EXPECT_EQ(top().getSelectedCellTitle().rfind("Deep", 0), 0u);
     EXPECT_TRUE(host->renderPNG(uiprobe::fixturePath("sound-browser-kits-ipad.png")));
 
+    // The samples list opens where the current pad's sound lives.
     group.setCurrentChannel(2);
     browser->clickSamples();
     settle();
-    tapRow("Drums");
-    settle();
+    EXPECT_EQ(stackTitles(), (Titles{"Samples", "Drums"}));
     notes.clear();
     tapRow("Snare");
     ASSERT_TRUE(runUntil([&] { return !notes.empty(); }));
@@ -320,6 +320,8 @@ TEST_F(SoundBrowserScreen, PadFollowWaitsForThePlayingToPause)
     EXPECT_EQ(browser->activeSoundType(), DVBrowserItemTypeFactory);
 
     // During a push the press is dropped.
+    browser->backButtonPressedInTableController(top());
+    settle();
     tapRow("Drums");
     drain();
     host->runUntilIdle();
