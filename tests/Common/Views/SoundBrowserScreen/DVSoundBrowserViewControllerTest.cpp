@@ -258,6 +258,19 @@ TEST_F(SoundBrowserScreen, LoadsAKitThenASampleAndPreviewsIt)
                                  std::to_string(channel.getVelocity()));
 }
 
+// On a phone the lists take 41-point rows.
+TEST_F(SoundBrowserScreen, PhoneSampleList)
+{
+    show("iphone6");
+    browser->clickSamples();
+    settle();
+    tapRow("Drums");
+    settle();
+    EXPECT_EQ(stackTitles(), (Titles{"Samples", "Drums"}));
+    EXPECT_EQ(top().cellHeight(), 41);
+    EXPECT_TRUE(host->renderPNG(uiprobe::fixturePath("sound-browser-samples-iphone6.png")));
+}
+
 // One preview's note-off reaches the sequencer before the next one's note-on; a preview ends after the
 // sample's length.
 TEST_F(SoundBrowserScreen, PreviewsEndAfterTheSampleOrAtTheNextOne)
