@@ -44,6 +44,7 @@
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -98,6 +99,7 @@ void registerEveryScreen()
     WaveformView::registerLayout();
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
+    DVSoundBrowserViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
     DVHelpViewController::registerLayout();
     DVAboutViewController::registerLayout();
