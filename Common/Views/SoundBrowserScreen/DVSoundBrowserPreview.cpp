@@ -11,6 +11,7 @@
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/LocalFilePlayer.h"
+#include "platform/ui/Window.h"
 
 #include <cassert>
 #include <filesystem>
@@ -294,7 +295,14 @@ void DVSoundBrowserViewController::importButtonPressedInTableController(DVPlainT
 
 void DVSoundBrowserViewController::clickAudioClipboardPaste()
 {
-    if (m_env.presentPaste) m_env.presentPaste(*this);
+    ui::Window* window = isViewLoaded() ? view().window() : nullptr;
+    ui::ViewController* root = window ? window->rootViewController() : nullptr;
+    if (root) {
+        auto paste =
+            ui::make<DVAudioClipboardPasteViewController>(m_env.workingPath(), this, m_env.clipboard());
+        m_pasteScreen = paste;
+        root->present(paste, m_isPhone ? ui::Presentation::FullScreen : ui::Presentation::FormSheet, true);
+    }
     DVFeatureManager::instance().markFeatureStepComplete(kPasteFeature, 0);
 }
 

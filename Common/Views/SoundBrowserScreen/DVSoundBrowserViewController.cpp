@@ -97,6 +97,8 @@ DVSoundBrowserViewController::Environment defaultEnvironment()
         DVAlertView::initWithOneButton("OK", message, title, nullptr)->show();
     };
     env.makePlayer = [] { return std::make_unique<media::LocalFilePlayer>(); };
+    env.workingPath = [] { return ConstStrings::sharedString().tmpPath(); };
+    env.clipboard = [] { return DVAudioClipboardReader(); };
     // The editor keeps itself on screen until it closes; the browser implements none of its reports.
     env.openSongEditor = [](const std::shared_ptr<DViTunesSongData>& song, float volume) {
         auto editor = DVSampleStartStopEditingViewController::initWithiTunesSongData(song, nullptr);
@@ -202,11 +204,14 @@ DVSoundBrowserViewController::DVSoundBrowserViewController(Environment environme
     fill(m_env.makePlayer, fallback.makePlayer);
     fill(m_env.openSongEditor, fallback.openSongEditor);
     fill(m_env.openFileEditor, fallback.openFileEditor);
+    fill(m_env.workingPath, fallback.workingPath);
+    fill(m_env.clipboard, fallback.clipboard);
 }
 
 DVSoundBrowserViewController::~DVSoundBrowserViewController()
 {
     *m_alive = false;
+    if (auto paste = m_pasteScreen.lock()) paste->setDelegate(nullptr);
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     auto& loop = foundation::RunLoop::main();
     loop.cancelPerform(m_padFollowTimer);

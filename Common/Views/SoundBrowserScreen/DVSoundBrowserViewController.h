@@ -11,6 +11,7 @@
 #include "Common/Core/SoundBrowser/DVBrowserViewModel.h"
 #include "Common/Views/SoundBrowser/DVExpansionTableViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVAudioClipboardPasteViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -47,7 +48,8 @@ inline constexpr const char* kReturnState = "DVReturnSoundBrowserState";
 class DVSoundBrowserViewController : public ui::ViewController,
                                      public DVPlainTableDelegate,
                                      public DVBrowserViewModelDelegate,
-                                     public ui::NavigationControllerDelegate
+                                     public ui::NavigationControllerDelegate,
+                                     public DVAudioClipboardPasteDelegate
 {
 public:
     static constexpr const char* kLayoutName = "DVSoundBrowserViewController";
@@ -82,8 +84,10 @@ public:
             openFileEditor;
         // Shows an alert with one "OK" button.
         std::function<void(const std::string& title, const std::string& message)> alert;
-        // Presents the paste screen (the browser is its delegate).
-        std::function<void(DVSoundBrowserViewController&)> presentPaste;
+        // The folder pasted clips are copied into.
+        std::function<std::string()> workingPath;
+        // The clipboard the paste screen reads.
+        std::function<DVAudioClipboardReader()> clipboard;
         // A player for music-folder previews.
         std::function<std::unique_ptr<media::LocalFilePlayer>()> makePlayer;
     };
@@ -144,7 +148,8 @@ public:
     bool checkIfItemExistsInLibrary(const DViTunesSongData& song) const;
     // The paste screen reports a pasted file.
     void didPasteAudioFile(const std::string& path, const std::string& name,
-                           const foundation::Dictionary& metadata);
+                           const foundation::Dictionary& metadata) override;
+    DVAudioClipboardPasteViewController* pasteScreen() const { return m_pasteScreen.lock().get(); }
 
     void restoreAudioSessionSettings();
 
@@ -258,6 +263,8 @@ private:
     std::shared_ptr<DViTunesSongData> m_songToSave;
     std::string m_selectedSongUrl;
     std::string m_selectedSongName;
+
+    std::weak_ptr<DVAudioClipboardPasteViewController> m_pasteScreen;
 
     // Outlets.
     ui::Ref<ui::ImageView> m_headBkg;

@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 using Titles = std::vector<std::string>;
 using Browser = DVSoundBrowserViewController;
 
+fs::path clipboardFolder()
+{
+    return fs::path(std::getenv("DRUMVALE_ROOT")) / "clipboard-test";
+}
+
 class SoundBrowserScreen : public BrowserTest
 {
 protected:
@@ -77,6 +82,8 @@ protected:
         };
         env.alert = [this](const std::string& title, const std::string&) { alerts.push_back(title); };
         env.freeBytes = [this] { return freeBytes; };
+        env.workingPath = [] { return (fs::path(std::getenv("DRUMVALE_ROOT")) / "work").string(); };
+        env.clipboard = [] { return DVAudioClipboardReader(clipboardFolder().string()); };
         env.openFileEditor = [this](const std::string& path, const std::optional<std::string>& sender,
                                     const std::optional<std::string>& name, float) {
             editors.push_back(path + "|" + sender.value_or("-") + "|" + name.value_or("-"));
@@ -361,25 +368,41 @@ TEST_F(SoundBrowserScreen, AnswersTheStateQuery)
     EXPECT_EQ(answer.get("cellTitle").stringOr("?"), "");
 }
 
-// A pasted clip opens the editor on its file with the copying side's name and title.
+// The paste button opens the paste screen on the clipboard's clip; Paste copies it into the working folder
+// and the editor opens on the copy with the copying side's name and title.
 TEST_F(SoundBrowserScreen, PastedClipOpensTheEditor)
 {
     show();
-    const fs::path folder = fs::path(std::getenv("DRUMVALE_ROOT")) / "clipboard-test";
+    host->tap(*browser->audioClipboardPasteButton());
+    settle();
+    DVAudioClipboardPasteViewController* paste = browser->pasteScreen();
+    ASSERT_NE(paste, nullptr);
+    EXPECT_FALSE(paste->clip());
+    EXPECT_FALSE(paste->pasteButton()->isEnabled());
+    paste->cancel();
+    settle();
+    EXPECT_EQ(browser->pasteScreen(), nullptr);
+
+    const fs::path folder = clipboardFolder();
     fs::create_directories(folder);
     writeWav((folder / "clip.wav").string(), 2000);
     foundation::Dictionary metadata{{"filetitle", "Loop 3.wav"}, {"sender", "Drumvale"}};
     ASSERT_TRUE(foundation::writePropertyListFile((folder / DVAudioClipboardReader::kMetadataFile).string(),
                                                   foundation::Value(metadata), foundation::PlistFormat::Xml));
-
-    DVAudioClipboardReader reader(folder.string());
-    const auto clip = reader.clip();
-    ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->name, "Loop 3");
-    const auto copy = DVAudioClipboardReader::copyInto(*clip, (folder / "work").string());
-    ASSERT_TRUE(copy);
-    browser->didPasteAudioFile(*copy, clip->name, clip->metadata);
-    EXPECT_EQ(editors, (Titles{*copy + "|Drumvale|Loop 3"}));
+    host->tap(*browser->audioClipboardPasteButton());
+    settle();
+    paste = browser->pasteScreen();
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->clip());
+    EXPECT_EQ(paste->nameLabel()->text(), "Loop 3");
+    EXPECT_TRUE(host->renderPNG(uiprobe::fixturePath("sound-browser-paste-ipad.png")));
+    host->tap(*paste->pasteButton());
+    settle();
+    ASSERT_EQ(editors.size(), 1u);
+    const std::string copy = editors.front().substr(0, editors.front().find('|'));
+    EXPECT_EQ(fs::path(copy).parent_path(), fs::path(std::getenv("DRUMVALE_ROOT")) / "work");
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(folder / "clip.wav"));
+    EXPECT_EQ(editors.front(), copy + "|Drumvale|Loop 3");
 
     struct Case
     {
@@ -391,7 +414,6 @@ TEST_F(SoundBrowserScreen, PastedClipOpensTheEditor)
                           Case{(folder / "metadata.plist").string(), false}, Case{"", false}}) {
         EXPECT_EQ(DVAudioClipboardReader::clipForText(c.text).has_value(), c.offered) << c.text;
     }
-    EXPECT_FALSE(DVAudioClipboardReader((folder / "none").string()).clip());
 }
 
 } // namespace
