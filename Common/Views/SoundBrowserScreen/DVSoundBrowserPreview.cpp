@@ -276,6 +276,8 @@ bool DVSoundBrowserViewController::checkIfItemExistsInLibrary(const DViTunesSong
 void DVSoundBrowserViewController::importButtonPressedInTableController(DVPlainTableViewController& table)
 {
     if (!m_songToSave || !m_songToSave->itemUrl() || !checkIfItemExistsInLibrary(*m_songToSave)) {
+        // A song that cannot be imported does not play on unrecorded.
+        stopPlayer();
         forgetSong(&table);
         m_env.alert(kProtectedTitle, kProtectedMessage);
         return;

@@ -1,11 +1,14 @@
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardReader.h"
+#include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/LocalFilePlayer.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
 #include "tests/support/UiProbe.h"
@@ -84,6 +87,16 @@ protected:
         env.freeBytes = [this] { return freeBytes; };
         env.workingPath = [] { return (fs::path(std::getenv("DRUMVALE_ROOT")) / "work").string(); };
         env.clipboard = [] { return DVAudioClipboardReader(clipboardFolder().string()); };
+        env.makePlayer = [] {
+            audio::NullDeviceOptions options;
+            options.mode = audio::NullDeviceOptions::Mode::Stepped;
+            return std::make_unique<media::LocalFilePlayer>(
+                std::make_unique<audio::NullAudioDevice>(options));
+        };
+        env.songExists = [this](const DViTunesSongData& song) { return song.title() != removedSong; };
+        env.openSongEditor = [this](const std::shared_ptr<DViTunesSongData>& song, float) {
+            editors.push_back("song " + song->title());
+        };
         env.openFileEditor = [this](const std::string& path, const std::optional<std::string>& sender,
                                     const std::optional<std::string>& name, float) {
             editors.push_back(path + "|" + sender.value_or("-") + "|" + name.value_or("-"));
@@ -158,6 +171,7 @@ protected:
     ui::Ref<Browser> browser;
     std::vector<std::string> posted, notes, alerts, editors;
     std::uint64_t freeBytes = 1ull << 40;
+    std::string removedSong;
 };
 
 // An empty pads group opens on the factory kits; the buttons then behave as the table says.
@@ -366,6 +380,75 @@ TEST_F(SoundBrowserScreen, AnswersTheStateQuery)
     EXPECT_EQ(answer.get("type").integerOr(0), DVBrowserItemTypeFactory);
     EXPECT_EQ(answer.get("itemCount").integerOr(0), static_cast<std::int64_t>(top().data()->nodes()->size()));
     EXPECT_EQ(answer.get("cellTitle").stringOr("?"), "");
+}
+
+// A tapped song plays and is kept for Import; a second tap stops it and keeps it. Import refuses a song
+// without a file or no longer in the music folder, and one that does not fit three times on the volume.
+TEST_F(SoundBrowserScreen, MusicFolderSongsPreviewAndImport)
+{
+    show();
+    const fs::path music = fs::path(std::getenv("DRUMVALE_ROOT")) / "Music";
+    writeWav((music / "song.wav").string(), 44100 * 2);
+    auto song = [&](const std::string& title, const std::string& file, double seconds) {
+        media::MusicItem item;
+        item.path = file.empty() ? std::string() : (music / file).string();
+        item.title = title;
+        item.duration = seconds;
+        auto data = DViTunesSongData::createWithTitle(title, item);
+        data->setDuration(seconds);
+        return data;
+    };
+    browser->clickITunes();
+    settle();
+    DVPlainTableViewController& table = top();
+    auto tune = song("Tune", "song.wav", 60);
+    browser->plainTableDidSelectRowAtIndexWithData(table, ui::IndexPath{0, 0}, tune);
+    EXPECT_TRUE(browser->isPlayingSong());
+    EXPECT_EQ(table.rightButton(), DVPlainTableViewController::kRightButtonImport);
+    browser->plainTableDidSelectRowAtIndexWithData(table, ui::IndexPath{0, 0}, tune);
+    EXPECT_FALSE(browser->isPlayingSong());
+    EXPECT_EQ(browser->songToSave(), tune);
+
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<DViTunesSongData> song;
+        std::uint64_t freeBytes;
+        std::string removed;
+        Titles alerts, editors;
+        bool playing; // a refused import for want of room changes nothing else
+    };
+    const Case cases[] = {
+        {"fits", tune, 31'752'133, "", {}, {"song Tune"}, false},
+        {"no room", tune, 31'752'132, "", {Browser::kNoSpaceTitle}, {}, true},
+        // The tap already tells: a song without a file cannot play either.
+        {"no file",
+         song("Locked", "", 60),
+         1ull << 40,
+         "",
+         {Browser::kProtectedTitle, Browser::kProtectedTitle},
+         {},
+         false},
+        {"removed", song("Gone", "song.wav", 60), 1ull << 40, "Gone", {Browser::kProtectedTitle}, {}, false},
+    };
+    for (const Case& c : cases) {
+        alerts.clear();
+        editors.clear();
+        freeBytes = c.freeBytes;
+        removedSong = c.removed;
+        browser->plainTableDidSelectRowAtIndexWithData(table, ui::IndexPath{0, 0}, c.song);
+        browser->importButtonPressedInTableController(table);
+        EXPECT_EQ(alerts, c.alerts) << c.name;
+        EXPECT_EQ(editors, c.editors) << c.name;
+        EXPECT_EQ(browser->isPlayingSong(), c.playing) << c.name;
+    }
+
+    // Leaving the music source stops a playing song and gives the kits button back.
+    browser->plainTableDidSelectRowAtIndexWithData(table, ui::IndexPath{0, 0}, tune);
+    ASSERT_TRUE(browser->isPlayingSong());
+    browser->clickFactory();
+    EXPECT_FALSE(browser->isPlayingSong());
+    EXPECT_TRUE(browser->kitsButton()->isEnabled());
 }
 
 // The paste button opens the paste screen on the clipboard's clip; Paste copies it into the working folder
