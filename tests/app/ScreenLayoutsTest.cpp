@@ -100,6 +100,7 @@ void registerEveryScreen()
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
     DVSoundBrowserViewController::registerLayout();
+    DVAudioClipboardPasteViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
     DVHelpViewController::registerLayout();
     DVAboutViewController::registerLayout();

@@ -1,6 +1,7 @@
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardPasteViewController.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
+#include "Common/Consts/ConstStrings.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layouts.h"
 
@@ -53,6 +54,10 @@ void DVAudioClipboardPasteViewController::build(ui::LayoutContext& ctx,
     root.addSubview(owner.m_cancelButton);
     root.addSubview(owner.m_pasteButton);
 }
+
+DVAudioClipboardPasteViewController::DVAudioClipboardPasteViewController()
+    : DVAudioClipboardPasteViewController(ConstStrings::sharedString().tmpPath(), nullptr)
+{}
 
 DVAudioClipboardPasteViewController::DVAudioClipboardPasteViewController(
     std::string workingPath, DVAudioClipboardPasteDelegate* delegate, DVAudioClipboardReader reader)

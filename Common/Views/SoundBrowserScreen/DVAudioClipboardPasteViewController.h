@@ -29,6 +29,8 @@ public:
 
     static void registerLayout();
 
+    // The application's temporary folder and clipboard, no delegate yet.
+    DVAudioClipboardPasteViewController();
     DVAudioClipboardPasteViewController(std::string workingPath, DVAudioClipboardPasteDelegate* delegate,
                                         DVAudioClipboardReader reader = DVAudioClipboardReader());
 
