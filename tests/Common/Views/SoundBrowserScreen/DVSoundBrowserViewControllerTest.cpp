@@ -4,6 +4,7 @@
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardReader.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserRootHost.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
@@ -365,6 +366,41 @@ TEST_F(SoundBrowserScreen, PadFollowWaitsForThePlayingToPause)
     pressPad(4);
     settle();
     EXPECT_EQ(browser->activeSoundType(), DVBrowserItemTypeUserLibrary);
+}
+
+// The root screen is locked while the browser picks its lists; an empty pad shows no sample as loaded,
+// and with the kit list shown it opens the factory samples.
+TEST_F(SoundBrowserScreen, RootLockAndEmptyPads)
+{
+    struct RecordingRoot : DVSoundBrowserRootHost
+    {
+        std::vector<bool> locks;
+        void lockUI(bool locked) override { locks.push_back(locked); }
+        void stopRecording() override {}
+    } root;
+    DVSoundBrowserRootHost::install(&root);
+    show();
+    DVSoundBrowserRootHost::install(nullptr);
+    EXPECT_EQ(root.locks, (std::vector<bool>{true, false}));
+
+    auto emptyPad = [] {
+        foundation::NotificationCenter::defaultCenter().post(padsnote::kEmptyNoteDidPress, nullptr, {},
+                                                             foundation::Dictionary{{"padIndex", 3}});
+    };
+    ASSERT_EQ(browser->activeSoundCategory(), DVBrowserItemCategoryKit);
+    browser->clickUser();
+    settle();
+    emptyPad();
+    EXPECT_EQ(browser->activeSoundCategory(), DVBrowserItemCategorySample);
+    EXPECT_EQ(browser->activeSoundType(), DVBrowserItemTypeFactory);
+    settle();
+
+    tapRow("Drums");
+    settle();
+    tapRow("Kick");
+    ASSERT_TRUE(runUntil([&] { return top().checkedIndexPathCell().has_value(); }));
+    emptyPad();
+    EXPECT_FALSE(top().checkedIndexPathCell());
 }
 
 // The state query answers with the source, category, title and rows of the top screen.
