@@ -218,9 +218,12 @@ DVSoundBrowserViewController::~DVSoundBrowserViewController()
     loop.invalidateTimer(m_soundTimer);
     loop.invalidateTimer(m_songEndTimer);
     if (m_soundPlayer) m_soundPlayer->stop();
-    std::lock_guard lock(m_currentDataLock);
-    if (m_currentData) m_currentData->setDelegate(nullptr);
-    m_currentData.reset();
+    {
+        std::lock_guard lock(m_data->lock);
+        m_data->closed = true;
+        if (m_data->model) m_data->model->setDelegate(nullptr);
+        m_data->model.reset();
+    }
     m_plainTableCache.clear();
     m_expansionTableCache.clear();
     if (m_navigation) m_navigation->delegate = nullptr;
@@ -546,8 +549,8 @@ void DVSoundBrowserViewController::resetEditingMode()
 
 std::shared_ptr<DVBaseBrowserViewModel> DVSoundBrowserViewController::currentData() const
 {
-    std::lock_guard lock(m_currentDataLock);
-    return m_currentData;
+    std::lock_guard lock(m_data->lock);
+    return m_data->model;
 }
 
 bool DVSoundBrowserViewController::isLoading() const
@@ -562,8 +565,9 @@ void DVSoundBrowserViewController::updateData(bool force)
     auto model = m_dataFactory.dataForCategory(m_activeSoundCategory, m_activeSoundType, group());
     if (!model) return;
     std::weak_ptr<bool> alive = m_alive;
-    std::lock_guard lock(m_currentDataLock);
-    if (model == m_currentData) {
+    std::lock_guard lock(m_data->lock);
+    if (model == m_data->model) {
+        // The worker touches only the model; the browser is reached from the main queue, if it still lives.
         foundation::dispatch::globalQueue().async([model, force, alive, this] {
             model->refresh(force);
             foundation::dispatch::mainQueue().async([alive, this] {
@@ -572,13 +576,14 @@ void DVSoundBrowserViewController::updateData(bool force)
         });
         return;
     }
-    foundation::dispatch::globalQueue().async([model, alive, this] {
-        if (!alive.lock()) return;
+    DVBrowserViewModelDelegate* self = this;
+    foundation::dispatch::globalQueue().async([model, alive, slot = m_data, self, this] {
         {
-            std::lock_guard swap(m_currentDataLock);
-            if (m_currentData) m_currentData->setDelegate(nullptr);
-            m_currentData = model;
-            model->setDelegate(this);
+            std::lock_guard swap(slot->lock);
+            if (slot->closed) return;
+            if (slot->model) slot->model->setDelegate(nullptr);
+            slot->model = model;
+            model->setDelegate(self);
         }
         foundation::dispatch::mainQueue().async([alive, this] {
             if (alive.lock()) reloadNavigation();
@@ -609,10 +614,10 @@ void DVSoundBrowserViewController::reloadNavigation()
     if (!m_navigation) return;
     std::vector<ui::Ref<ui::ViewController>> stack;
     {
-        std::lock_guard lock(m_currentDataLock);
-        if (!m_currentData) return;
-        const DVNodeList levels = m_currentData->resultsStack();
-        const bool canGoBack = m_currentData->userCanGoBack();
+        std::lock_guard lock(m_data->lock);
+        if (!m_data->model) return;
+        const DVNodeList levels = m_data->model->resultsStack();
+        const bool canGoBack = m_data->model->userCanGoBack();
         const auto existing = tableStack();
         std::size_t i = 0;
         for (; i < existing.size() && i < levels.size(); ++i) {

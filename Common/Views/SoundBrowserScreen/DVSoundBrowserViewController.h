@@ -231,8 +231,15 @@ private:
     int m_activeSoundType = 0;
     int m_activeSoundCategory = 0;
     bool m_isActiveKeysMode = false;
-    mutable std::mutex m_currentDataLock;
-    std::shared_ptr<DVBaseBrowserViewModel> m_currentData;
+    // The shown model, swapped on a worker: the worker holds the slot, never the browser, and makes the
+    // browser the model's delegate only while the slot is open (the browser closes it when it goes).
+    struct DataSlot
+    {
+        std::mutex lock;
+        std::shared_ptr<DVBaseBrowserViewModel> model;
+        bool closed = false;
+    };
+    std::shared_ptr<DataSlot> m_data = std::make_shared<DataSlot>();
     DVBrowserDataFactory m_dataFactory;
     ui::Ref<ui::NavigationController> m_navigation;
     std::vector<ui::Ref<DVPlainTableViewController>> m_plainTableCache;
