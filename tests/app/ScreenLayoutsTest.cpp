@@ -47,6 +47,7 @@
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
@@ -102,6 +103,8 @@ void registerEveryScreen()
     WaveformView::registerLayout();
     DVWaveformPreviewStripViewController::registerLayout();
     DVPlainTableViewController::registerLayout();
+    DVSoundBrowserViewController::registerLayout();
+    DVAudioClipboardPasteViewController::registerLayout();
     DVSceneTimelineViewController::registerLayout();
     DVHelpViewController::registerLayout();
     DVAboutViewController::registerLayout();
