@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ILiveSession.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 
@@ -23,6 +24,9 @@ ProjectInfo& ProjectInfo::get()
 ProjectInfo& ProjectInfo::resetForTesting(AudioEngine* engine, foundation::UserDefaults* defaults)
 {
     std::unique_ptr<ProjectInfo>& project = instance();
+    // Samples the render thread has handed back for release still point into the old project's pool:
+    // release them while it exists, or the next collection frees freed memory.
+    if (project && project->m_pEngine) project->m_pEngine->collectReturnedObjects();
     project.reset();
     project = std::make_unique<ProjectInfo>(engine, defaults);
     return *project;

@@ -347,6 +347,8 @@ TEST_F(SampleEditor, ChannelOpensWithItsTrimAndApplyMovesItInTheEngine)
     dragCursor(*editor->endInteractionView(), false, 120);
     const double start = editor->startTime(), end = editor->endTime();
 
+    // The temporary folder is made on first use; when this test runs first it does not exist yet.
+    fs::create_directories(ConstStrings::sharedString().tmpPath());
     std::set<fs::path> before;
     for (const auto& entry : fs::recursive_directory_iterator(ConstStrings::sharedString().tmpPath()))
         before.insert(entry.path());
