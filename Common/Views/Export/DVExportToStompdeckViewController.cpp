@@ -188,9 +188,12 @@ void DVExportToStompdeckViewController::clickExport()
         if (auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(weakTimer.lock()))
             self->runLoop();
     });
+    // The estimate reads the live project, which belongs to the main thread.
+    const double estimate =
+        m_env.projectSizeMB ? m_env.projectSizeMB() : ProjectHelper::projectSizeWithAudioInMB(false, true);
     // The export thread holds the dialog until it has ended on the main thread.
     auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(shared_from_this());
-    foundation::dispatch::globalQueue().async([self, name] { self->exportToDocument(name); });
+    foundation::dispatch::globalQueue().async([self, name, estimate] { self->exportToDocument(name, estimate); });
 }
 
 void DVExportToStompdeckViewController::runLoop()
@@ -198,11 +201,9 @@ void DVExportToStompdeckViewController::runLoop()
     if (exportProgressView_ && exporter().isExporting()) exportProgressView_->setActivityText(kCompilingText);
 }
 
-void DVExportToStompdeckViewController::exportToDocument(const std::string& name)
+void DVExportToStompdeckViewController::exportToDocument(const std::string& name, double estimate)
 {
     auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(shared_from_this());
-    const double estimate =
-        m_env.projectSizeMB ? m_env.projectSizeMB() : ProjectHelper::projectSizeWithAudioInMB(false, true);
     const double required = double(kDiskSpaceFactor) * estimate;
     const double free =
         m_env.freeDiskSpaceMB ? m_env.freeDiskSpaceMB() : FileManagerHelper::getFreeDiskSpaceInMB();

@@ -39,7 +39,7 @@ public:
     {
         ExportProject* exporter = nullptr;          // null: the shared exporter
         std::function<double()> freeDiskSpaceMB;    // unset: the Documents volume's free space
-        std::function<double()> projectSizeMB;      // unset: the open project's zip estimate
+        std::function<double()> projectSizeMB;      // unset: the open project's zip estimate (main thread)
         std::function<bool(double)> freeMemoryMB;   // unset: nothing to purge, always granted
         std::function<void()> stopAllVoices;        // unset: nothing sounds to stop
         std::function<void()> cancelRender;         // unset: no mixdown to cancel
@@ -95,8 +95,9 @@ private:
     void shouldReturn(bool valid) override;
     void updateExportButton();
     ExportProject& exporter() const;
-    // The steps on the export thread; `name` is the field's text when Export was pressed.
-    void exportToDocument(const std::string& name);
+    // The steps on the export thread; `name` is the field's text when Export was pressed, `estimateMB`
+    // the zip's size estimate taken on the main thread.
+    void exportToDocument(const std::string& name, double estimateMB);
     void stopExportAnimation(const std::string& zipPath);
     void cancelExportAnimation();
     void failExportAnimation();

@@ -38,6 +38,7 @@ struct Stage : DialogStage
     std::unique_ptr<foundation::UserDefaults> defaults;
     ExportProject exporter;
     double freeMB = 1e9;
+    double projectMB = 10;
     std::function<bool(double)> freeMemory = [](double) { return true; };
     ui::Ref<DVExportToStompdeckViewController> dialog;
 
@@ -70,6 +71,7 @@ struct Stage : DialogStage
         DVExportToStompdeckViewController::Environment env;
         env.exporter = &exporter;
         env.freeDiskSpaceMB = [this] { return freeMB; };
+        env.projectSizeMB = [this] { return projectMB; };
         env.freeMemoryMB = [this](double mb) { return freeMemory(mb); };
         env.dialogs = manager.get();
         env.overlayParent = &root->view();
@@ -146,7 +148,7 @@ TEST(DVExportToStompdeckViewController, ExportHandsTheZipToTheWorkflow)
             asked = mb;
             return true;
         };
-        s.freeMB = 1e6;
+        s.freeMB = double(DVExportToStompdeckViewController::kDiskSpaceFactor) * s.projectMB;
         d.clickExport();
         ASSERT_NE(d.exportProgressView(), nullptr);
         EXPECT_TRUE(d.isExportInProgress());
@@ -156,7 +158,7 @@ TEST(DVExportToStompdeckViewController, ExportHandsTheZipToTheWorkflow)
         ASSERT_EQ(s.workflow.zips.size(), 1u);
         EXPECT_EQ(s.workflow.zips[0], s.tmp("Jam.zip"));
         EXPECT_TRUE(fs::exists(s.workflow.zips[0]));
-        EXPECT_GE(asked, 0.0);
+        EXPECT_DOUBLE_EQ(asked, s.freeMB) << "the memory asked for is the required space";
         EXPECT_EQ(s.workflow.closes, 0);
         EXPECT_FALSE(d.isExportInProgress());
     }
@@ -210,7 +212,8 @@ TEST(DVExportToStompdeckViewController, RefusalsEndAsCancelledAndShareNothing)
             memoryAsked = true;
             return c.refusal != Refusal::Memory;
         };
-        if (c.refusal == Refusal::Disk) s.freeMB = 0;
+        // A tenth more than the estimate must be free.
+        if (c.refusal == Refusal::Disk) s.freeMB = 10.9;
         if (c.refusal == Refusal::ZipFails) {
             // The temporary folder is a plain file: no zip can be opened in it.
             fs::remove_all(ConstStrings::sharedString().tmpPath());
