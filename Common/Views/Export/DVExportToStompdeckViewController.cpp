@@ -18,8 +18,7 @@ constexpr double kInset = 20, kHeaderHeight = 46, kFieldHeight = 36, kWarningHei
 
 DVExportToStompdeckViewController::DVExportToStompdeckViewController()
     : DVExportToStompdeckViewController(Environment())
-{
-}
+{}
 
 DVExportToStompdeckViewController::DVExportToStompdeckViewController(Environment env)
     : ui::ViewController(kLayoutName), m_env(std::move(env))
@@ -46,7 +45,8 @@ void DVExportToStompdeckViewController::registerLayout()
     (void)registered;
 }
 
-void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx, DVExportToStompdeckViewController& owner)
+void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx,
+                                              DVExportToStompdeckViewController& owner)
 {
     const Metrics m = ui::variantMetrics<Metrics>(
         ctx.profile(),
@@ -69,18 +69,21 @@ void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx, DVExportTo
 
     double y = zipLayout::kHeaderHeight + 4;
     const double inner = width - 2 * zipLayout::kInset;
-    auto& field = ctx.outlet("trackNameField", owner.m_trackNameField,
-                             ui::make<DVTextField>(ui::Rect(zipLayout::kInset, y, inner, zipLayout::kFieldHeight)));
+    auto& field =
+        ctx.outlet("trackNameField", owner.m_trackNameField,
+                   ui::make<DVTextField>(ui::Rect(zipLayout::kInset, y, inner, zipLayout::kFieldHeight)));
     field.setAutoresizingMask(ui::kFlexibleWidth);
     root->addSubview(owner.m_trackNameField);
     y += zipLayout::kFieldHeight + 6;
     auto& alert = ctx.outlet("alertImage", owner.m_alertImage,
-                             ui::make<ui::ImageView>(ui::Rect(zipLayout::kInset, y + 1, zipLayout::kAlertSize, zipLayout::kAlertSize)));
+                             ui::make<ui::ImageView>(ui::Rect(zipLayout::kInset, y + 1, zipLayout::kAlertSize,
+                                                              zipLayout::kAlertSize)));
     alert.setImage(ui::Image::named(kAlertImage));
     root->addSubview(owner.m_alertImage);
     auto& warning = ctx.outlet(
         "alertLabel", owner.m_alertLabel,
-        ui::make<ui::Label>(ui::Rect(zipLayout::kInset + zipLayout::kAlertSize + 6, y, inner - zipLayout::kAlertSize - 6, zipLayout::kWarningHeight)));
+        ui::make<ui::Label>(ui::Rect(zipLayout::kInset + zipLayout::kAlertSize + 6, y,
+                                     inner - zipLayout::kAlertSize - 6, zipLayout::kWarningHeight)));
     warning.setText("The Project Name contains invalid characters");
     warning.setTextColor(UIColorDVAdditional::buttonGreyTextColor());
     warning.setFont(ui::Font::named("HelveticaNeue", 13));
@@ -89,17 +92,19 @@ void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx, DVExportTo
     y += zipLayout::kWarningHeight + 16;
 
     if (m.fillsScreen) {
-        auto& cancel =
-            ctx.outlet("cancelButton", owner.m_cancelButton, ui::make<ui::Button>(ui::Rect(6, 0, 70, zipLayout::kHeaderHeight)));
+        auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
+                                  ui::make<ui::Button>(ui::Rect(6, 0, 70, zipLayout::kHeaderHeight)));
         cancel.setTitle("Back", ui::kStateNormal);
         cancel.setTitleFont(ui::Font::named("HelveticaNeue", 14));
         cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
         cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
         cancel.accessibilityLabel = "Back";
-        cancel.addTarget(ui::action(&owner, &DVExportToStompdeckViewController::clickBack), ui::kTouchUpInside);
+        cancel.addTarget(ui::action(&owner, &DVExportToStompdeckViewController::clickBack),
+                         ui::kTouchUpInside);
         root->addSubview(owner.m_cancelButton);
-        auto& share = ctx.outlet("exportButton", owner.m_exportButton,
-                                 ui::make<ui::Button>(ui::Rect(zipLayout::kInset, y, inner, zipLayout::kButtonHeight - 10)));
+        auto& share = ctx.outlet(
+            "exportButton", owner.m_exportButton,
+            ui::make<ui::Button>(ui::Rect(zipLayout::kInset, y, inner, zipLayout::kButtonHeight - 10)));
         setResizeableImagesForAllStatesBackground(share, kPhoneExportImage);
         share.setTitle("Export", ui::kStateNormal);
         share.setTitleFont(ui::Font::named("HelveticaNeue-Bold", 16));
@@ -109,14 +114,17 @@ void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx, DVExportTo
         root->addSubview(owner.m_exportButton);
     } else {
         const double buttonsY = size.height - zipLayout::kButtonHeight;
-        auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
-                                  ui::make<ui::Button>(ui::Rect(0, buttonsY, width / 2, zipLayout::kButtonHeight)));
+        auto& cancel =
+            ctx.outlet("cancelButton", owner.m_cancelButton,
+                       ui::make<ui::Button>(ui::Rect(0, buttonsY, width / 2, zipLayout::kButtonHeight)));
         setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
         cancel.accessibilityLabel = "Cancel";
-        cancel.addTarget(ui::action(&owner, &DVExportToStompdeckViewController::clickCancel), ui::kTouchUpInside);
+        cancel.addTarget(ui::action(&owner, &DVExportToStompdeckViewController::clickCancel),
+                         ui::kTouchUpInside);
         root->addSubview(owner.m_cancelButton);
-        auto& share = ctx.outlet("exportButton", owner.m_exportButton,
-                                 ui::make<ui::Button>(ui::Rect(width / 2, buttonsY, width / 2, zipLayout::kButtonHeight)));
+        auto& share = ctx.outlet(
+            "exportButton", owner.m_exportButton,
+            ui::make<ui::Button>(ui::Rect(width / 2, buttonsY, width / 2, zipLayout::kButtonHeight)));
         setDialogStyle(share, "DialogRightBtn", "Export", 2, "Bold");
         root->addSubview(owner.m_exportButton);
     }
@@ -193,7 +201,8 @@ void DVExportToStompdeckViewController::clickExport()
         m_env.projectSizeMB ? m_env.projectSizeMB() : ProjectHelper::projectSizeWithAudioInMB(false, true);
     // The export thread holds the dialog until it has ended on the main thread.
     auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(shared_from_this());
-    foundation::dispatch::globalQueue().async([self, name, estimate] { self->exportToDocument(name, estimate); });
+    foundation::dispatch::globalQueue().async(
+        [self, name, estimate] { self->exportToDocument(name, estimate); });
 }
 
 void DVExportToStompdeckViewController::runLoop()
@@ -209,7 +218,8 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
         m_env.freeDiskSpaceMB ? m_env.freeDiskSpaceMB() : FileManagerHelper::getFreeDiskSpaceInMB();
     if (free < required) {
         foundation::dispatch::mainQueue().async([self] {
-            DVAlertView::initWithOneButton("OK", kNoSpaceMessage, "Error", nullptr, self->m_env.dialogs)->show();
+            DVAlertView::initWithOneButton("OK", kNoSpaceMessage, "Error", nullptr, self->m_env.dialogs)
+                ->show();
             self->cancelExportAnimation();
         });
         return;

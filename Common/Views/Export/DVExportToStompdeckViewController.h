@@ -37,14 +37,14 @@ public:
 
     struct Environment
     {
-        ExportProject* exporter = nullptr;          // null: the shared exporter
-        std::function<double()> freeDiskSpaceMB;    // unset: the Documents volume's free space
-        std::function<double()> projectSizeMB;      // unset: the open project's zip estimate (main thread)
-        std::function<bool(double)> freeMemoryMB;   // unset: nothing to purge, always granted
-        std::function<void()> stopAllVoices;        // unset: nothing sounds to stop
-        std::function<void()> cancelRender;         // unset: no mixdown to cancel
-        DVDialogManager* dialogs = nullptr;         // null: the shared dialog stack
-        ui::View* overlayParent = nullptr;          // null: the window's root view
+        ExportProject* exporter = nullptr;        // null: the shared exporter
+        std::function<double()> freeDiskSpaceMB;  // unset: the Documents volume's free space
+        std::function<double()> projectSizeMB;    // unset: the open project's zip estimate (main thread)
+        std::function<bool(double)> freeMemoryMB; // unset: nothing to purge, always granted
+        std::function<void()> stopAllVoices;      // unset: nothing sounds to stop
+        std::function<void()> cancelRender;       // unset: no mixdown to cancel
+        DVDialogManager* dialogs = nullptr;       // null: the shared dialog stack
+        ui::View* overlayParent = nullptr;        // null: the window's root view
     };
 
     DVExportToStompdeckViewController();

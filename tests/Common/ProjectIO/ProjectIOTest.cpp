@@ -207,6 +207,7 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
     std::error_code ec;
     const auto document = fs::file_size(ConstStrings::sharedString().tmpProjectFileName(), ec);
     EXPECT_DOUBLE_EQ(ProjectHelper::projectSizeWithAudioInMB(false, true),
-                     double(fs::file_size(userPath("User Library/Samples/Kick.wav")) + (ec ? 0 : document)) / 1e6);
+                     double(fs::file_size(userPath("User Library/Samples/Kick.wav")) + (ec ? 0 : document)) /
+                         1e6);
     EXPECT_FALSE(ProjectIO::hasMigratedUserData());
 }

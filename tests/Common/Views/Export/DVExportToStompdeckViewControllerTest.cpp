@@ -200,7 +200,8 @@ TEST(DVExportToStompdeckViewController, RefusalsEndAsCancelledAndShareNothing)
     const Case cases[] = {
         {"the disk is too small", Refusal::Disk, DVExportToStompdeckViewController::kNoSpaceMessage, true},
         {"the memory clean-up refuses", Refusal::Memory, "", true},
-        {"the zip cannot be created", Refusal::ZipFails, DVExportToStompdeckViewController::kFailedMessage, true},
+        {"the zip cannot be created", Refusal::ZipFails, DVExportToStompdeckViewController::kFailedMessage,
+         true},
         {"another export runs", Refusal::AlreadyExporting, "", false},
     };
     for (const Case& c : cases) {
