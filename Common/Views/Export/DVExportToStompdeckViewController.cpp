@@ -286,6 +286,9 @@ void DVExportToStompdeckViewController::stopExportAnimation(const std::string& z
 void DVExportToStompdeckViewController::cancelExportAnimation()
 {
     closeExportOverlay();
+    // A Cancel pressed before the zip started (then refused for space or memory) leaves the exporter's
+    // stop request pending; the export thread is done by now, so drop it.
+    if (shouldCancelExport_ && !exporter().isExporting()) exporter().cancel();
     if (m_isPad && m_delegate) m_delegate->exportProjectShouldClose();
 }
 

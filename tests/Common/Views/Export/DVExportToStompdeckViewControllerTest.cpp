@@ -187,6 +187,24 @@ TEST(DVExportToStompdeckViewController, CancelBeforeTheZipStartsDeletesIt)
     }
 }
 
+TEST(DVExportToStompdeckViewController, ACancelThatNeverReachedTheZipDoesNotStopTheNextExport)
+{
+    Stage s("iphone6");
+    DVExportToStompdeckViewController& d = s.open();
+    s.freeMemory = [&](double) {
+        d.exportProgressView()->clickCancel();
+        return false;
+    };
+    d.clickExport();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_TRUE(s.workflow.zips.empty());
+    s.freeMemory = [](double) { return true; };
+    d.clickExport();
+    ASSERT_TRUE(s.waitForEnd());
+    EXPECT_EQ(s.workflow.zips, std::vector<std::string>{s.tmp("Jam.zip")});
+    EXPECT_EQ(s.alertMessage(), "");
+}
+
 TEST(DVExportToStompdeckViewController, RefusalsEndAsCancelledAndShareNothing)
 {
     enum class Refusal { Disk, Memory, ZipFails, AlreadyExporting };
