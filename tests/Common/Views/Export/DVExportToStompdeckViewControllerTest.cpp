@@ -130,6 +130,10 @@ TEST(DVExportToStompdeckViewController, ExportAndTheWarningFollowTheName)
         EXPECT_EQ(d.exportButton().isEnabled(), c.enabled);
         EXPECT_EQ(!d.alertImage().isHidden(), c.warned);
         EXPECT_EQ(!d.alertLabel().isHidden(), c.warned);
+        if (c.warned) {
+            s.host.advance(0.1);
+            ASSERT_TRUE(s.host.renderPNG(uiprobe::fixturePath("export-zip-warning-iphone6.png")));
+        }
         if (c.enabled) continue;
         d.clickExport();
         EXPECT_EQ(d.exportProgressView(), nullptr) << "no export starts";
