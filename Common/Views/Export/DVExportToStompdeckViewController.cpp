@@ -199,10 +199,13 @@ void DVExportToStompdeckViewController::clickExport()
     // The estimate reads the live project, which belongs to the main thread.
     const double estimate =
         m_env.projectSizeMB ? m_env.projectSizeMB() : ProjectHelper::projectSizeWithAudioInMB(false, true);
-    // The export thread holds the dialog until it has ended on the main thread.
+    // The export thread holds the dialog until it has ended, and hands its hold back to the main thread:
+    // a dialog closed meanwhile must not be torn down on the export thread.
     auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(shared_from_this());
-    foundation::dispatch::globalQueue().async(
-        [self, name, estimate] { self->exportToDocument(name, estimate); });
+    foundation::dispatch::globalQueue().async([self, name, estimate]() mutable {
+        self->exportToDocument(name, estimate);
+        foundation::dispatch::mainQueue().async([hold = std::move(self)] {});
+    });
 }
 
 void DVExportToStompdeckViewController::runLoop()
