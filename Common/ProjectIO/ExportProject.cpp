@@ -325,7 +325,11 @@ void ExportProject::cancel()
 {
     {
         std::lock_guard operation(m_operation);
-        if (!m_isExporting) return;
+        if (!m_isExporting) {
+            // A stop asked for an export that never started must not stop the next one.
+            m_cancelRequested = false;
+            return;
+        }
         // The unfinished archive is dropped; an earlier export under the same name stays as it was.
         if (m_zipper) m_zipper->discardZipFile();
     }

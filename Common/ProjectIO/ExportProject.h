@@ -51,7 +51,7 @@ public:
     // Closes the zip, which stays at outputFilePath, and removes the scratch folder. Answers whether the
     // zip was completed.
     bool finishZipExport();
-    // Ends a running export and deletes its zip.
+    // Ends a running export and deletes its zip; with none running it drops a pending shouldCancel.
     void cancel();
 
     // ---- any thread ----

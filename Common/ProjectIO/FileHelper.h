@@ -57,6 +57,7 @@ public:
     // the one-button alert "Warning" / "Microphone is disabled. ..." / "OK". Main thread.
     static bool assertBTRecordAvailability(int inputState);
     // The current project's size estimate for the export screens' disk-space checks: the project size
-    // when `audio`, plus the resample estimate when `samples` (both estimates answer 0). Main thread.
+    // when `audio` (still 0: the audio export estimates its own render), plus the zip estimate of
+    // ProjectIO when `samples`. Main thread.
     static double projectSizeWithAudioInMB(bool audio, bool samples);
 };

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -271,27 +273,62 @@ bool ProjectIO::saveProjectAs(const std::string& path)
     return saved;
 }
 
-std::uint64_t ProjectIO::getChannelSizeInBytes(const MidiChannel& channel)
+namespace {
+
+// The size of a sample file named relative to the content roots (factory first), or nullopt when no root
+// holds it.
+std::optional<std::uint64_t> sampleFileSize(const std::string& rel)
 {
+    if (!documentpaths::isSafeRelativePath(rel)) return std::nullopt;
     const ConstStrings& s = ConstStrings::sharedString();
     std::vector<std::string> roots{s.factoryContentPath(), s.userContentPath()};
     if (s.appGroupUserContentPath()) roots.push_back(*s.appGroupUserContentPath());
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        const fs::path file = fs::path(root) / rel;
+        if (!fs::is_regular_file(file, ec)) continue;
+        const auto size = fs::file_size(file, ec);
+        return ec ? 0 : size;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::uint64_t ProjectIO::getChannelSizeInBytes(const MidiChannel& channel)
+{
     std::uint64_t total = 0;
     for (int i = 0; i < channel.getZoneCount(); ++i) {
-        const std::string& rel = channel.getZone(i)->getRelativePath();
-        bool found = false;
-        for (const std::string& root : roots) {
-            std::error_code ec;
-            const fs::path file = fs::path(root) / rel;
-            if (!documentpaths::isSafeRelativePath(rel) || !fs::is_regular_file(file, ec)) continue;
-            const auto size = fs::file_size(file, ec);
-            if (!ec) total += size;
-            found = true;
-            break;
-        }
-        if (!found) foundation::logMessage("Can not find file: %s", rel.c_str());
+        const std::string rel = channel.getZone(i)->getRelativePath();
+        if (const auto size = sampleFileSize(rel))
+            total += *size;
+        else
+            foundation::logMessage("Can not find file: %s", rel.c_str());
     }
     return total;
+}
+
+double ProjectIO::getEstimatedResampleSizeInMB() const
+{
+    // The zip holds the document once and every used sample once, however many pads share it; the
+    // working copy stands for the document the export saves.
+    std::error_code ec;
+    std::uint64_t total = 0;
+    const auto document = fs::file_size(ConstStrings::sharedString().tmpProjectFileName(), ec);
+    if (!ec) total += document;
+    std::set<std::string> counted;
+    for (int g = 0; g < ProjectInfo::kGroupCount; ++g) {
+        GroupInfo& group = *m_info.getGroup(g);
+        for (int c = 0; c <= GroupInfo::kKeysIndex; ++c) {
+            const MidiChannel& channel = *group.getMidiChannel(c);
+            for (int z = 0; z < channel.getZoneCount(); ++z) {
+                const std::string rel = channel.getZone(z)->getRelativePath();
+                if (rel.empty() || !counted.insert(rel).second) continue;
+                total += sampleFileSize(rel).value_or(0);
+            }
+        }
+    }
+    return double(total) / 1e6;
 }
 
 bool ProjectIO::initMetronome()

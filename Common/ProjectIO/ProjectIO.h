@@ -70,7 +70,9 @@ public:
     bool saveProjectAs(const std::string& path);
 
     double getCurrentProjectSizeInMB() const { return 0.0; }
-    double getEstimatedResampleSizeInMB() const { return 0.0; }
+    // What a zip of the project for the desktop product takes: the working copy of the document plus
+    // every sample the project uses, each counted once. Main thread.
+    double getEstimatedResampleSizeInMB() const;
     static std::uint64_t getChannelSizeInBytes(const MidiChannel& channel);
 
     bool initMetronome();

@@ -17,6 +17,7 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Export/DVExportAudioViewController.h"
+#include "Common/Views/Export/DVExportToStompdeckViewController.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
@@ -126,6 +127,7 @@ void registerEveryScreen()
     DVPerformanceViewController::registerLayout();
     DVMixerViewController::registerLayout();
     DVMenuViewController::registerLayout();
+    DVExportToStompdeckViewController::registerLayout();
 }
 
 std::string documents()

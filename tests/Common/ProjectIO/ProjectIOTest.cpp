@@ -202,6 +202,12 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
     ASSERT_TRUE(load(pad, kick));
     EXPECT_EQ(ProjectIO::getChannelSizeInBytes(pad),
               fs::file_size(userPath("User Library/Samples/Kick.wav")));
-    EXPECT_EQ(ProjectHelper::projectSizeWithAudioInMB(true, true), 0.0);
+    // The zip estimate counts a sample two pads share once.
+    ASSERT_TRUE(load(*project->getGroup(1)->getMidiChannel(0), kick));
+    std::error_code ec;
+    const auto document = fs::file_size(ConstStrings::sharedString().tmpProjectFileName(), ec);
+    EXPECT_DOUBLE_EQ(ProjectHelper::projectSizeWithAudioInMB(false, true),
+                     double(fs::file_size(userPath("User Library/Samples/Kick.wav")) + (ec ? 0 : document)) /
+                         1e6);
     EXPECT_FALSE(ProjectIO::hasMigratedUserData());
 }
