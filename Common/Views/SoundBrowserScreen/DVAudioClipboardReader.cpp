@@ -1,7 +1,5 @@
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardReader.h"
 
-#include "Common/Consts/ConstStrings.h"
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Uuid.h"
 
 #include <algorithm>
@@ -22,31 +20,17 @@ bool isWav(const fs::path& path)
 
 } // namespace
 
-std::string DVAudioClipboardReader::defaultFolder()
-{
-    const ConstStrings& strings = ConstStrings::sharedString();
-    const std::string root = strings.appGroupLibraryPath().value_or(strings.libraryPath());
-    return (fs::path(root) / kFolderName).string();
-}
-
 DVAudioClipboardReader::DVAudioClipboardReader(std::string folder) : m_folder(std::move(folder)) {}
 
 std::optional<DVAudioClipboardReader::Clip> DVAudioClipboardReader::clip() const
 {
-    std::error_code error;
-    std::optional<fs::path> wav;
-    for (fs::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && isWav(it->path()) && (!wav || it->path() < *wav)) wav = it->path();
-    }
-    if (!wav) return std::nullopt;
+    const std::optional<DVAudioClipboard::Entry> entry = DVAudioClipboard(m_folder).read();
+    if (!entry) return std::nullopt;
     Clip clip;
-    clip.path = wav->string();
-    clip.name = wav->stem().string();
-    foundation::Value plist;
-    if (foundation::readPropertyListFile((fs::path(m_folder) / kMetadataFile).string(), plist)) {
-        if (const foundation::Dictionary* dict = plist.getDictionary()) clip.metadata = *dict;
-    }
-    if (const foundation::Value* title = clip.metadata.find("filetitle")) {
+    clip.path = entry->audioPath;
+    clip.name = fs::path(entry->audioPath).stem().string();
+    clip.metadata = entry->metadata;
+    if (const foundation::Value* title = clip.metadata.find(DVAudioClipboard::kTitleKey)) {
         const std::string text = title->stringOr("");
         if (!text.empty()) clip.name = fs::path(text).stem().string();
     }

@@ -1,8 +1,8 @@
 #pragma once
-// Reads the audio clipboard: a folder under the shared application-group folder holding one WAV file and
-// a metadata property list ("filetitle", "sender" and whatever else the copying side adds), and copies the
-// clip into a working folder. A WAV named by the desktop clipboard's text (a path or a file URI) is offered
-// too. Main thread.
+// Offers the audio clipboard's clip (DVAudioClipboard, which the export's clipboard activity writes) and
+// copies it into a working folder. A WAV named by the desktop clipboard's text (a path or a file URI) is
+// offered too. Main thread.
+#include "Common/Utils/DVAudioClipboard.h"
 
 #include "platform/foundation/Value.h"
 
@@ -12,8 +12,7 @@
 class DVAudioClipboardReader
 {
 public:
-    static constexpr const char* kFolderName = "AudioClipboard";
-    static constexpr const char* kMetadataFile = "metadata.plist";
+    static constexpr const char* kMetadataFile = DVAudioClipboard::kMetadataFileName;
 
     struct Clip
     {
@@ -22,13 +21,10 @@ public:
         foundation::Dictionary metadata;
     };
 
-    // The application's clipboard folder: <shared group folder, else the library folder>/AudioClipboard.
-    static std::string defaultFolder();
-
-    explicit DVAudioClipboardReader(std::string folder = defaultFolder());
+    explicit DVAudioClipboardReader(std::string folder = DVAudioClipboard::defaultFolder());
     const std::string& folder() const { return m_folder; }
 
-    // The clip in the folder, or nothing when the folder holds no WAV file.
+    // The clip in the folder, or nothing when it holds none (or its metadata cannot be read).
     std::optional<Clip> clip() const;
     // A WAV file named by a text (an absolute path or a file:// URI); nothing for anything else.
     static std::optional<Clip> clipForText(const std::string& text);

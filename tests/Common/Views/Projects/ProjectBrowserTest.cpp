@@ -273,10 +273,15 @@ TEST_F(ProjectBrowser, DeleteRemovesOnlyTheProjectsOwnRecordings)
 // On the tablet and a phone, as the user walks it: the list while the demo plays, a tap on another user
 // project (the check moves and playback resumes with that song), then a swipe that deletes a row. Fixture
 // pages of the list before and after.
-TEST(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
+// One device per test: the engine outlives a stage, and a second stage in the same process would meet
+// the first project's sample releases.
+class ProjectBrowserWalk : public ::testing::TestWithParam<const char*>
+{};
+
+TEST_P(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
 {
-    for (const char* device : {"ipad", "iphone6"}) {
-        SCOPED_TRACE(device);
+    {
+        const char* device = GetParam();
         Owner owner; // outlives the window, which tells it the side shown as the browser goes
         ProjectsStage stage(device);
         const std::string beta = stage.saveUserProject("Beta Groove", 2);
@@ -329,3 +334,5 @@ TEST(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
         browser.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProjectBrowserWalk, ::testing::Values("ipad", "iphone6"));
