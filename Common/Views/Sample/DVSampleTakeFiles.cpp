@@ -13,7 +13,8 @@ std::optional<fs::path> resolveUnsavedTake(const std::string& relativePath)
 {
     if (relativePath.empty()) return std::nullopt;
     const fs::path relative(relativePath);
-    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory()) return std::nullopt;
+    if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
+        return std::nullopt;
     for (const fs::path& part : relative)
         if (part == "..") return std::nullopt;
 

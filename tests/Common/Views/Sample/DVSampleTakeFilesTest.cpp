@@ -1,7 +1,7 @@
 // Erasing a take on a temporary user content root: sampling-history entries that a project file may carry
 // ("../x.wav", absolute paths, links leaving the folder) delete nothing outside "Unsaved Recordings".
-#include "Common/Consts/ConstStrings.h"
 #include "Common/Views/Sample/DVSampleTakeFiles.h"
+#include "Common/Consts/ConstStrings.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,9 @@ protected:
     // Everything the erase must never reach.
     static std::vector<fs::path> bystanders()
     {
-        return {outside() / "passwd", outside() / "folder" / "x.wav", root() / "x.wav",
-                root() / "User Library" / "Kept.wav", unsaved() / "Link.wav", unsaved() / "Linked",
+        return {outside() / "passwd",    outside() / "folder" / "x.wav",
+                root() / "x.wav",        root() / "User Library" / "Kept.wav",
+                unsaved() / "Link.wav",  unsaved() / "Linked",
                 unsaved() / "Folder.wav"};
     }
 };
@@ -75,8 +76,7 @@ TEST_F(SampleTakeFilesTest, HostileHistoryEntriesDeleteNothingOutsideTheUnsavedF
         SCOPED_TRACE(c.entry + " " + c.why);
         EXPECT_FALSE(dvsampletakes::resolveUnsavedTake(c.entry));
         EXPECT_FALSE(dvsampletakes::eraseUnsavedTake(c.entry));
-        for (const fs::path& kept : bystanders())
-            EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+        for (const fs::path& kept : bystanders()) EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
     }
     EXPECT_TRUE(fs::exists("/etc/passwd"));
     EXPECT_TRUE(fs::exists(unsaved() / "Sample 1.wav"));
@@ -95,8 +95,7 @@ TEST_F(SampleTakeFilesTest, ARecordingInTheUnsavedFolderIsErased)
         EXPECT_FALSE(fs::exists(*file));
         EXPECT_FALSE(dvsampletakes::eraseUnsavedTake(entry)) << "a second erase finds nothing";
     }
-    for (const fs::path& kept : bystanders())
-        EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+    for (const fs::path& kept : bystanders()) EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
 }
 
 } // namespace
