@@ -38,6 +38,27 @@ bool isGateOpen()
     return SamplerEngine::get().getIsGateCurrentOpen();
 }
 
+int samplingState()
+{
+    return SamplerEngine::get().getSamplingState();
+}
+
+void setSamplingState(int state)
+{
+    if (state < kSamplingIdle || state > kSamplingEnded) return;
+    SamplerEngine::get().setSamplingState(static_cast<SamplerEngine::eSamplingState>(state));
+}
+
+float samplingInputLevel()
+{
+    return SamplerEngine::get().getSamplingInputLevel();
+}
+
+bool writeSampledTake(const std::string& path)
+{
+    return SamplerEngine::get().samplingEnded(path);
+}
+
 void setMonitor(bool on)
 {
     AudioEngine::get().setMonitor(on);
