@@ -7,6 +7,9 @@
 
 namespace dvliveinput {
 
+const char* const kSamplerDidStartRecord = SamplerEngine::kDidStartRecordNotification;
+const char* const kSamplerRecordTimeout = SamplerEngine::kRecordTimeoutNotification;
+
 void setInputCapture(bool on)
 {
     RemoteIO::get().setCaptureInput(on);

@@ -30,8 +30,8 @@ inline constexpr int kSamplingCapturing = 2;
 inline constexpr int kSamplingEnded = 3;
 // Posted on the main loop (nil object) when the armed sampler starts capturing, and when it ends a take
 // by itself.
-inline constexpr const char* kSamplerDidStartRecord = "DVSamplerDidStartRecord";
-inline constexpr const char* kSamplerRecordTimeout = "DVSamplerRecordTimeout";
+extern const char* const kSamplerDidStartRecord;
+extern const char* const kSamplerRecordTimeout;
 
 int samplingState();
 void setSamplingState(int state);
