@@ -61,8 +61,8 @@ void PreviewNote::press()
     channel = currentChannelIndex();
     MidiChannel* c = currentChannel();
     note = c ? c->getNote() : 60;
-    g_sessionMgr->GetSequencer()->setEvent(Sequencer::kSetEventPress, channel, note, c ? c->getVelocity() : 63,
-                                           -1, false);
+    g_sessionMgr->GetSequencer()->setEvent(Sequencer::kSetEventPress, channel, note,
+                                           c ? c->getVelocity() : 63, -1, false);
 }
 
 void PreviewNote::release()

@@ -37,20 +37,20 @@ constexpr const char* kUserLibraryProductId = "userlibrary";
 constexpr const char* kAppWillGoBackground = "DVAppWillGoBackground";
 constexpr const char* kBluetoothConnected = "DVBluetoothConnected";
 
-const char* const kOutlets[] = {"infoLabel",       "soundNameLabel",           "recordLabel",   "thresholdLabel",
-                                "multisampleLabel", "waveformPlaceholder",      "lockView",      "controlView",
-                                "background",      "samplePreviewPlaceholder", "thresholdSlider",
-                                "playButton",      "recordButton",             "deleteButton",  "saveButton",
-                                "editButton"};
+const char* const kOutlets[] = {
+    "infoLabel",           "soundNameLabel", "recordLabel",  "thresholdLabel", "multisampleLabel",
+    "waveformPlaceholder", "lockView",       "controlView",  "background",     "samplePreviewPlaceholder",
+    "thresholdSlider",     "playButton",     "recordButton", "deleteButton",   "saveButton",
+    "editButton"};
 
 } // namespace
 
 struct DVSampleRecordViewController::Metrics
 {
-    double width;        // 0: the screen's
+    double width; // 0: the screen's
     double height;
-    double waveHeight;   // the large waveform
-    double stripHeight;  // the strip of takes (the strip's own height for the device)
+    double waveHeight;  // the large waveform
+    double stripHeight; // the strip of takes (the strip's own height for the device)
     double controlsHeight;
 };
 
@@ -123,15 +123,15 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     info.setTextAlignment(ui::TextAlignment::Center);
     root->addSubview(owner.m_infoLabel);
 
-    auto& edit = ctx.outlet("editButton", owner.m_editButton,
-                            ui::make<ui::Button>(ui::Rect(width - 44, 4, 40, 40)));
+    auto& edit =
+        ctx.outlet("editButton", owner.m_editButton, ui::make<ui::Button>(ui::Rect(width - 44, 4, 40, 40)));
     edit.accessibilityLabel = "Edit";
     edit.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickEdit), ui::kTouchUpInside);
     root->addSubview(owner.m_editButton);
 
     double y = m.waveHeight + 4;
-    auto& name =
-        ctx.outlet("soundNameLabel", owner.m_soundNameLabel, ui::make<ui::Label>(ui::Rect(10, y, width - 20, 20)));
+    auto& name = ctx.outlet("soundNameLabel", owner.m_soundNameLabel,
+                            ui::make<ui::Label>(ui::Rect(10, y, width - 20, 20)));
     name.setFont(ui::Font::bold(15));
     name.setTextAlignment(ui::TextAlignment::Center);
     root->addSubview(owner.m_soundNameLabel);
@@ -166,8 +166,9 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     record.accessibilityLabel = "Record";
     record.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickRecord), ui::kTouchUpInside);
     controls.addSubview(owner.m_recordButton);
-    auto& save = ctx.outlet("saveButton", owner.m_saveButton,
-                            ui::make<ui::Button>(ui::Rect(width - 10 - side * 1.5, (70 - side) / 2, side * 1.5, side)));
+    auto& save = ctx.outlet(
+        "saveButton", owner.m_saveButton,
+        ui::make<ui::Button>(ui::Rect(width - 10 - side * 1.5, (70 - side) / 2, side * 1.5, side)));
     save.accessibilityLabel = "Save";
     save.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickSave), ui::kTouchUpInside);
     controls.addSubview(owner.m_saveButton);
@@ -178,8 +179,9 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     recordLabel.setTextColor(UIColorDVAdditional::buttonGreyTextColor());
     recordLabel.setText("RECORD");
     controls.addSubview(owner.m_recordLabel);
-    auto& thresholdLabel = ctx.outlet("thresholdLabel", owner.m_thresholdLabel,
-                                      ui::make<ui::Label>(ui::Rect(10, m.controlsHeight - 46, width - 20, 12)));
+    auto& thresholdLabel =
+        ctx.outlet("thresholdLabel", owner.m_thresholdLabel,
+                   ui::make<ui::Label>(ui::Rect(10, m.controlsHeight - 46, width - 20, 12)));
     thresholdLabel.setFont(caption);
     thresholdLabel.setTextColor(UIColorDVAdditional::buttonGreyTextColor());
     thresholdLabel.setText("INPUT THRESHOLD");
@@ -189,7 +191,8 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     owner.m_thresholdSlider->accessibilityLabel = "Threshold";
     controls.addSubview(owner.m_thresholdSlider);
 
-    auto& lock = ctx.outlet("lockView", owner.m_lockView, ui::make<ui::View>(ui::Rect(0, 0, width, m.height)));
+    auto& lock =
+        ctx.outlet("lockView", owner.m_lockView, ui::make<ui::View>(ui::Rect(0, 0, width, m.height)));
     lock.setBackgroundColor(ui::Color::black().withAlpha(0.3));
     if (m.width == 0) lock.setAutoresizingMask(ui::kFlexibleWidth);
     root->addSubview(owner.m_lockView);
@@ -206,7 +209,8 @@ void DVSampleRecordViewController::viewDidLoad()
     m_isMicAvailable = ProjectInfo::get().isMicrophoneAvailable();
     updateButtons(-1);
     MidiChannel* channel = dvsamplepanel::currentChannel();
-    if (channel && channel->getSamplingHistory().getSamplingCount() >= kMaxTakes) m_recordButton->setEnabled(false);
+    if (channel && channel->getSamplingHistory().getSamplingCount() >= kMaxTakes)
+        m_recordButton->setEnabled(false);
     m_currentPadIndex = m_currentColor = -1;
 
     m_waveformView = ui::make<WaveformView>();
@@ -225,7 +229,8 @@ void DVSampleRecordViewController::viewDidLoad()
         UIButtonDVAdditional::setResizeableImagesForAllStates(*m_deleteButton, "iph_icon_erase",
                                                               "iph_btn_bg_sample_edit_left");
     } else {
-        UIButtonDVAdditional::setResizeableImagesForAllStates(*m_saveButton, "iph_icon_save", "SampleRecordSave");
+        UIButtonDVAdditional::setResizeableImagesForAllStates(*m_saveButton, "iph_icon_save",
+                                                              "SampleRecordSave");
         UIButtonDVAdditional::setResizeableImagesForAllStates(*m_deleteButton, "iph_icon_erase",
                                                               "SampleRecordErase");
     }
@@ -250,7 +255,8 @@ void DVSampleRecordViewController::viewDidLayoutSubviews()
             grown->setFrame(frame);
         }
         const double waveHeight = m_waveformView->view().frame().height();
-        for (ui::View* centred : {static_cast<ui::View*>(m_playButton.get()), static_cast<ui::View*>(m_infoLabel.get())}) {
+        for (ui::View* centred :
+             {static_cast<ui::View*>(m_playButton.get()), static_cast<ui::View*>(m_infoLabel.get())}) {
             ui::Rect frame = centred->frame();
             frame.origin.y = std::floor((waveHeight - frame.height()) / 2);
             centred->setFrame(frame);
@@ -278,7 +284,8 @@ void DVSampleRecordViewController::viewWillAppear(bool animated)
     observe(kBluetoothConnected, &DVSampleRecordViewController::stopRecording);
     observe(padsnote::kCurrentNoteWillChange, &DVSampleRecordViewController::padWillChange);
     m_observers.push_back(centre.addObserver(
-        padsnote::kCurrentNoteDidChange, [this](const foundation::Notification& n) { padDidChange(n); }, this));
+        padsnote::kCurrentNoteDidChange, [this](const foundation::Notification& n) { padDidChange(n); },
+        this));
     // The sampler's notices arrive from the input's service; the work waits for the next turn of the main
     // queue, holding the panel until then.
     const auto later = [this](void (DVSampleRecordViewController::*step)()) {
@@ -287,8 +294,8 @@ void DVSampleRecordViewController::viewWillAppear(bool animated)
             foundation::RunLoop::main().post([self, step] { ((*self).*step)(); });
         };
     };
-    m_observers.push_back(
-        centre.addObserver(dvliveinput::kSamplerDidStartRecord, later(&DVSampleRecordViewController::startRec), this));
+    m_observers.push_back(centre.addObserver(dvliveinput::kSamplerDidStartRecord,
+                                             later(&DVSampleRecordViewController::startRec), this));
     m_observers.push_back(centre.addObserver(dvliveinput::kSamplerRecordTimeout,
                                              later(&DVSampleRecordViewController::stopRecording), this));
     observe(sessionnote::kGroupButtonColorChange, &DVSampleRecordViewController::updateColors);
@@ -305,8 +312,8 @@ void DVSampleRecordViewController::viewWillDisappear(bool animated)
     stopRunLoop();
     stopRecording();
     if (g_sessionMgr)
-        g_sessionMgr->GetSequencer()->setEvent(Sequencer::kSetEventRelease, m_absChannel, m_previewNote, 0, -1,
-                                               false);
+        g_sessionMgr->GetSequencer()->setEvent(Sequencer::kSetEventRelease, m_absChannel, m_previewNote, 0,
+                                               -1, false);
     dvliveinput::setInputCapture(false);
     dvliveinput::setSamplerMode(dvliveinput::kSamplerOff);
     ui::ViewController::viewWillDisappear(animated);
@@ -362,7 +369,8 @@ void DVSampleRecordViewController::clickRecord()
 
 void DVSampleRecordViewController::startRecordingWithPermissionCheck()
 {
-    auto granted = [self = std::static_pointer_cast<DVSampleRecordViewController>(shared_from_this())](bool ok) {
+    auto granted = [self =
+                        std::static_pointer_cast<DVSampleRecordViewController>(shared_from_this())](bool ok) {
         if (!ok) return;
         self->m_waveformView->clear();
         self->setRec();
@@ -393,12 +401,12 @@ void DVSampleRecordViewController::stopRecording()
 {
     const int state = dvliveinput::samplingState();
     if (state == dvliveinput::kSamplingIdle) return;
-    // The sampler keeps capturing until told otherwise: stop it before its buffer is read.
-    dvliveinput::setSamplingState(dvliveinput::kSamplingIdle);
+    // Writing the take ends the capture before the sampler's buffer is read.
     if (state == dvliveinput::kSamplingCapturing || state == dvliveinput::kSamplingEnded) storeTake();
     updateAfterRecording();
     if (m_recordButton->isEnabled()) m_recordButton->setSelected(false);
     m_isRecording = false;
+    dvliveinput::setSamplingState(dvliveinput::kSamplingIdle);
 }
 
 void DVSampleRecordViewController::storeTake()
@@ -415,12 +423,14 @@ void DVSampleRecordViewController::storeTake()
     const bool saved = store && store->saveWithBlockAndWait([&](data::Context& c) {
         CDExpansion* library = CDExpansion::expansionByProductId(kUserLibraryProductId, c);
         CDUserPathNode* folder = manager.userUnsavedRecordingsNodeInContext(c);
-        CDSample* sample = library && folder ? manager.createUserSample(name, relPath, library, folder, c) : nullptr;
+        CDSample* sample =
+            library && folder ? manager.createUserSample(name, relPath, library, folder, c) : nullptr;
         if (!sample) return c.markFailed();
         uri = sample->uriRepresentation();
     });
     data::Context* main = manager.contextForCurrentThread();
-    const auto* sample = saved && main ? dynamic_cast<CDSample*>(manager.getCDObjectForURL(uri, *main)) : nullptr;
+    const auto* sample =
+        saved && main ? dynamic_cast<CDSample*>(manager.getCDObjectForURL(uri, *main)) : nullptr;
 
     MidiChannel* channel = dvsamplepanel::currentChannel();
     if (!channel) return;
@@ -451,8 +461,9 @@ void DVSampleRecordViewController::updateAfterRecording()
         setSampleTitle(kNoSampleTitle);
         m_playButton->setHidden(true);
     }
-    foundation::NotificationCenter::defaultCenter().post(sessionnote::kSampleDidLoadNotification, nullptr,
-                                                         foundation::Value(dvsamplepanel::currentChannelIndex()));
+    foundation::NotificationCenter::defaultCenter().post(
+        sessionnote::kSampleDidLoadNotification, nullptr,
+        foundation::Value(dvsamplepanel::currentChannelIndex()));
     m_waveformView->setDataFromChannel(channel);
     const int zones = channel ? channel->getZoneCount() : 0;
     m_editButton->setEnabled(zones == 1);
@@ -486,7 +497,8 @@ void DVSampleRecordViewController::refreshWaveformStrip()
     std::vector<int> missing;
     for (int i = 0; i < history.getSamplingCount(); ++i) {
         MidiChannel take;
-        if (dvsamplepanel::loadSample(take, dvsamplepanel::sampleForRelativePath(history.getSamplingPathAtPos(i))))
+        if (dvsamplepanel::loadSample(take,
+                                      dvsamplepanel::sampleForRelativePath(history.getSamplingPathAtPos(i))))
             m_waveformPreviewStrip->addSamplePreview(&take, false);
         else
             missing.push_back(i);
@@ -546,8 +558,8 @@ void DVSampleRecordViewController::sampleDidPress(int index)
 void DVSampleRecordViewController::sampleDidLeave()
 {
     if (g_sessionMgr)
-        g_sessionMgr->GetSequencer()->setEvent(Sequencer::kSetEventRelease, m_absChannel, m_previewNote, 0, -1,
-                                               false);
+        g_sessionMgr->GetSequencer()->setEvent(Sequencer::kSetEventRelease, m_absChannel, m_previewNote, 0,
+                                               -1, false);
 }
 
 void DVSampleRecordViewController::clickPlay()
@@ -588,8 +600,8 @@ void DVSampleRecordViewController::clickErase()
         m_waveformView->clear();
         dvsamplepanel::clearKeepingNote(*channel, true);
         if (pos != -1) {
-            dvsamplepanel::loadSample(*channel,
-                                      dvsamplepanel::sampleForRelativePath(history->getSamplingPathAtPos(pos)));
+            dvsamplepanel::loadSample(
+                *channel, dvsamplepanel::sampleForRelativePath(history->getSamplingPathAtPos(pos)));
             history->setSamplingPos(pos);
         }
         m_waveformPreviewStrip->removeSamplePreviewAtPos(p, true);
@@ -650,9 +662,9 @@ void DVSampleRecordViewController::didFinishEditFile(const std::optional<std::st
         updateAfterRecording();
         if (channel && m_editedSamplingPos >= 0 && !channel->getAUSampleData().empty()) {
             const AudioEngine::tSampleData& zone = channel->getAUSampleData().front();
-            channel->getSamplingHistory().setSamplingStartStopPos(m_editedSamplingPos,
-                                                                  static_cast<int>(zone.sampleStart),
-                                                                  static_cast<int>(zone.sampleEnd), zone.sampleRate);
+            channel->getSamplingHistory().setSamplingStartStopPos(
+                m_editedSamplingPos, static_cast<int>(zone.sampleStart), static_cast<int>(zone.sampleEnd),
+                zone.sampleRate);
         }
         m_waveformView->refresh();
         return;

@@ -63,7 +63,8 @@ public:
     static constexpr const char* kRecordingText = "Recording...";
     static constexpr const char* kUpdatingText = "Updating Waveform...";
     static constexpr const char* kDiskFullTitle = "Error";
-    static constexpr const char* kDiskFullMessage = "There is not enough disk space available to save the sample.";
+    static constexpr const char* kDiskFullMessage =
+        "There is not enough disk space available to save the sample.";
 
     // Answers the free bytes for a save; unset asks the volume.
     using FreeSpace = std::function<std::uint64_t()>;
@@ -128,7 +129,10 @@ public:
     ui::Button* editButton() const { return m_editButton.get(); }
     DVThresholdSlider* thresholdSlider() const { return m_thresholdSlider.get(); }
     WaveformView* waveformView() const { return m_waveformView.get(); }
-    DVWaveformPreviewStripViewController* waveformPreviewStrip() const { return m_waveformPreviewStrip.get(); }
+    DVWaveformPreviewStripViewController* waveformPreviewStrip() const
+    {
+        return m_waveformPreviewStrip.get();
+    }
     DVSaveSampleDialog* saveSampleDialog() const { return m_saveSampleDialog.get(); }
     int absChannel() const { return m_absChannel; }
     int currentColor() const { return m_currentColor; }

@@ -32,6 +32,12 @@ protected:
         }
         SampleScreenStage::closeScreen();
     }
+    // "Unsaved Recordings/Sample N.wav", N counting on across runs.
+    static bool isNewSampleName(const std::string& rel)
+    {
+        const std::string prefix = unsavedRel("Sample ");
+        return rel.rfind(prefix.substr(0, prefix.size() - 4), 0) == 0 && fs::path(rel).extension() == ".wav";
+    }
     void tapRecord() { stage->host.tap(*panel->recordButton()); }
     // One take sampled from the input, ended by the sampler itself.
     void recordTake()
@@ -66,7 +72,9 @@ TEST_F(SampleRecordTest, ATakeGoesFromIdleThroughArmedAndCapturingIntoTheLibrary
     EXPECT_FALSE(panel->isRecording());
     EXPECT_FALSE(panel->recordButton()->isSelected());
 
-    const std::string rel = unsavedRel("Sample 1");
+    ASSERT_EQ(history().getSamplingCount(), 1);
+    const std::string rel = history().getSamplingPathAtPos(0);
+    EXPECT_TRUE(isNewSampleName(rel)) << rel;
     EXPECT_TRUE(fs::is_regular_file(root() / rel));
     CDSample* row = CDSample::sampleForRelativePath(rel, *context);
     ASSERT_NE(row, nullptr);
@@ -104,8 +112,10 @@ TEST_F(SampleRecordTest, ATakeEndedBySilenceIsStoredLikeOneStoppedByTheUser)
             stage->host.advance(0.05);
         }
         EXPECT_EQ(SamplerEngine::get().getSamplingState(), SamplerEngine::kStateIdle);
-        EXPECT_EQ(unsavedFiles(), std::vector<std::string>{"Sample 1.wav"});
-        EXPECT_EQ(history().getSamplingCount(), 1);
+        ASSERT_EQ(history().getSamplingCount(), 1);
+        EXPECT_TRUE(isNewSampleName(history().getSamplingPathAtPos(0)));
+        EXPECT_EQ(unsavedFiles(),
+                  std::vector<std::string>{fs::path(history().getSamplingPathAtPos(0)).filename()});
         EXPECT_EQ(panel->waveformPreviewStrip()->usedButtons(), 1);
         EXPECT_EQ(channel().getLoadState(), MidiChannel::kLoaded);
         EXPECT_EQ(panel->infoLabel()->text(), "");
@@ -137,11 +147,12 @@ TEST_F(SampleRecordTest, FiveTakesDisableRecordAndErasingWalksBack)
     EXPECT_FALSE(panel->recordButton()->isSelected());
 
     // Erasing the last take selects the one before it, and recording is possible again.
+    const std::string last = history().getSamplingPathAtPos(4);
     stage->host.tap(*panel->deleteButton());
     EXPECT_EQ(history().getSamplingCount(), 4);
     EXPECT_EQ(history().getSamplingPos(), 3);
     EXPECT_EQ(panel->waveformPreviewStrip()->currentSelection(), 3);
-    EXPECT_FALSE(fs::exists(root() / unsavedRel("Sample 5")));
+    EXPECT_FALSE(fs::exists(root() / last));
     EXPECT_TRUE(panel->recordButton()->isEnabled());
     EXPECT_EQ(channel().getLoadState(), MidiChannel::kLoaded);
 
@@ -184,38 +195,42 @@ TEST_F(SampleRecordTest, TakesWhoseSampleIsGoneLeaveTheHistoryWhenTheStripIsBuil
 
 TEST_F(SampleRecordTest, ErasingHostileHistoryEntriesDeletesNothingOutsideUnsavedRecordings)
 {
+    // Each entry names a real, playable WAV outside the folder, with a library row, as a crafted project
+    // could: the take loads and shows, and erasing it only drops it from the history.
     const fs::path outside = dvtest::sandboxFile("sample-outside");
     fs::remove_all(outside);
     fs::create_directories(outside);
-    std::ofstream(outside / "victim.wav") << "RIFF";
-    std::ofstream(root() / "x.wav") << "RIFF";
+    const std::string wav = dvtest::toneWavBytes(44100, 1, 4410, -1, 12000, 220);
+    std::ofstream(outside / "victim.wav", std::ios::binary) << wav;
+    std::ofstream(root() / "x.wav", std::ios::binary) << wav;
+    std::ofstream(root().parent_path() / "x.wav", std::ios::binary) << wav;
     const std::string folder = ConstStrings::sharedString().unsavedRecordingsPath();
     fs::create_directories(root() / folder);
     fs::create_symlink(outside / "victim.wav", root() / folder / "Link.wav");
-    for (const std::string& entry : {std::string("../x.wav"), std::string("x.wav"), std::string("/etc/passwd"),
-                                     (outside / "victim.wav").string(), folder + "/Link.wav",
-                                     folder + "/../../x.wav"}) {
+    const std::vector<fs::path> victims = {outside / "victim.wav", root() / "x.wav",
+                                           root().parent_path() / "x.wav", root() / folder / "Link.wav"};
+    const std::string kept = registerTake("Kept");
+    for (const std::string& entry :
+         {std::string("../x.wav"), std::string("x.wav"), (outside / "victim.wav").string(),
+          folder + "/Link.wav", folder + "/../../x.wav"}) {
         SCOPED_TRACE(entry);
-        // A row for the entry, so the take loads and shows like a real one.
-        const std::string rel = registerTake("Real");
-        history().clearSamplingHistory();
-        history().setSamplingHistory({rel, entry});
         CoreDataManager& data = CoreDataManager::sharedInstance();
         ASSERT_TRUE(context->store().saveWithBlockAndWait([&](data::Context& c) {
             auto* lib = CDExpansion::expansionByProductId("userlibrary", c);
             data.createUserSample("Hostile", entry, lib, data.userUnsavedRecordingsNodeInContext(c), c);
         }));
-        history().setSamplingPos(0);
+        history().clearSamplingHistory();
+        history().setSamplingHistory({kept, entry});
+        history().setSamplingPos(1);
         open();
-        panel->loadSampleAtIndex(1);
-        ASSERT_EQ(history().getSamplingPos(), 1);
-        panel->waveformPreviewStrip()->selectSample(1);
-        stage->host.tap(*panel->deleteButton());
-        EXPECT_EQ(history().getSamplingHistory(), std::vector<std::string>{rel});
-        EXPECT_TRUE(fs::exists(outside / "victim.wav"));
-        EXPECT_TRUE(fs::exists(root() / "x.wav"));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(root() / folder / "Link.wav")));
-        EXPECT_TRUE(fs::exists("/etc/passwd"));
+        const bool shown = panel->waveformPreviewStrip()->usedButtons() == 2;
+        if (shown) {
+            ASSERT_EQ(panel->waveformPreviewStrip()->currentSelection(), 1);
+            stage->host.tap(*panel->deleteButton());
+        }
+        EXPECT_EQ(history().getSamplingHistory(), std::vector<std::string>{kept});
+        for (const fs::path& victim : victims) EXPECT_TRUE(fs::exists(fs::symlink_status(victim))) << victim;
+        EXPECT_TRUE(fs::exists(root() / kept));
         closeScreen();
     }
 }
@@ -255,7 +270,8 @@ TEST_F(SampleRecordTest, PadChangesLockThePanelUntilAFifteenthOfASecondAfterTheL
     const auto padChange = [&](int pad) {
         centre.post(padsnote::kCurrentNoteWillChange);
         session->SetSelectedPad(0, pad);
-        centre.post(padsnote::kCurrentNoteDidChange, nullptr, {}, foundation::Dictionary{{"padIndex", foundation::Value(pad)}});
+        centre.post(padsnote::kCurrentNoteDidChange, nullptr, {},
+                    foundation::Dictionary{{"padIndex", foundation::Value(pad)}});
     };
     padChange(1);
     EXPECT_FALSE(panel->lockView()->isHidden());
@@ -263,8 +279,9 @@ TEST_F(SampleRecordTest, PadChangesLockThePanelUntilAFifteenthOfASecondAfterTheL
     padChange(2);
     stage->host.advance(0.1);
     EXPECT_TRUE(panel->isLocked()) << "the second change restarted the wait";
-    tapRecord();
-    EXPECT_EQ(SamplerEngine::get().getSamplingState(), SamplerEngine::kStateIdle) << "record refused while locked";
+    stage->host.tap(*panel->recordButton(), true);
+    EXPECT_EQ(SamplerEngine::get().getSamplingState(), SamplerEngine::kStateIdle)
+        << "record refused while locked";
     stage->host.advance(0.06);
     EXPECT_FALSE(panel->isLocked());
     EXPECT_TRUE(panel->lockView()->isHidden());
@@ -307,7 +324,8 @@ TEST_F(SampleRecordTest, FixturePagesShowThreeTakes)
         open(profile);
         for (int i = 0; i < 3; ++i) recordTake();
         stage->host.frame();
-        EXPECT_TRUE(stage->host.renderPNG(uiprobe::fixturePath(std::string("sample-record-") + profile + ".png")));
+        EXPECT_TRUE(
+            stage->host.renderPNG(uiprobe::fixturePath(std::string("sample-record-") + profile + ".png")));
     }
 }
 

@@ -65,7 +65,8 @@ protected:
         static int n = 0;
         ++n;
         CoreDataManager& data = CoreDataManager::sharedInstance();
-        ASSERT_TRUE(data.setupCoreDataStackWithStoreURL(dvtest::sandboxFile("sample-" + std::to_string(n) + ".sqlite")));
+        ASSERT_TRUE(data.setupCoreDataStackWithStoreURL(
+            dvtest::sandboxFile("sample-" + std::to_string(n) + ".sqlite")));
         context = data.getManagedContext();
         ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
             auto* e = c.insertNewObject<CDExpansion>();
@@ -135,7 +136,7 @@ protected:
                 in[i] = tStereo16bit{v, v};
             }
             ASSERT_TRUE(inputDevice->step(reinterpret_cast<const std::int16_t*>(in.data()),
-                                     reinterpret_cast<std::int16_t*>(out.data())));
+                                          reinterpret_cast<std::int16_t*>(out.data())));
             stage->host.advance(double(kPeriod) / 44100);
         }
     }
@@ -157,7 +158,8 @@ protected:
     {
         const std::string rel = unsavedRel(name);
         fs::create_directories((root() / rel).parent_path());
-        std::ofstream(root() / rel, std::ios::binary) << dvtest::toneWavBytes(44100, 1, frames, -1, 12000, 220);
+        std::ofstream(root() / rel, std::ios::binary)
+            << dvtest::toneWavBytes(44100, 1, frames, -1, 12000, 220);
         CoreDataManager& data = CoreDataManager::sharedInstance();
         EXPECT_TRUE(context->store().saveWithBlockAndWait([&](data::Context& c) {
             auto* lib = CDExpansion::expansionByProductId("userlibrary", c);
@@ -173,11 +175,15 @@ protected:
         std::vector<std::string> names;
         const fs::path folder = root() / ConstStrings::sharedString().unsavedRecordingsPath();
         if (fs::exists(folder))
-            for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+            for (const auto& e : fs::directory_iterator(folder))
+                names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    DVAlertView* shownAlert() { return stage ? DVAlertView::alertShowing(stage->manager->currentView()) : nullptr; }
+    DVAlertView* shownAlert()
+    {
+        return stage ? DVAlertView::alertShowing(stage->manager->currentView()) : nullptr;
+    }
     int postedCount(const std::string& name) const
     {
         return static_cast<int>(std::count(posted.begin(), posted.end(), name));
