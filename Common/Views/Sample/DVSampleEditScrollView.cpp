@@ -6,7 +6,8 @@ namespace {
 
 bool holdsThumb(const ui::View& view)
 {
-    if (const auto* slider = dynamic_cast<const DVSlider*>(&view); slider && slider->isTouchingThumb()) return true;
+    if (const auto* slider = dynamic_cast<const DVSlider*>(&view); slider && slider->isTouchingThumb())
+        return true;
     for (const auto& sub : view.subviews())
         if (holdsThumb(*sub)) return true;
     return false;

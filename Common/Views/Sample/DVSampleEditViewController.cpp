@@ -3,10 +3,10 @@
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
+#include "Common/AudioEngine/ChannelClasses/FaderLaw.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
-#include "Common/AudioEngine/ChannelClasses/FaderLaw.h"
 #include "Common/Consts/DVColorConsts.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -37,12 +37,13 @@ float pitchToSlider(float semitones)
 }
 
 const char* const kEditOutlets[] = {
-    "scrollView",     "backgroundPads", "backgroundKeys", "waveformViewPlaceholder", "controlsView",
-    "sampleNameLabel", "multisampleLabel", "pitchLabel",   "gainLabel",    "panLabel",
-    "oneShotLabel",   "glideLabel",     "chokeLabel",     "monoLabel",    "reverseLabel",
-    "playButton",     "editButton",     "pitchSlider",    "gainSlider",   "panSlider",
-    "glideSlider",    "oneShotSwitch",  "chokeSwitch",    "monoSwitch",   "reverseSwitch",
-    "changeColorButton"};
+    "scrollView",    "backgroundPads",   "backgroundKeys",   "waveformViewPlaceholder",
+    "controlsView",  "sampleNameLabel",  "multisampleLabel", "pitchLabel",
+    "gainLabel",     "panLabel",         "oneShotLabel",     "glideLabel",
+    "chokeLabel",    "monoLabel",        "reverseLabel",     "playButton",
+    "editButton",    "pitchSlider",      "gainSlider",       "panSlider",
+    "glideSlider",   "oneShotSwitch",    "chokeSwitch",      "monoSwitch",
+    "reverseSwitch", "changeColorButton"};
 
 } // namespace
 
@@ -54,7 +55,7 @@ struct DVSampleEditViewController::Metrics
 };
 
 namespace {
-constexpr DVSampleEditViewController::Metrics kEditTablet{620, 420, 150};
+constexpr DVSampleEditViewController::Metrics kEditTablet{620, 520, 150};
 constexpr DVSampleEditViewController::Metrics kEditSmallPhone{0, 330, 110};
 constexpr DVSampleEditViewController::Metrics kEditPhone{0, 340, 110};
 } // namespace
@@ -134,7 +135,8 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
     scroll.addSubview(owner.m_controlsView);
     for (auto* background : {&owner.m_backgroundPads, &owner.m_backgroundKeys}) {
         const char* outlet = background == &owner.m_backgroundPads ? "backgroundPads" : "backgroundKeys";
-        ctx.outlet(outlet, *background, ui::make<ui::ImageView>(ui::Rect(4, 0, width - 8, 7 * kEditRowHeight)));
+        ctx.outlet(outlet, *background,
+                   ui::make<ui::ImageView>(ui::Rect(4, 0, width - 8, 7 * kEditRowHeight)));
         (*background)->setBackgroundColor(ui::Color::from255(44, 44, 48));
         controls.addSubview(*background);
     }
@@ -154,8 +156,8 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
                             ui::Ref<ui::Label>& labelInto, const char* text) {
         label(labelOutlet, labelInto, text);
         ctx.outlet(outlet, into,
-                   ui::make<DVLineSlider>(ui::Rect(14 + labelWidth, row * kEditRowHeight + 5,
-                                                   width - 28 - labelWidth, 30)));
+                   ui::make<DVLineSlider>(
+                       ui::Rect(14 + labelWidth, row * kEditRowHeight + 5, width - 28 - labelWidth, 30)));
         into->accessibilityLabel = text;
         controls.addSubview(into);
         ++row;
@@ -182,8 +184,9 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
     toggle("chokeSwitch", owner.m_chokeSwitch, "chokeLabel", owner.m_chokeLabel, "CHOKE");
     row = monoRow;
     toggle("reverseSwitch", owner.m_reverseSwitch, "reverseLabel", owner.m_reverseLabel, "REVERSE");
-    auto& color = ctx.outlet("changeColorButton", owner.m_changeColorButton,
-                             DVPatternEditButton::create(ui::Rect(10, row * kEditRowHeight + 10, width - 20, 44)));
+    auto& color =
+        ctx.outlet("changeColorButton", owner.m_changeColorButton,
+                   DVPatternEditButton::create(ui::Rect(10, row * kEditRowHeight + 10, width - 20, 44)));
     color.accessibilityLabel = "Color";
     controls.addSubview(owner.m_changeColorButton);
     owner.setView(root);
@@ -216,13 +219,16 @@ void DVSampleEditViewController::viewDidLoad()
     for (ui::Label* l : {m_pitchLabel.get(), m_gainLabel.get(), m_panLabel.get(), m_chokeLabel.get(),
                          m_monoLabel.get(), m_glideLabel.get(), m_reverseLabel.get()})
         UILabelDVAdditional::setTextWithKern(*l, l->text(), kEditKern);
-    m_oneShotSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeOneshot), ui::kValueChanged);
-    m_chokeSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeChokeGroup), ui::kValueChanged);
+    m_oneShotSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeOneshot),
+                               ui::kValueChanged);
+    m_chokeSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeChokeGroup),
+                             ui::kValueChanged);
     m_monoSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeMono), ui::kValueChanged);
-    m_reverseSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeReverse), ui::kValueChanged);
+    m_reverseSwitch->addTarget(ui::action(this, &DVSampleEditViewController::changeReverse),
+                               ui::kValueChanged);
     m_changeColorButton->configure("Color", std::nullopt, "CellGroupBkgSingle", true);
-    m_changeColorButton->bkgButton().addTarget(ui::action(this, &DVSampleEditViewController::changeColorClicked),
-                                               ui::kTouchUpInside);
+    m_changeColorButton->bkgButton().addTarget(
+        ui::action(this, &DVSampleEditViewController::changeColorClicked), ui::kTouchUpInside);
     m_controlsInitialization = true;
     if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen()) layoutControlsForSmallHeight();
     m_currentPadColor = m_currentPadIndex = -1;
@@ -247,10 +253,10 @@ void DVSampleEditViewController::layoutControlsForSmallHeight()
         v.setFrame(f);
     };
     for (ui::View* v : std::initializer_list<ui::View*>{
-             m_pitchLabel.get(), m_gainLabel.get(), m_panLabel.get(), m_oneShotLabel.get(), m_chokeLabel.get(),
-             m_glideLabel.get(), m_monoLabel.get(), m_reverseLabel.get(), m_pitchSlider.get(), m_gainSlider.get(),
-             m_panSlider.get(), m_glideSlider.get(), m_oneShotSwitch.get(), m_chokeSwitch.get(),
-             m_monoSwitch.get(), m_reverseSwitch.get()})
+             m_pitchLabel.get(), m_gainLabel.get(), m_panLabel.get(), m_oneShotLabel.get(),
+             m_chokeLabel.get(), m_glideLabel.get(), m_monoLabel.get(), m_reverseLabel.get(),
+             m_pitchSlider.get(), m_gainSlider.get(), m_panSlider.get(), m_glideSlider.get(),
+             m_oneShotSwitch.get(), m_chokeSwitch.get(), m_monoSwitch.get(), m_reverseSwitch.get()})
         up(*v, d);
     up(*m_playButton, d / 2);
 }
@@ -264,8 +270,9 @@ void DVSampleEditViewController::viewDidLayoutSubviews()
         std::optional<float> zero;
         double reset;
     };
-    for (const Setup& s : {Setup{m_pitchSlider.get(), 0.5f, 0.5}, Setup{m_gainSlider.get(), std::nullopt, kEditDefaultGain},
-                           Setup{m_panSlider.get(), 0.5f, 0.5}, Setup{m_glideSlider.get(), std::nullopt, 0.0}}) {
+    for (const Setup& s :
+         {Setup{m_pitchSlider.get(), 0.5f, 0.5}, Setup{m_gainSlider.get(), std::nullopt, kEditDefaultGain},
+          Setup{m_panSlider.get(), 0.5f, 0.5}, Setup{m_glideSlider.get(), std::nullopt, 0.0}}) {
         s.slider->setDelegate(this);
         s.slider->setIsTintable(true);
         s.slider->setUseResetToDefault(true);
@@ -274,7 +281,8 @@ void DVSampleEditViewController::viewDidLayoutSubviews()
         if (s.zero) s.slider->setZeroBase(*s.zero);
         s.slider->prepareSlider();
     }
-    for (DVAnimatedSwitch* s : {m_oneShotSwitch.get(), m_chokeSwitch.get(), m_monoSwitch.get(), m_reverseSwitch.get()})
+    for (DVAnimatedSwitch* s :
+         {m_oneShotSwitch.get(), m_chokeSwitch.get(), m_monoSwitch.get(), m_reverseSwitch.get()})
         s->setTintType(2);
     updateColors();
     updateControls();
@@ -300,12 +308,13 @@ void DVSampleEditViewController::viewWillAppear(bool animated)
     ui::ViewController::viewWillAppear(animated);
     foundation::NotificationCenter& centre = foundation::NotificationCenter::defaultCenter();
     m_observers.push_back(centre.addObserver(
-        padsnote::kCurrentNoteDidChange, [this](const foundation::Notification& n) { padDidChange(n); }, this));
+        padsnote::kCurrentNoteDidChange, [this](const foundation::Notification& n) { padDidChange(n); },
+        this));
     for (const char* name : {sessionnote::kGroupButtonColorChange, sessionnote::kGroupButtonDidChange})
-        m_observers.push_back(
-            centre.addObserver(name, [this](const foundation::Notification&) { updateColors(); }, this));
-    m_observers.push_back(
-        centre.addObserver(kMonoDidChange, [this](const foundation::Notification&) { updateMonoControls(); }, this));
+        m_observers.push_back(centre.addObserver(
+            name, [this](const foundation::Notification&) { updateColors(); }, this));
+    m_observers.push_back(centre.addObserver(
+        kMonoDidChange, [this](const foundation::Notification&) { updateMonoControls(); }, this));
 }
 
 void DVSampleEditViewController::viewDidAppear(bool animated)
@@ -330,7 +339,8 @@ void DVSampleEditViewController::viewWillDisappear(bool animated)
 
 // ---- controls ----
 
-void DVSampleEditViewController::sliderValueChangedShouldAnimate(DVSlider& slider, double value, bool shouldAnimate)
+void DVSampleEditViewController::sliderValueChangedShouldAnimate(DVSlider& slider, double value,
+                                                                 bool shouldAnimate)
 {
     if (m_controlsInitialization) return;
     MidiChannel* channel = getMidiChannel();
@@ -431,9 +441,9 @@ void DVSampleEditViewController::updateBackground()
                                                         m_chokeSwitch.get(), m_chokeLabel.get(),
                                                         m_backgroundPads.get(), m_changeColorButton.get()})
         v->setHidden(!pads);
-    for (ui::View* v : std::initializer_list<ui::View*>{m_glideSlider.get(), m_monoSwitch.get(),
-                                                        m_backgroundKeys.get(), m_glideLabel.get(),
-                                                        m_monoLabel.get()})
+    for (ui::View* v :
+         std::initializer_list<ui::View*>{m_glideSlider.get(), m_monoSwitch.get(), m_backgroundKeys.get(),
+                                          m_glideLabel.get(), m_monoLabel.get()})
         v->setHidden(pads);
     const ui::Size size = m_scrollView->bounds().size;
     if (pads) {
@@ -475,7 +485,8 @@ void DVSampleEditViewController::updateColors()
     if (m_waveformView) m_waveformView->updateColorsAndForceRedraw(true);
     for (DVLineSlider* s : {m_pitchSlider.get(), m_gainSlider.get(), m_panSlider.get(), m_glideSlider.get()})
         s->updateColors();
-    for (DVAnimatedSwitch* s : {m_oneShotSwitch.get(), m_chokeSwitch.get(), m_monoSwitch.get(), m_reverseSwitch.get()})
+    for (DVAnimatedSwitch* s :
+         {m_oneShotSwitch.get(), m_chokeSwitch.get(), m_monoSwitch.get(), m_reverseSwitch.get()})
         s->updateColors();
 }
 

@@ -43,7 +43,8 @@ public:
     static constexpr int kReverseFeature = 18;
     static constexpr const char* kNoSampleTitle = "No Sample";
     static constexpr const char* kDiskFullTitle = "Error";
-    static constexpr const char* kDiskFullMessage = "There is not enough disk space available to import wave file.";
+    static constexpr const char* kDiskFullMessage =
+        "There is not enough disk space available to import wave file.";
 
     using FreeSpace = std::function<std::uint64_t()>;
 
@@ -131,8 +132,8 @@ private:
     ui::Ref<DVSampleEditScrollView> m_scrollView;
     ui::Ref<ui::ImageView> m_backgroundPads, m_backgroundKeys;
     ui::Ref<ui::View> m_waveformViewPlaceholder, m_controlsView;
-    ui::Ref<ui::Label> m_sampleNameLabel, m_multisampleLabel, m_pitchLabel, m_gainLabel, m_panLabel, m_oneShotLabel,
-        m_glideLabel, m_chokeLabel, m_monoLabel, m_reverseLabel;
+    ui::Ref<ui::Label> m_sampleNameLabel, m_multisampleLabel, m_pitchLabel, m_gainLabel, m_panLabel,
+        m_oneShotLabel, m_glideLabel, m_chokeLabel, m_monoLabel, m_reverseLabel;
     ui::Ref<ui::Button> m_playButton, m_editButton;
     ui::Ref<DVLineSlider> m_pitchSlider, m_gainSlider, m_panSlider, m_glideSlider;
     ui::Ref<DVAnimatedSwitch> m_oneShotSwitch, m_chokeSwitch, m_monoSwitch, m_reverseSwitch;
