@@ -1,5 +1,6 @@
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/ChannelClasses/PreviewGain.h"
 #include "Common/AudioIO/AudioHelper.h"
 
 #include <algorithm>
@@ -17,4 +18,9 @@ float AudioHelper::getAvPlayerPreviewVolumeForChannel(const MidiChannel* channel
     else if (!(g > 0.0f))
         g = 0.5f;
     return std::max(g, kMinPreviewGain) * kPreviewBoost;
+}
+
+float previewgain::forChannel(const MidiChannel* channel, const GroupInfo* group)
+{
+    return AudioHelper::getAvPlayerPreviewVolumeForChannel(channel, group);
 }

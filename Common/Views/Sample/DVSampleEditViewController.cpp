@@ -136,7 +136,7 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
     for (auto* background : {&owner.m_backgroundPads, &owner.m_backgroundKeys}) {
         const char* outlet = background == &owner.m_backgroundPads ? "backgroundPads" : "backgroundKeys";
         ctx.outlet(outlet, *background,
-                   ui::make<ui::ImageView>(ui::Rect(4, 0, width - 8, 7 * kEditRowHeight)));
+                   ui::make<ui::ImageView>(ui::Rect(4, 0, width - 8, 6 * kEditRowHeight)));
         (*background)->setBackgroundColor(ui::Color::from255(44, 44, 48));
         controls.addSubview(*background);
     }

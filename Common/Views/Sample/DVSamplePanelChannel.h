@@ -7,6 +7,9 @@
 
 class CDSample;
 class MidiChannel;
+namespace ui {
+class View;
+}
 
 namespace dvsamplepanel {
 
@@ -44,6 +47,13 @@ struct Hooks
     std::function<void(std::function<void(bool granted)>)> requestRecordPermission;
     // The shell's current screen; unset answers the performance screen.
     std::function<int()> currentScreen;
+    // The sample screen's last page (0 record, 1 edit), kept by the shell; unset keeps it in the process.
+    std::function<int()> lastSamplerState;
+    std::function<void(int)> setLastSamplerState;
+    // Switches the pattern edit's erase, mute and step modes off.
+    std::function<void()> switchOffPatternEditModes;
+    // Phones: the root view the pad colour panel covers; unset uses the sample screen's own view.
+    std::function<ui::View*()> phoneRootView;
 };
 
 } // namespace dvsamplepanel
