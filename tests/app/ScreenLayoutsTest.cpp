@@ -41,6 +41,9 @@
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/Performance/DVPatternLengthViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
+#include "Common/Views/Sample/DVSampleEditViewController.h"
+#include "Common/Views/Sample/DVSampleRecordViewController.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
@@ -111,6 +114,9 @@ void registerEveryScreen()
     DVHistoryViewController::registerLayout();
     DVPatternEditMenuViewController::registerLayout();
     DVSampleStartStopEditingViewController::registerLayout();
+    DVSampleRecordViewController::registerLayout();
+    DVSampleEditViewController::registerLayout();
+    DVSampleEditRootViewController::registerLayout();
     DVGroupButtonsPanelViewController::registerLayout();
     DVStreamingViewController::registerLayout();
 }

@@ -263,6 +263,7 @@ void DVSampleEditViewController::layoutControlsForSmallHeight()
 
 void DVSampleEditViewController::viewDidLayoutSubviews()
 {
+    if (!m_waveformView) return; // laid out before it loaded (a layout check)
     updateBackground();
     struct Setup
     {

@@ -242,6 +242,7 @@ void DVSampleRecordViewController::viewDidLoad()
 
 void DVSampleRecordViewController::viewDidLayoutSubviews()
 {
+    if (!m_waveformView) return; // laid out before it loaded (a layout check)
     m_thresholdSlider->prepareSlider();
     m_thresholdSlider->setValue(ProjectInfo::get().getSamplingThreshold());
     m_waveformView->view().setFrame(m_waveformPlaceholder->frame());
