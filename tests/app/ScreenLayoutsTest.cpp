@@ -45,6 +45,9 @@
 #include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Projects/DVProjectBrowserViewController.h"
 #include "Common/Views/Projects/DVUnsavedWorkViewController.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
+#include "Common/Views/Sample/DVSampleEditViewController.h"
+#include "Common/Views/Sample/DVSampleRecordViewController.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
@@ -119,6 +122,9 @@ void registerEveryScreen()
     DVHistoryViewController::registerLayout();
     DVPatternEditMenuViewController::registerLayout();
     DVSampleStartStopEditingViewController::registerLayout();
+    DVSampleRecordViewController::registerLayout();
+    DVSampleEditViewController::registerLayout();
+    DVSampleEditRootViewController::registerLayout();
     DVGroupButtonsPanelViewController::registerLayout();
     DVStreamingViewController::registerLayout();
     DVExportAudioViewController::registerLayout();

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kDidStartRecord = "DVSamplerDidStartRecord";
-constexpr const char* kRecordTimeout = "DVSamplerRecordTimeout";
+constexpr const char* kDidStartRecord = SamplerEngine::kDidStartRecordNotification;
+constexpr const char* kRecordTimeout = SamplerEngine::kRecordTimeoutNotification;
 
 std::uint32_t magnitude(std::int32_t v)
 {

@@ -26,6 +26,10 @@ public:
         kStateEnded = 3
     };
 
+    // Posted by postPendingNotifications (nil object).
+    static constexpr const char* kDidStartRecordNotification = "DVSamplerDidStartRecord";
+    static constexpr const char* kRecordTimeoutNotification = "DVSamplerRecordTimeout";
+
     static constexpr std::uint32_t kCaptureSamples = 176400; // 4 s of mono input at 44,100 Hz
     static constexpr float kGateFloor = 0.031622775f;        // -30 dB
 

@@ -7,6 +7,9 @@
 
 namespace dvliveinput {
 
+const char* const kSamplerDidStartRecord = SamplerEngine::kDidStartRecordNotification;
+const char* const kSamplerRecordTimeout = SamplerEngine::kRecordTimeoutNotification;
+
 void setInputCapture(bool on)
 {
     RemoteIO::get().setCaptureInput(on);
@@ -36,6 +39,27 @@ float recordingInputLevel()
 bool isGateOpen()
 {
     return SamplerEngine::get().getIsGateCurrentOpen();
+}
+
+int samplingState()
+{
+    return SamplerEngine::get().getSamplingState();
+}
+
+void setSamplingState(int state)
+{
+    if (state < kSamplingIdle || state > kSamplingEnded) return;
+    SamplerEngine::get().setSamplingState(static_cast<SamplerEngine::eSamplingState>(state));
+}
+
+float samplingInputLevel()
+{
+    return SamplerEngine::get().getSamplingInputLevel();
+}
+
+bool writeSampledTake(const std::string& path)
+{
+    return SamplerEngine::get().samplingEnded(path);
 }
 
 void setMonitor(bool on)

@@ -394,7 +394,8 @@ TEST(RemoteIO, CapturedInputReachesTheSampler)
     int started = 0;
     auto& centre = foundation::NotificationCenter::defaultCenter();
     centre.addObserver(
-        "DVSamplerDidStartRecord", [&](const foundation::Notification&) { ++started; }, &started);
+        SamplerEngine::kDidStartRecordNotification, [&](const foundation::Notification&) { ++started; },
+        &started);
     rig.sampler->setMode(SamplerEngine::kModeThreshold);
     rig.sampler->setSamplingState(SamplerEngine::kStateArmed);
     std::vector<tStereo16bit> loud(256, tStereo16bit{20000, 20000});

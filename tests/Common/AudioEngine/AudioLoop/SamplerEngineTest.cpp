@@ -27,9 +27,11 @@ struct Notices
     {
         auto& c = foundation::NotificationCenter::defaultCenter();
         c.addObserver(
-            "DVSamplerDidStartRecord", [this](const foundation::Notification&) { ++started; }, this);
+            SamplerEngine::kDidStartRecordNotification,
+            [this](const foundation::Notification&) { ++started; }, this);
         c.addObserver(
-            "DVSamplerRecordTimeout", [this](const foundation::Notification&) { ++timedOut; }, this);
+            SamplerEngine::kRecordTimeoutNotification,
+            [this](const foundation::Notification&) { ++timedOut; }, this);
     }
     ~Notices() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
 };
