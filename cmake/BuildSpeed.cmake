@@ -4,16 +4,25 @@
 
 # Unity builds: each library's sources are compiled in batches of a few files (dv_add_library sets this
 # per target). Small batches keep an error readable and make a clash of file-local names unlikely; a name
-# that clashes is renamed. The test programs stay file by file (their fixtures and helpers share names
-# freely) and share a precompiled GoogleTest instead. -DDV_UNITY=OFF compiles every file on its own.
+# that clashes is renamed. Which files share a batch shifts as files are added, and the fuzz tree's batches
+# differ (see below), so two library files may meet first in a merge or in one tree only: library code,
+# too, gives a file-local helper a name of its own file. -DDV_UNITY=OFF compiles every file on its own.
+#
+# Each test program compiles all its files as one unit (dv_add_test), so which files meet never depends on
+# how many a program has: a clash shows on the branch that adds the file, not later in a merge. In one
+# unit, everything a test file declares outside a named namespace is seen by the files after it: the
+# anonymous namespace is one for the whole unit, and so is the effect of a file-scope `using namespace`.
+# A clash is a compile error naming both places ("redefinition of '{anonymous}::Stage'", "reference to
+# 'Project' is ambiguous"). To avoid or resolve one:
+#   - give a helper a name of its own file (TableViewStage rather than Stage), or take the shared one from
+#     tests/support (dvtest::sandboxFile, dvtest::namesIn) instead of a local copy;
+#   - a file that needs a file-scope `using namespace` or many common names puts everything after its
+#     includes into a namespace named after the file (namespace fileparsertest { ... }; TEST works there);
+#   - macros a test file defines are #undef'd at its end.
+# For a quick edit-compile loop on one test file, configure a tree with -DDV_UNITY=OFF.
 # The fuzz targets compile the readers they exercise themselves and also link the libraries around them;
-# there a batch of a library would bring a second copy of such a reader, so the fuzz tree builds file by file.
-if(DV_FUZZ)
-    set(DV_UNITY_DEFAULT OFF)
-else()
-    set(DV_UNITY_DEFAULT ON)
-endif()
-option(DV_UNITY "Compile each library in batches of sources (unity build)" ${DV_UNITY_DEFAULT})
+# fuzz/CMakeLists.txt keeps those readers out of the libraries' batches.
+option(DV_UNITY "Compile libraries and test programs in batches of sources (unity build)" ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 if(DV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC takes every source after the first in a batch for a header, and warns about a class with a

@@ -28,7 +28,7 @@ std::string lowerAscii(std::string_view s)
     return out;
 }
 
-std::optional<std::string> envValue(const char* name)
+std::optional<std::string> environmentValue(const char* name)
 {
     const char* v = std::getenv(name);
     if (v == nullptr || *v == '\0') return std::nullopt;
@@ -39,11 +39,11 @@ std::optional<std::string> envValue(const char* name)
 std::vector<std::string> applicationFolders()
 {
     std::vector<std::string> out;
-    if (auto home = envValue("XDG_DATA_HOME"); home && isAbsolutePath(*home))
+    if (auto home = environmentValue("XDG_DATA_HOME"); home && isAbsolutePath(*home))
         out.push_back(appendingPathComponent(*home, "applications"));
-    else if (auto userHome = envValue("HOME"))
+    else if (auto userHome = environmentValue("HOME"))
         out.push_back(appendingPathComponent(*userHome, ".local/share/applications"));
-    const std::string dirs = envValue("XDG_DATA_DIRS").value_or("/usr/local/share:/usr/share");
+    const std::string dirs = environmentValue("XDG_DATA_DIRS").value_or("/usr/local/share:/usr/share");
     std::size_t start = 0;
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
@@ -109,7 +109,7 @@ bool openUrl(std::string_view url)
         logString("Cannot open a text that is not a URL");
         return false;
     }
-    const std::string opener = envValue("DRUMVALE_URL_OPENER").value_or("xdg-open");
+    const std::string opener = environmentValue("DRUMVALE_URL_OPENER").value_or("xdg-open");
     const std::string target(url);
     std::vector<char*> argv{const_cast<char*>(opener.c_str()), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;

@@ -129,15 +129,24 @@ TEST(UIDeviceMemory, ParsesMeminfo)
     EXPECT_FALSE(UIDeviceMemory::parseMeminfo("").has_value());
 }
 
+// Every call reads the machine anew, and free and used memory move between two reads on a busy machine:
+// only the total is compared between calls, the moving figures are checked against their bounds.
 TEST(UIDeviceMemory, LiveFiguresAreConsistent)
 {
     const double total = UIDeviceMemory::totalMemory();
     ASSERT_NE(total, UIDeviceMemory::kUnreadable);
     EXPECT_GT(total, 0);
-    EXPECT_LE(UIDeviceMemory::freeMemory(), total);
-    EXPECT_LE(UIDeviceMemory::usedMemory(), total);
+    EXPECT_EQ(UIDeviceMemory::totalMemoryIfKnown(), total);
     EXPECT_NEAR(UIDeviceMemory::totalDeviceMemory(), total * 1048576.0 / 1e6, total * 0.05);
-    EXPECT_EQ(UIDeviceMemory::freeMemoryIfKnown(), UIDeviceMemory::freeMemory());
+    for (const auto& figure : {UIDeviceMemory::freeMemoryIfKnown(), UIDeviceMemory::usedMemoryIfKnown()}) {
+        ASSERT_TRUE(figure.has_value());
+        EXPECT_GE(*figure, 0);
+        EXPECT_LE(*figure, total);
+    }
+    for (const double figure : {UIDeviceMemory::freeMemory(), UIDeviceMemory::usedMemory()}) {
+        EXPECT_NE(figure, UIDeviceMemory::kUnreadable);
+        EXPECT_LE(figure, total);
+    }
 }
 
 // Byte counts beyond 32 bits keep their value, and the figures divide as designed: by 1024 twice for the

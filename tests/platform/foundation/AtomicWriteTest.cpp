@@ -3,6 +3,7 @@
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,6 @@
 using namespace foundation;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The id of a process that has ended (and been reaped), as a writer killed earlier would have had.
 pid_t endedProcessId()
@@ -69,7 +62,7 @@ TEST(AtomicWrite, AWriterKilledHalfWayLeavesOnlyTheOldFile)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"settings.plist"});
+    EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"settings.plist"});
     std::string text;
     ASSERT_TRUE(readFileText(path, text));
     EXPECT_EQ(text, "old");
@@ -88,7 +81,7 @@ TEST(AtomicWrite, LoadingSettingsRemovesTemporariesOfEndedWriters)
         ASSERT_TRUE(writeFileAtomically(folder + "/" + name, std::string_view("partial")));
 
     UserDefaults defaults(path);
-    EXPECT_EQ(namesIn(folder),
+    EXPECT_EQ(dvtest::namesIn(folder),
               (std::vector<std::string>{"other.plist.tmp-" + ended + "-0",
                                         "prefs.plist.tmp-" + running + "-3", "prefs.plist.tmp-x-1"}));
 }

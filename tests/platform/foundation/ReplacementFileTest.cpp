@@ -4,6 +4,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ using namespace foundation;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string freshFolder(const std::string& parent, const char* name)
 {
@@ -87,7 +80,7 @@ TEST(ReplacementFile, ReplacesWholeOnEveryPath)
         ASSERT_TRUE(moveReplacing(c.source, target, &error)) << error;
         EXPECT_EQ(textOf(target), "new by move");
         EXPECT_FALSE(fileExists(c.source));
-        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.wav"});
+        EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav"});
     }
     ReplacementFile written(folder + "/out.wav");
     ASSERT_TRUE(writeFileAtomically(written.temporaryPath(), std::string_view("written")));
@@ -98,7 +91,7 @@ TEST(ReplacementFile, ReplacesWholeOnEveryPath)
         ASSERT_TRUE(writeFileAtomically(dropped.temporaryPath(), std::string_view("dropped")));
     }
     EXPECT_EQ(textOf(folder + "/out.wav"), "written") << "an uncommitted replacement is discarded";
-    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav"});
     if (other.empty()) GTEST_SKIP() << "no second file system to move across";
 }
 
@@ -144,6 +137,6 @@ TEST(ReplacementFile, AFailedOrKilledCopyKeepsTheOldFile)
             EXPECT_EQ(WEXITSTATUS(status), 3);
             EXPECT_NE(error.find("cannot write " + target + ": File too large"), std::string::npos) << error;
         }
-        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.wav"});
+        EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav"});
     }
 }

@@ -33,14 +33,14 @@ struct Grid : CollectionViewDataSource, CollectionViewDelegate
     void didSelectItem(CollectionView&, IndexPath p) override { log += "sel" + std::to_string(p.row) + " "; }
 };
 
-struct Stage
+struct CollectionViewStage
 {
     test::HeadlessHost host;
     Ref<ViewController> vc = make<ViewController>();
     Ref<CollectionView> grid;
     Grid model;
 
-    explicit Stage(FlowLayout layout) : grid(make<CollectionView>(Rect(0, 0, 330, 400), layout))
+    explicit CollectionViewStage(FlowLayout layout) : grid(make<CollectionView>(Rect(0, 0, 330, 400), layout))
     {
         grid->dataSource = &model;
         grid->setDelegate(&model);
@@ -48,7 +48,7 @@ struct Stage
         host.setRoot(vc);
         host.runUntilIdle();
     }
-    ~Stage()
+    ~CollectionViewStage()
     {
         grid->dataSource = nullptr;
         grid->setDelegate(nullptr);
@@ -78,7 +78,7 @@ TEST(CollectionView, FlowLayoutFrames)
         l.itemSize = {c.itemWidth, 100};
         l.minimumInteritemSpacing = c.interitem;
         l.sectionInset = c.inset;
-        Stage st(l);
+        CollectionViewStage st(l);
         EXPECT_EQ(st.grid->frameForItem({0, 0}), c.item0);
         EXPECT_EQ(st.grid->frameForItem({0, 1}), c.item1);
         EXPECT_EQ(st.grid->frameForItem({0, c.perLine}), c.itemNextLine);
@@ -92,7 +92,7 @@ TEST(CollectionView, VisibleCellsOnlyAndTouches)
 {
     FlowLayout l;
     l.itemSize = {100, 100};
-    Stage st(l);
+    CollectionViewStage st(l);
     EXPECT_EQ(st.grid->visibleCells().size(), 12u) << "four lines of three show in 400 points";
     EXPECT_EQ(st.grid->cellForItem({0, 12}), nullptr);
     st.grid->setContentOffset({0, 440});

@@ -43,13 +43,13 @@ struct TouchLog : View
     void touchesCancelled(const TouchSet&, const Event&) override { log += "c"; }
 };
 
-struct Stage
+struct GestureStage
 {
     test::HeadlessHost host;
     Ref<ViewController> vc = make<ViewController>();
     Ref<TouchLog> pad = make<TouchLog>(Rect(100, 100, 200, 200));
 
-    Stage()
+    GestureStage()
     {
         pad->setMultipleTouchEnabled(true);
         vc->view().addSubview(pad);
@@ -82,7 +82,7 @@ TEST(Gestures, LongPressNeedsItsFullDuration)
         {0.1, 0.1, "began ended"}, {0.002, 0.001, "began ended"},
     };
     for (const auto& c : cases) {
-        Stage s;
+        GestureStage s;
         std::string log;
         auto lp = s.add<LongPressGestureRecognizer>(log);
         lp->minimumPressDuration = c.minimum;
@@ -95,7 +95,7 @@ TEST(Gestures, LongPressNeedsItsFullDuration)
         EXPECT_EQ(s.pad->log, log.empty() ? "be" : "bc") << c.hold;
     }
     // Moving beyond the allowable movement before the duration fails it.
-    Stage s;
+    GestureStage s;
     std::string log;
     auto lp = s.add<LongPressGestureRecognizer>(log);
     lp->minimumPressDuration = 0.3;
@@ -121,7 +121,7 @@ TEST(Gestures, DoubleTapWindow)
         {0.1, kDoubleTapMaximumDistance + 5, ""},
     };
     for (const auto& c : cases) {
-        Stage s;
+        GestureStage s;
         std::string log;
         auto dt = s.add<TapGestureRecognizer>(log);
         dt->numberOfTapsRequired = 2;
@@ -137,7 +137,7 @@ TEST(Gestures, DoubleTapWindow)
     }
     // A single tap, and a tap that slides too far.
     for (double slide : {0.0, kTapMaximumMovement + 1}) {
-        Stage s;
+        GestureStage s;
         std::string log;
         s.add<TapGestureRecognizer>(log);
         const int f = s.host.touchDown({150, 150});
@@ -149,7 +149,7 @@ TEST(Gestures, DoubleTapWindow)
 
 TEST(Gestures, PanTranslationVelocityAndDisabling)
 {
-    Stage s;
+    GestureStage s;
     std::string log;
     auto pan = s.add<PanGestureRecognizer>(log);
     Point translation, velocity;
@@ -182,7 +182,7 @@ TEST(Gestures, PanTranslationVelocityAndDisabling)
 
 TEST(Gestures, PinchScaleWithTwoFingers)
 {
-    Stage s;
+    GestureStage s;
     std::string log;
     auto pinch = s.add<PinchGestureRecognizer>(log);
     double scale = 0;
@@ -228,7 +228,7 @@ TEST(Gestures, CompetitionAndDelegates)
         {false, false, true, "", "began changed ended", "bmc"},
     };
     for (const auto& c : cases) {
-        Stage s;
+        GestureStage s;
         Together delegate;
         delegate.simultaneous = c.simultaneous;
         delegate.receive = c.receive;

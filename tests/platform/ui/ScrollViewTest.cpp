@@ -39,7 +39,7 @@ struct Content : View
     void touchesCancelled(const TouchSet&, const Event&) override { log += "c"; }
 };
 
-struct Stage
+struct ScrollViewStage
 {
     test::HeadlessHost host;
     Ref<ViewController> vc = make<ViewController>();
@@ -47,7 +47,7 @@ struct Stage
     Ref<Content> content = make<Content>(Rect(0, 0, 1200, 4000));
     Log log;
 
-    Stage(Size contentSize)
+    ScrollViewStage(Size contentSize)
     {
         scroll->setContentSize(contentSize);
         scroll->addSubview(content);
@@ -56,7 +56,7 @@ struct Stage
         host.setRoot(vc);
         host.runUntilIdle();
     }
-    ~Stage() { scroll->delegate = nullptr; }
+    ~ScrollViewStage() { scroll->delegate = nullptr; }
 
     // Drags in steps of 1/60 s, then holds still for `hold` seconds (speed 0) before lifting.
     void drag(Point from, Point to, double seconds, double hold = 0)
@@ -92,7 +92,7 @@ TEST(ScrollView, AFlickSettlesOnAPage)
         {-290, 0.05, 1}, // one page per flick
     };
     for (const auto& c : cases) {
-        Stage s({1200, 400});
+        ScrollViewStage s({1200, 400});
         s.scroll->pagingEnabled = true;
         s.drag({150, 200}, {150 + c.dx, 200}, c.seconds);
         s.host.advance(2);
@@ -111,7 +111,7 @@ TEST(ScrollView, AWheelSettlesOnTheNearestRowThroughItsDelegate)
         int row;
     } cases[] = {{2.6, 3}, {2.4, 2}, {0.6, 1}, {0.3, 0}};
     for (const auto& c : cases) {
-        Stage s({300, 4000});
+        ScrollViewStage s({300, 4000});
         s.log.row = row;
         s.drag({150, 300}, {150, 300 - c.rowsPast * row}, 0.5, 0.2);
         EXPECT_NEAR(s.scroll->contentOffset().y, c.rowsPast * row, 1e-9) << "finger still: no coasting";
@@ -120,7 +120,7 @@ TEST(ScrollView, AWheelSettlesOnTheNearestRowThroughItsDelegate)
         EXPECT_EQ(s.log.calls, "begin end+ rest ") << c.rowsPast;
     }
     // A flick coasts with the deceleration rate: the distance is speed / (-1000 ln rate).
-    Stage s({300, 40000});
+    ScrollViewStage s({300, 40000});
     s.drag({150, 300}, {150, 200}, 0.25);
     s.host.advance(5);
     EXPECT_NEAR(s.scroll->contentOffset().y, 100 + 400 / (-1000 * std::log(kDecelerationNormal)), 1);
@@ -128,7 +128,7 @@ TEST(ScrollView, AWheelSettlesOnTheNearestRowThroughItsDelegate)
 
 TEST(ScrollView, DraggingTracksCancelsContentTouchesAndRubberBands)
 {
-    Stage s({300, 4000});
+    ScrollViewStage s({300, 4000});
     int defaults = 0;
     auto link = DisplayLink::create([&](DisplayLink&) { ++defaults; });
     link->add(foundation::TimerMode::Default);
@@ -161,7 +161,7 @@ TEST(ScrollView, DraggingTracksCancelsContentTouchesAndRubberBands)
 
 TEST(ScrollView, AnimatedOffsets)
 {
-    Stage s({300, 4000});
+    ScrollViewStage s({300, 4000});
     s.scroll->setContentOffset({0, 300}, true);
     EXPECT_EQ(s.scroll->contentOffset(), Point(0, 300));
     EXPECT_EQ(s.scroll->presentationBounds().y(), 0);
@@ -187,7 +187,7 @@ TEST(ScrollView, DelayedContentTouchesAndIndicators)
     // cancel; a quick tap gets its beginning at the lift.
     for (auto c : std::to_array<Case>({{0.1, ""}, {kContentTouchDelay + 0.05, "bc"}, {-1, "be"}})) {
         SCOPED_TRACE(c.holdBeforeMove);
-        Stage s({300, 4000});
+        ScrollViewStage s({300, 4000});
         s.scroll->delaysContentTouches = true;
         const int f = s.host.touchDown({150, 300});
         EXPECT_EQ(s.content->log, "");
@@ -203,7 +203,7 @@ TEST(ScrollView, DelayedContentTouchesAndIndicators)
         EXPECT_EQ(s.content->log, c.contentLog);
     }
 
-    Stage s({600, 4000});
+    ScrollViewStage s({600, 4000});
     EXPECT_EQ(s.scroll->verticalIndicator(), nullptr) << "made when first shown";
     s.drag({150, 300}, {150, 100}, 0.2);
     View* bar = s.scroll->verticalIndicator();

@@ -74,15 +74,15 @@ struct Model : TableViewDataSource, TableViewDelegate
     static std::string name(IndexPath p) { return std::to_string(p.section) + "." + std::to_string(p.row); }
 };
 
-struct Stage
+struct TableViewStage
 {
     test::HeadlessHost host;
     Ref<ViewController> vc = make<ViewController>();
     Ref<TableView> table;
     Model model;
 
-    Stage(std::vector<std::vector<std::string>> rows, Rect frame = Rect(0, 0, 320, 600),
-          TableStyle style = TableStyle::Plain)
+    TableViewStage(std::vector<std::vector<std::string>> rows, Rect frame = Rect(0, 0, 320, 600),
+                   TableStyle style = TableStyle::Plain)
         : table(make<TableView>(frame, style))
     {
         CountedCell::alive = CountedCell::made = 0;
@@ -95,7 +95,7 @@ struct Stage
         table->reloadData();
         host.runUntilIdle();
     }
-    ~Stage()
+    ~TableViewStage()
     {
         table->dataSource = nullptr;
         table->setDelegate(nullptr);
@@ -117,7 +117,7 @@ std::vector<std::vector<std::string>> threeSections()
 
 TEST(TableView, SwipeDeleteCommitsWithRowAnimationAndTransaction)
 {
-    Stage st(threeSections());
+    TableViewStage st(threeSections());
     const double gone = st.table->rectForRow({1, 2}).y();
     const Point from = st.rowCenter({1, 1});
     st.host.drag(from, {from.x - 120, from.y}, 0.2);
@@ -145,7 +145,7 @@ TEST(TableView, SwipeDeleteCommitsWithRowAnimationAndTransaction)
 
 TEST(TableView, SwipeRefusedRowsAndTouchesElsewhereCloseTheButton)
 {
-    Stage st(threeSections());
+    TableViewStage st(threeSections());
     Point p = st.rowCenter({0, 0}); // cannot be edited: the drag does nothing
     st.host.drag(p, {p.x - 120, p.y}, 0.2);
     EXPECT_FALSE(st.table->swipedRow());
@@ -161,7 +161,7 @@ TEST(TableView, ScrollingThousandRowsKeepsAtMostVisiblePlusTwoCells)
 {
     std::vector<std::string> rows;
     for (int i = 0; i < 1000; ++i) rows.push_back("r" + std::to_string(i));
-    Stage st({rows}, Rect(0, 0, 320, 480));
+    TableViewStage st({rows}, Rect(0, 0, 320, 480));
     const std::size_t visibleMax = std::size_t(std::ceil(480.0 / 44)) + 1;
     EXPECT_EQ(st.textAt({0, 0}), "r0");
     for (double y = 0; y < 44 * 1000 - 480; y += 37) {
@@ -184,7 +184,7 @@ TEST(TableView, ScrollingThousandRowsKeepsAtMostVisiblePlusTwoCells)
 
 TEST(TableView, SelectionRules)
 {
-    Stage st(threeSections());
+    TableViewStage st(threeSections());
     st.host.tap(*st.table->cellForRow({0, 1}));
     st.host.tap(*st.table->cellForRow({0, 2}));
     EXPECT_EQ(st.model.log, "select0.1 deselect0.1 select0.2 ");
@@ -221,7 +221,7 @@ TEST(TableView, SelectionRules)
 
 TEST(TableView, EditModeAsksEveryRowAndShowsDeleteButtons)
 {
-    Stage st(threeSections());
+    TableViewStage st(threeSections());
     st.model.editAsks = 0;
     st.table->setEditing(true, false);
     EXPECT_EQ(st.model.editAsks, 12);
@@ -237,7 +237,7 @@ TEST(TableView, EditModeAsksEveryRowAndShowsDeleteButtons)
 
 TEST(TableView, AnimatedUpdatesMoveRowsAndMismatchesReload)
 {
-    Stage st(threeSections());
+    TableViewStage st(threeSections());
     TableViewCell* b1 = st.table->cellForRow({1, 1});
     bool done = false;
     {
@@ -281,7 +281,7 @@ TEST(TableView, GroupedSectionsHeadersFooterViewAndScrollToRow)
         }
     };
     std::vector<std::string> rows(30, "r");
-    Stage st({rows, rows}, Rect(0, 0, 320, 400), TableStyle::Grouped);
+    TableViewStage st({rows, rows}, Rect(0, 0, 320, 400), TableStyle::Grouped);
     Headers h;
     h.rows = st.model.rows;
     st.table->dataSource = &h;
@@ -310,7 +310,7 @@ TEST(TableView, RotatedTableScrollsAlongItsOwnAxisAndHitsTheRightRow)
 {
     std::vector<std::string> rows;
     for (int i = 0; i < 50; ++i) rows.push_back("s" + std::to_string(i));
-    Stage st({rows}, Rect(300, 0, 300, 600));
+    TableViewStage st({rows}, Rect(300, 0, 300, 600));
     // A quarter turn: the table's rows run left to right on screen, as a timeline's do.
     st.table->setTransform(AffineTransform::rotation(-M_PI / 2));
     st.host.runUntilIdle();
@@ -328,7 +328,7 @@ TEST(TableView, RotatedTableScrollsAlongItsOwnAxisAndHitsTheRightRow)
 
 TEST(TableView, SeparatorsFollowTheRowsAndTheirInset)
 {
-    Stage st(threeSections());
+    TableViewStage st(threeSections());
     st.vc->view().setBackgroundColor(Color::black());
     st.table->separatorColor = Color::white();
     st.table->reloadData();

@@ -49,7 +49,7 @@ struct Filter : TableViewDataSource, TextFieldDelegate
     }
 };
 
-struct Stage
+struct TextFieldStage
 {
     test::HeadlessHost host;
     Ref<ViewController> vc = make<ViewController>();
@@ -57,7 +57,7 @@ struct Stage
     Ref<TableView> table = make<TableView>(Rect(0, 50, 320, 400));
     Filter filter;
 
-    explicit Stage(const char* profile = "ipad") : host(DeviceProfile::named(profile))
+    explicit TextFieldStage(const char* profile = "ipad") : host(DeviceProfile::named(profile))
     {
         field->delegate = &filter;
         field->accessibilityLabel = "Name";
@@ -74,7 +74,7 @@ struct Stage
         table->reloadData();
         host.runUntilIdle();
     }
-    ~Stage()
+    ~TextFieldStage()
     {
         field->delegate = nullptr;
         table->dataSource = nullptr;
@@ -91,7 +91,7 @@ struct Stage
 
 TEST(TextField, TypingFiltersTheTable)
 {
-    Stage st;
+    TextFieldStage st;
     EXPECT_THROW(st.host.type("K"), std::runtime_error) << "nothing is editing yet";
     st.host.tap(*st.field);
     EXPECT_TRUE(st.field->isEditing());
@@ -110,7 +110,7 @@ TEST(TextField, TypingFiltersTheTable)
 
 TEST(TextField, DelegateVetoEditingKeysAndClipboard)
 {
-    Stage st;
+    TextFieldStage st;
     st.filter.maxLength = 5;
     st.host.tap(*st.field);
     st.host.type("Drum");
@@ -138,7 +138,7 @@ TEST(TextField, DelegateVetoEditingKeysAndClipboard)
 
 TEST(TextField, ClearButtonAsksTheDelegate)
 {
-    Stage st;
+    TextFieldStage st;
     st.field->clearButtonMode = ClearButtonMode::WhileEditing;
     st.field->setText("Kit 2");
     EXPECT_FALSE(st.field->isClearButtonVisible());

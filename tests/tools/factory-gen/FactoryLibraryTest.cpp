@@ -34,11 +34,6 @@ fs::path bundle()
     return ConstStrings::sharedString().factoryContentPath();
 }
 
-fs::path sandbox()
-{
-    return std::getenv("DRUMVALE_ROOT");
-}
-
 // Every file below a folder, by relative path.
 std::map<std::string, std::string> filesBelow(const fs::path& root)
 {
@@ -61,11 +56,11 @@ TEST(FactoryGenerator, WritesTheSameBytesOnEveryRun)
 {
     std::string error;
     for (const char* out : {"gen-a", "gen-b"}) {
-        FactoryLibrary library(sandbox() / out);
+        FactoryLibrary library(dvtest::sandboxRoot() / out);
         ASSERT_TRUE(library.write(&error)) << error;
     }
-    const auto first = filesBelow(sandbox() / "gen-a");
-    EXPECT_EQ(first, filesBelow(sandbox() / "gen-b"));
+    const auto first = filesBelow(dvtest::sandboxRoot() / "gen-a");
+    EXPECT_EQ(first, filesBelow(dvtest::sandboxRoot() / "gen-b"));
     EXPECT_EQ(first, filesBelow(bundle()));
 
     // 4 kits of 16 pads, 9 instrument zones, the click; 4 kits, 5 instruments, the demo project.
@@ -106,7 +101,7 @@ TEST(FactoryGenerator, WritesEverySampleAs16BitStereoOrMonoAt44100)
 
 TEST(FactoryGenerator, SyncReplacesOnlyWhatChangedAndDropsWhatIsGone)
 {
-    const fs::path target = sandbox() / "resources";
+    const fs::path target = dvtest::sandboxRoot() / "resources";
     std::string error;
     ASSERT_TRUE(syncLibrary(bundle(), target, &error)) << error;
     const fs::path kit = target / kitPath(factoryKits().front());
@@ -165,7 +160,7 @@ protected:
     // the program itself writes for the same sound.
     void expectRoundTrip(const fs::path& generated, bool kit, int group)
     {
-        const fs::path rewritten = sandbox() / "rewritten" / generated.filename();
+        const fs::path rewritten = dvtest::sandboxRoot() / "rewritten" / generated.filename();
         ExporterDV2 writer(&demo.session().GetProjectData(), &demo.session().GetRunTimeData());
         ASSERT_TRUE(kit ? writer.exportKitToFile(rewritten.string(), group)
                         : writer.exportInstrumentToFile(rewritten.string(), group));
@@ -174,7 +169,7 @@ protected:
         EXPECT_EQ(a.keychan, b.keychan);
     }
 
-    demosession::DemoSession demo{(sandbox() / "content-defaults.plist").string()};
+    demosession::DemoSession demo{(dvtest::sandboxRoot() / "content-defaults.plist").string()};
 };
 
 TEST_F(FactoryContentTest, TheMetronomeClickLoads)

@@ -16,11 +16,6 @@ using namespace factorygen;
 
 namespace {
 
-fs::path sandbox()
-{
-    return std::getenv("DRUMVALE_ROOT");
-}
-
 std::uint32_t bigEndian(const std::string& bytes, std::size_t at)
 {
     std::uint32_t value = 0;
@@ -75,10 +70,10 @@ Picture readPng(const std::string& bytes)
 TEST(FeaturePages, EachDeviceGetsEveryPageAndAFramedIconOfItsSize)
 {
     std::string error;
-    ASSERT_TRUE(writeFeaturePages(sandbox() / "pages", &error)) << error;
+    ASSERT_TRUE(writeFeaturePages(dvtest::sandboxRoot() / "pages", &error)) << error;
     for (const FeatureDevice& device : featureDevices()) {
         SCOPED_TRACE(device.folder);
-        const fs::path folder = sandbox() / "pages" / device.folder;
+        const fs::path folder = dvtest::sandboxRoot() / "pages" / device.folder;
         const auto size = static_cast<std::uint32_t>(device.iconSize);
         std::vector<unsigned char> previousFill;
         for (std::size_t i = 0; i < featurePages().size(); ++i) {
@@ -114,18 +109,18 @@ TEST(FeaturePages, EachDeviceGetsEveryPageAndAFramedIconOfItsSize)
 TEST(FeaturePages, WritesTheSameBytesOnEveryRunAndReplacesWhatAnOlderRunLeft)
 {
     std::string error;
-    const fs::path stale = sandbox() / "again" / "FeaturesIPad" / "Feature99.png";
+    const fs::path stale = dvtest::sandboxRoot() / "again" / "FeaturesIPad" / "Feature99.png";
     fs::create_directories(stale.parent_path());
     std::ofstream(stale) << "old";
-    ASSERT_TRUE(writeFeaturePages(sandbox() / "once", &error)) << error;
-    ASSERT_TRUE(writeFeaturePages(sandbox() / "again", &error)) << error;
+    ASSERT_TRUE(writeFeaturePages(dvtest::sandboxRoot() / "once", &error)) << error;
+    ASSERT_TRUE(writeFeaturePages(dvtest::sandboxRoot() / "again", &error)) << error;
     EXPECT_FALSE(fs::exists(stale));
     for (const FeatureDevice& device : featureDevices())
         for (std::size_t i = 0; i < featurePages().size(); ++i)
             for (const char* ext : {".html", ".png"}) {
                 const fs::path rel = fs::path(device.folder) / (featureStem(i) + ext);
-                EXPECT_EQ(dvtest::slurp((sandbox() / "once" / rel).string()),
-                          dvtest::slurp((sandbox() / "again" / rel).string()))
+                EXPECT_EQ(dvtest::slurp((dvtest::sandboxRoot() / "once" / rel).string()),
+                          dvtest::slurp((dvtest::sandboxRoot() / "again" / rel).string()))
                     << rel;
             }
 }
@@ -133,7 +128,8 @@ TEST(FeaturePages, WritesTheSameBytesOnEveryRunAndReplacesWhatAnOlderRunLeft)
 TEST(FeaturePages, SyncDropsPagesNoLongerMadeAndLeavesTheFeatureListAlone)
 {
     std::string error;
-    const fs::path out = sandbox() / "sync-out", resources = sandbox() / "sync-resources";
+    const fs::path out = dvtest::sandboxRoot() / "sync-out",
+                   resources = dvtest::sandboxRoot() / "sync-resources";
     ASSERT_TRUE(writeFeaturePages(out, &error)) << error;
     fs::create_directories(resources / "FeaturesIPhone");
     std::ofstream(resources / "newfeatures.plist") << "list";

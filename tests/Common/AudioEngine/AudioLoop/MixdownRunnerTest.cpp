@@ -3,6 +3,7 @@
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
 #include "Common/AudioIO/CWaveFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sandboxPath(const std::string& name)
-{
-    return (fs::path(std::getenv("DRUMVALE_ROOT")) / name).string();
-}
 
 // Runs render cycles (when asked to) until the runner's current rendering is complete; false after 30 s.
 bool waitForRendering(const MixdownRunner& runner, OfflineRenderer* device)
@@ -48,7 +44,7 @@ TEST(MixdownRunner, EachHandOverStartsItsOwnRenderingHoweverTheServiceCallsFall)
         bool serviceWhileIdle;
     };
     const Case cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
-    fs::create_directories(sandboxPath("blocked.wav"));
+    fs::create_directories(dvtest::sandboxFile("blocked.wav"));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "first writable " << c.firstWritable << ", service while idle "
                                         << c.serviceWhileIdle);
@@ -58,7 +54,8 @@ TEST(MixdownRunner, EachHandOverStartsItsOwnRenderingHoweverTheServiceCallsFall)
         std::vector<tStereo16bit> out(256);
         MixdownRunner runner;
 
-        const std::string first = c.firstWritable ? sandboxPath("first.wav") : sandboxPath("blocked.wav");
+        const std::string first =
+            c.firstWritable ? dvtest::sandboxFile("first.wav") : dvtest::sandboxFile("blocked.wav");
         control.BeginExporting(first, 1024);
         runner.RequestStarted();
         device.renderCycle(out.data(), 256);
@@ -75,7 +72,7 @@ TEST(MixdownRunner, EachHandOverStartsItsOwnRenderingHoweverTheServiceCallsFall)
         ASSERT_FALSE(control.IsMixdownHandedOver());
         if (c.serviceWhileIdle) runner.Service(control);
 
-        const std::string second = sandboxPath("second.wav");
+        const std::string second = dvtest::sandboxFile("second.wav");
         fs::remove(second);
         control.BeginExporting(second, 1024);
         runner.RequestStarted();

@@ -14,6 +14,7 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -120,11 +121,6 @@ bool contains(const std::vector<std::string>& lines, const std::string& text)
     return false;
 }
 
-std::string sandboxPath(const std::string& name)
-{
-    return (std::filesystem::path(std::getenv("DRUMVALE_ROOT")) / name).string();
-}
-
 } // namespace
 
 // The device calls the same render entry points the offline renderer does, in the same order, so what the
@@ -199,7 +195,7 @@ TEST(RemoteIO, DevicePathNeverAllocatesOrLocks)
 // next buffer's start when the beat is due at the buffer's end time.
 TEST(RemoteIO, MetronomeClicksComeOutOneBeatApart)
 {
-    foundation::UserDefaults defaults(sandboxPath("metronome-defaults.plist"));
+    foundation::UserDefaults defaults(dvtest::sandboxFile("metronome-defaults.plist"));
     MetronomeInfo metronome(&defaults);
     metronome.setMetronome(true);
     ASSERT_TRUE(metronome.shouldPlanClicks());

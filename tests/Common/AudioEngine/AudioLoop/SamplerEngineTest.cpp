@@ -2,6 +2,7 @@
 #include "Common/AudioIO/CWaveFile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string sandboxPath(const std::string& name)
-{
-    return (std::filesystem::path(std::getenv("DRUMVALE_ROOT")) / name).string();
-}
 
 // Counts the sampler's two notifications on the default centre.
 struct Notices
@@ -125,8 +121,8 @@ TEST(SamplerEngine, CaptureEndsByQuietAndIsSavedTrimmedNormalisedAndFaded)
     feed(*s, quiet);
     EXPECT_EQ(s->getSamplingState(), SamplerEngine::kStateArmed);
     EXPECT_FALSE(s->postPendingNotifications());
-    EXPECT_FALSE(s->samplingEnded(sandboxPath("never.wav")));
-    EXPECT_FALSE(std::filesystem::exists(sandboxPath("never.wav")));
+    EXPECT_FALSE(s->samplingEnded(dvtest::sandboxFile("never.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dvtest::sandboxFile("never.wav")));
 
     std::vector<tStereo16bit> take = square(10000, 20000);
     take.insert(take.end(), 40000, tStereo16bit{});
@@ -138,7 +134,7 @@ TEST(SamplerEngine, CaptureEndsByQuietAndIsSavedTrimmedNormalisedAndFaded)
     EXPECT_EQ(notices.timedOut, 1);
     EXPECT_EQ(s->getCapturedCount(), 10000u + 22051u);
 
-    const std::string path = sandboxPath("take.wav");
+    const std::string path = dvtest::sandboxFile("take.wav");
     ASSERT_TRUE(s->samplingEnded(path));
     const std::vector<std::int16_t> file = readMono(path);
     ASSERT_EQ(file.size(), 10000u + 13230u); // 0.3 s of the quiet remains
@@ -165,7 +161,7 @@ TEST(SamplerEngine, LoudCaptureStopsAtTheBufferAndFadesOut)
     feed(*s, take);
     EXPECT_EQ(s->getSamplingState(), SamplerEngine::kStateEnded);
     EXPECT_EQ(s->getCapturedCount(), SamplerEngine::kCaptureSamples);
-    const std::string path = sandboxPath("full.wav");
+    const std::string path = dvtest::sandboxFile("full.wav");
     ASSERT_TRUE(s->samplingEnded(path));
     const std::vector<std::int16_t> file = readMono(path);
     ASSERT_EQ(file.size(), SamplerEngine::kCaptureSamples);

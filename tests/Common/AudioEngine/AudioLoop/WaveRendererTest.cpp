@@ -3,6 +3,7 @@
 #include "Common/AudioEngine/AudioLoop/OfflineRenderer.h"
 #include "Common/AudioIO/CWaveFile.h"
 #include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@
 using namespace enginetest;
 
 namespace {
-
-std::string sandboxPath(const std::string& name)
-{
-    return (std::filesystem::path(std::getenv("DRUMVALE_ROOT")) / name).string();
-}
 
 // Delivers a steady level (left +level, right -level) once it is allowed to.
 struct SteadySource : IWaveRendererCallback
@@ -43,12 +39,18 @@ struct SteadySource : IWaveRendererCallback
     }
 };
 
-bool waitComplete(const WaveRenderer& r)
+// Waits for the renderer's thread to bring the condition about; false after 30 s.
+template <typename Condition> bool waitUntil(Condition done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!r.IsComplete() && std::chrono::steady_clock::now() < deadline)
+    while (!done() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return r.IsComplete();
+    return done();
+}
+
+bool waitComplete(const WaveRenderer& r)
+{
+    return waitUntil([&] { return r.IsComplete(); });
 }
 
 std::vector<tStereo16bit> readStereo(const std::string& path)
@@ -75,7 +77,7 @@ TEST(WaveRenderer, WritesWholeBlocksWithExactFades)
         SCOPED_TRACE(c.frames);
         SteadySource source;
         WaveRenderer renderer;
-        const std::string path = sandboxPath("fades-" + std::to_string(c.frames) + ".wav");
+        const std::string path = dvtest::sandboxFile("fades-" + std::to_string(c.frames) + ".wav");
         ASSERT_EQ(renderer.BeginRendering(&source, path, c.frames), 0);
         ASSERT_TRUE(waitComplete(renderer));
         EXPECT_FALSE(renderer.IsRendering());
@@ -110,13 +112,14 @@ TEST(WaveRenderer, BusyStartIsIgnoredCancelCompletesAndIsCleared)
     SteadySource source;
     source.limit = 3;
     WaveRenderer renderer;
-    const std::string first = sandboxPath("cancelled.wav"), second = sandboxPath("ignored.wav");
+    const std::string first = dvtest::sandboxFile("cancelled.wav"),
+                      second = dvtest::sandboxFile("ignored.wav");
     std::filesystem::remove(first);
     std::filesystem::remove(second);
     ASSERT_EQ(renderer.BeginRendering(&source, first, 44100), 0);
     EXPECT_TRUE(renderer.IsRendering());
     EXPECT_EQ(renderer.BeginRendering(&source, second, 100), 0);
-    while (source.pulls.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return source.pulls.load() >= 3; })) << "the renderer pulled no three blocks";
     renderer.Cancel();
     ASSERT_TRUE(waitComplete(renderer));
     EXPECT_TRUE(renderer.WasCancelled());
@@ -139,7 +142,7 @@ TEST(WaveRenderer, UnwritableDestinationCompletesWithAnError)
 {
     SteadySource source;
     WaveRenderer renderer;
-    ASSERT_EQ(renderer.BeginRendering(&source, sandboxPath("no/such/folder/mix.wav"), 1000), 0);
+    ASSERT_EQ(renderer.BeginRendering(&source, dvtest::sandboxFile("no/such/folder/mix.wav"), 1000), 0);
     ASSERT_TRUE(waitComplete(renderer));
     EXPECT_EQ(renderer.GetError(), WaveRenderer::kRenderOpenFailed);
     EXPECT_FALSE(renderer.Succeeded());
@@ -173,7 +176,7 @@ TEST(WaveRenderer, MixdownThroughTheControlEqualsTheOfflineRender)
     OfflineRenderer device(control);
     for (int ch = 0; ch < 4; ++ch) engine.setChannelSample(ch, &zones);
     song(control);
-    const std::string path = sandboxPath("mixdown.wav");
+    const std::string path = dvtest::sandboxFile("mixdown.wav");
     control.BeginExporting(path, kFrames);
     std::vector<tStereo16bit> out(256);
     device.renderCycle(out.data(), 256);
@@ -182,11 +185,13 @@ TEST(WaveRenderer, MixdownThroughTheControlEqualsTheOfflineRender)
     WaveRenderer renderer;
     ASSERT_TRUE(StartMixdownWhenHandedOver(control, renderer));
     EXPECT_FALSE(StartMixdownWhenHandedOver(control, renderer));
-    while (!renderer.IsComplete()) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!renderer.IsComplete() && std::chrono::steady_clock::now() < deadline) {
         device.renderCycle(out.data(), 256);
         for (const auto& f : out) ASSERT_EQ(f, tStereo16bit{}) << "the device is silent during a mixdown";
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    ASSERT_TRUE(renderer.IsComplete()) << "the mixdown did not finish within 30 s";
     ASSERT_TRUE(renderer.Succeeded());
     device.renderCycle(out.data(), 256);
     EXPECT_FALSE(control.IsMixdownHandedOver());

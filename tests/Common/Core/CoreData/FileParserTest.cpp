@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace fileparsertest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(FileParser, FactoryAndPackScansKeepContentFilesOnly)
                   c.kits == 0 ? 0u : 3u);
     }
 }
+
+} // namespace fileparsertest

@@ -12,13 +12,13 @@ using namespace ui;
 
 namespace {
 
-struct Stage
+struct ToolTipStage
 {
     test::HeadlessHost host;
     Ref<ViewController> vc = make<ViewController>();
     Ref<DVToolTipView> bubble = make<DVToolTipView>();
 
-    Stage()
+    ToolTipStage()
     {
         vc->view().addSubview(bubble);
         host.setRoot(vc);
@@ -53,7 +53,7 @@ TEST(DVToolTipView, PlacementsOfEveryShape)
         {0, 10, 0, S::Left, false},     {0, -1, 0, S::Right, false},
     };
     for (const auto& c : cases) {
-        Stage s;
+        ToolTipStage s;
         const double screen = Screen::main().bounds.width;
         const double x = c.x < 0 ? screen - 10 : c.x;
         const Point p{x, 300};
@@ -80,7 +80,7 @@ TEST(DVToolTipView, PlacementsOfEveryShape)
 TEST(DVToolTipView, FadeTapAndReshow)
 {
     {
-        Stage s;
+        ToolTipStage s;
         auto it = item(1);
         it->shouldAutofade = true;
         s.bubble->showToolTipAtPoint({500, 300}, it);
@@ -97,7 +97,7 @@ TEST(DVToolTipView, FadeTapAndReshow)
         EXPECT_EQ(s.bubble->alpha(), 1);
     }
     for (bool cancels : {true, false}) {
-        Stage s;
+        ToolTipStage s;
         int completed = 0;
         auto it = item(1);
         it->cancelsWhenTapped = cancels;
@@ -109,7 +109,7 @@ TEST(DVToolTipView, FadeTapAndReshow)
         EXPECT_EQ(completed, cancels ? 1 : 0);
         EXPECT_EQ(s.bubble->isShowing(), !cancels);
     }
-    Stage s;
+    ToolTipStage s;
     s.bubble->cancelToolTip(); // hidden: nothing
     s.host.advance(1);
     EXPECT_TRUE(s.bubble->isHidden());

@@ -13,9 +13,9 @@ using namespace ui;
 
 namespace {
 
-struct Stage : DialogStage
+struct DialogManagerStage : DialogStage
 {
-    explicit Stage(bool pad = true) : DialogStage(pad ? "ipad" : "iphone6") {}
+    explicit DialogManagerStage(bool pad = true) : DialogStage(pad ? "ipad" : "iphone6") {}
     Ref<View> dialog(double w = 400, double h = 300)
     {
         auto v = make<View>(Rect(0, 0, w, h));
@@ -57,7 +57,7 @@ TEST(DVDialogManager, StackingAndOverlayRules)
                                        {Plain, true, false, true},
                                        {Plain, false, true, false}})) {
         SCOPED_TRACE(std::to_string(c.below) + (c.overlay ? " overlay" : " plain"));
-        Stage st;
+        DialogManagerStage st;
         auto lower = st.dialog(), upper = st.dialog();
         if (c.below != Nothing) st.manager->showDialog(lower, c.below == WithOverlay);
         st.manager->showDialog(upper, c.overlay);
@@ -84,7 +84,7 @@ TEST(DVDialogManager, StackingAndOverlayRules)
 
 TEST(DVDialogManager, PoppingUnknownOrEmptyAndFreedDialogs)
 {
-    Stage st;
+    DialogManagerStage st;
     auto a = st.dialog();
     st.manager->showDialog(a, true);
     st.manager->removeDialog(st.dialog()); // not on the stack: the top stays, shown
@@ -108,7 +108,7 @@ TEST(DVDialogManager, PoppingUnknownOrEmptyAndFreedDialogs)
 
 TEST(DVDialogManager, SlidesAndTheReturnOfASlidDialog)
 {
-    Stage st;
+    DialogManagerStage st;
     auto slid = st.dialog();
     int finished = 0;
     st.manager->showDialogWithSlidingAnimation(slid, true, true, [&] { ++finished; });
@@ -153,7 +153,7 @@ TEST(DVDialogManager, KeyboardAvoidance)
     for (auto c : std::to_array<Case>(
              {{true, Rect(0, 768, 1024, 352), 768, 10, 396}, {false, Rect(0, 667, 375, 216), 667, 0, 500}})) {
         SCOPED_TRACE(c.pad);
-        Stage st(c.pad);
+        DialogManagerStage st(c.pad);
         auto d = st.dialog(300, 500);
         st.manager->showDialog(d, true);
         const Rect home = d->frame();
@@ -176,7 +176,7 @@ TEST(DVDialogManager, KeyboardAvoidance)
     {
         // A shrunk dialog laid out again (a dialog above it popped while the keyboard shows) keeps its
         // first height to go back to, and gets it back even when the keyboard hides under another dialog.
-        Stage st;
+        DialogManagerStage st;
         auto d = st.dialog(300, 500);
         st.manager->showDialog(d, true);
         st.keyboard(true, Rect(0, 768, 1024, 352));
@@ -191,7 +191,7 @@ TEST(DVDialogManager, KeyboardAvoidance)
         st.manager->hideDialog(above);
         st.manager->hideDialog(d);
     }
-    Stage st;
+    DialogManagerStage st;
     st.keyboard(true, Rect(0, 768, 1024, 352));
     EXPECT_TRUE(st.manager->isKeyboardVisible()) << "recorded with no dialog";
     auto small = st.dialog(300, 200);
@@ -202,7 +202,7 @@ TEST(DVDialogManager, KeyboardAvoidance)
 
 TEST(DVDialogManager, ServesTheUnsavedWorkQuestionAndAlerts)
 {
-    Stage st;
+    DialogManagerStage st;
     auto services = std::make_unique<DVDialogServices>(*st.manager);
     EXPECT_EQ(DVDialogService::shared(), services.get());
     std::vector<DVUnsavedWorkAnswer> answers;

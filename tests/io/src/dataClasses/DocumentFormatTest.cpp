@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace documentformattest {
+
 using namespace KV::DVIO2;
 
 namespace {
@@ -190,3 +192,5 @@ TEST(DocumentFormat, SceneIndexesExtendWithZeros)
     for (int g = 0; g < 4; ++g) all.setGroupPatternIndex(g, g + 1);
     EXPECT_EQ(all.grouppatidx, (std::vector<int>{1, 2, 3, 4}));
 }
+
+} // namespace documentformattest

@@ -19,7 +19,7 @@ namespace {
 
 // An owner with a model: a gain in 0..100 whole steps. It clamps, rounds and sets the slider back from the
 // model, as every owner does; `echo` off stands for an owner that ignores proposals.
-struct Owner : DVSliderDelegate
+struct SliderOwner : DVSliderDelegate
 {
     int type = 3;
     bool vertical = false;
@@ -46,7 +46,7 @@ struct Stage
     Ref<ViewController> vc = make<ViewController>();
     Ref<DVSlider> slider;
 
-    Stage(Owner& owner, Rect frame, const char* profile = "ipad") : host(DeviceProfile::named(profile))
+    Stage(SliderOwner& owner, Rect frame, const char* profile = "ipad") : host(DeviceProfile::named(profile))
     {
         slider = make<DVSlider>(frame);
         slider->setDelegate(&owner);
@@ -81,7 +81,7 @@ TEST(DVSlider, ValueAndThumbPositionInBothOrientations)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " set " << c.set);
-        Owner owner;
+        SliderOwner owner;
         owner.type = c.type;
         owner.vertical = c.vertical;
         Stage s(owner, c.vertical ? Rect{100, 100, 40, 230} : Rect{100, 100, 230, 40});
@@ -111,7 +111,7 @@ TEST(DVSlider, DraggingProposesAndTheOwnerDecides)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Owner owner;
+        SliderOwner owner;
         owner.type = c.vertical ? 1 : 3;
         owner.vertical = c.vertical;
         owner.echo = c.echo;
@@ -147,7 +147,7 @@ TEST(DVSlider, FineTuneSlowsTheValueFarFromTheTrack)
     } cases[] = {{10, 0.3}, {20, 0.3}, {100, 0.15}, {164, 0.03}, {300, 0.03}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.across << " points across");
-        Owner owner;
+        SliderOwner owner;
         Stage s(owner, {100, 100, 230, 40});
         s.slider->setUseOffsetFineTune(true);
         s.slider->setValue(0.5);
@@ -165,7 +165,7 @@ TEST(DVSlider, DoubleTapProposesTheResetValueOnceWhenOn)
 {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset on" : "reset off");
-        Owner owner;
+        SliderOwner owner;
         Stage s(owner, {100, 100, 230, 40});
         s.slider->setValue(0.9);
         s.slider->setResetValue(0.3);
@@ -189,7 +189,7 @@ TEST(DVSlider, DoubleTapProposesTheResetValueOnceWhenOn)
 
 TEST(DVSlider, BuildsOncePerFrameAndKeepsTheValue)
 {
-    Owner owner;
+    SliderOwner owner;
     Stage s(owner, {100, 100, 230, 40});
     s.slider->setValue(0.5);
     const ImageView* thumb = s.slider->sliderImageView().get();
@@ -214,7 +214,7 @@ TEST(DVSlider, ATypeInTheWrongOrientationHasNoThumb)
                  {2, true, true},   {3, false, true},  {7, true, true},  {7, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << (c.vertical ? " vertical" : " horizontal"));
-        Owner owner;
+        SliderOwner owner;
         owner.type = c.type;
         owner.vertical = c.vertical;
         Stage s(owner, c.vertical ? Rect{0, 0, 60, 300} : Rect{0, 0, 300, 60});
@@ -224,7 +224,7 @@ TEST(DVSlider, ATypeInTheWrongOrientationHasNoThumb)
 
 TEST(DVSlider, DisabledIgnoresTouchesAndShowsTheDisabledThumb)
 {
-    Owner owner;
+    SliderOwner owner;
     Stage s(owner, {100, 100, 230, 40});
     s.slider->setValue(0.5);
     const Ref<Image> enabledThumb = s.slider->sliderImageView()->image();
@@ -269,7 +269,7 @@ TEST(DVSlider, FaderTrackSnapsToTheArtworkPeriod)
     // Built on the devices: the track and the travel follow the snapped height.
     for (const char* profile : {"iphone6", "ipadpro"}) {
         SCOPED_TRACE(profile);
-        Owner owner;
+        SliderOwner owner;
         owner.type = 2;
         owner.vertical = true;
         Stage s(owner, {20, 20, 60, 300}, profile);
@@ -310,7 +310,7 @@ TEST(DVSlider, FixturePageOnTheTabletAndAPhone)
             {2, true, true, false, 0.25, {130, 240, 60, 300}},
             {2, true, true, false, 0.9, {200, 240, 60, 300}},
         };
-        std::vector<Owner> owners(std::size(shown));
+        std::vector<SliderOwner> owners(std::size(shown));
         std::vector<Ref<DVSlider>> sliders;
         for (std::size_t i = 0; i < std::size(shown); ++i) {
             owners[i].type = shown[i].type;

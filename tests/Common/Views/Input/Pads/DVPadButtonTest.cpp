@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace padbuttontest {
+
 namespace {
 
 using D = DVPadButtonDrawing;
@@ -334,3 +336,5 @@ TEST(PadButtonFixture, EveryStateInTwoColoursOnTabletAndPhone)
         EXPECT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("pad-buttons-") + profile + ".png")));
     }
 }
+
+} // namespace padbuttontest
