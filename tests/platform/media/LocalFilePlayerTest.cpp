@@ -28,12 +28,12 @@ TEST(LocalFilePlayer, PlaysFromThePositionAtTheVolumeUntilTheEnd)
     const std::string path = dvtest::sandboxFile("local-player.wav");
     constexpr int kFrames = 4410;
     std::ofstream(path, std::ios::binary) << dvtest::toneWavBytes(44100, 1, kFrames, -1, 16000, 441);
-    struct Case
+    struct PlayCase
     {
         double from;
         float volume;
     };
-    for (const Case& c : {Case{0.0, 1.0f}, Case{0.05, 0.5f}, Case{0.0, 0.0f}}) {
+    for (const PlayCase& c : {PlayCase{0.0, 1.0f}, PlayCase{0.05, 0.5f}, PlayCase{0.0, 0.0f}}) {
         SCOPED_TRACE(c.volume);
         audio::NullAudioDevice* device = nullptr;
         media::LocalFilePlayer player(steppedDevice(&device));

@@ -20,6 +20,9 @@
 #include <fstream>
 #include <thread>
 
+// Test programs compile as one unit: this file's names stay its own.
+namespace exportzipdialogtest {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -275,3 +278,5 @@ TEST(DVExportToStompdeckViewController, TheOverlayReadsCompilingWhileTheExporter
     s.waitForEnd();
     EXPECT_EQ(shown, DVExportToStompdeckViewController::kCompilingText);
 }
+
+} // namespace exportzipdialogtest

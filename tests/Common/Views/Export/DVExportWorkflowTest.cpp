@@ -17,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 
+// Test programs compile as one unit: this file's names stay its own.
+namespace exportworkflowtest {
+
 using namespace ui;
 namespace fs = std::filesystem;
 
@@ -318,3 +321,5 @@ TEST(DVExportWorkflow, TheTabletClosesTheProjectDialogWhenTheSheetOpens)
         EXPECT_EQ(s.menu.sheet->shownActivities().size(), 3u) << "file sharing, open with, show in folder";
     }
 }
+
+} // namespace exportworkflowtest

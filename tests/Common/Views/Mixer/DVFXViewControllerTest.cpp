@@ -12,6 +12,9 @@
 
 #include <cmath>
 
+// Test programs compile as one unit: this file's names stay its own.
+namespace fxpaneltest {
+
 using namespace ui;
 using mixertest::MixerSession;
 
@@ -354,3 +357,5 @@ TEST_F(DVFXViewControllerTest, NoValuesBeforeTheTouchAreaOutgrowsTheKnob)
         EXPECT_FALSE(std::isnan(panel->xValue()) || std::isnan(panel->yValue()));
     }
 }
+
+} // namespace fxpaneltest

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// Test programs compile as one unit: this file's names stay its own.
+namespace keyspagetest {
+
 using namespace ui;
 
 namespace {
@@ -320,3 +323,5 @@ TEST_F(KeysPage, TheHeaderButtonsShowWhetherAScaleOrAChordModeIsOn)
     EXPECT_FALSE(page->headerView()->scaleButton()->isSelected());
     EXPECT_TRUE(page->headerView()->chordButton()->isSelected());
 }
+
+} // namespace keyspagetest
