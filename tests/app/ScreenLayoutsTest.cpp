@@ -17,7 +17,9 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Export/DVExportAudioViewController.h"
+#include "Common/Views/Export/DVExportToSoundCloudViewController.h"
 #include "Common/Views/Export/DVExportToStompdeckViewController.h"
+#include "Common/Views/Export/DVSoundCloudBaseViewController.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Import/DVImportFromDocumentViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
@@ -134,6 +136,8 @@ void registerEveryScreen()
     DVMixerViewController::registerLayout();
     DVMenuViewController::registerLayout();
     DVExportToStompdeckViewController::registerLayout();
+    DVExportToSoundCloudViewController::registerLayout();
+    DVSoundCloudBaseViewController::registerLayout();
 }
 
 std::string documents()
