@@ -1,0 +1,405 @@
+// The SoundCloud container and its upload form on the headless host, with the client talking to a loopback
+// server that plays the service: the browser login and its two endings, the fields an upload sends, the
+// file it sends (and the names that may not pick one), the end of an upload, sign-out and the stored
+// sharing options.
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/Consts/ConstStrings.h"
+#include "Common/Services/SoundCloud/SoundCloudWebManager.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Export/DVExportWorkflow.h"
+#include "Common/Views/Export/DVSoundCloudBaseViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/security/SecretStore.h"
+#include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/UiProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+// Test programs compile as one unit: this file's names stay its own.
+namespace dvsoundclouduploadtest {
+
+namespace fs = std::filesystem;
+using Request = dvtest::RawHttpServer::Request;
+using Response = dvtest::RawHttpServer::Response;
+
+namespace {
+
+constexpr char kToken[] = "tok-7";
+
+// What the export workflow would answer and hear.
+struct Workflow : DVSoundCloudBaseDelegate, DVExportWorkflowDataSource
+{
+    std::string name = "Jam", path;
+    std::vector<bool> closes;
+    int failures = 0;
+    void soundCloudControllerShouldClose(bool cancelled) override { closes.push_back(cancelled); }
+    void soundCloudControllerFailedToConnect() override { ++failures; }
+    std::string getExportedName() override { return name; }
+    std::string getExportedFilePath() override { return path; }
+    std::string getExportedWavFilePath() override { return path; }
+    bool getLoopable() override { return true; }
+};
+
+struct Stage : DialogStage
+{
+    std::mutex mutex;
+    int uploadStatus = 201;
+    dvtest::RawHttpServer server{[this](const Request& r) {
+        std::lock_guard lock(mutex);
+        if (r.target == "/api/tracks") return Response{uploadStatus, "{}"};
+        if (r.target == "/api/oauth2/token") return Response{200, R"({"access_token":"tok-7","scope":"*"})"};
+        if (r.target == "/api/me") return Response{200, R"({"username":"dj vale","id":5})"};
+        return Response{404, "{}"};
+    }};
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    security::MemorySecretStore secrets;
+    foundation::NotificationCenter center;
+    std::unique_ptr<SoundCloudWebManager> client;
+    std::vector<std::string> opened; // pages handed to the browser
+    bool browserTakesPages = true;
+    Workflow workflow;
+    ui::Ref<DVSoundCloudBaseViewController> container;
+
+    explicit Stage(const char* device, bool loggedIn) : DialogStage(device)
+    {
+        static int n = 0;
+        const std::string sandbox = std::getenv("DRUMVALE_ROOT");
+        defaults = std::make_unique<foundation::UserDefaults>(sandbox + "/sc-upload-" + std::to_string(++n) +
+                                                              ".plist");
+        defaults->setString(SoundCloudWebManager::kClientIDDefaultsKey, "client-1");
+        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
+        ProjectInfo::get().setProjectName("Project");
+        fs::remove_all(ConstStrings::sharedString().tmpPath());
+        fs::create_directories(ConstStrings::sharedString().tmpPath());
+        if (loggedIn) secrets.write(SoundCloudWebManager::kAccessTokenAccount, kToken);
+        makeClient();
+    }
+    void makeClient()
+    {
+        SoundCloudWebManager::Configuration config;
+        config.apiURL = server.url("/api");
+        config.connectPageURL = server.url("/connect");
+        client = std::make_unique<SoundCloudWebManager>(config, secrets, *defaults, center);
+    }
+    ~Stage()
+    {
+        if (DVAlertView* alert = DVAlertView::alertShowing(manager->currentView())) {
+            host.tap(alert->title() == "Export Complete" ? "Done" : "OK");
+            host.advance(0.5);
+        }
+        if (container) manager->removeDialog(container->viewRef());
+        container.reset();
+        host.advance(0.5);
+    }
+    DVSoundCloudBaseViewController& open()
+    {
+        DVSoundCloudBaseViewController::Environment env;
+        env.form.client = client.get();
+        env.form.center = &center;
+        env.form.defaults = defaults.get();
+        env.form.bpm = [] { return 120.0; };
+        env.form.stopAllVoices = [] {};
+        env.form.isOnline = [] { return true; };
+        env.form.dialogs = manager.get();
+        env.form.overlayParent = &root->view();
+        env.openInBrowser = [this](const std::string& url) {
+            std::lock_guard lock(mutex);
+            opened.push_back(url);
+            return browserTakesPages;
+        };
+        container = ui::make<DVSoundCloudBaseViewController>(env);
+        container->delegate = &workflow;
+        container->dataSource = &workflow;
+        manager->showDialog(*container);
+        settle();
+        return *container;
+    }
+    // Runs the main loop (the client's notifications, the browser's answer) until `done` or 10 s.
+    bool runUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 10000; ++i) {
+            if (done()) return true;
+            host.advance(0.01);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            host.advance(0.02);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    DVExportToSoundCloudViewController& form() { return *container->soundCloudExportView(); }
+    bool formShown() const
+    {
+        auto* f = container->soundCloudExportView();
+        return f && f->isViewLoaded() && f->view().superview() != nullptr;
+    }
+    std::vector<Request> uploads() const
+    {
+        std::vector<Request> found;
+        for (const Request& r : server.requests())
+            if (r.target == "/api/tracks") found.push_back(r);
+        return found;
+    }
+    std::size_t openedCount()
+    {
+        std::lock_guard lock(mutex);
+        return opened.size();
+    }
+    // Share, then run until the upload has ended one way or the other.
+    void share()
+    {
+        form().clickShare();
+        runUntil([this] { return form().exportProgressView() == nullptr; });
+        settle();
+    }
+    std::string tmp(const std::string& file) const
+    {
+        return (fs::path(ConstStrings::sharedString().tmpPath()) / file).string();
+    }
+};
+
+std::string part(const std::string& name, const std::string& value)
+{
+    return "name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+} // namespace
+
+TEST(DVSoundCloudUpload, LoginRunsInTheBrowserAndEndsWithTheClientsNotification)
+{
+    struct Case
+    {
+        const char* ending; // "login", "denied", "cancel", "browser refuses"
+        bool formShown;
+        std::vector<bool> closes;
+        int failures;
+    };
+    const Case cases[] = {
+        {"login", true, {}, 0},
+        {"denied", false, {true}, 0},
+        {"cancel", false, {true}, 0},
+        {"browser refuses", false, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        Stage s("ipad", false);
+        s.browserTakesPages = std::string(c.ending) != "browser refuses";
+        DVSoundCloudBaseViewController& box = s.open();
+        ASSERT_TRUE(s.runUntil([&] { return s.openedCount() == 1; }));
+        EXPECT_EQ(s.opened[0].rfind(s.server.url("/connect?"), 0), 0u) << s.opened[0];
+        EXPECT_EQ(box.titleLabel().text(), "Connect to SoundCloud");
+        EXPECT_FALSE(s.formShown());
+        if (std::string(c.ending) == "login") {
+            EXPECT_TRUE(box.isWaitingForLogin());
+            EXPECT_FALSE(box.waitingLabel().isHidden());
+            s.host.advance(0.1);
+            ASSERT_TRUE(s.host.renderPNG(uiprobe::fixturePath("soundcloud-login-waiting-ipad.png")));
+            // The browser's redirect reaches the client, which fetches the token and posts the change.
+            const std::string& page = s.opened[0];
+            const std::size_t at = page.find("state=") + 6;
+            const std::string state = page.substr(at, page.find('&', at) - at);
+            s.client->handleAuthorizationCallback("drumvale2-soundcloud://callback?code=c0de&state=" + state);
+            ASSERT_TRUE(s.runUntil([&] { return s.formShown(); }));
+        } else if (std::string(c.ending) == "denied") {
+            s.center.post(foundation::Notification{kDVSoundCloudLoginCanceled, nullptr, {}, {}});
+        } else if (std::string(c.ending) == "cancel") {
+            s.host.tap("Cancel");
+        }
+        s.settle();
+        EXPECT_EQ(s.workflow.closes, c.closes);
+        EXPECT_EQ(s.workflow.failures, c.failures);
+        EXPECT_EQ(s.formShown(), c.formShown);
+        EXPECT_EQ(box.isWaitingForLogin(), false);
+    }
+}
+
+TEST(DVSoundCloudUpload, LoggedInOpensTheFormWithTheExportAndSignOutReturnsToTheLogin)
+{
+    for (const char* device : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(device);
+        Stage s(device, true);
+        s.workflow.name = "Night Loop";
+        s.workflow.path = s.tmp("Night Loop.wav");
+        DVSoundCloudBaseViewController& box = s.open();
+        ASSERT_TRUE(s.formShown());
+        EXPECT_EQ(s.openedCount(), 0u);
+        EXPECT_EQ(box.titleLabel().text(), "Upload to SoundCloud");
+        EXPECT_TRUE(box.cancelButton().isHidden());
+        DVExportToSoundCloudViewController& f = s.form();
+        EXPECT_EQ(f.trackName().text(), "Night Loop");
+        EXPECT_EQ(f.exportFilePath, s.workflow.path);
+        EXPECT_TRUE(f.twitterSwitch().isHidden());
+        EXPECT_TRUE(f.connectFacebookButton().isHidden());
+        ASSERT_TRUE(s.runUntil([&] { return f.userNameLabel().text() == "Connected as dj vale"; }));
+        s.host.advance(0.1);
+        ASSERT_TRUE(
+            s.host.renderPNG(uiprobe::fixturePath(std::string("soundcloud-upload-") + device + ".png")));
+
+        f.clickSignOut();
+        s.settle();
+        EXPECT_FALSE(s.client->isLoggedIn());
+        EXPECT_FALSE(s.formShown());
+        EXPECT_TRUE(box.isWaitingForLogin());
+        EXPECT_EQ(s.openedCount(), 1u);
+        EXPECT_TRUE(s.workflow.closes.empty());
+    }
+}
+
+TEST(DVSoundCloudUpload, TheUploadSendsTheFormsFields)
+{
+    struct Case
+    {
+        const char* title;
+        bool isPublic, twitterOn;
+    };
+    // A title that looks like a path is only a title: the file is the export's.
+    const Case cases[] = {{"Night Loop", true, true}, {"../x", false, false}, {"a\"b", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Stage s("ipad", true);
+        s.workflow.path = s.tmp("render.wav");
+        std::ofstream(s.workflow.path, std::ios::binary) << std::string(5000, 'w');
+        s.open();
+        DVExportToSoundCloudViewController& f = s.form();
+        f.setProjectName(c.title);
+        c.isPublic ? f.clickPublic() : f.clickPrivate();
+        f.twitterSwitch().setOn(c.twitterOn);
+        EXPECT_EQ(f.twitterSwitch().isEnabled(), c.isPublic);
+        EXPECT_EQ(f.connectTwitterButton().isEnabled(), c.isPublic);
+        EXPECT_EQ(!f.publicCheck().isHidden(), c.isPublic);
+        EXPECT_EQ(!f.privateCheck().isHidden(), !c.isPublic);
+        s.share();
+        const auto ups = s.uploads();
+        ASSERT_EQ(ups.size(), 1u);
+        const std::string& body = ups[0].body;
+        EXPECT_EQ(ups[0].header("authorization"), std::string("OAuth ") + kToken);
+        for (const std::string& want :
+             {part("track[title]", c.title), part("track[sharing]", c.isPublic ? "public" : "private"),
+              part("track[bpm]", "120.0"), part("track[track_type]", "loop"),
+              part("track[downloadable]", "true"), std::string("filename=\"render.wav\""),
+              std::string(5000, 'w')})
+            EXPECT_NE(body.find(want), std::string::npos) << want;
+        // No connections are known, so nothing is shared on.
+        EXPECT_EQ(body.find("track[shared_to]"), std::string::npos);
+        // A 2xx answer completes the upload: the done alert, then the container closes as uploaded.
+        EXPECT_TRUE(f.exportSuccess);
+        DVAlertView* alert = DVAlertView::alertShowing(s.manager->currentView());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), "Export Complete");
+        EXPECT_EQ(alert->message(), "Your track had been uploaded to SoundCloud!");
+        s.host.tap("Done");
+        s.settle();
+        EXPECT_EQ(s.workflow.closes, std::vector<bool>{false});
+    }
+}
+
+TEST(DVSoundCloudUpload, WithoutAnExportTheTrackNameMustBeAPlainFileName)
+{
+    struct Case
+    {
+        const char* name;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {"Jam", true},   {"../x", false}, {"..", false},   {"a/b", false},
+        {"a\\b", false}, {"a\nb", false}, {"Gone", false}, // a plain name whose file is missing
+    };
+    Stage s("ipad", true);
+    s.workflow.path.clear();
+    std::ofstream(s.tmp("Jam.wav"), std::ios::binary) << "jam";
+    std::ofstream(s.tmp("../x.wav"), std::ios::binary) << "outside";
+    s.open();
+    DVExportToSoundCloudViewController& f = s.form();
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.setProjectName(c.name);
+        s.share();
+        EXPECT_EQ(s.uploads().size(), sent + (c.uploads ? 1 : 0));
+        if (c.uploads) {
+            EXPECT_NE(s.uploads().back().body.find("filename=\"Jam.wav\""), std::string::npos);
+            s.host.tap("Done");
+            s.settle();
+            ++sent;
+            continue;
+        }
+        // A missing file ends as an upload that did not happen: no alert, the form stays.
+        EXPECT_FALSE(f.exportSuccess);
+        EXPECT_EQ(DVAlertView::alertShowing(s.manager->currentView()), nullptr);
+        EXPECT_TRUE(s.formShown());
+    }
+    fs::remove(s.tmp("../x.wav"));
+}
+
+TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteClosesTheOverlaySilently)
+{
+    Stage s("iphone6", true);
+    s.workflow.path = s.tmp("render.wav");
+    std::ofstream(s.workflow.path, std::ios::binary) << std::string(100, 'w');
+    s.uploadStatus = 500;
+    s.open();
+    DVExportToSoundCloudViewController& f = s.form();
+    s.share();
+    ASSERT_EQ(s.uploads().size(), 1u);
+    EXPECT_LT(s.client->getUploadProgress(), 1.0f);
+    EXPECT_FALSE(f.exportSuccess);
+    EXPECT_EQ(f.exportProgressView(), nullptr);
+    EXPECT_EQ(DVAlertView::alertShowing(s.manager->currentView()), nullptr);
+    EXPECT_TRUE(s.workflow.closes.empty());
+    // The user may try again; Cancel then closes as cancelled.
+    s.uploadStatus = 201;
+    s.share();
+    EXPECT_TRUE(f.exportSuccess);
+    s.host.tap("Done");
+    s.settle();
+    EXPECT_EQ(s.workflow.closes, std::vector<bool>{false});
+}
+
+TEST(DVSoundCloudUpload, TheSharingOptionsAreStoredAsThreeFlags)
+{
+    struct Case
+    {
+        foundation::Array stored;
+        bool isPublic, twitter, facebook;
+    };
+    const Case cases[] = {
+        {{foundation::Value(false), foundation::Value(true), foundation::Value(true)}, false, true, true},
+        {{foundation::Value(true), foundation::Value(false), foundation::Value(true)}, true, false, true},
+        {{foundation::Value(false), foundation::Value(true)}, true, false, false}, // two flags: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.size());
+        Stage s("ipad", true);
+        s.defaults->setArray(DVExportToSoundCloudViewController::kSwitchesKey, c.stored);
+        s.open();
+        DVExportToSoundCloudViewController& f = s.form();
+        EXPECT_EQ(f.publicButton().isSelected(), c.isPublic);
+        EXPECT_EQ(f.privateButton().isSelected(), !c.isPublic);
+        EXPECT_EQ(f.twitterSwitch().isOn(), c.twitter);
+        EXPECT_EQ(f.facebookSwitch().isOn(), c.facebook);
+        f.clickPrivate();
+        f.facebookSwitch().setOn(true);
+        s.manager->removeDialog(s.container->viewRef());
+        s.container.reset();
+        s.host.advance(0.5);
+        const auto written = s.defaults->arrayForKey(DVExportToSoundCloudViewController::kSwitchesKey);
+        ASSERT_TRUE(written && written->size() == 3);
+        EXPECT_FALSE(*(*written)[0].getBool());
+        EXPECT_TRUE(*(*written)[2].getBool());
+    }
+}
+
+} // namespace dvsoundclouduploadtest
