@@ -198,10 +198,9 @@ void DVSoundCloudBaseViewController::processSoundCloudLogin()
         showSoundCloudExportView();
         return;
     }
-    // A logout seen while the form is up is the form's own sign-out, which brings the login back itself.
-    if (!soundCloudExportView_ || !soundCloudExportView_->isViewLoaded() ||
-        !soundCloudExportView_->view().superview())
-        showSoundCloudConnectView();
+    // A logout while the login already waits (the form's sign-out brings it back itself) starts no
+    // second login.
+    if (!m_waitingForLogin) showSoundCloudConnectView();
 }
 
 void DVSoundCloudBaseViewController::showSoundCloudExportView()

@@ -314,8 +314,9 @@ TEST(DVSoundCloudUpload, WithoutAnExportTheTrackNameMustBeAPlainFileName)
         bool uploads;
     };
     const Case cases[] = {
-        {"Jam", true},   {"../x", false}, {"..", false},   {"a/b", false},
+        {"../x", false}, {"..", false},   {"a/b", false},
         {"a\\b", false}, {"a\nb", false}, {"Gone", false}, // a plain name whose file is missing
+        {"Jam", true},                                     // last: the done alert closes the form
     };
     Stage s("ipad", true);
     s.workflow.path.clear();
