@@ -214,7 +214,11 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
         content.addSubview(header);
         auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
                                   ui::make<ui::Button>(ui::Rect(6, 0, 70, scFormLayout::kHeaderHeight)));
-        setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
+        // A phone's form fills the screen: its Cancel is a plain title in the header.
+        cancel.setTitle("Cancel", ui::kStateNormal);
+        cancel.setTitleFont(ui::Font::named("HelveticaNeue", 14));
+        cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
+        cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
         content.addSubview(owner.m_cancelButton);
         const double shareY = scFormLayout::kHeaderHeight + 4 + scFormLayout::kLabelHeight + 10 +
                               scFormLayout::kFieldHeight + 14 + 2 * scFormLayout::kOptionHeight + 12;

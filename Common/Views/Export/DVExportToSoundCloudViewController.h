@@ -123,7 +123,7 @@ private:
         bool fillsScreen; // a phone: the screen
         ui::Size content; // the scroll view's content
     };
-    static constexpr Metrics kPadMetrics{{420, 470}, false, {325, 346}};
+    static constexpr Metrics kPadMetrics{{420, 264}, false, {325, 346}};
     static constexpr Metrics kPhoneMetrics{{0, 0}, true, {320, 585}};
     static void build(ui::LayoutContext& ctx, DVExportToSoundCloudViewController& owner);
     DVExportToSoundCloudViewController& loaded()

@@ -66,7 +66,7 @@ private:
         ui::Size size;    // the box on the tablet
         bool fillsScreen; // a phone: the screen
     };
-    static constexpr Metrics kPadMetrics{{420, 520}, false};
+    static constexpr Metrics kPadMetrics{{420, 310}, false};
     static constexpr Metrics kPhoneMetrics{{0, 0}, true};
     static void build(ui::LayoutContext& ctx, DVSoundCloudBaseViewController& owner);
     DVSoundCloudBaseViewController& loaded()
