@@ -2,10 +2,10 @@
 
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "Common/Services/SoundPacks/DVNetworkMonitor.h"
@@ -373,7 +373,7 @@ void DVExportToSoundCloudViewController::clickShare()
     if (m_env.stopAllVoices)
         m_env.stopAllVoices();
     else
-        AudioEngine::get().stopAllVoices(-1);
+        DVDispatcher::sharedInstance().stopAllVoices();
     view().endEditing(true);
     exportProgressView_ = ui::make<DVProgressOverlayViewController>();
     exportProgressView_->setDelegate(this);

@@ -57,7 +57,7 @@ public:
         foundation::NotificationCenter* center = nullptr; // null: the default centre
         foundation::UserDefaults* defaults = nullptr;     // null: the standard defaults
         std::function<double()> bpm;                      // unset: the session's tempo
-        std::function<void()> stopAllVoices;              // unset: the audio engine's
+        std::function<void()> stopAllVoices;              // unset: the dispatcher's
         std::function<bool()> isOnline;                   // unset: the internet monitor's answer
         DVDialogManager* dialogs = nullptr;               // null: the shared dialog stack
         ui::View* overlayParent = nullptr;                // null: the window's root view
