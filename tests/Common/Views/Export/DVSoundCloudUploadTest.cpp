@@ -100,7 +100,8 @@ struct Stage : DialogStage
         container.reset();
         host.advance(0.5);
     }
-    DVSoundCloudBaseViewController& open()
+    DVSoundCloudBaseViewController& open(DVSoundCloudBaseDelegate* delegate = nullptr,
+                                         DVExportWorkflowDataSource* dataSource = nullptr)
     {
         DVSoundCloudBaseViewController::Environment env;
         env.form.client = client.get();
@@ -117,8 +118,8 @@ struct Stage : DialogStage
             return browserTakesPages;
         };
         container = ui::make<DVSoundCloudBaseViewController>(env);
-        container->delegate = &workflow;
-        container->dataSource = &workflow;
+        container->delegate = delegate ? delegate : &workflow;
+        container->dataSource = dataSource ? dataSource : &workflow;
         manager->showDialog(*container);
         settle();
         return *container;
@@ -401,6 +402,43 @@ TEST(DVSoundCloudUpload, TheSharingOptionsAreStoredAsThreeFlags)
         EXPECT_FALSE(*(*written)[0].getBool());
         EXPECT_TRUE(*(*written)[2].getBool());
     }
+}
+
+TEST(DVSoundCloudUpload, AnUploadEndsTheExportOnceAndItsFileGoes)
+{
+    struct Menu : DVExportWorkflowDelegate
+    {
+        ui::Ref<ui::ViewController> root;
+        std::vector<bool> exits;
+        void exitExportWorkflow(bool cancelled) override { exits.push_back(cancelled); }
+        void exportWorkflowShowShareSheet(const ui::Ref<ui::ActivityViewController>&,
+                                          const ui::Rect&) override
+        {}
+        void exportWorkflowTransitionToSoundCloud() override {}
+        void exportWorkflowCannotConnectToSoundCloud() override {}
+        ui::View* getExportWorkflowSuperView() override { return &root->view(); }
+        void exportAudioFileShouldClose() override {}
+        void exportProjectShouldClose() override {}
+    };
+    Stage s("ipad", true);
+    Menu menu;
+    menu.root = s.root;
+    DVExportWorkflow workflow;
+    workflow.delegate = &menu;
+    const std::string wav = s.tmp("Jam.wav");
+    std::ofstream(wav, std::ios::binary) << "RIFF....WAVE";
+    workflow.exportAudioRenderComplete(wav, std::nullopt, "Jam", false, true, false);
+    s.host.runUntilIdle();
+    s.open(&workflow, &workflow);
+    EXPECT_EQ(s.form().exportFilePath, wav);
+    EXPECT_EQ(s.form().trackName().text(), "Jam");
+    s.share();
+    ASSERT_EQ(s.uploads().size(), 1u);
+    EXPECT_NE(s.uploads()[0].body.find("RIFF....WAVE"), std::string::npos);
+    s.host.tap("Done");
+    s.settle();
+    EXPECT_EQ(menu.exits, std::vector<bool>{false});
+    EXPECT_FALSE(fs::exists(wav));
 }
 
 } // namespace dvsoundclouduploadtest
