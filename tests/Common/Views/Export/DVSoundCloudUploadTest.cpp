@@ -206,8 +206,6 @@ TEST(DVSoundCloudUpload, LoginRunsInTheBrowserAndEndsWithTheClientsNotification)
         if (std::string(c.ending) == "login") {
             EXPECT_TRUE(box.isWaitingForLogin());
             EXPECT_FALSE(box.waitingLabel().isHidden());
-            s.host.advance(0.1);
-            ASSERT_TRUE(s.host.renderPNG(uiprobe::fixturePath("soundcloud-login-waiting-ipad.png")));
             // The browser's redirect reaches the client, which fetches the token and posts the change.
             const std::string& page = s.opened[0];
             const std::size_t at = page.find("state=") + 6;
@@ -255,6 +253,9 @@ TEST(DVSoundCloudUpload, LoggedInOpensTheFormWithTheExportAndSignOutReturnsToThe
         EXPECT_FALSE(s.formShown());
         EXPECT_TRUE(box.isWaitingForLogin());
         EXPECT_EQ(s.openedCount(), 1u);
+        s.host.advance(0.1);
+        ASSERT_TRUE(s.host.renderPNG(
+            uiprobe::fixturePath(std::string("soundcloud-login-waiting-") + device + ".png")));
         EXPECT_TRUE(s.workflow.closes.empty());
     }
 }
