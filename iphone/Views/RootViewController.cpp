@@ -1,17 +1,112 @@
 #include "iphone/Views/RootViewController.h"
 
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/DeviceProfile.h"
+#include "platform/ui/ScrollView.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How far the mixer scrolls past the pads: the group buttons stay in sight above it.
+constexpr double kGroupButtonsShownTall = 66;
+constexpr double kGroupButtonsShownShort = 48;
+// On the short phone the mixer takes the strip the hidden bottom toolbar leaves.
+constexpr double kShortMixerLift = 8;
+constexpr double kShortMixerGrowth = 25;
+
+ui::AnimationOptions slide(bool animated)
+{
+    ui::AnimationOptions o;
+    o.duration = animated ? RootViewController::kSlideDuration : 0;
+    o.beginFromCurrentState = true;
+    return o;
+}
+
+void postScreenWillChange(DVScreen s)
+{
+    foundation::Dictionary info;
+    info.set(kDVPhoneNewScreenKey, static_cast<std::int64_t>(s));
+    foundation::NotificationCenter::defaultCenter().post(kDVPhoneScreenWillChange, nullptr, {}, std::move(info));
+}
+
+void postToolOverlayWillShow()
+{
+    foundation::NotificationCenter::defaultCenter().post(kDVToolOverlayWillShow);
+}
+
+bool sameRect(const ui::Rect& a, const ui::Rect& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+} // namespace
 
 RootViewController::RootViewController(SessionMgr& session, DVRootHooks hooks,
                                        ui::Ref<ui::ViewController> content,
-                                       std::function<bool()> saveOpenProject)
-    : DVRootBase(session, std::move(hooks), std::move(content)), m_saveOpenProject(std::move(saveOpenProject))
+                                       std::function<bool()> saveOpenProject, DVPhoneRootHooks phone)
+    : DVRootBase(session, std::move(hooks), std::move(content)), m_phone(std::move(phone)),
+      m_saveOpenProject(std::move(saveOpenProject))
 {}
 
 RootViewController::~RootViewController()
 {
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_browserReadyObserver);
     releaseUnsaveWorkView();
+}
+
+void RootViewController::viewDidLoad()
+{
+    ui::View& root = view();
+    m_centerView = ui::make<ui::ScrollView>();
+    m_centerView->setScrollEnabled(false);
+    m_mainView = ui::make<ui::View>();
+    m_mixerView = ui::make<ui::View>();
+    m_centerView->addSubview(m_mixerView);
+    m_centerView->addSubview(m_mainView);
+    m_topView = ui::make<ui::View>();
+    m_bottomView = ui::make<ui::View>();
+    m_overlayView = ui::make<ui::View>();
+    m_overlayView->setHidden(true);
+    root.addSubview(m_centerView);
+    root.addSubview(m_overlayView);
+    root.addSubview(m_topView);
+    root.addSubview(m_bottomView);
+    layoutStrips();
+    m_screen = DVScreenPerformance;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+    m_browserReadyObserver = foundation::NotificationCenter::defaultCenter().addObserver(
+        kDVSoundBrowserReadyToDisplay, [this](const foundation::Notification&) { showSoundBrowser(); });
+    // The content (the controls gallery until the screens exist), the microphone and the working copy.
+    DVRootBase::viewDidLoad();
+    m_startedFromQuickAction = false;
+    // Force touch follows the device.
+    session().Enable3DTouch(ui::DeviceProfile::current().forceTouch);
+}
+
+void RootViewController::viewWillAppear(bool)
+{
+    const ui::Rect v = view().bounds();
+    // The interface is portrait only.
+    if (v.width() > v.height()) return;
+    layoutStrips();
+}
+
+void RootViewController::layoutStrips()
+{
+    const ui::Rect v = view().bounds();
+    const double w = v.width();
+    m_topView->setFrame({0, 0, w, kTopToolbarHeight});
+    m_bottomView->setFrame({0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight});
+    const double mainHeight = v.height() - kBottomToolbarHeight - kTopToolbarHeight;
+    m_centerView->setFrame({0, kTopToolbarHeight, w, mainHeight});
+    m_mainView->setFrame({0, 0, w, mainHeight});
+    m_mixerView->setFrame({0, mainHeight, w, mainHeight});
+    m_centerView->setContentSize({w, mainHeight * 2});
 }
 
 void RootViewController::processLoadingNewProject()
@@ -19,6 +114,306 @@ void RootViewController::processLoadingNewProject()
     // The main view, the mixer and the tempo label reload here once they exist.
     session().SetSelectedGroup(session().GetSelectedGroup());
 }
+
+// --- The overlay host ---------------------------------------------------------------------------------
+
+ui::ViewController& RootViewController::panel(DVPhonePanel p)
+{
+    ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
+    if (!slot) slot = m_phone.makePanel ? m_phone.makePanel(p) : nullptr;
+    if (!slot) slot = ui::make<ui::ViewController>();
+    return *slot;
+}
+
+bool RootViewController::currentPanel(DVPhonePanel& p) const
+{
+    if (m_current == nullptr) return false;
+    for (int i = 0; i < kDVPhonePanelCount; ++i) {
+        if (m_panels[i].get() == m_current) {
+            p = static_cast<DVPhonePanel>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RootViewController::dropPanel(DVPhonePanel p)
+{
+    ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
+    if (slot && slot->isViewLoaded()) slot->view().removeFromSuperview();
+    slot.reset();
+}
+
+void RootViewController::presentPanel(DVPhonePanel p, const ui::Rect& frame)
+{
+    panel(p);
+    presentViewController(m_panels[index(p)], frame);
+}
+
+void RootViewController::presentViewController(const ui::Ref<ui::ViewController>& controller,
+                                               const ui::Rect& frame)
+{
+    if (!controller) return;
+    const bool noteRepeat = controller == m_panels[index(DVPhonePanel::NoteRepeat)];
+    // The note-repeat settings sit over the pads the notes are held on; every other panel covers them.
+    double offset = 0;
+    if (noteRepeat)
+        offset = UIDevicePlatform::isTallPhoneScreen() ? 3 : 0;
+    else if (m_phone.releaseHeldNotes)
+        m_phone.releaseHeldNotes();
+    hideCurrentOverlayViewController();
+    moveToScreen(DVScreenPerformance, false);
+    m_overlayView->setFrame(frame);
+    ui::View& shown = controller->view();
+    ui::Rect inside = m_overlayView->bounds();
+    inside.origin.y += offset;
+    shown.setFrame(inside);
+    m_overlayView->addSubview(controller->viewRef());
+    m_overlayView->setHidden(false);
+    ui::View& root = view();
+    if (sameRect(frame, rectExcludingTopToolbar())) {
+        root.bringSubviewToFront(*m_overlayView);
+        root.bringSubviewToFront(*m_topView);
+    } else if (sameRect(frame, rectExcludingBothToolbars())) {
+        root.bringSubviewToFront(*m_topView);
+        root.bringSubviewToFront(*m_bottomView);
+    } else if (sameRect(frame, rectExcludingBottomToolbar()) ||
+               sameRect(frame, rectExcludingBothToolbarsAndTimeline())) {
+        root.bringSubviewToFront(*m_overlayView);
+        root.bringSubviewToFront(*m_bottomView);
+    }
+    m_current = controller.get();
+}
+
+void RootViewController::hideCurrentOverlayViewController()
+{
+    if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(false);
+    if (m_overlayView) {
+        for (const ui::Ref<ui::View>& v : std::vector<ui::Ref<ui::View>>(m_overlayView->subviews()))
+            v->removeFromSuperview();
+        m_overlayView->setHidden(true);
+    }
+    // The toolbars deselect their panel buttons here once they exist.
+    cleanupPresentedViewControllerIfNeeded();
+}
+
+void RootViewController::cleanupPresentedViewControllerIfNeeded()
+{
+    if (m_phone.isPatternEditOpen && m_phone.isPatternEditOpen() && m_phone.openPatternEdit)
+        m_phone.openPatternEdit(false, false);
+    DVPhonePanel p{};
+    if (!currentPanel(p)) {
+        m_current = nullptr;
+        return;
+    }
+    // The menu, the velocity page and the sample screen start fresh each time; the others keep their state.
+    switch (p) {
+    case DVPhonePanel::Menu:
+    case DVPhonePanel::Velocity:
+    case DVPhonePanel::SampleEdit:
+        dropPanel(p);
+        break;
+    case DVPhonePanel::Tempo:
+    case DVPhonePanel::NoteRepeat:
+    case DVPhonePanel::SoundBrowser:
+        break;
+    }
+    m_current = nullptr;
+}
+
+ui::Rect RootViewController::rectExcludingTopToolbar()
+{
+    const ui::Rect v = view().bounds();
+    const ui::Rect t = m_topView->frame();
+    return {0, t.maxY() - 3, v.width(), v.height() - t.height() + 3};
+}
+
+ui::Rect RootViewController::rectExcludingBottomToolbar()
+{
+    const ui::Rect v = view().bounds();
+    return {0, 0, v.width(), v.height() - m_bottomView->frame().height() + 1};
+}
+
+ui::Rect RootViewController::rectExcludingBothToolbars()
+{
+    const ui::Rect v = view().bounds();
+    const ui::Rect t = m_topView->frame();
+    return {0, t.maxY() - 3, v.width(), v.height() - t.height() + 3 - m_bottomView->frame().height() + 1};
+}
+
+ui::Rect RootViewController::rectExcludingBothToolbarsAndTimeline()
+{
+    ui::Rect r = rectExcludingBothToolbars();
+    return {r.x(), r.y() + kTimelineHeight, r.width(), r.height() - kTimelineHeight};
+}
+
+ui::Rect RootViewController::rectExcludingBothToolbarsAndHiddenTimeline()
+{
+    // On the short phone the timeline is mostly hidden, and the page goes up to the toolbar.
+    const double t = UIDevicePlatform::isTallPhoneScreen() ? kTimelineHeight : 0;
+    ui::Rect r = rectExcludingBothToolbars();
+    return {r.x(), r.y() + t, r.width(), r.height() - t};
+}
+
+ui::Rect RootViewController::rectShortBottomOverlay()
+{
+    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const double h = tall ? 62 : 50;
+    const double d = tall ? 2 : -1;
+    return {0, m_bottomView->frame().y() - 1 - h - d, view().bounds().width(), h};
+}
+
+// --- Screens ------------------------------------------------------------------------------------------
+
+void RootViewController::moveToScreen(DVScreen screen, bool animated)
+{
+    if (m_screen != screen) {
+        if (screen == DVScreenPerformance)
+            moveFromMixerToPerformanceScreen(animated);
+        else
+            moveToMixerScreen(animated);
+    }
+    m_screen = screen;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(screen);
+}
+
+void RootViewController::moveToMixerScreen(bool animated)
+{
+    postScreenWillChange(DVScreenMixer);
+    m_lastMoveAnimated = animated;
+    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const double mainHeight = m_mainView->frame().height();
+    ui::animate(slide(animated), [&] {
+        if (!tall) {
+            ui::Rect m = m_mixerView->frame();
+            m_mixerView->setFrame({m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
+        }
+        const double shown = tall ? kGroupButtonsShownTall : kGroupButtonsShownShort;
+        m_centerView->setContentOffset({0, mainHeight - shown + 1});
+        ui::Rect b = m_bottomView->frame();
+        b.origin.y += b.height();
+        m_bottomView->setFrame(b);
+    });
+    m_screen = DVScreenMixer;
+    hideCurrentOverlayViewController();
+}
+
+void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
+{
+    m_lastMoveAnimated = animated;
+    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    ui::animate(
+        slide(animated),
+        [&] {
+            m_centerView->setContentOffset({0, 0});
+            ui::Rect b = m_bottomView->frame();
+            b.origin.y -= b.height();
+            m_bottomView->setFrame(b);
+        },
+        [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
+            if (alive.expired() || tall) return;
+            ui::Rect m = m_mixerView->frame();
+            m_mixerView->setFrame({m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
+        });
+    m_screen = DVScreenPerformance;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+}
+
+// --- What the toolbars and panels ask -----------------------------------------------------------------
+
+void RootViewController::didOpenMenu()
+{
+    // The menu is an overlay over the performance screen: the stored screen stays 1.
+    postScreenWillChange(DVScreenMenu);
+    presentPanel(DVPhonePanel::Menu, rectExcludingBothToolbars());
+}
+
+void RootViewController::didOpenBPM()
+{
+    postToolOverlayWillShow();
+    presentPanel(DVPhonePanel::Tempo, rectExcludingTopToolbar());
+}
+
+void RootViewController::didOpenMixer()
+{
+    DVPhonePanel p{};
+    const bool under = currentPanel(p);
+    const bool animated =
+        !(under && (p == DVPhonePanel::Menu || p == DVPhonePanel::Tempo || p == DVPhonePanel::Velocity));
+    moveToScreen(DVScreenMixer, animated);
+}
+
+void RootViewController::didCloseMixer()
+{
+    moveFromMixerToPerformanceScreen(true);
+}
+
+void RootViewController::willStartRecording()
+{
+    DVPhonePanel p{};
+    if (currentPanel(p) && (p == DVPhonePanel::NoteRepeat || p == DVPhonePanel::Velocity)) return;
+    hideCurrentOverlayViewController();
+}
+
+void RootViewController::didStartRecording()
+{
+    moveToScreen(DVScreenPerformance, true);
+    didClosePatternEdit();
+}
+
+void RootViewController::didOpenNoteRepeat()
+{
+    if (m_phone.isPatternEditOpen && m_phone.isPatternEditOpen() && m_phone.openPatternEdit)
+        m_phone.openPatternEdit(false, true);
+    presentPanel(DVPhonePanel::NoteRepeat, rectShortBottomOverlay());
+    if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(true);
+}
+
+void RootViewController::didOpenVelocity()
+{
+    postToolOverlayWillShow();
+    presentPanel(DVPhonePanel::Velocity, rectExcludingBothToolbarsAndHiddenTimeline());
+}
+
+void RootViewController::didOpenSampleEdit()
+{
+    postToolOverlayWillShow();
+    presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
+}
+
+void RootViewController::didOpenSoundBrowser()
+{
+    // The browser prepares itself and posts "DVSoundBrowserReadyToDisplay" when it may show.
+    m_waitingForBrowser = true;
+    panel(DVPhonePanel::SoundBrowser);
+}
+
+void RootViewController::showSoundBrowser()
+{
+    if (m_waitingForBrowser) {
+        postToolOverlayWillShow();
+        presentPanel(DVPhonePanel::SoundBrowser, rectExcludingBottomToolbar());
+    }
+    m_waitingForBrowser = false;
+}
+
+void RootViewController::didOpenPatternEdit()
+{
+    DVPhonePanel p{};
+    const bool under = currentPanel(p);
+    const bool animated = !under || p == DVPhonePanel::NoteRepeat;
+    if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(false);
+    hideCurrentOverlayViewController();
+    m_lastPatternEditAnimated = animated;
+    if (m_phone.openPatternEdit) m_phone.openPatternEdit(true, animated);
+}
+
+void RootViewController::didClosePatternEdit()
+{
+    if (m_phone.openPatternEdit) m_phone.openPatternEdit(false, true);
+}
+
+// --- The unsaved-work question and the quick actions -------------------------------------------------
 
 void RootViewController::showUnsavedWorkView(DVUnsavedWorkDelegate* delegate)
 {
@@ -59,23 +454,90 @@ void RootViewController::releaseUnsaveWorkView()
     DVDialogService::hide(dialog);
 }
 
+void RootViewController::contentDatabaseDidBecomeReady()
+{
+    if (m_pendingQuickAction == QuickAction::None) return;
+    // The working copy has loaded: the deferred quick action would empty it, so ask first.
+    if (m_phone.hasUnsavedWork && m_phone.hasUnsavedWork()) {
+        showUnsavedWorkView(this);
+        return;
+    }
+    const QuickAction action = std::exchange(m_pendingQuickAction, QuickAction::None);
+    if (m_phone.unloadProject) m_phone.unloadProject();
+    runQuickAction(action);
+}
+
+void RootViewController::unsavedWorkDidCancel()
+{
+    releaseUnsaveWorkView();
+    m_pendingQuickAction = QuickAction::None;
+}
+
+void RootViewController::unsavedWorkDidDiscard()
+{
+    releaseUnsaveWorkView();
+    const QuickAction action = std::exchange(m_pendingQuickAction, QuickAction::None);
+    if (m_phone.unloadProject) m_phone.unloadProject();
+    runQuickAction(action);
+}
+
+void RootViewController::unsavedWorkDidSave()
+{
+    unsavedWorkDidDiscard();
+}
+
+bool RootViewController::deferQuickAction(QuickAction action)
+{
+    const bool rebuilding = hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady();
+    if (!rebuilding) return false;
+    m_pendingQuickAction = action;
+    return true;
+}
+
+void RootViewController::runQuickAction(QuickAction action)
+{
+    switch (action) {
+    case QuickAction::None:
+        break;
+    case QuickAction::SampleRecord:
+        openSampleRecord();
+        break;
+    case QuickAction::DefaultScreen:
+        openDefaultScreen();
+        break;
+    }
+}
+
 void RootViewController::pleaseOpenSampleRecord()
 {
-    // The menu closes here once it exists; of the save dialogs, the unsaved-work question is the one now.
-    releaseUnsaveWorkView();
-    foundation::NotificationCenter::defaultCenter().post(kDVToolOverlayWillShow);
-    session().SetSelectedGroup(kSampleRecordGroup);
-    session().SetSelectedPad(kSampleRecordGroup, 0);
-    // The sample panel, which arms the sampler once the microphone is granted and keeps the take, arrives
-    // with its screen; so does the bottom toolbar's sampling button. Until then the microphone is asked,
-    // so the panel's first recording does not wait for the question.
-    if (hooks().requestRecordPermission) hooks().requestRecordPermission(nullptr);
-    m_startedFromQuickAction = true;
+    if (!deferQuickAction(QuickAction::SampleRecord)) openSampleRecord();
 }
 
 void RootViewController::pleaseOpenDefaultScreen()
 {
-    // The menu and the overlay panel close and the performance screen shows here once they exist.
+    if (!deferQuickAction(QuickAction::DefaultScreen)) openDefaultScreen();
+}
+
+void RootViewController::openSampleRecord()
+{
+    closeMenu();
     releaseUnsaveWorkView();
+    postToolOverlayWillShow();
+    if (m_phone.selectSampleRecordGroup) m_phone.selectSampleRecordGroup();
+    session().SetSelectedGroup(kSampleRecordGroup);
+    session().SetSelectedPad(kSampleRecordGroup, 0);
+    cleanupPresentedViewControllerIfNeeded();
+    presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
+    // Asked here so the sample screen's first recording does not wait for the question.
+    if (hooks().requestRecordPermission) hooks().requestRecordPermission(nullptr);
+    m_startedFromQuickAction = true;
+}
+
+void RootViewController::openDefaultScreen()
+{
+    closeMenu();
+    releaseUnsaveWorkView();
+    moveToScreen(DVScreenPerformance, false);
+    hideCurrentOverlayViewController();
     m_startedFromQuickAction = true;
 }
