@@ -31,7 +31,8 @@ void postScreenWillChange(DVScreen s)
 {
     foundation::Dictionary info;
     info.set(kDVPhoneNewScreenKey, static_cast<std::int64_t>(s));
-    foundation::NotificationCenter::defaultCenter().post(kDVPhoneScreenWillChange, nullptr, {}, std::move(info));
+    foundation::NotificationCenter::defaultCenter().post(kDVPhoneScreenWillChange, nullptr, {},
+                                                         std::move(info));
 }
 
 void postToolOverlayWillShow()
@@ -147,28 +148,37 @@ void RootViewController::dropPanel(DVPhonePanel p)
 void RootViewController::presentPanel(DVPhonePanel p, const ui::Rect& frame)
 {
     panel(p);
-    presentViewController(m_panels[index(p)], frame);
+    // A copy: hiding the panel shown now may drop this very slot.
+    const ui::Ref<ui::ViewController> controller = m_panels[index(p)];
+    presentViewController(controller, frame);
 }
 
 void RootViewController::presentViewController(const ui::Ref<ui::ViewController>& controller,
                                                const ui::Rect& frame)
 {
     if (!controller) return;
-    const bool noteRepeat = controller == m_panels[index(DVPhonePanel::NoteRepeat)];
+    // The caller's reference may be a slot the hiding below empties.
+    const ui::Ref<ui::ViewController> keep = controller;
+    const bool noteRepeat = keep == m_panels[index(DVPhonePanel::NoteRepeat)];
     // The note-repeat settings sit over the pads the notes are held on; every other panel covers them.
     double offset = 0;
     if (noteRepeat)
         offset = UIDevicePlatform::isTallPhoneScreen() ? 3 : 0;
     else if (m_phone.releaseHeldNotes)
         m_phone.releaseHeldNotes();
+    int slot = -1;
+    for (int i = 0; i < kDVPhonePanelCount; ++i)
+        if (m_panels[i] == keep) slot = i;
     hideCurrentOverlayViewController();
+    // A panel shown again over itself stays the one in its slot.
+    if (slot >= 0 && !m_panels[slot]) m_panels[slot] = keep;
     moveToScreen(DVScreenPerformance, false);
     m_overlayView->setFrame(frame);
-    ui::View& shown = controller->view();
+    ui::View& shown = keep->view();
     ui::Rect inside = m_overlayView->bounds();
     inside.origin.y += offset;
     shown.setFrame(inside);
-    m_overlayView->addSubview(controller->viewRef());
+    m_overlayView->addSubview(keep->viewRef());
     m_overlayView->setHidden(false);
     ui::View& root = view();
     if (sameRect(frame, rectExcludingTopToolbar())) {
@@ -182,7 +192,7 @@ void RootViewController::presentViewController(const ui::Ref<ui::ViewController>
         root.bringSubviewToFront(*m_overlayView);
         root.bringSubviewToFront(*m_bottomView);
     }
-    m_current = controller.get();
+    m_current = keep.get();
 }
 
 void RootViewController::hideCurrentOverlayViewController()
@@ -286,7 +296,8 @@ void RootViewController::moveToMixerScreen(bool animated)
     ui::animate(slide(animated), [&] {
         if (!tall) {
             ui::Rect m = m_mixerView->frame();
-            m_mixerView->setFrame({m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
+            m_mixerView->setFrame(
+                {m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
         }
         const double shown = tall ? kGroupButtonsShownTall : kGroupButtonsShownShort;
         m_centerView->setContentOffset({0, mainHeight - shown + 1});
@@ -313,7 +324,8 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
         [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
             if (alive.expired() || tall) return;
             ui::Rect m = m_mixerView->frame();
-            m_mixerView->setFrame({m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
+            m_mixerView->setFrame(
+                {m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
         });
     m_screen = DVScreenPerformance;
     if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
