@@ -78,6 +78,12 @@ void RootViewController::viewDidLoad()
     root.addSubview(m_topView);
     root.addSubview(m_bottomView);
     layoutStrips();
+    m_bottomToolbar = ui::make<DVBottomToolbarIPhoneViewController>(session());
+    m_bottomToolbar->delegate = this;
+    addChild(m_bottomToolbar);
+    m_bottomToolbar->view().setFrame(m_bottomView->bounds());
+    m_bottomToolbar->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_bottomView->addSubview(m_bottomToolbar->viewRef());
     m_screen = DVScreenPerformance;
     if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
     m_browserReadyObserver = foundation::NotificationCenter::defaultCenter().addObserver(
@@ -114,6 +120,7 @@ void RootViewController::processLoadingNewProject()
 {
     // The main view, the mixer and the tempo label reload here once they exist.
     session().SetSelectedGroup(session().GetSelectedGroup());
+    groupChanged(session().GetSelectedGroup());
 }
 
 // --- The overlay host ---------------------------------------------------------------------------------
@@ -203,7 +210,8 @@ void RootViewController::hideCurrentOverlayViewController()
             v->removeFromSuperview();
         m_overlayView->setHidden(true);
     }
-    // The toolbars deselect their panel buttons here once they exist.
+    if (m_bottomToolbar) m_bottomToolbar->deselectAllButtons();
+    // The top toolbar deselects its screen buttons here once it exists.
     cleanupPresentedViewControllerIfNeeded();
 }
 
@@ -371,6 +379,12 @@ void RootViewController::didStartRecording()
 {
     moveToScreen(DVScreenPerformance, true);
     didClosePatternEdit();
+    m_bottomToolbar->deselectPatternEdit();
+}
+
+void RootViewController::groupChanged(int group)
+{
+    m_bottomToolbar->updateButtonsForGroupMode(session().GetGroupMode(group));
 }
 
 void RootViewController::didOpenNoteRepeat()
@@ -405,6 +419,7 @@ void RootViewController::showSoundBrowser()
     if (m_waitingForBrowser) {
         postToolOverlayWillShow();
         presentPanel(DVPhonePanel::SoundBrowser, rectExcludingBottomToolbar());
+        m_bottomToolbar->selectBrowserButton();
     }
     m_waitingForBrowser = false;
 }
@@ -540,6 +555,8 @@ void RootViewController::openSampleRecord()
     session().SetSelectedPad(kSampleRecordGroup, 0);
     cleanupPresentedViewControllerIfNeeded();
     presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
+    m_bottomToolbar->deselectAllButtons();
+    m_bottomToolbar->selectSampling();
     // Asked here so the sample screen's first recording does not wait for the question.
     if (hooks().requestRecordPermission) hooks().requestRecordPermission(nullptr);
     m_startedFromQuickAction = true;

@@ -10,6 +10,7 @@
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Root/DVRootBase.h"
+#include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 
 #include <array>
 #include <memory>
@@ -49,14 +50,16 @@ struct DVPhoneRootHooks
     std::function<void()> selectSampleRecordGroup;
 };
 
-class RootViewController : public DVRootBase, private DVUnsavedWorkDelegate
+class RootViewController : public DVRootBase,
+                           public DVBottomToolbarIPhoneDelegate,
+                           private DVUnsavedWorkDelegate
 {
 public:
     static constexpr const char* kUnsavedWorkMessage = "Save your work before opening new project?";
     // Group D, where a sample recorded from the quick action goes.
     static constexpr int kSampleRecordGroup = 3;
     static constexpr double kTopToolbarHeight = 50;
-    static constexpr double kBottomToolbarHeight = 50;
+    static constexpr double kBottomToolbarHeight = DVBottomToolbarIPhoneViewController::kHeight;
     // The scene timeline's height above the pads.
     static constexpr double kTimelineHeight = 67;
     static constexpr double kSlideDuration = 0.25;
@@ -114,13 +117,19 @@ public:
     void didCloseMixer();
     void willStartRecording();
     void didStartRecording();
-    void didOpenNoteRepeat();
-    void didOpenVelocity();
-    void didOpenSampleEdit();
-    void didOpenSoundBrowser();
-    void didOpenPatternEdit();
-    void didClosePatternEdit();
-    void didClosePanel() { hideCurrentOverlayViewController(); }
+    void didOpenNoteRepeat() override;
+    void didOpenVelocity() override;
+    void didOpenSampleEdit() override;
+    void didOpenSoundBrowser() override;
+    void didOpenPatternEdit() override;
+    void didClosePatternEdit() override;
+    void didCloseNoteRepeat() override { hideCurrentOverlayViewController(); }
+    void didCloseVelocity() override { hideCurrentOverlayViewController(); }
+    void didCloseSampleEdit() override { hideCurrentOverlayViewController(); }
+    void didCloseSoundBrowser() override { hideCurrentOverlayViewController(); }
+    // After every group switch and mode change: the bottom toolbar follows the group's mode.
+    void groupChanged(int group);
+    DVBottomToolbarIPhoneViewController& bottomToolbar() { return *m_bottomToolbar; }
     // Whether the last pattern-edit opening slid.
     bool lastPatternEditAnimated() const { return m_lastPatternEditAnimated; }
 
@@ -170,6 +179,7 @@ private:
     ui::Ref<ui::ScrollView> m_centerView;
     ui::Ref<ui::View> m_overlayView;
     ui::Ref<ui::View> m_mainView;
+    ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
     ui::Ref<ui::View> m_mixerView;
     std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
     ui::ViewController* m_current = nullptr;

@@ -4,9 +4,12 @@
 // during a rebuild wait for the working copy and its question.
 #include "iphone/Views/RootViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ScrollView.h"
 
@@ -24,6 +27,13 @@ struct Answers : DVUnsavedWorkDelegate
     void unsavedWorkDidCancel() override { log.push_back("cancel"); }
     void unsavedWorkDidDiscard() override { log.push_back("discard"); }
     void unsavedWorkDidSave() override { log.push_back("save"); }
+};
+
+struct PhoneApp : ui::ApplicationDelegate
+{
+    RootViewController* root = nullptr;
+    ui::Window* window() const override { return nullptr; }
+    ui::View* phoneRootView() const override { return root ? &root->rootView() : nullptr; }
 };
 
 class RootViewControllerTest : public testing::Test
@@ -49,6 +59,8 @@ protected:
             session, hooks, nullptr, [this] { return saveWorks; }, phone);
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
+        app.root = root.get();
+        ui::Application::shared().setDelegate(&app);
         DVDialogManager::Environment env;
         env.rootView = [this] { return &root->rootView(); };
         env.overlay = &overlay;
@@ -60,6 +72,7 @@ protected:
     ~RootViewControllerTest() override
     {
         root->releaseUnsaveWorkView();
+        ui::Application::shared().setDelegate(nullptr);
         services.reset();
         manager.reset();
         host.setRoot(nullptr);
@@ -68,6 +81,7 @@ protected:
     }
 
     ui::test::HeadlessHost host;
+    PhoneApp app;
     SessionMgr& session = createSessionMgr();
     ui::Ref<RootViewController> root;
     DVDimmingOverlay overlay{[this] { return &root->rootView(); }};
@@ -370,6 +384,105 @@ TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyA
         EXPECT_FALSE(root->startedFromQuickAction());
         host.advance(1);
     }
+}
+
+TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)
+{
+    contentReady = true;
+    host.runUntilIdle();
+    DVBottomToolbarIPhoneViewController& bar = root->bottomToolbar();
+    struct Case
+    {
+        ui::Button* button;
+        DVPhonePanel panel;
+    };
+    for (const Case c : {Case{&bar.noteRepeatButton(), DVPhonePanel::NoteRepeat},
+                         Case{&bar.velocityButton(), DVPhonePanel::Velocity},
+                         Case{&bar.samplingButton(), DVPhonePanel::SampleEdit}}) {
+        SCOPED_TRACE(c.button->accessibilityLabel);
+        host.tap(*c.button);
+        DVPhonePanel shown{};
+        ASSERT_TRUE(root->currentPanel(shown));
+        EXPECT_EQ(shown, c.panel);
+        for (ui::Button* b : {&bar.noteRepeatButton(), &bar.velocityButton(), &bar.patternEditButton(),
+                              &bar.samplingButton(), &bar.browseButton()})
+            EXPECT_EQ(b->isSelected(), b == c.button) << b->accessibilityLabel;
+    }
+    host.tap(bar.samplingButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    EXPECT_FALSE(bar.samplingButton().isSelected());
+
+    // The browser shows when it is ready, and its button is selected then.
+    host.tap(bar.browseButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
+    DVPhonePanel shown{};
+    ASSERT_TRUE(root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::SoundBrowser);
+    EXPECT_TRUE(bar.browseButton().isSelected());
+
+    // Pattern edit is not an overlay: the browser closes under it.
+    host.tap(bar.patternEditButton());
+    EXPECT_TRUE(patternEditOpen);
+    EXPECT_TRUE(bar.patternEditButton().isSelected());
+    EXPECT_FALSE(bar.browseButton().isSelected());
+    host.tap(bar.patternEditButton());
+    EXPECT_FALSE(patternEditOpen);
+}
+
+TEST_F(RootViewControllerTest, NoteRepeatIsOffInAudioInputModeAndBackAfterAnUndo)
+{
+    contentReady = true;
+    host.runUntilIdle();
+    DVBottomToolbarIPhoneViewController& bar = root->bottomToolbar();
+    // Group D is the one that can take audio input.
+    const int group = 3;
+    session.SetSelectedGroup(group);
+    session.SetGroupMode(group, eGroupDataModeRecorder);
+    ASSERT_EQ(session.GetGroupMode(group), eGroupDataModeRecorder);
+    root->groupChanged(group);
+    EXPECT_FALSE(bar.noteRepeatButton().isEnabled());
+    EXPECT_TRUE(bar.velocityButton().isEnabled());
+    host.tap(bar.noteRepeatButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    // The undo restored the pads mode.
+    session.SetGroupMode(group, eGroupDataModePads);
+    foundation::NotificationCenter::defaultCenter().post(sessionnote::kUndoPerformed);
+    EXPECT_TRUE(bar.noteRepeatButton().isEnabled());
+}
+
+TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerInstallation)
+{
+    contentReady = true;
+    host.runUntilIdle();
+    auto& defaults = foundation::UserDefaults::standard();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    struct Case
+    {
+        bool covered;
+        bool opens;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "covered " << c.covered);
+        defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
+        patternEditOpen = false;
+        root->bottomToolbar().deselectAllButtons();
+        ui::Ref<ui::View> cover = ui::make<ui::View>();
+        if (c.covered) {
+            cover->setFrame(root->rootView().bounds());
+            root->rootView().addSubview(cover);
+        }
+        center.post(sessionnote::kSceneAddedEnd);
+        EXPECT_EQ(patternEditOpen, c.opens);
+        EXPECT_TRUE(defaults.boolForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey))
+            << "written even when the tap was refused";
+        cover->removeFromSuperview();
+        // Later scenes added at the end do nothing here.
+        patternEditOpen = false;
+        center.post(sessionnote::kSceneAddedEnd);
+        EXPECT_FALSE(patternEditOpen);
+    }
+    defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
 }
 
 struct Frames
