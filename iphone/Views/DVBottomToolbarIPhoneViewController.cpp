@@ -31,6 +31,8 @@ void DVBottomToolbarIPhoneViewController::viewDidLoad()
     const auto make = [&](const char* title, void (DVBottomToolbarIPhoneViewController::*click)()) {
         ui::Ref<ui::Button> b = ui::make<ui::Button>();
         b->setTitle(std::string(title), ui::kStateNormal);
+        b->setTitleColor(ui::Color::from255(255, 150, 40), ui::kStateSelected);
+        b->setTitleColor(ui::Color::from255(110, 110, 110), ui::kStateDisabled);
         b->accessibilityLabel = title;
         b->addTarget(
             ui::action(std::static_pointer_cast<DVBottomToolbarIPhoneViewController>(shared_from_this()),
@@ -41,10 +43,10 @@ void DVBottomToolbarIPhoneViewController::viewDidLoad()
         strip.addSubview(b);
         return b;
     };
-    m_noteRepeat = make("Note repeat", &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
+    m_noteRepeat = make("Repeat", &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
     m_velocity = make("Velocity", &DVBottomToolbarIPhoneViewController::clickVelocity);
-    m_patternEdit = make("Pattern edit", &DVBottomToolbarIPhoneViewController::clickPatternEdit);
-    m_sampling = make("Sampling", &DVBottomToolbarIPhoneViewController::clickSampling);
+    m_patternEdit = make("Edit", &DVBottomToolbarIPhoneViewController::clickPatternEdit);
+    m_sampling = make("Sample", &DVBottomToolbarIPhoneViewController::clickSampling);
     m_browse = make("Browse", &DVBottomToolbarIPhoneViewController::clickBrowse);
     const ui::Rect b = strip.bounds();
     const ui::Button* buttons[] = {m_noteRepeat.get(), m_velocity.get(), m_patternEdit.get(),

@@ -70,6 +70,8 @@ void RootViewController::viewDidLoad()
     m_centerView->addSubview(m_mixerView);
     m_centerView->addSubview(m_mainView);
     m_topView = ui::make<ui::View>();
+    m_topView->setBackgroundColor(ui::Color::from255(24, 24, 28));
+    m_centerView->setBackgroundColor(ui::Color::from255(10, 10, 12));
     m_bottomView = ui::make<ui::View>();
     m_overlayView = ui::make<ui::View>();
     m_overlayView->setHidden(true);

@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ScrollView.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -534,6 +535,11 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
         EXPECT_EQ(root->panel(c.panel).view().frame().y(), offset);
         root->hideCurrentOverlayViewController();
     }
+    // The velocity page over the pads, the toolbars around it.
+    host.tap(root->bottomToolbar().velocityButton());
+    root->panel(DVPhonePanel::Velocity).view().setBackgroundColor(ui::Color::from255(60, 90, 140));
+    host.runUntilIdle();
+    ASSERT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
