@@ -80,6 +80,12 @@ void RootViewController::viewDidLoad()
     root.addSubview(m_topView);
     root.addSubview(m_bottomView);
     layoutStrips();
+    m_topToolbar = ui::make<DVTopToolbarIPhoneViewController>(session(), m_phone.topToolbar);
+    m_topToolbar->delegate = this;
+    addChild(m_topToolbar);
+    m_topToolbar->view().setFrame(m_topView->bounds());
+    m_topToolbar->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_topView->addSubview(m_topToolbar->viewRef());
     m_bottomToolbar = ui::make<DVBottomToolbarIPhoneViewController>(session());
     m_bottomToolbar->delegate = this;
     addChild(m_bottomToolbar);
@@ -122,6 +128,7 @@ void RootViewController::processLoadingNewProject()
 {
     // The main view, the mixer and the tempo label reload here once they exist.
     session().SetSelectedGroup(session().GetSelectedGroup());
+    if (m_topToolbar) m_topToolbar->refreshBPMLabel();
     groupChanged(session().GetSelectedGroup());
 }
 
@@ -213,7 +220,7 @@ void RootViewController::hideCurrentOverlayViewController()
         m_overlayView->setHidden(true);
     }
     if (m_bottomToolbar) m_bottomToolbar->deselectAllButtons();
-    // The top toolbar deselects its screen buttons here once it exists.
+    if (m_topToolbar) m_topToolbar->deselectOpenScreenButtons();
     cleanupPresentedViewControllerIfNeeded();
 }
 
@@ -321,6 +328,7 @@ void RootViewController::moveToMixerScreen(bool animated)
 
 void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
 {
+    m_topToolbar->deselectOpenScreenButtons();
     m_lastMoveAnimated = animated;
     const bool tall = UIDevicePlatform::isTallPhoneScreen();
     ui::animate(
@@ -350,10 +358,11 @@ void RootViewController::didOpenMenu()
     presentPanel(DVPhonePanel::Menu, rectExcludingBothToolbars());
 }
 
-void RootViewController::didOpenBPM()
+ui::ViewController* RootViewController::didOpenBPM()
 {
     postToolOverlayWillShow();
     presentPanel(DVPhonePanel::Tempo, rectExcludingTopToolbar());
+    return &panel(DVPhonePanel::Tempo);
 }
 
 void RootViewController::didOpenMixer()

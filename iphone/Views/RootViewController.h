@@ -11,6 +11,7 @@
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
+#include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 
 #include <array>
 #include <memory>
@@ -48,9 +49,11 @@ struct DVPhoneRootHooks
     std::function<void()> unloadProject;
     // Selects group D in pads mode with the blank kit (the sample quick action).
     std::function<void()> selectSampleRecordGroup;
+    DVTopToolbarIPhoneHooks topToolbar;
 };
 
 class RootViewController : public DVRootBase,
+                           public DVTopToolbarIPhoneDelegate,
                            public DVBottomToolbarIPhoneDelegate,
                            private DVUnsavedWorkDelegate
 {
@@ -58,7 +61,7 @@ public:
     static constexpr const char* kUnsavedWorkMessage = "Save your work before opening new project?";
     // Group D, where a sample recorded from the quick action goes.
     static constexpr int kSampleRecordGroup = 3;
-    static constexpr double kTopToolbarHeight = 50;
+    static constexpr double kTopToolbarHeight = DVTopToolbarIPhoneViewController::kHeight;
     static constexpr double kBottomToolbarHeight = DVBottomToolbarIPhoneViewController::kHeight;
     // The scene timeline's height above the pads.
     static constexpr double kTimelineHeight = 67;
@@ -110,13 +113,18 @@ public:
     bool lastMoveAnimated() const { return m_lastMoveAnimated; }
 
     // --- What the toolbars and panels ask ---
-    void didOpenMenu();
+    void didOpenMenu() override;
+    void didCloseMenu() override { hideCurrentOverlayViewController(); }
     void closeMenu() { hideCurrentOverlayViewController(); }
-    void didOpenBPM();
-    void didOpenMixer();
-    void didCloseMixer();
-    void willStartRecording();
-    void didStartRecording();
+    ui::ViewController* didOpenBPM() override;
+    void didCloseBPM() override { hideCurrentOverlayViewController(); }
+    void didOpenMixer() override;
+    void didCloseMixer() override;
+    void willStartRecording() override;
+    void didStartRecording() override;
+    // The group buttons pulse with the transport once the main view exists.
+    void didStartPlaying() override {}
+    void didStopPlaying() override {}
     void didOpenNoteRepeat() override;
     void didOpenVelocity() override;
     void didOpenSampleEdit() override;
@@ -130,6 +138,7 @@ public:
     // After every group switch and mode change: the bottom toolbar follows the group's mode.
     void groupChanged(int group);
     DVBottomToolbarIPhoneViewController& bottomToolbar() { return *m_bottomToolbar; }
+    DVTopToolbarIPhoneViewController& topToolbar() { return *m_topToolbar; }
     // Whether the last pattern-edit opening slid.
     bool lastPatternEditAnimated() const { return m_lastPatternEditAnimated; }
 
@@ -180,6 +189,7 @@ private:
     ui::Ref<ui::View> m_overlayView;
     ui::Ref<ui::View> m_mainView;
     ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
+    ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;
     ui::Ref<ui::View> m_mixerView;
     std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
     ui::ViewController* m_current = nullptr;
