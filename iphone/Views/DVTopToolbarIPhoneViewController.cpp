@@ -54,7 +54,8 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
     const double other = (w - bpmWidth) / 4;
     auto self = std::static_pointer_cast<DVTopToolbarIPhoneViewController>(shared_from_this());
     double x = 0;
-    const auto make = [&](const char* title, double width, void (DVTopToolbarIPhoneViewController::*click)()) {
+    const auto make = [&](const char* title, double width,
+                          void (DVTopToolbarIPhoneViewController::*click)()) {
         ui::Ref<ui::Button> b = ui::make<ui::Button>(ui::Rect{x, 0, width, h});
         x += width;
         b->setTitle(std::string(title), ui::kStateNormal);

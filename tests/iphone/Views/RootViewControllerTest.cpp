@@ -6,6 +6,9 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/Dispatcher/BaseDispatcher.h"
+#include "Common/Services/SoundPacks/StoreKitInterface.h"
+#include "Common/Views/Controls/DVNotificonView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -56,6 +59,8 @@ protected:
         };
         phone.hasUnsavedWork = [this] { return unsavedWork; };
         phone.unloadProject = [this] { ++unloads; };
+        phone.topToolbar.newThingsCount = [this] { return newThings; };
+        phone.topToolbar.routingPlayToggle = [this] { ++routingToggles; };
         root = ui::make<RootViewController>(
             session, hooks, nullptr, [this] { return saveWorks; }, phone);
         root->view().setFrame(host.window().bounds());
@@ -97,6 +102,8 @@ protected:
     bool patternEditAnimated = false;
     bool unsavedWork = false;
     int unloads = 0;
+    int newThings = 0;
+    int routingToggles = 0;
 };
 
 void open(RootViewController& root, DVPhonePanel p)
@@ -486,6 +493,99 @@ TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerIns
     defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
 }
 
+TEST_F(RootViewControllerTest, TopToolbarEndsRecordingForTheMenuAndTheMixer)
+{
+    contentReady = true;
+    host.runUntilIdle();
+    DVTopToolbarIPhoneViewController& bar = root->topToolbar();
+    struct Case
+    {
+        ui::Button* button;
+        bool menuShown;
+        DVScreen screen;
+    };
+    for (const Case c :
+         {Case{&bar.menuButton(), true, DVScreenPerformance}, Case{&bar.mixButton(), false, DVScreenMixer}}) {
+        SCOPED_TRACE(c.button->accessibilityLabel);
+        host.tap(bar.recordButton());
+        ASSERT_TRUE(session.IsRecording());
+        EXPECT_TRUE(bar.recordButton().isSelected());
+        EXPECT_TRUE(bar.playButton().isSelected());
+        host.tap(*c.button);
+        EXPECT_FALSE(session.IsRecording());
+        EXPECT_TRUE(c.button->isSelected());
+        DVPhonePanel shown{};
+        EXPECT_EQ(root->currentPanel(shown) && shown == DVPhonePanel::Menu, c.menuShown);
+        EXPECT_EQ(root->currentScreen(), c.screen);
+        host.tap(*c.button);
+        host.advance(1);
+        EXPECT_FALSE(c.button->isSelected());
+        EXPECT_EQ(root->currentScreen(), DVScreenPerformance);
+        EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+        host.tap(bar.playButton());
+        EXPECT_FALSE(session.IsPlaying());
+        EXPECT_FALSE(bar.playButton().isSelected());
+        EXPECT_FALSE(bar.recordButton().isSelected());
+    }
+}
+
+TEST_F(RootViewControllerTest, TopToolbarShowsTheTempoAndTheBadge)
+{
+    contentReady = true;
+    host.runUntilIdle();
+    DVTopToolbarIPhoneViewController& bar = root->topToolbar();
+    struct Tempo
+    {
+        float bpm;
+        const char* shown;
+    };
+    for (const Tempo t : {Tempo{119.6f, "120"}, Tempo{120.4f, "120"}, Tempo{90.f, "90"}}) {
+        session.SetBpm(t.bpm, false);
+        bar.refreshBPMLabel();
+        EXPECT_EQ(bar.bpmLabel().text(), t.shown);
+    }
+    for (const int count : {3, 0}) {
+        newThings = count;
+        foundation::NotificationCenter::defaultCenter().post(kDVNewContentChanged);
+        EXPECT_EQ(bar.notificon().isHidden(), count == 0) << count;
+    }
+    // The tempo button opens the tempo panel and closes it again.
+    host.tap(bar.bpmButton());
+    DVPhonePanel shown{};
+    ASSERT_TRUE(root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::Tempo);
+    host.tap(bar.bpmButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+}
+
+TEST_F(RootViewControllerTest, HostTransportStartsOrStopsOnlyWhatDiffers)
+{
+    contentReady = true;
+    host.runUntilIdle();
+    const auto report = [&](bool playing) {
+        foundation::Dictionary info;
+        info.set(BaseDispatcher::kInterAppPlayingKey, playing);
+        foundation::NotificationCenter::defaultCenter().post(BaseDispatcher::kInterAppTransportChanged,
+                                                             nullptr, {}, std::move(info));
+        host.runUntilIdle();
+    };
+    struct Case
+    {
+        bool reported;
+        bool playing;
+        int toggles;
+    };
+    for (const Case c :
+         {Case{true, true, 1}, Case{true, true, 0}, Case{false, false, 1}, Case{false, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "reported " << c.reported);
+        const int before = routingToggles;
+        report(c.reported);
+        EXPECT_EQ(session.IsPlaying(), c.playing);
+        EXPECT_EQ(root->topToolbar().playButton().isSelected(), c.playing);
+        EXPECT_EQ(routingToggles - before, c.toggles);
+    }
+}
+
 struct Frames
 {
     const char* device;
@@ -539,7 +639,8 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
     host.tap(root->bottomToolbar().velocityButton());
     root->panel(DVPhonePanel::Velocity).view().setBackgroundColor(ui::Color::from255(60, 90, 140));
     host.runUntilIdle();
-    ASSERT_TRUE(host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
+    ASSERT_TRUE(
+        host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
