@@ -75,6 +75,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     ui::View& rootView() { return view(); }
     ui::View& topView() { return *m_topView; }
@@ -84,6 +85,13 @@ public:
 
     // After a load: the screens show the new project and the project's group is selected again.
     void processLoadingNewProject();
+
+    // --- The content database splash: up while the database is rebuilt, and at least kSplashMinimum ---
+    static constexpr double kSplashMinimum = 3.5;
+    static constexpr double kSplashTick = 0.05;
+    bool isSplashShown() const { return m_splash && !m_splash->isHidden(); }
+    // The bar's fill: the rebuild's progress, but never faster than kSplashMinimum allows.
+    double splashProgress() const { return m_splashFill; }
 
     // --- The overlay host ---
     // The panel's controller, made on first use.
@@ -179,6 +187,10 @@ private:
     void dropPanel(DVPhonePanel p);
     void presentPanel(DVPhonePanel p, const ui::Rect& frame);
     void layoutStrips();
+    void showDBInitView();
+    void updateProgressBar();
+    void backgroundCoreDataInitComplete();
+    void hideDBInitView();
 
     DVPhoneRootHooks m_phone;
     std::function<bool()> m_saveOpenProject;
@@ -200,6 +212,16 @@ private:
     bool m_startedFromQuickAction = false;
     QuickAction m_pendingQuickAction = QuickAction::None;
     foundation::ObserverToken m_browserReadyObserver = foundation::kInvalidObserverToken;
+    foundation::ObserverToken m_initStartedObserver = foundation::kInvalidObserverToken;
+    foundation::ObserverToken m_initProgressObserver = foundation::kInvalidObserverToken;
+    foundation::ObserverToken m_initCompleteObserver = foundation::kInvalidObserverToken;
+    ui::Ref<ui::View> m_splash;
+    ui::Ref<ui::View> m_splashBar;
+    double m_dbInitViewStartTime = 0;
+    double m_dbInitCurrProgress = 0;
+    double m_splashFill = 0;
+    std::uint64_t m_dbInitUpdateTimer = 0;
+    std::uint64_t m_splashHideTimer = 0;
     // Expires with the root, so a question answered later reaches no one.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

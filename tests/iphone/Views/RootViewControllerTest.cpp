@@ -102,6 +102,13 @@ protected:
     bool patternEditAnimated = false;
     bool unsavedWork = false;
     int unloads = 0;
+    // The content database finishes its rebuild and the splash goes.
+    void finishRebuild()
+    {
+        contentReady = true;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
+        host.advance(RootViewController::kSplashMinimum + 0.1);
+    }
     int newThings = 0;
     int routingToggles = 0;
 };
@@ -396,8 +403,7 @@ TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyA
 
 TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)
 {
-    contentReady = true;
-    host.runUntilIdle();
+    finishRebuild();
     DVBottomToolbarIPhoneViewController& bar = root->bottomToolbar();
     struct Case
     {
@@ -440,8 +446,7 @@ TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)
 
 TEST_F(RootViewControllerTest, NoteRepeatIsOffInAudioInputModeAndBackAfterAnUndo)
 {
-    contentReady = true;
-    host.runUntilIdle();
+    finishRebuild();
     DVBottomToolbarIPhoneViewController& bar = root->bottomToolbar();
     // Group D is the one that can take audio input.
     const int group = 3;
@@ -461,8 +466,7 @@ TEST_F(RootViewControllerTest, NoteRepeatIsOffInAudioInputModeAndBackAfterAnUndo
 
 TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerInstallation)
 {
-    contentReady = true;
-    host.runUntilIdle();
+    finishRebuild();
     auto& defaults = foundation::UserDefaults::standard();
     auto& center = foundation::NotificationCenter::defaultCenter();
     struct Case
@@ -495,8 +499,7 @@ TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerIns
 
 TEST_F(RootViewControllerTest, TopToolbarEndsRecordingForTheMenuAndTheMixer)
 {
-    contentReady = true;
-    host.runUntilIdle();
+    finishRebuild();
     DVTopToolbarIPhoneViewController& bar = root->topToolbar();
     struct Case
     {
@@ -531,8 +534,7 @@ TEST_F(RootViewControllerTest, TopToolbarEndsRecordingForTheMenuAndTheMixer)
 
 TEST_F(RootViewControllerTest, TopToolbarShowsTheTempoAndTheBadge)
 {
-    contentReady = true;
-    host.runUntilIdle();
+    finishRebuild();
     DVTopToolbarIPhoneViewController& bar = root->topToolbar();
     struct Tempo
     {
@@ -560,8 +562,7 @@ TEST_F(RootViewControllerTest, TopToolbarShowsTheTempoAndTheBadge)
 
 TEST_F(RootViewControllerTest, HostTransportStartsOrStopsOnlyWhatDiffers)
 {
-    contentReady = true;
-    host.runUntilIdle();
+    finishRebuild();
     const auto report = [&](bool playing) {
         foundation::Dictionary info;
         info.set(BaseDispatcher::kInterAppPlayingKey, playing);
@@ -583,6 +584,34 @@ TEST_F(RootViewControllerTest, HostTransportStartsOrStopsOnlyWhatDiffers)
         EXPECT_EQ(session.IsPlaying(), c.playing);
         EXPECT_EQ(root->topToolbar().playButton().isSelected(), c.playing);
         EXPECT_EQ(routingToggles - before, c.toggles);
+    }
+}
+
+TEST_F(RootViewControllerTest, SplashStaysAtLeastItsMinimumAndFillsNoFaster)
+{
+    struct Case
+    {
+        double rebuildSeconds;
+        bool shownWhenDone;
+    };
+    for (const Case c : {Case{1, true}, Case{10, false}}) {
+        SCOPED_TRACE(testing::Message() << "rebuild " << c.rebuildSeconds << " s");
+        contentReady = false;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitStarted);
+        ASSERT_TRUE(root->isSplashShown());
+        foundation::Dictionary info;
+        info.set("progress", 1.0);
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitProgress, nullptr, {},
+                                                             std::move(info));
+        host.advance(c.rebuildSeconds);
+        EXPECT_LE(root->splashProgress(), c.rebuildSeconds / RootViewController::kSplashMinimum + 0.02);
+        contentReady = true;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
+        EXPECT_EQ(root->isSplashShown(), c.shownWhenDone);
+        host.advance(RootViewController::kSplashMinimum - c.rebuildSeconds - 0.1);
+        EXPECT_EQ(root->isSplashShown(), c.shownWhenDone);
+        host.advance(0.2);
+        EXPECT_FALSE(root->isSplashShown());
     }
 }
 
@@ -611,7 +640,7 @@ protected:
 
 TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
 {
-    contentReady = true;
+    finishRebuild();
     const Frames& f = GetParam();
     EXPECT_EQ(str(root->rectExcludingTopToolbar()), f.top);
     EXPECT_EQ(str(root->rectExcludingBottomToolbar()), f.bottom);
