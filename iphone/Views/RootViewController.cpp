@@ -646,7 +646,9 @@ void RootViewController::openSampleRecord()
     closeMenu();
     releaseUnsaveWorkView();
     postToolOverlayWillShow();
+    // The sample goes to group D played as pads (the main view also loads the blank kit there).
     if (m_phone.selectSampleRecordGroup) m_phone.selectSampleRecordGroup();
+    session().SetGroupMode(kSampleRecordGroup, eGroupDataModePads);
     session().SetSelectedGroup(kSampleRecordGroup);
     session().SetSelectedPad(kSampleRecordGroup, 0);
     cleanupPresentedViewControllerIfNeeded();

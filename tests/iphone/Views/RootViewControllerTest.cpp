@@ -198,7 +198,7 @@ TEST_F(RootViewControllerTest, SampleRecordQuickActionSelectsGroupDPadZeroAndAsk
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
         kDVToolOverlayWillShow, [&](const foundation::Notification&) { ++overlayNotes; });
     session.SetSelectedGroup(0);
-    session.SetGroupMode(RootViewController::kSampleRecordGroup, eGroupDataModePads);
+    session.SetGroupMode(RootViewController::kSampleRecordGroup, eGroupDataModeRecorder);
     session.SetSelectedPad(RootViewController::kSampleRecordGroup, 5);
     const int asked = permissionQuestions;
     Answers answers;
@@ -207,6 +207,11 @@ TEST_F(RootViewControllerTest, SampleRecordQuickActionSelectsGroupDPadZeroAndAsk
     root->pleaseOpenSampleRecord();
     EXPECT_EQ(session.GetSelectedGroup(), 3);
     EXPECT_EQ(session.GetSelectedPad(3), 0);
+    EXPECT_EQ(session.GetGroupMode(3), eGroupDataModePads);
+    DVPhonePanel shown{};
+    ASSERT_TRUE(root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::SampleEdit);
+    EXPECT_TRUE(root->bottomToolbar().samplingButton().isSelected());
     EXPECT_EQ(overlayNotes, 1);
     EXPECT_EQ(permissionQuestions, asked + 1);
     EXPECT_EQ(root->unsavedWorkView(), nullptr) << "the save dialogs close";
