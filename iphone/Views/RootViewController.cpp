@@ -126,7 +126,11 @@ void RootViewController::viewDidLoad()
     // The content (the controls gallery until the screens exist), the microphone and the working copy.
     DVRootBase::viewDidLoad();
     m_startedFromQuickAction = false;
-    // Force touch follows the device.
+    traitCollectionDidChange();
+}
+
+void RootViewController::traitCollectionDidChange()
+{
     session().Enable3DTouch(ui::DeviceProfile::current().forceTouch);
 }
 

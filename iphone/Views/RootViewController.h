@@ -1,12 +1,12 @@
 #pragma once
 // The phone's root: `rootView` holds the top and bottom toolbar strips around `centerView`, a scroll view
-// with the performance view above the mixer, and `overlayView`, where at most one tool panel (menu, tempo,
-// note-repeat settings, velocity page, sample screen, sound browser) shows at a time: presenting a panel
-// hides the previous one first. It asks the unsaved-work question for the quick actions and opens the
-// screen a quick action leads to. A quick action that arrives while the content database is rebuilt waits
-// for the working copy to load and, when that copy has unsaved work, for the question's answer: running it
-// at once would keep the working copy from loading and the next autosave would overwrite it.
-// Main thread only.
+// with the performance view above the mixer (plain slots until those screens arrive), and `overlayView`,
+// where at most one tool panel (menu, tempo, note-repeat settings, velocity page, sample screen, sound
+// browser) shows at a time: presenting a panel hides the previous one first. It asks the unsaved-work
+// question for the quick actions and opens the screen a quick action leads to. A quick action that arrives
+// while the content database is rebuilt waits for the working copy to load and, when that copy has unsaved
+// work, for the question's answer: running it at once would keep the working copy from loading and the
+// next autosave would overwrite it. Main thread only.
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Root/DVRootBase.h"
@@ -76,6 +76,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Pressure on the pads follows the device's force-touch capability.
+    void traitCollectionDidChange() override;
 
     ui::View& rootView() { return view(); }
     ui::View& topView() { return *m_topView; }

@@ -620,6 +620,19 @@ TEST_F(RootViewControllerTest, SplashStaysAtLeastItsMinimumAndFillsNoFaster)
     }
 }
 
+TEST_F(RootViewControllerTest, PressureFollowsTheDevicesForceTouch)
+{
+    const ui::DeviceProfile phone = ui::DeviceProfile::current();
+    for (const bool force : {true, false}) {
+        ui::DeviceProfile p = phone;
+        p.forceTouch = force;
+        ui::DeviceProfile::setCurrent(p);
+        root->traitCollectionDidChange();
+        EXPECT_EQ(session.Has3DTouch(), force);
+    }
+    ui::DeviceProfile::setCurrent(phone);
+}
+
 struct Frames
 {
     const char* device;
