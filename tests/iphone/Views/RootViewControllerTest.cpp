@@ -61,6 +61,9 @@ protected:
         phone.unloadProject = [this] { ++unloads; };
         phone.topToolbar.newThingsCount = [this] { return newThings; };
         phone.topToolbar.routingPlayToggle = [this] { ++routingToggles; };
+        phone.topToolbar.requestRecordPermission = [this](std::function<void(bool)> answer) {
+            if (answer) answer(microphoneGranted);
+        };
         root = ui::make<RootViewController>(
             session, hooks, nullptr, [this] { return saveWorks; }, phone);
         root->view().setFrame(host.window().bounds());
@@ -109,6 +112,7 @@ protected:
         foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
         host.advance(RootViewController::kSplashMinimum + 0.1);
     }
+    bool microphoneGranted = true;
     int newThings = 0;
     int routingToggles = 0;
 };
@@ -535,6 +539,29 @@ TEST_F(RootViewControllerTest, TopToolbarEndsRecordingForTheMenuAndTheMixer)
         EXPECT_FALSE(bar.playButton().isSelected());
         EXPECT_FALSE(bar.recordButton().isSelected());
     }
+}
+
+TEST_F(RootViewControllerTest, AudioInputRecordingWaitsForTheMicrophone)
+{
+    finishRebuild();
+    DVTopToolbarIPhoneViewController& bar = root->topToolbar();
+    // Group D is the one that can take audio input.
+    session.SetSelectedGroup(3);
+    session.SetGroupMode(3, eGroupDataModeRecorder);
+    ASSERT_EQ(session.GetGroupMode(3), eGroupDataModeRecorder);
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "granted " << granted);
+        microphoneGranted = granted;
+        host.tap(bar.recordButton());
+        EXPECT_EQ(session.IsRecording(), granted);
+        EXPECT_EQ(bar.recordButton().isSelected(), granted);
+        EXPECT_EQ(bar.playButton().isSelected(), granted);
+    }
+    // Stopping the song while recording clears both buttons.
+    host.tap(bar.playButton());
+    EXPECT_FALSE(session.IsRecording());
+    EXPECT_FALSE(bar.recordButton().isSelected());
+    EXPECT_FALSE(bar.playButton().isSelected());
 }
 
 TEST_F(RootViewControllerTest, TopToolbarShowsTheTempoAndTheBadge)
