@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/DeviceProfile.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
@@ -48,14 +49,41 @@ bool sameRect(const ui::Rect& a, const ui::Rect& b)
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
+const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
+const ui::Color kMenuColor = ui::Color::from255(20, 21, 24);
+
+void buildMenuGround(ui::LayoutContext& ctx, ui::ViewController&)
+{
+    ctx.root().setBackgroundColor(kMenuColor);
+    ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+}
+
+void buildMixerGround(ui::LayoutContext& ctx, ui::ViewController&)
+{
+    ctx.root().setBackgroundColor(kScreenColor);
+    ctx.root().setAutoresizingMask(ui::kFlexibleWidth);
+}
+
 } // namespace
+
+void registerPhoneScreenLayouts()
+{
+    static const bool registered = [] {
+        ui::layouts().add<ui::ViewController>("MenuView", &buildMenuGround);
+        ui::layouts().add<ui::ViewController>("MixerView", &buildMixerGround);
+        return true;
+    }();
+    (void)registered;
+}
 
 RootViewController::RootViewController(SessionMgr& session, DVRootHooks hooks,
                                        ui::Ref<ui::ViewController> content,
                                        std::function<bool()> saveOpenProject, DVPhoneRootHooks phone)
     : DVRootBase(session, std::move(hooks), std::move(content)), m_phone(std::move(phone)),
       m_saveOpenProject(std::move(saveOpenProject))
-{}
+{
+    registerPhoneScreenLayouts();
+}
 
 RootViewController::~RootViewController()
 {
@@ -76,7 +104,9 @@ void RootViewController::viewDidLoad()
     m_centerView = ui::make<ui::ScrollView>();
     m_centerView->setScrollEnabled(false);
     m_mainView = ui::make<ui::View>();
-    m_mixerView = ui::make<ui::View>();
+    m_mixer = ui::make<ui::ViewController>("MixerView");
+    addChild(m_mixer);
+    m_mixerView = m_mixer->viewRef();
     m_centerView->addSubview(m_mixerView);
     m_centerView->addSubview(m_mainView);
     m_topView = ui::make<ui::View>();
@@ -227,7 +257,7 @@ ui::ViewController& RootViewController::panel(DVPhonePanel p)
 {
     ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
     if (!slot) slot = m_phone.makePanel ? m_phone.makePanel(p) : nullptr;
-    if (!slot) slot = ui::make<ui::ViewController>();
+    if (!slot) slot = ui::make<ui::ViewController>(p == DVPhonePanel::Menu ? "MenuView" : "");
     return *slot;
 }
 

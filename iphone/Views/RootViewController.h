@@ -29,6 +29,10 @@ inline constexpr const char* kDVPhoneNewScreenKey = "newScreen";
 // Posted when the sound browser has prepared itself and may show.
 inline constexpr const char* kDVSoundBrowserReadyToDisplay = "DVSoundBrowserReadyToDisplay";
 
+// The layouts of the phone's screens that stand in until their own screens: "MenuView" and "MixerView"
+// hold only the screen's ground.
+void registerPhoneScreenLayouts();
+
 // The phone's tool panels, each shown only as the single overlay.
 enum class DVPhonePanel { Menu, Tempo, NoteRepeat, Velocity, SampleEdit, SoundBrowser };
 inline constexpr int kDVPhonePanelCount = 6;
@@ -204,6 +208,7 @@ private:
     ui::Ref<ui::View> m_mainView;
     ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
     ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;
+    ui::Ref<ui::ViewController> m_mixer;
     ui::Ref<ui::View> m_mixerView;
     std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
     ui::ViewController* m_current = nullptr;

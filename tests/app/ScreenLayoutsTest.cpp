@@ -58,6 +58,7 @@
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
 #include "ipad/Screens/DVScreens.h"
+#include "iphone/Views/RootViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -133,6 +134,7 @@ void registerEveryScreen()
     DVPerformanceViewController::registerLayout();
     DVMixerViewController::registerLayout();
     DVMenuViewController::registerLayout();
+    registerPhoneScreenLayouts();
     DVExportToStompdeckViewController::registerLayout();
 }
 
