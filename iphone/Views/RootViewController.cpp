@@ -1,24 +1,576 @@
 #include "iphone/Views/RootViewController.h"
 
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/DeviceProfile.h"
+#include "platform/ui/Layouts.h"
+#include "platform/ui/ScrollView.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How far the mixer scrolls past the pads: the group buttons stay in sight above it.
+constexpr double kGroupButtonsShownTall = 66;
+constexpr double kGroupButtonsShownShort = 48;
+// On the short phone the mixer takes the strip the hidden bottom toolbar leaves.
+constexpr double kShortMixerLift = 8;
+constexpr double kShortMixerGrowth = 25;
+
+ui::AnimationOptions slide(bool animated)
+{
+    ui::AnimationOptions o;
+    o.duration = animated ? RootViewController::kSlideDuration : 0;
+    o.beginFromCurrentState = true;
+    return o;
+}
+
+void postScreenWillChange(DVScreen s)
+{
+    foundation::Dictionary info;
+    info.set(kDVPhoneNewScreenKey, static_cast<std::int64_t>(s));
+    foundation::NotificationCenter::defaultCenter().post(kDVPhoneScreenWillChange, nullptr, {},
+                                                         std::move(info));
+}
+
+void postToolOverlayWillShow()
+{
+    foundation::NotificationCenter::defaultCenter().post(kDVToolOverlayWillShow);
+}
+
+bool sameRect(const ui::Rect& a, const ui::Rect& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
+const ui::Color kMenuColor = ui::Color::from255(20, 21, 24);
+
+void buildMenuGround(ui::LayoutContext& ctx, ui::ViewController&)
+{
+    ctx.root().setBackgroundColor(kMenuColor);
+    ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+}
+
+void buildMixerGround(ui::LayoutContext& ctx, ui::ViewController&)
+{
+    ctx.root().setBackgroundColor(kScreenColor);
+    ctx.root().setAutoresizingMask(ui::kFlexibleWidth);
+}
+
+} // namespace
+
+void registerPhoneScreenLayouts()
+{
+    static const bool registered = [] {
+        ui::layouts().add<ui::ViewController>("MenuView", &buildMenuGround);
+        ui::layouts().add<ui::ViewController>("MixerView", &buildMixerGround);
+        return true;
+    }();
+    (void)registered;
+}
 
 RootViewController::RootViewController(SessionMgr& session, DVRootHooks hooks,
                                        ui::Ref<ui::ViewController> content,
-                                       std::function<bool()> saveOpenProject)
-    : DVRootBase(session, std::move(hooks), std::move(content)), m_saveOpenProject(std::move(saveOpenProject))
-{}
+                                       std::function<bool()> saveOpenProject, DVPhoneRootHooks phone)
+    : DVRootBase(session, std::move(hooks), std::move(content)), m_phone(std::move(phone)),
+      m_saveOpenProject(std::move(saveOpenProject))
+{
+    registerPhoneScreenLayouts();
+}
 
 RootViewController::~RootViewController()
 {
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.removeObserver(m_browserReadyObserver);
+    center.removeObserver(m_initStartedObserver);
+    center.removeObserver(m_initProgressObserver);
+    center.removeObserver(m_initCompleteObserver);
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_dbInitUpdateTimer);
+    loop.invalidateTimer(m_splashHideTimer);
     releaseUnsaveWorkView();
+}
+
+void RootViewController::viewDidLoad()
+{
+    ui::View& root = view();
+    m_centerView = ui::make<ui::ScrollView>();
+    m_centerView->setScrollEnabled(false);
+    m_mainView = ui::make<ui::View>();
+    m_mixer = ui::make<ui::ViewController>("MixerView");
+    addChild(m_mixer);
+    m_mixerView = m_mixer->viewRef();
+    m_centerView->addSubview(m_mixerView);
+    m_centerView->addSubview(m_mainView);
+    m_topView = ui::make<ui::View>();
+    m_topView->setBackgroundColor(ui::Color::from255(24, 24, 28));
+    m_centerView->setBackgroundColor(ui::Color::from255(10, 10, 12));
+    m_bottomView = ui::make<ui::View>();
+    m_overlayView = ui::make<ui::View>();
+    m_overlayView->setHidden(true);
+    root.addSubview(m_centerView);
+    root.addSubview(m_overlayView);
+    root.addSubview(m_topView);
+    root.addSubview(m_bottomView);
+    layoutStrips();
+    m_topToolbar = ui::make<DVTopToolbarIPhoneViewController>(session(), m_phone.topToolbar);
+    m_topToolbar->delegate = this;
+    addChild(m_topToolbar);
+    m_topToolbar->view().setFrame(m_topView->bounds());
+    m_topToolbar->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_topView->addSubview(m_topToolbar->viewRef());
+    m_bottomToolbar = ui::make<DVBottomToolbarIPhoneViewController>(session());
+    m_bottomToolbar->delegate = this;
+    addChild(m_bottomToolbar);
+    m_bottomToolbar->view().setFrame(m_bottomView->bounds());
+    m_bottomToolbar->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_bottomView->addSubview(m_bottomToolbar->viewRef());
+    m_screen = DVScreenPerformance;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    m_browserReadyObserver = center.addObserver(
+        kDVSoundBrowserReadyToDisplay, [this](const foundation::Notification&) { showSoundBrowser(); });
+    m_splash = ui::make<ui::View>(root.bounds());
+    m_splash->setBackgroundColor(ui::Color::from255(12, 12, 14));
+    m_splash->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_splashBar = ui::make<ui::View>();
+    m_splashBar->setBackgroundColor(ui::Color::from255(255, 150, 40));
+    m_splash->addSubview(m_splashBar);
+    m_splash->setHidden(true);
+    root.addSubview(m_splash);
+    m_initStartedObserver = center.addObserver(CoreDataManager::kInitStarted,
+                                               [this](const foundation::Notification&) { showDBInitView(); });
+    m_initProgressObserver =
+        center.addObserver(CoreDataManager::kInitProgress, [this](const foundation::Notification& n) {
+            m_dbInitCurrProgress = n.userInfo.get("progress").doubleOr(0);
+            updateProgressBar();
+        });
+    if (hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady()) showDBInitView();
+    // The content (the controls gallery until the screens exist), the microphone and the working copy.
+    DVRootBase::viewDidLoad();
+    m_startedFromQuickAction = false;
+    traitCollectionDidChange();
+}
+
+void RootViewController::traitCollectionDidChange()
+{
+    session().Enable3DTouch(ui::DeviceProfile::current().forceTouch);
+}
+
+void RootViewController::viewWillAppear(bool)
+{
+    const ui::Rect v = view().bounds();
+    // The interface is portrait only.
+    if (v.width() > v.height()) return;
+    layoutStrips();
+}
+
+void RootViewController::viewDidAppear(bool)
+{
+    m_dbInitViewStartTime = foundation::RunLoop::main().now();
+    m_dbInitCurrProgress = 0;
+}
+
+void RootViewController::showDBInitView()
+{
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    if (m_initCompleteObserver == foundation::kInvalidObserverToken)
+        m_initCompleteObserver =
+            center.addObserver(CoreDataManager::kInitComplete,
+                               [this](const foundation::Notification&) { backgroundCoreDataInitComplete(); });
+    m_splash->setHidden(false);
+    view().bringSubviewToFront(*m_splash);
+    m_dbInitViewStartTime = foundation::RunLoop::main().now();
+    m_dbInitCurrProgress = hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady() ? 0 : 1;
+    m_splashFill = 0;
+    updateProgressBar();
+    auto& loop = foundation::RunLoop::main();
+    if (!loop.isTimerValid(m_dbInitUpdateTimer))
+        m_dbInitUpdateTimer = loop.scheduleTimer(kSplashTick, true, [this] { updateProgressBar(); });
+}
+
+void RootViewController::updateProgressBar()
+{
+    // However fast the rebuild, the bar takes kSplashMinimum to fill.
+    const double elapsed = foundation::RunLoop::main().now() - m_dbInitViewStartTime;
+    m_splashFill = std::clamp(std::min(elapsed / kSplashMinimum, m_dbInitCurrProgress), 0.0, 1.0);
+    const ui::Rect b = m_splash->bounds();
+    const double width = b.width() * 0.6;
+    m_splashBar->setFrame({(b.width() - width) / 2, b.height() * 0.75, width * m_splashFill, 4});
+}
+
+void RootViewController::backgroundCoreDataInitComplete()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(m_initCompleteObserver);
+    m_initCompleteObserver = foundation::kInvalidObserverToken;
+    // The working copy loads in the base once the database is ready.
+    auto& loop = foundation::RunLoop::main();
+    const double elapsed = loop.now() - m_dbInitViewStartTime;
+    if (elapsed > kSplashMinimum) {
+        hideDBInitView();
+        return;
+    }
+    loop.invalidateTimer(m_splashHideTimer);
+    m_splashHideTimer = loop.scheduleTimer(kSplashMinimum - elapsed, false, [this] { hideDBInitView(); });
+}
+
+void RootViewController::hideDBInitView()
+{
+    m_splash->setHidden(true);
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_dbInitUpdateTimer);
+    m_dbInitUpdateTimer = 0;
+    m_splashHideTimer = 0;
+}
+
+void RootViewController::layoutStrips()
+{
+    const ui::Rect v = view().bounds();
+    const double w = v.width();
+    m_topView->setFrame({0, 0, w, kTopToolbarHeight});
+    m_bottomView->setFrame({0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight});
+    const double mainHeight = v.height() - kBottomToolbarHeight - kTopToolbarHeight;
+    m_centerView->setFrame({0, kTopToolbarHeight, w, mainHeight});
+    m_mainView->setFrame({0, 0, w, mainHeight});
+    m_mixerView->setFrame({0, mainHeight, w, mainHeight});
+    m_centerView->setContentSize({w, mainHeight * 2});
 }
 
 void RootViewController::processLoadingNewProject()
 {
     // The main view, the mixer and the tempo label reload here once they exist.
     session().SetSelectedGroup(session().GetSelectedGroup());
+    if (m_topToolbar) m_topToolbar->refreshBPMLabel();
+    groupChanged(session().GetSelectedGroup());
 }
+
+// --- The overlay host ---------------------------------------------------------------------------------
+
+ui::ViewController& RootViewController::panel(DVPhonePanel p)
+{
+    ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
+    if (!slot) slot = m_phone.makePanel ? m_phone.makePanel(p) : nullptr;
+    if (!slot) slot = ui::make<ui::ViewController>(p == DVPhonePanel::Menu ? "MenuView" : "");
+    return *slot;
+}
+
+bool RootViewController::currentPanel(DVPhonePanel& p) const
+{
+    if (m_current == nullptr) return false;
+    for (int i = 0; i < kDVPhonePanelCount; ++i) {
+        if (m_panels[i].get() == m_current) {
+            p = static_cast<DVPhonePanel>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RootViewController::dropPanel(DVPhonePanel p)
+{
+    ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
+    if (slot && slot->isViewLoaded()) slot->view().removeFromSuperview();
+    slot.reset();
+}
+
+void RootViewController::presentPanel(DVPhonePanel p, const ui::Rect& frame)
+{
+    panel(p);
+    // A copy: hiding the panel shown now may drop this very slot.
+    const ui::Ref<ui::ViewController> controller = m_panels[index(p)];
+    presentViewController(controller, frame);
+}
+
+void RootViewController::presentViewController(const ui::Ref<ui::ViewController>& controller,
+                                               const ui::Rect& frame)
+{
+    if (!controller) return;
+    // The caller's reference may be a slot the hiding below empties.
+    const ui::Ref<ui::ViewController> keep = controller;
+    const bool noteRepeat = keep == m_panels[index(DVPhonePanel::NoteRepeat)];
+    // The note-repeat settings sit over the pads the notes are held on; every other panel covers them.
+    double offset = 0;
+    if (noteRepeat)
+        offset = UIDevicePlatform::isTallPhoneScreen() ? 3 : 0;
+    else if (m_phone.releaseHeldNotes)
+        m_phone.releaseHeldNotes();
+    int slot = -1;
+    for (int i = 0; i < kDVPhonePanelCount; ++i)
+        if (m_panels[i] == keep) slot = i;
+    hideCurrentOverlayViewController();
+    // A panel shown again over itself stays the one in its slot.
+    if (slot >= 0 && !m_panels[slot]) m_panels[slot] = keep;
+    moveToScreen(DVScreenPerformance, false);
+    m_overlayView->setFrame(frame);
+    ui::View& shown = keep->view();
+    ui::Rect inside = m_overlayView->bounds();
+    inside.origin.y += offset;
+    shown.setFrame(inside);
+    m_overlayView->addSubview(keep->viewRef());
+    m_overlayView->setHidden(false);
+    ui::View& root = view();
+    if (sameRect(frame, rectExcludingTopToolbar())) {
+        root.bringSubviewToFront(*m_overlayView);
+        root.bringSubviewToFront(*m_topView);
+    } else if (sameRect(frame, rectExcludingBothToolbars())) {
+        root.bringSubviewToFront(*m_topView);
+        root.bringSubviewToFront(*m_bottomView);
+    } else if (sameRect(frame, rectExcludingBottomToolbar()) ||
+               sameRect(frame, rectExcludingBothToolbarsAndTimeline())) {
+        root.bringSubviewToFront(*m_overlayView);
+        root.bringSubviewToFront(*m_bottomView);
+    }
+    m_current = keep.get();
+}
+
+void RootViewController::hideCurrentOverlayViewController()
+{
+    if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(false);
+    if (m_overlayView) {
+        for (const ui::Ref<ui::View>& v : std::vector<ui::Ref<ui::View>>(m_overlayView->subviews()))
+            v->removeFromSuperview();
+        m_overlayView->setHidden(true);
+    }
+    if (m_bottomToolbar) m_bottomToolbar->deselectAllButtons();
+    if (m_topToolbar) m_topToolbar->deselectOpenScreenButtons();
+    cleanupPresentedViewControllerIfNeeded();
+}
+
+void RootViewController::cleanupPresentedViewControllerIfNeeded()
+{
+    if (m_phone.isPatternEditOpen && m_phone.isPatternEditOpen() && m_phone.openPatternEdit)
+        m_phone.openPatternEdit(false, false);
+    DVPhonePanel p{};
+    if (!currentPanel(p)) {
+        m_current = nullptr;
+        return;
+    }
+    // The menu, the velocity page and the sample screen start fresh each time; the others keep their state.
+    switch (p) {
+    case DVPhonePanel::Menu:
+    case DVPhonePanel::Velocity:
+    case DVPhonePanel::SampleEdit:
+        dropPanel(p);
+        break;
+    case DVPhonePanel::Tempo:
+    case DVPhonePanel::NoteRepeat:
+    case DVPhonePanel::SoundBrowser:
+        break;
+    }
+    m_current = nullptr;
+}
+
+ui::Rect RootViewController::rectExcludingTopToolbar()
+{
+    const ui::Rect v = view().bounds();
+    const ui::Rect t = m_topView->frame();
+    return {0, t.maxY() - 3, v.width(), v.height() - t.height() + 3};
+}
+
+ui::Rect RootViewController::rectExcludingBottomToolbar()
+{
+    const ui::Rect v = view().bounds();
+    return {0, 0, v.width(), v.height() - m_bottomView->frame().height() + 1};
+}
+
+ui::Rect RootViewController::rectExcludingBothToolbars()
+{
+    const ui::Rect v = view().bounds();
+    const ui::Rect t = m_topView->frame();
+    return {0, t.maxY() - 3, v.width(), v.height() - t.height() + 3 - m_bottomView->frame().height() + 1};
+}
+
+ui::Rect RootViewController::rectExcludingBothToolbarsAndTimeline()
+{
+    ui::Rect r = rectExcludingBothToolbars();
+    return {r.x(), r.y() + kTimelineHeight, r.width(), r.height() - kTimelineHeight};
+}
+
+ui::Rect RootViewController::rectExcludingBothToolbarsAndHiddenTimeline()
+{
+    // On the short phone the timeline is mostly hidden, and the page goes up to the toolbar.
+    const double t = UIDevicePlatform::isTallPhoneScreen() ? kTimelineHeight : 0;
+    ui::Rect r = rectExcludingBothToolbars();
+    return {r.x(), r.y() + t, r.width(), r.height() - t};
+}
+
+ui::Rect RootViewController::rectShortBottomOverlay()
+{
+    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const double h = tall ? 62 : 50;
+    const double d = tall ? 2 : -1;
+    return {0, m_bottomView->frame().y() - 1 - h - d, view().bounds().width(), h};
+}
+
+// --- Screens ------------------------------------------------------------------------------------------
+
+void RootViewController::moveToScreen(DVScreen screen, bool animated)
+{
+    if (m_screen != screen) {
+        if (screen == DVScreenPerformance)
+            moveFromMixerToPerformanceScreen(animated);
+        else
+            moveToMixerScreen(animated);
+    }
+    m_screen = screen;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(screen);
+}
+
+void RootViewController::moveToMixerScreen(bool animated)
+{
+    postScreenWillChange(DVScreenMixer);
+    m_lastMoveAnimated = animated;
+    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const double mainHeight = m_mainView->frame().height();
+    ui::animate(slide(animated), [&] {
+        if (!tall) {
+            ui::Rect m = m_mixerView->frame();
+            m_mixerView->setFrame(
+                {m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
+        }
+        const double shown = tall ? kGroupButtonsShownTall : kGroupButtonsShownShort;
+        m_centerView->setContentOffset({0, mainHeight - shown + 1});
+        ui::Rect b = m_bottomView->frame();
+        b.origin.y += b.height();
+        m_bottomView->setFrame(b);
+    });
+    m_screen = DVScreenMixer;
+    hideCurrentOverlayViewController();
+}
+
+void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
+{
+    m_topToolbar->deselectOpenScreenButtons();
+    m_lastMoveAnimated = animated;
+    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    ui::animate(
+        slide(animated),
+        [&] {
+            m_centerView->setContentOffset({0, 0});
+            ui::Rect b = m_bottomView->frame();
+            b.origin.y -= b.height();
+            m_bottomView->setFrame(b);
+        },
+        [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
+            if (alive.expired() || tall) return;
+            ui::Rect m = m_mixerView->frame();
+            m_mixerView->setFrame(
+                {m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
+        });
+    m_screen = DVScreenPerformance;
+    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+}
+
+// --- What the toolbars and panels ask -----------------------------------------------------------------
+
+void RootViewController::didOpenMenu()
+{
+    // The menu is an overlay over the performance screen: the stored screen stays 1.
+    postScreenWillChange(DVScreenMenu);
+    presentPanel(DVPhonePanel::Menu, rectExcludingBothToolbars());
+}
+
+ui::ViewController* RootViewController::didOpenBPM()
+{
+    postToolOverlayWillShow();
+    presentPanel(DVPhonePanel::Tempo, rectExcludingTopToolbar());
+    return &panel(DVPhonePanel::Tempo);
+}
+
+void RootViewController::didOpenMixer()
+{
+    DVPhonePanel p{};
+    const bool under = currentPanel(p);
+    const bool animated =
+        !(under && (p == DVPhonePanel::Menu || p == DVPhonePanel::Tempo || p == DVPhonePanel::Velocity));
+    moveToScreen(DVScreenMixer, animated);
+}
+
+void RootViewController::didCloseMixer()
+{
+    moveFromMixerToPerformanceScreen(true);
+}
+
+void RootViewController::willStartRecording()
+{
+    DVPhonePanel p{};
+    if (currentPanel(p) && (p == DVPhonePanel::NoteRepeat || p == DVPhonePanel::Velocity)) return;
+    hideCurrentOverlayViewController();
+}
+
+void RootViewController::didStartRecording()
+{
+    moveToScreen(DVScreenPerformance, true);
+    didClosePatternEdit();
+    m_bottomToolbar->deselectPatternEdit();
+}
+
+void RootViewController::groupChanged(int group)
+{
+    m_bottomToolbar->updateButtonsForGroupMode(session().GetGroupMode(group));
+}
+
+void RootViewController::didOpenNoteRepeat()
+{
+    if (m_phone.isPatternEditOpen && m_phone.isPatternEditOpen() && m_phone.openPatternEdit)
+        m_phone.openPatternEdit(false, true);
+    presentPanel(DVPhonePanel::NoteRepeat, rectShortBottomOverlay());
+    if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(true);
+}
+
+void RootViewController::didOpenVelocity()
+{
+    postToolOverlayWillShow();
+    presentPanel(DVPhonePanel::Velocity, rectExcludingBothToolbarsAndHiddenTimeline());
+}
+
+void RootViewController::didOpenSampleEdit()
+{
+    postToolOverlayWillShow();
+    presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
+}
+
+void RootViewController::didOpenSoundBrowser()
+{
+    // The browser prepares itself and posts "DVSoundBrowserReadyToDisplay" when it may show.
+    m_waitingForBrowser = true;
+    panel(DVPhonePanel::SoundBrowser);
+}
+
+void RootViewController::showSoundBrowser()
+{
+    if (m_waitingForBrowser) {
+        postToolOverlayWillShow();
+        presentPanel(DVPhonePanel::SoundBrowser, rectExcludingBottomToolbar());
+        m_bottomToolbar->selectBrowserButton();
+    }
+    m_waitingForBrowser = false;
+}
+
+void RootViewController::didOpenPatternEdit()
+{
+    DVPhonePanel p{};
+    const bool under = currentPanel(p);
+    const bool animated = !under || p == DVPhonePanel::NoteRepeat;
+    if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(false);
+    hideCurrentOverlayViewController();
+    m_lastPatternEditAnimated = animated;
+    if (m_phone.openPatternEdit) m_phone.openPatternEdit(true, animated);
+}
+
+void RootViewController::didClosePatternEdit()
+{
+    if (m_phone.openPatternEdit) m_phone.openPatternEdit(false, true);
+}
+
+// --- The unsaved-work question and the quick actions -------------------------------------------------
 
 void RootViewController::showUnsavedWorkView(DVUnsavedWorkDelegate* delegate)
 {
@@ -59,23 +611,94 @@ void RootViewController::releaseUnsaveWorkView()
     DVDialogService::hide(dialog);
 }
 
+void RootViewController::contentDatabaseDidBecomeReady()
+{
+    if (m_pendingQuickAction == QuickAction::None) return;
+    // The working copy has loaded: the deferred quick action would empty it, so ask first.
+    if (m_phone.hasUnsavedWork && m_phone.hasUnsavedWork()) {
+        showUnsavedWorkView(this);
+        return;
+    }
+    const QuickAction action = std::exchange(m_pendingQuickAction, QuickAction::None);
+    if (m_phone.unloadProject) m_phone.unloadProject();
+    runQuickAction(action);
+}
+
+void RootViewController::unsavedWorkDidCancel()
+{
+    releaseUnsaveWorkView();
+    m_pendingQuickAction = QuickAction::None;
+}
+
+void RootViewController::unsavedWorkDidDiscard()
+{
+    releaseUnsaveWorkView();
+    const QuickAction action = std::exchange(m_pendingQuickAction, QuickAction::None);
+    if (m_phone.unloadProject) m_phone.unloadProject();
+    runQuickAction(action);
+}
+
+void RootViewController::unsavedWorkDidSave()
+{
+    unsavedWorkDidDiscard();
+}
+
+bool RootViewController::deferQuickAction(QuickAction action)
+{
+    const bool rebuilding = hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady();
+    if (!rebuilding) return false;
+    m_pendingQuickAction = action;
+    return true;
+}
+
+void RootViewController::runQuickAction(QuickAction action)
+{
+    switch (action) {
+    case QuickAction::None:
+        break;
+    case QuickAction::SampleRecord:
+        openSampleRecord();
+        break;
+    case QuickAction::DefaultScreen:
+        openDefaultScreen();
+        break;
+    }
+}
+
 void RootViewController::pleaseOpenSampleRecord()
 {
-    // The menu closes here once it exists; of the save dialogs, the unsaved-work question is the one now.
-    releaseUnsaveWorkView();
-    foundation::NotificationCenter::defaultCenter().post(kDVToolOverlayWillShow);
-    session().SetSelectedGroup(kSampleRecordGroup);
-    session().SetSelectedPad(kSampleRecordGroup, 0);
-    // The sample panel, which arms the sampler once the microphone is granted and keeps the take, arrives
-    // with its screen; so does the bottom toolbar's sampling button. Until then the microphone is asked,
-    // so the panel's first recording does not wait for the question.
-    if (hooks().requestRecordPermission) hooks().requestRecordPermission(nullptr);
-    m_startedFromQuickAction = true;
+    if (!deferQuickAction(QuickAction::SampleRecord)) openSampleRecord();
 }
 
 void RootViewController::pleaseOpenDefaultScreen()
 {
-    // The menu and the overlay panel close and the performance screen shows here once they exist.
+    if (!deferQuickAction(QuickAction::DefaultScreen)) openDefaultScreen();
+}
+
+void RootViewController::openSampleRecord()
+{
+    closeMenu();
     releaseUnsaveWorkView();
+    postToolOverlayWillShow();
+    // The sample goes to group D played as pads (the main view also loads the blank kit there).
+    if (m_phone.selectSampleRecordGroup) m_phone.selectSampleRecordGroup();
+    session().SetGroupMode(kSampleRecordGroup, eGroupDataModePads);
+    session().SetSelectedGroup(kSampleRecordGroup);
+    session().SetSelectedPad(kSampleRecordGroup, 0);
+    cleanupPresentedViewControllerIfNeeded();
+    presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
+    m_bottomToolbar->deselectAllButtons();
+    m_bottomToolbar->selectSampling();
+    // Asked here so the sample screen's first recording does not wait for the question.
+    if (hooks().requestRecordPermission) hooks().requestRecordPermission(nullptr);
+    m_startedFromQuickAction = true;
+}
+
+void RootViewController::openDefaultScreen()
+{
+    closeMenu();
+    releaseUnsaveWorkView();
+    moveToScreen(DVScreenPerformance, false);
+    hideCurrentOverlayViewController();
     m_startedFromQuickAction = true;
 }

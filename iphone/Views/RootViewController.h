@@ -1,34 +1,160 @@
 #pragma once
-// The phone's root: `rootView` holds every screen and is the parent of the store screens that slide in
-// over them. It asks the unsaved-work question for the quick actions, opens the screen a quick action
-// leads to, and remembers that the program was started from one (then the working copy is not loaded:
-// the action empties the project anyway). Main thread only.
+// The phone's root: `rootView` holds the top and bottom toolbar strips around `centerView`, a scroll view
+// with the performance view above the mixer (plain slots until those screens arrive), and `overlayView`,
+// where at most one tool panel (menu, tempo, note-repeat settings, velocity page, sample screen, sound
+// browser) shows at a time: presenting a panel hides the previous one first. It asks the unsaved-work
+// question for the quick actions and opens the screen a quick action leads to. A quick action that arrives
+// while the content database is rebuilt waits for the working copy to load and, when that copy has unsaved
+// work, for the question's answer: running it at once would keep the working copy from loading and the
+// next autosave would overwrite it. Main thread only.
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Root/DVRootBase.h"
+#include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
+#include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 
+#include <array>
 #include <memory>
+
+namespace ui {
+class ScrollView;
+}
 
 // Posted on the main thread before a tool overlay shows.
 inline constexpr const char* kDVToolOverlayWillShow = "DVToolOverlayWillShow";
+// Posted before the shown screen changes (the menu counts as screen 0).
+inline constexpr const char* kDVPhoneScreenWillChange = "DVScreenWillChange";
+// The userInfo key of "DVScreenWillChange": the screen about to show.
+inline constexpr const char* kDVPhoneNewScreenKey = "newScreen";
+// Posted when the sound browser has prepared itself and may show.
+inline constexpr const char* kDVSoundBrowserReadyToDisplay = "DVSoundBrowserReadyToDisplay";
 
-class RootViewController : public DVRootBase
+// The layouts of the phone's screens that stand in until their own screens: "MenuView" and "MixerView"
+// hold only the screen's ground.
+void registerPhoneScreenLayouts();
+
+// The phone's tool panels, each shown only as the single overlay.
+enum class DVPhonePanel { Menu, Tempo, NoteRepeat, Velocity, SampleEdit, SoundBrowser };
+inline constexpr int kDVPhonePanelCount = 6;
+
+// What the root needs of the performance view below the overlays and of the screens it hosts.
+struct DVPhoneRootHooks
+{
+    // Makes a panel's controller (called on first use and after a drop).
+    std::function<ui::Ref<ui::ViewController>(DVPhonePanel)> makePanel;
+    // Releases the notes held on the visible input page.
+    std::function<void()> releaseHeldNotes;
+    std::function<bool()> isPatternEditOpen;
+    std::function<void(bool open, bool animated)> openPatternEdit;
+    std::function<void(bool hidden)> setGroupButtonsHidden;
+    // Whether the open project holds work not yet saved under a name.
+    std::function<bool()> hasUnsavedWork;
+    // Empties the project, keeping the channels (before a quick action runs).
+    std::function<void()> unloadProject;
+    // Selects group D in pads mode with the blank kit (the sample quick action).
+    std::function<void()> selectSampleRecordGroup;
+    DVTopToolbarIPhoneHooks topToolbar;
+};
+
+class RootViewController : public DVRootBase,
+                           public DVTopToolbarIPhoneDelegate,
+                           public DVBottomToolbarIPhoneDelegate,
+                           private DVUnsavedWorkDelegate
 {
 public:
     static constexpr const char* kUnsavedWorkMessage = "Save your work before opening new project?";
     // Group D, where a sample recorded from the quick action goes.
     static constexpr int kSampleRecordGroup = 3;
+    static constexpr double kTopToolbarHeight = DVTopToolbarIPhoneViewController::kHeight;
+    static constexpr double kBottomToolbarHeight = DVBottomToolbarIPhoneViewController::kHeight;
+    // The scene timeline's height above the pads.
+    static constexpr double kTimelineHeight = 67;
+    static constexpr double kSlideDuration = 0.25;
 
     // `saveOpenProject` stores the open project under its name (the question's Save); false when it could
     // not (no name yet, or the write failed): the question then counts as cancelled.
     RootViewController(SessionMgr& session, DVRootHooks hooks, ui::Ref<ui::ViewController> content,
-                       std::function<bool()> saveOpenProject);
+                       std::function<bool()> saveOpenProject, DVPhoneRootHooks phone = {});
     ~RootViewController() override;
 
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    // Pressure on the pads follows the device's force-touch capability.
+    void traitCollectionDidChange() override;
+
     ui::View& rootView() { return view(); }
+    ui::View& topView() { return *m_topView; }
+    ui::View& bottomView() { return *m_bottomView; }
+    ui::ScrollView& centerView() { return *m_centerView; }
+    ui::View& overlayView() { return *m_overlayView; }
 
     // After a load: the screens show the new project and the project's group is selected again.
     void processLoadingNewProject();
+
+    // --- The content database splash: up while the database is rebuilt, and at least kSplashMinimum ---
+    static constexpr double kSplashMinimum = 3.5;
+    static constexpr double kSplashTick = 0.05;
+    bool isSplashShown() const { return m_splash && !m_splash->isHidden(); }
+    // The bar's fill: the rebuild's progress, but never faster than kSplashMinimum allows.
+    double splashProgress() const { return m_splashFill; }
+
+    // --- The overlay host ---
+    // The panel's controller, made on first use.
+    ui::ViewController& panel(DVPhonePanel p);
+    // Whether the panel's controller exists (a dropped panel starts fresh when it opens again).
+    bool hasPanel(DVPhonePanel p) const { return m_panels[index(p)] != nullptr; }
+    void presentViewController(const ui::Ref<ui::ViewController>& controller, const ui::Rect& frame);
+    void hideCurrentOverlayViewController();
+    void cleanupPresentedViewControllerIfNeeded();
+    ui::ViewController* currentlyPresentedOverlayViewController() const { return m_current; }
+    // The panel shown, if any.
+    bool currentPanel(DVPhonePanel& p) const;
+
+    ui::Rect rectExcludingTopToolbar();
+    ui::Rect rectExcludingBottomToolbar();
+    ui::Rect rectExcludingBothToolbars();
+    ui::Rect rectExcludingBothToolbarsAndTimeline();
+    ui::Rect rectExcludingBothToolbarsAndHiddenTimeline();
+    ui::Rect rectShortBottomOverlay();
+
+    // --- Screens: performance (1) and mixer (2); the menu is an overlay over the performance screen ---
+    void moveToScreen(DVScreen screen, bool animated);
+    void moveToMixerScreen(bool animated);
+    void moveFromMixerToPerformanceScreen(bool animated);
+    DVScreen currentScreen() const { return m_screen; }
+    // Whether the last screen move slid.
+    bool lastMoveAnimated() const { return m_lastMoveAnimated; }
+
+    // --- What the toolbars and panels ask ---
+    void didOpenMenu() override;
+    void didCloseMenu() override { hideCurrentOverlayViewController(); }
+    void closeMenu() { hideCurrentOverlayViewController(); }
+    ui::ViewController* didOpenBPM() override;
+    void didCloseBPM() override { hideCurrentOverlayViewController(); }
+    void didOpenMixer() override;
+    void didCloseMixer() override;
+    void willStartRecording() override;
+    void didStartRecording() override;
+    // The group buttons pulse with the transport once the main view exists.
+    void didStartPlaying() override {}
+    void didStopPlaying() override {}
+    void didOpenNoteRepeat() override;
+    void didOpenVelocity() override;
+    void didOpenSampleEdit() override;
+    void didOpenSoundBrowser() override;
+    void didOpenPatternEdit() override;
+    void didClosePatternEdit() override;
+    void didCloseNoteRepeat() override { hideCurrentOverlayViewController(); }
+    void didCloseVelocity() override { hideCurrentOverlayViewController(); }
+    void didCloseSampleEdit() override { hideCurrentOverlayViewController(); }
+    void didCloseSoundBrowser() override { hideCurrentOverlayViewController(); }
+    // After every group switch and mode change: the bottom toolbar follows the group's mode.
+    void groupChanged(int group);
+    DVBottomToolbarIPhoneViewController& bottomToolbar() { return *m_bottomToolbar; }
+    DVTopToolbarIPhoneViewController& topToolbar() { return *m_topToolbar; }
+    // Whether the last pattern-edit opening slid.
+    bool lastPatternEditAnimated() const { return m_lastPatternEditAnimated; }
 
     // The unsaved-work question on the dialog stack; its answer goes to `delegate` (not owned; it must
     // release the question before it goes away).
@@ -37,9 +163,10 @@ public:
     void releaseUnsaveWorkView();
     const DVUnsavedWorkDialog* unsavedWorkView() const { return m_unsavedWork.get(); }
 
-    // Quick action "record a sample": dialogs closed, group D with pad 0 selected, the microphone asked.
+    // Quick action "record a sample": dialogs closed, group D with pad 0 selected, the sample screen shown,
+    // the microphone asked. During a rebuild it waits (see above).
     void pleaseOpenSampleRecord();
-    // Quick action "new project": dialogs closed, the performance screen.
+    // Quick action "new project": dialogs and panels closed, the performance screen. Waits as above.
     void pleaseOpenDefaultScreen();
     // Leaving for the background ends what a quick action started.
     void appDidEnterBackground() { m_startedFromQuickAction = false; }
@@ -47,13 +174,61 @@ public:
 
 protected:
     bool shouldLoadRecentProject() const override { return !m_startedFromQuickAction; }
+    void contentDatabaseDidBecomeReady() override;
 
 private:
-    void answerUnsavedWork(DVUnsavedWorkDelegate* delegate, DVUnsavedWorkAnswer answer);
+    enum class QuickAction { None, SampleRecord, DefaultScreen };
 
+    static constexpr int index(DVPhonePanel p) { return static_cast<int>(p); }
+    void answerUnsavedWork(DVUnsavedWorkDelegate* delegate, DVUnsavedWorkAnswer answer);
+    void unsavedWorkDidCancel() override;
+    void unsavedWorkDidDiscard() override;
+    void unsavedWorkDidSave() override;
+    // Runs a quick action now or keeps it until the working copy has loaded.
+    bool deferQuickAction(QuickAction action);
+    void runQuickAction(QuickAction action);
+    void openSampleRecord();
+    void openDefaultScreen();
+    void showSoundBrowser();
+    void dropPanel(DVPhonePanel p);
+    void presentPanel(DVPhonePanel p, const ui::Rect& frame);
+    void layoutStrips();
+    void showDBInitView();
+    void updateProgressBar();
+    void backgroundCoreDataInitComplete();
+    void hideDBInitView();
+
+    DVPhoneRootHooks m_phone;
     std::function<bool()> m_saveOpenProject;
     std::shared_ptr<DVUnsavedWorkDialog> m_unsavedWork;
+    ui::Ref<ui::View> m_topView;
+    ui::Ref<ui::View> m_bottomView;
+    ui::Ref<ui::ScrollView> m_centerView;
+    ui::Ref<ui::View> m_overlayView;
+    ui::Ref<ui::View> m_mainView;
+    ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
+    ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;
+    ui::Ref<ui::ViewController> m_mixer;
+    ui::Ref<ui::View> m_mixerView;
+    std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
+    ui::ViewController* m_current = nullptr;
+    DVScreen m_screen = DVScreenPerformance;
+    bool m_lastMoveAnimated = false;
+    bool m_lastPatternEditAnimated = false;
+    bool m_waitingForBrowser = false;
     bool m_startedFromQuickAction = false;
+    QuickAction m_pendingQuickAction = QuickAction::None;
+    foundation::ObserverToken m_browserReadyObserver = foundation::kInvalidObserverToken;
+    foundation::ObserverToken m_initStartedObserver = foundation::kInvalidObserverToken;
+    foundation::ObserverToken m_initProgressObserver = foundation::kInvalidObserverToken;
+    foundation::ObserverToken m_initCompleteObserver = foundation::kInvalidObserverToken;
+    ui::Ref<ui::View> m_splash;
+    ui::Ref<ui::View> m_splashBar;
+    double m_dbInitViewStartTime = 0;
+    double m_dbInitCurrProgress = 0;
+    double m_splashFill = 0;
+    std::uint64_t m_dbInitUpdateTimer = 0;
+    std::uint64_t m_splashHideTimer = 0;
     // Expires with the root, so a question answered later reaches no one.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

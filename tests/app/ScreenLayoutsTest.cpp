@@ -60,6 +60,7 @@
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
 #include "ipad/Screens/DVScreens.h"
+#include "iphone/Views/RootViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -135,6 +136,7 @@ void registerEveryScreen()
     DVPerformanceViewController::registerLayout();
     DVMixerViewController::registerLayout();
     DVMenuViewController::registerLayout();
+    registerPhoneScreenLayouts();
     DVExportToStompdeckViewController::registerLayout();
     DVExportToSoundCloudViewController::registerLayout();
     DVSoundCloudBaseViewController::registerLayout();

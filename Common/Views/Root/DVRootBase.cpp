@@ -39,9 +39,11 @@ void DVRootBase::viewDidLoad()
 
 void DVRootBase::contentDatabaseReady()
 {
-    if (!shouldLoadRecentProject() || !m_hooks.loadRecentProject) return;
-    m_recentProjectLoaded = true;
-    m_hooks.loadRecentProject();
+    if (shouldLoadRecentProject() && m_hooks.loadRecentProject) {
+        m_recentProjectLoaded = true;
+        m_hooks.loadRecentProject();
+    }
+    contentDatabaseDidBecomeReady();
 }
 
 void DVRootBase::startPlaying()

@@ -56,6 +56,8 @@ protected:
     const DVRootHooks& hooks() const { return m_hooks; }
     // Whether the working copy should load now that the content database is ready.
     virtual bool shouldLoadRecentProject() const { return true; }
+    // The content database is ready and the working copy, if it was to load, has loaded.
+    virtual void contentDatabaseDidBecomeReady() {}
 
 private:
     void contentDatabaseReady();

@@ -1,15 +1,27 @@
 // The phone root on the headless host with the real dialog stack: the unsaved-work question asks the
-// program's question and passes each answer on (a Save that cannot write counts as Cancel); the sample
-// quick action selects group D and pad 0 and asks for the microphone; a quick-action start keeps the
-// working copy from loading over it until the program leaves for the background.
+// program's question and passes each answer on (a Save that cannot write counts as Cancel); one overlay
+// panel at a time in its frame on each phone; the mixer and performance screens; the quick actions, which
+// during a rebuild wait for the working copy and its question.
 #include "iphone/Views/RootViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/Dispatcher/BaseDispatcher.h"
+#include "Common/Services/SoundPacks/StoreKitInterface.h"
+#include "Common/Views/Controls/DVNotificonView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace RootViewControllerTesttest {
 
 namespace {
 
@@ -21,19 +33,43 @@ struct Answers : DVUnsavedWorkDelegate
     void unsavedWorkDidSave() override { log.push_back("save"); }
 };
 
+struct PhoneApp : ui::ApplicationDelegate
+{
+    RootViewController* root = nullptr;
+    ui::Window* window() const override { return nullptr; }
+    ui::View* phoneRootView() const override { return root ? &root->rootView() : nullptr; }
+};
+
 class RootViewControllerTest : public testing::Test
 {
 protected:
-    RootViewControllerTest()
+    explicit RootViewControllerTest(const char* device = "iphone6") : host(ui::DeviceProfile::named(device))
     {
         foundation::markMainThread();
         DVRootHooks hooks;
         hooks.requestRecordPermission = [this](std::function<void(bool)>) { ++permissionQuestions; };
         hooks.isContentDatabaseReady = [this] { return contentReady; };
         hooks.loadRecentProject = [this] { ++loads; };
-        root = ui::make<RootViewController>(session, hooks, nullptr, [this] { return saveWorks; });
+        DVPhoneRootHooks phone;
+        phone.releaseHeldNotes = [this] { ++releases; };
+        phone.isPatternEditOpen = [this] { return patternEditOpen; };
+        phone.openPatternEdit = [this](bool open, bool animated) {
+            patternEditOpen = open;
+            patternEditAnimated = animated;
+        };
+        phone.hasUnsavedWork = [this] { return unsavedWork; };
+        phone.unloadProject = [this] { ++unloads; };
+        phone.topToolbar.newThingsCount = [this] { return newThings; };
+        phone.topToolbar.routingPlayToggle = [this] { ++routingToggles; };
+        phone.topToolbar.requestRecordPermission = [this](std::function<void(bool)> answer) {
+            if (answer) answer(microphoneGranted);
+        };
+        root = ui::make<RootViewController>(
+            session, hooks, nullptr, [this] { return saveWorks; }, phone);
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
+        app.root = root.get();
+        ui::Application::shared().setDelegate(&app);
         DVDialogManager::Environment env;
         env.rootView = [this] { return &root->rootView(); };
         env.overlay = &overlay;
@@ -45,6 +81,7 @@ protected:
     ~RootViewControllerTest() override
     {
         root->releaseUnsaveWorkView();
+        ui::Application::shared().setDelegate(nullptr);
         services.reset();
         manager.reset();
         host.setRoot(nullptr);
@@ -52,7 +89,8 @@ protected:
         destroySessionMgr();
     }
 
-    ui::test::HeadlessHost host{ui::DeviceProfile::named("iphone6")};
+    ui::test::HeadlessHost host;
+    PhoneApp app;
     SessionMgr& session = createSessionMgr();
     ui::Ref<RootViewController> root;
     DVDimmingOverlay overlay{[this] { return &root->rootView(); }};
@@ -62,7 +100,63 @@ protected:
     int loads = 0;
     bool contentReady = false;
     bool saveWorks = true;
+    int releases = 0;
+    bool patternEditOpen = false;
+    bool patternEditAnimated = false;
+    bool unsavedWork = false;
+    int unloads = 0;
+    // The content database finishes its rebuild and the splash goes.
+    void finishRebuild()
+    {
+        contentReady = true;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
+        host.advance(RootViewController::kSplashMinimum + 0.1);
+    }
+    bool microphoneGranted = true;
+    int newThings = 0;
+    int routingToggles = 0;
 };
+
+void open(RootViewController& root, DVPhonePanel p)
+{
+    switch (p) {
+    case DVPhonePanel::Menu:
+        root.didOpenMenu();
+        break;
+    case DVPhonePanel::Tempo:
+        root.didOpenBPM();
+        break;
+    case DVPhonePanel::NoteRepeat:
+        root.didOpenNoteRepeat();
+        break;
+    case DVPhonePanel::Velocity:
+        root.didOpenVelocity();
+        break;
+    case DVPhonePanel::SampleEdit:
+        root.didOpenSampleEdit();
+        break;
+    case DVPhonePanel::SoundBrowser:
+        root.didOpenSoundBrowser();
+        foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
+        break;
+    }
+}
+
+constexpr DVPhonePanel kPanels[] = {DVPhonePanel::Menu,       DVPhonePanel::Tempo,
+                                    DVPhonePanel::NoteRepeat, DVPhonePanel::Velocity,
+                                    DVPhonePanel::SampleEdit, DVPhonePanel::SoundBrowser};
+
+bool dropsWhenHidden(DVPhonePanel p)
+{
+    return p == DVPhonePanel::Menu || p == DVPhonePanel::Velocity || p == DVPhonePanel::SampleEdit;
+}
+
+std::string str(const ui::Rect& r)
+{
+    std::ostringstream o;
+    o << r.x() << "," << r.y() << "," << r.width() << "," << r.height();
+    return o.str();
+}
 
 } // namespace
 
@@ -103,11 +197,12 @@ TEST_F(RootViewControllerTest, UnsavedWorkQuestionPassesEachAnswerOn)
 
 TEST_F(RootViewControllerTest, SampleRecordQuickActionSelectsGroupDPadZeroAndAsksForTheMicrophone)
 {
+    contentReady = true;
     int overlayNotes = 0;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
         kDVToolOverlayWillShow, [&](const foundation::Notification&) { ++overlayNotes; });
     session.SetSelectedGroup(0);
-    session.SetGroupMode(RootViewController::kSampleRecordGroup, eGroupDataModePads);
+    session.SetGroupMode(RootViewController::kSampleRecordGroup, eGroupDataModeRecorder);
     session.SetSelectedPad(RootViewController::kSampleRecordGroup, 5);
     const int asked = permissionQuestions;
     Answers answers;
@@ -116,6 +211,11 @@ TEST_F(RootViewControllerTest, SampleRecordQuickActionSelectsGroupDPadZeroAndAsk
     root->pleaseOpenSampleRecord();
     EXPECT_EQ(session.GetSelectedGroup(), 3);
     EXPECT_EQ(session.GetSelectedPad(3), 0);
+    EXPECT_EQ(session.GetGroupMode(3), eGroupDataModePads);
+    DVPhonePanel shown{};
+    ASSERT_TRUE(root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::SampleEdit);
+    EXPECT_TRUE(root->bottomToolbar().samplingButton().isSelected());
     EXPECT_EQ(overlayNotes, 1);
     EXPECT_EQ(permissionQuestions, asked + 1);
     EXPECT_EQ(root->unsavedWorkView(), nullptr) << "the save dialogs close";
@@ -123,15 +223,507 @@ TEST_F(RootViewControllerTest, SampleRecordQuickActionSelectsGroupDPadZeroAndAsk
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-TEST_F(RootViewControllerTest, QuickActionStartKeepsTheWorkingCopyFromLoadingOverIt)
+TEST_F(RootViewControllerTest, EachPanelOverEachOtherShowsAloneAndKeepsOrDropsTheOneBelow)
 {
-    // The content database was still rebuilding when the view loaded.
-    ASSERT_EQ(loads, 0);
-    root->pleaseOpenDefaultScreen();
-    EXPECT_TRUE(root->startedFromQuickAction());
     contentReady = true;
-    foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
-    EXPECT_EQ(loads, 0);
-    root->appDidEnterBackground();
-    EXPECT_FALSE(root->startedFromQuickAction());
+    for (const DVPhonePanel under : kPanels) {
+        for (const DVPhonePanel over : kPanels) {
+            SCOPED_TRACE(testing::Message() << "panel " << int(over) << " over " << int(under));
+            open(*root, under);
+            ASSERT_TRUE(root->hasPanel(under));
+            const ui::ViewController* below = &root->panel(under);
+            const int released = releases;
+            open(*root, over);
+            DVPhonePanel shown{};
+            ASSERT_TRUE(root->currentPanel(shown));
+            EXPECT_EQ(shown, over);
+            ASSERT_EQ(root->overlayView().subviews().size(), 1u);
+            EXPECT_EQ(root->overlayView().subviews()[0].get(), &root->panel(over).view());
+            EXPECT_FALSE(root->overlayView().isHidden());
+            // The note-repeat settings sit over the pads the notes are held on; any other panel covers them.
+            EXPECT_EQ(releases - released, over == DVPhonePanel::NoteRepeat ? 0 : 1);
+            if (under != over) {
+                const bool kept = root->hasPanel(under) && &root->panel(under) == below;
+                EXPECT_EQ(kept, !dropsWhenHidden(under));
+            }
+            root->hideCurrentOverlayViewController();
+            EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+            EXPECT_TRUE(root->overlayView().isHidden());
+            EXPECT_TRUE(root->overlayView().subviews().empty());
+        }
+    }
 }
+
+TEST_F(RootViewControllerTest, ScreenMovesFollowWhatIsOpen)
+{
+    contentReady = true;
+    std::vector<std::int64_t> announced;
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(kDVPhoneScreenWillChange, [&](const foundation::Notification& n) {
+        announced.push_back(n.userInfo.get(kDVPhoneNewScreenKey).integerOr(-1));
+    });
+    // The menu announces screen 0 but the stored screen stays the performance screen under it.
+    root->didOpenMenu();
+    EXPECT_EQ(announced, std::vector<std::int64_t>{0});
+    EXPECT_EQ(root->currentScreen(), DVScreenPerformance);
+    root->hideCurrentOverlayViewController();
+
+    // Any panel over the mixer returns to the performance screen at once.
+    for (const DVPhonePanel p : kPanels) {
+        SCOPED_TRACE(testing::Message() << "panel " << int(p));
+        root->didOpenMixer();
+        ASSERT_EQ(root->currentScreen(), DVScreenMixer);
+        EXPECT_GT(root->centerView().contentOffset().y, 0);
+        open(*root, p);
+        EXPECT_EQ(root->currentScreen(), DVScreenPerformance);
+        EXPECT_FALSE(root->lastMoveAnimated());
+        host.advance(1);
+        EXPECT_EQ(root->centerView().contentOffset().y, 0);
+        root->hideCurrentOverlayViewController();
+    }
+
+    // The mixer slides in unless the menu, the tempo panel or the velocity page is over the pads.
+    struct Case
+    {
+        bool panelOpen;
+        DVPhonePanel under;
+        bool animated;
+    };
+    for (const Case c :
+         {Case{false, DVPhonePanel::Menu, true}, Case{true, DVPhonePanel::Menu, false},
+          Case{true, DVPhonePanel::Tempo, false}, Case{true, DVPhonePanel::Velocity, false},
+          Case{true, DVPhonePanel::NoteRepeat, true}, Case{true, DVPhonePanel::SampleEdit, true},
+          Case{true, DVPhonePanel::SoundBrowser, true}}) {
+        SCOPED_TRACE(testing::Message() << "panel " << c.panelOpen << " " << int(c.under));
+        if (c.panelOpen) open(*root, c.under);
+        root->didOpenMixer();
+        EXPECT_EQ(root->lastMoveAnimated(), c.animated);
+        EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr) << "the mixer closes the panel";
+        root->didCloseMixer();
+        host.advance(1);
+        EXPECT_EQ(root->currentScreen(), DVScreenPerformance);
+    }
+    // The screen already stored is not entered again.
+    announced.clear();
+    root->moveToScreen(DVScreenPerformance, true);
+    EXPECT_TRUE(announced.empty());
+    center.removeObserver(token);
+}
+
+TEST_F(RootViewControllerTest, PatternEditOpensAnimatedOnlyFromTheNoteRepeatSettingsOrNoPanel)
+{
+    contentReady = true;
+    struct Case
+    {
+        bool panelOpen;
+        DVPhonePanel under;
+        bool animated;
+    };
+    for (const Case c :
+         {Case{false, DVPhonePanel::Menu, true}, Case{true, DVPhonePanel::NoteRepeat, true},
+          Case{true, DVPhonePanel::Menu, false}, Case{true, DVPhonePanel::Tempo, false},
+          Case{true, DVPhonePanel::Velocity, false}, Case{true, DVPhonePanel::SampleEdit, false},
+          Case{true, DVPhonePanel::SoundBrowser, false}}) {
+        SCOPED_TRACE(testing::Message() << "panel " << c.panelOpen << " " << int(c.under));
+        if (c.panelOpen) open(*root, c.under);
+        root->didOpenPatternEdit();
+        EXPECT_TRUE(patternEditOpen);
+        EXPECT_EQ(patternEditAnimated, c.animated);
+        EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+        // Hiding a panel always closes an open pattern edit, without animation.
+        root->hideCurrentOverlayViewController();
+        EXPECT_FALSE(patternEditOpen);
+        EXPECT_FALSE(patternEditAnimated);
+    }
+}
+
+TEST_F(RootViewControllerTest, SoundBrowserShowsOnlyWhenAsked)
+{
+    contentReady = true;
+    foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    open(*root, DVPhonePanel::SoundBrowser);
+    EXPECT_NE(root->currentlyPresentedOverlayViewController(), nullptr);
+    root->hideCurrentOverlayViewController();
+    foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr)
+        << "a second ready signal shows nothing";
+}
+
+TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyAndItsQuestion)
+{
+    struct Case
+    {
+        bool unsaved;
+        int button; // -1: no question; else Cancel, Discard, Save
+        bool runs;
+    };
+    for (const Case c :
+         {Case{false, -1, true}, Case{true, 0, false}, Case{true, 1, true}, Case{true, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << "unsaved " << c.unsaved << ", button " << c.button);
+        // A fresh root whose view loads while the content database is rebuilt.
+        contentReady = false;
+        unsavedWork = c.unsaved;
+        loads = unloads = 0;
+        host.setRoot(nullptr);
+        DVRootHooks hooks;
+        hooks.isContentDatabaseReady = [this] { return contentReady; };
+        hooks.loadRecentProject = [this] { ++loads; };
+        DVPhoneRootHooks phone;
+        phone.hasUnsavedWork = [this] { return unsavedWork; };
+        phone.unloadProject = [this] { ++unloads; };
+        root = ui::make<RootViewController>(
+            session, hooks, nullptr, [] { return true; }, phone);
+        root->view().setFrame(host.window().bounds());
+        host.setRoot(root);
+        host.runUntilIdle();
+        session.SetSelectedGroup(0);
+
+        root->pleaseOpenSampleRecord();
+        EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr)
+            << "nothing runs during the rebuild";
+        contentReady = true;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
+        EXPECT_EQ(loads, 1) << "the working copy loads first";
+        if (c.button >= 0) {
+            ASSERT_NE(root->unsavedWorkView(), nullptr);
+            EXPECT_EQ(unloads, 0);
+            DVMessageDialogView* shown = services->viewFor(*root->unsavedWorkView());
+            ASSERT_NE(shown, nullptr);
+            host.runUntilIdle();
+            host.tap(*shown->button(static_cast<std::size_t>(c.button)));
+        }
+        EXPECT_EQ(root->unsavedWorkView(), nullptr);
+        EXPECT_EQ(unloads, c.runs ? 1 : 0);
+        DVPhonePanel shownPanel{};
+        EXPECT_EQ(root->currentPanel(shownPanel), c.runs);
+        if (c.runs) {
+            EXPECT_EQ(shownPanel, DVPhonePanel::SampleEdit);
+            EXPECT_EQ(session.GetSelectedGroup(), RootViewController::kSampleRecordGroup);
+        } else {
+            EXPECT_EQ(session.GetSelectedGroup(), 0);
+        }
+        EXPECT_EQ(root->startedFromQuickAction(), c.runs);
+        root->appDidEnterBackground();
+        EXPECT_FALSE(root->startedFromQuickAction());
+        host.advance(1);
+    }
+}
+
+TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)
+{
+    finishRebuild();
+    DVBottomToolbarIPhoneViewController& bar = root->bottomToolbar();
+    struct Case
+    {
+        ui::Button* button;
+        DVPhonePanel panel;
+    };
+    for (const Case c : {Case{&bar.noteRepeatButton(), DVPhonePanel::NoteRepeat},
+                         Case{&bar.velocityButton(), DVPhonePanel::Velocity},
+                         Case{&bar.samplingButton(), DVPhonePanel::SampleEdit}}) {
+        SCOPED_TRACE(c.button->accessibilityLabel);
+        host.tap(*c.button);
+        DVPhonePanel shown{};
+        ASSERT_TRUE(root->currentPanel(shown));
+        EXPECT_EQ(shown, c.panel);
+        for (ui::Button* b : {&bar.noteRepeatButton(), &bar.velocityButton(), &bar.patternEditButton(),
+                              &bar.samplingButton(), &bar.browseButton()})
+            EXPECT_EQ(b->isSelected(), b == c.button) << b->accessibilityLabel;
+    }
+    host.tap(bar.samplingButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    EXPECT_FALSE(bar.samplingButton().isSelected());
+
+    // The browser shows when it is ready, and its button is selected then.
+    host.tap(bar.browseButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
+    DVPhonePanel shown{};
+    ASSERT_TRUE(root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::SoundBrowser);
+    EXPECT_TRUE(bar.browseButton().isSelected());
+
+    // Pattern edit is not an overlay: the browser closes under it.
+    host.tap(bar.patternEditButton());
+    EXPECT_TRUE(patternEditOpen);
+    EXPECT_TRUE(bar.patternEditButton().isSelected());
+    EXPECT_FALSE(bar.browseButton().isSelected());
+    host.tap(bar.patternEditButton());
+    EXPECT_FALSE(patternEditOpen);
+}
+
+TEST_F(RootViewControllerTest, NoteRepeatIsOffInAudioInputModeAndBackAfterAnUndo)
+{
+    finishRebuild();
+    DVBottomToolbarIPhoneViewController& bar = root->bottomToolbar();
+    // Group D is the one that can take audio input.
+    const int group = 3;
+    session.SetSelectedGroup(group);
+    session.SetGroupMode(group, eGroupDataModeRecorder);
+    ASSERT_EQ(session.GetGroupMode(group), eGroupDataModeRecorder);
+    root->groupChanged(group);
+    EXPECT_FALSE(bar.noteRepeatButton().isEnabled());
+    EXPECT_TRUE(bar.velocityButton().isEnabled());
+    host.tap(bar.noteRepeatButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+    // The undo restored the pads mode.
+    session.SetGroupMode(group, eGroupDataModePads);
+    foundation::NotificationCenter::defaultCenter().post(sessionnote::kUndoPerformed);
+    EXPECT_TRUE(bar.noteRepeatButton().isEnabled());
+}
+
+TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerInstallation)
+{
+    finishRebuild();
+    auto& defaults = foundation::UserDefaults::standard();
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    struct Case
+    {
+        bool covered;
+        bool opens;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(testing::Message() << "covered " << c.covered);
+        defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
+        patternEditOpen = false;
+        root->bottomToolbar().deselectAllButtons();
+        ui::Ref<ui::View> cover = ui::make<ui::View>();
+        if (c.covered) {
+            cover->setFrame(root->rootView().bounds());
+            root->rootView().addSubview(cover);
+        }
+        center.post(sessionnote::kSceneAddedEnd);
+        EXPECT_EQ(patternEditOpen, c.opens);
+        EXPECT_TRUE(defaults.boolForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey))
+            << "written even when the tap was refused";
+        cover->removeFromSuperview();
+        // Later scenes added at the end do nothing here.
+        patternEditOpen = false;
+        center.post(sessionnote::kSceneAddedEnd);
+        EXPECT_FALSE(patternEditOpen);
+    }
+    defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
+}
+
+TEST_F(RootViewControllerTest, TopToolbarEndsRecordingForTheMenuAndTheMixer)
+{
+    finishRebuild();
+    DVTopToolbarIPhoneViewController& bar = root->topToolbar();
+    struct Case
+    {
+        ui::Button* button;
+        bool menuShown;
+        DVScreen screen;
+    };
+    for (const Case c :
+         {Case{&bar.menuButton(), true, DVScreenPerformance}, Case{&bar.mixButton(), false, DVScreenMixer}}) {
+        SCOPED_TRACE(c.button->accessibilityLabel);
+        host.tap(bar.recordButton());
+        ASSERT_TRUE(session.IsRecording());
+        EXPECT_TRUE(bar.recordButton().isSelected());
+        EXPECT_TRUE(bar.playButton().isSelected());
+        host.tap(*c.button);
+        EXPECT_FALSE(session.IsRecording());
+        EXPECT_TRUE(c.button->isSelected());
+        DVPhonePanel shown{};
+        EXPECT_EQ(root->currentPanel(shown) && shown == DVPhonePanel::Menu, c.menuShown);
+        EXPECT_EQ(root->currentScreen(), c.screen);
+        host.tap(*c.button);
+        host.advance(1);
+        EXPECT_FALSE(c.button->isSelected());
+        EXPECT_EQ(root->currentScreen(), DVScreenPerformance);
+        EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+        host.tap(bar.playButton());
+        EXPECT_FALSE(session.IsPlaying());
+        EXPECT_FALSE(bar.playButton().isSelected());
+        EXPECT_FALSE(bar.recordButton().isSelected());
+    }
+}
+
+TEST_F(RootViewControllerTest, AudioInputRecordingWaitsForTheMicrophone)
+{
+    finishRebuild();
+    DVTopToolbarIPhoneViewController& bar = root->topToolbar();
+    // Group D is the one that can take audio input.
+    session.SetSelectedGroup(3);
+    session.SetGroupMode(3, eGroupDataModeRecorder);
+    ASSERT_EQ(session.GetGroupMode(3), eGroupDataModeRecorder);
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "granted " << granted);
+        microphoneGranted = granted;
+        host.tap(bar.recordButton());
+        EXPECT_EQ(session.IsRecording(), granted);
+        EXPECT_EQ(bar.recordButton().isSelected(), granted);
+        EXPECT_EQ(bar.playButton().isSelected(), granted);
+    }
+    // Stopping the song while recording clears both buttons.
+    host.tap(bar.playButton());
+    EXPECT_FALSE(session.IsRecording());
+    EXPECT_FALSE(bar.recordButton().isSelected());
+    EXPECT_FALSE(bar.playButton().isSelected());
+}
+
+TEST_F(RootViewControllerTest, TopToolbarShowsTheTempoAndTheBadge)
+{
+    finishRebuild();
+    DVTopToolbarIPhoneViewController& bar = root->topToolbar();
+    struct Tempo
+    {
+        float bpm;
+        const char* shown;
+    };
+    for (const Tempo t : {Tempo{119.6f, "120"}, Tempo{120.4f, "120"}, Tempo{90.f, "90"}}) {
+        session.SetBpm(t.bpm, false);
+        bar.refreshBPMLabel();
+        EXPECT_EQ(bar.bpmLabel().text(), t.shown);
+    }
+    for (const int count : {3, 0}) {
+        newThings = count;
+        foundation::NotificationCenter::defaultCenter().post(kDVNewContentChanged);
+        EXPECT_EQ(bar.notificon().isHidden(), count == 0) << count;
+    }
+    // The tempo button opens the tempo panel and closes it again.
+    host.tap(bar.bpmButton());
+    DVPhonePanel shown{};
+    ASSERT_TRUE(root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::Tempo);
+    host.tap(bar.bpmButton());
+    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+}
+
+TEST_F(RootViewControllerTest, HostTransportStartsOrStopsOnlyWhatDiffers)
+{
+    finishRebuild();
+    const auto report = [&](bool playing) {
+        foundation::Dictionary info;
+        info.set(BaseDispatcher::kInterAppPlayingKey, playing);
+        foundation::NotificationCenter::defaultCenter().post(BaseDispatcher::kInterAppTransportChanged,
+                                                             nullptr, {}, std::move(info));
+        host.runUntilIdle();
+    };
+    struct Case
+    {
+        bool reported;
+        bool playing;
+        int toggles;
+    };
+    for (const Case c :
+         {Case{true, true, 1}, Case{true, true, 0}, Case{false, false, 1}, Case{false, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "reported " << c.reported);
+        const int before = routingToggles;
+        report(c.reported);
+        EXPECT_EQ(session.IsPlaying(), c.playing);
+        EXPECT_EQ(root->topToolbar().playButton().isSelected(), c.playing);
+        EXPECT_EQ(routingToggles - before, c.toggles);
+    }
+}
+
+TEST_F(RootViewControllerTest, SplashStaysAtLeastItsMinimumAndFillsNoFaster)
+{
+    struct Case
+    {
+        double rebuildSeconds;
+        bool shownWhenDone;
+    };
+    for (const Case c : {Case{1, true}, Case{10, false}}) {
+        SCOPED_TRACE(testing::Message() << "rebuild " << c.rebuildSeconds << " s");
+        contentReady = false;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitStarted);
+        ASSERT_TRUE(root->isSplashShown());
+        foundation::Dictionary info;
+        info.set("progress", 1.0);
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitProgress, nullptr, {},
+                                                             std::move(info));
+        host.advance(c.rebuildSeconds);
+        EXPECT_LE(root->splashProgress(), c.rebuildSeconds / RootViewController::kSplashMinimum + 0.02);
+        contentReady = true;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
+        EXPECT_EQ(root->isSplashShown(), c.shownWhenDone);
+        host.advance(RootViewController::kSplashMinimum - c.rebuildSeconds - 0.1);
+        EXPECT_EQ(root->isSplashShown(), c.shownWhenDone);
+        host.advance(0.2);
+        EXPECT_FALSE(root->isSplashShown());
+    }
+}
+
+TEST_F(RootViewControllerTest, PressureFollowsTheDevicesForceTouch)
+{
+    const ui::DeviceProfile phone = ui::DeviceProfile::current();
+    for (const bool force : {true, false}) {
+        ui::DeviceProfile p = phone;
+        p.forceTouch = force;
+        ui::DeviceProfile::setCurrent(p);
+        root->traitCollectionDidChange();
+        EXPECT_EQ(session.Has3DTouch(), force);
+    }
+    ui::DeviceProfile::setCurrent(phone);
+}
+
+struct Frames
+{
+    const char* device;
+    const char* top;
+    const char* bottom;
+    const char* both;
+    const char* timeline;
+    const char* hiddenTimeline;
+    const char* shortBottom;
+    double noteRepeatOffset;
+};
+
+void PrintTo(const Frames& f, std::ostream* os)
+{
+    *os << f.device;
+}
+
+class RootFramesTest : public RootViewControllerTest, public testing::WithParamInterface<Frames>
+{
+protected:
+    RootFramesTest() : RootViewControllerTest(GetParam().device) {}
+};
+
+TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
+{
+    finishRebuild();
+    const Frames& f = GetParam();
+    EXPECT_EQ(str(root->rectExcludingTopToolbar()), f.top);
+    EXPECT_EQ(str(root->rectExcludingBottomToolbar()), f.bottom);
+    EXPECT_EQ(str(root->rectExcludingBothToolbars()), f.both);
+    EXPECT_EQ(str(root->rectExcludingBothToolbarsAndTimeline()), f.timeline);
+    EXPECT_EQ(str(root->rectExcludingBothToolbarsAndHiddenTimeline()), f.hiddenTimeline);
+    EXPECT_EQ(str(root->rectShortBottomOverlay()), f.shortBottom);
+    struct Case
+    {
+        DVPhonePanel panel;
+        const char* frame;
+    };
+    for (const Case c :
+         {Case{DVPhonePanel::Menu, f.both}, Case{DVPhonePanel::Tempo, f.top},
+          Case{DVPhonePanel::NoteRepeat, f.shortBottom}, Case{DVPhonePanel::Velocity, f.hiddenTimeline},
+          Case{DVPhonePanel::SampleEdit, f.bottom}, Case{DVPhonePanel::SoundBrowser, f.bottom}}) {
+        SCOPED_TRACE(testing::Message() << "panel " << int(c.panel));
+        open(*root, c.panel);
+        EXPECT_EQ(str(root->overlayView().frame()), c.frame);
+        const double offset = c.panel == DVPhonePanel::NoteRepeat ? f.noteRepeatOffset : 0;
+        EXPECT_EQ(root->panel(c.panel).view().frame().y(), offset);
+        root->hideCurrentOverlayViewController();
+    }
+    // The velocity page over the pads, the toolbars around it.
+    host.tap(root->bottomToolbar().velocityButton());
+    root->panel(DVPhonePanel::Velocity).view().setBackgroundColor(ui::Color::from255(60, 90, 140));
+    host.runUntilIdle();
+    ASSERT_TRUE(
+        host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
+                         testing::Values(Frames{"iphone4s", "0,47,320,433", "0,0,320,431", "0,47,320,384",
+                                                "0,114,320,317", "0,47,320,384", "0,380,320,50", 0},
+                                         Frames{"iphone6", "0,47,375,620", "0,0,375,618", "0,47,375,571",
+                                                "0,114,375,504", "0,114,375,504", "0,552,375,62", 3},
+                                         Frames{"iphone6plus", "0,47,414,689", "0,0,414,687", "0,47,414,640",
+                                                "0,114,414,573", "0,114,414,573", "0,621,414,62", 3}),
+                         [](const testing::TestParamInfo<Frames>& i) { return std::string(i.param.device); });
+
+} // namespace RootViewControllerTesttest

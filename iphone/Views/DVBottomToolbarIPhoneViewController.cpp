@@ -1,0 +1,157 @@
+#include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
+
+#include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Screen.h"
+
+DVBottomToolbarIPhoneViewController::DVBottomToolbarIPhoneViewController(SessionMgr& session)
+    : m_session(session)
+{}
+
+DVBottomToolbarIPhoneViewController::~DVBottomToolbarIPhoneViewController()
+{
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    center.removeObserver(m_sceneAdded);
+    center.removeObserver(m_undo);
+    center.removeObserver(m_redo);
+}
+
+void DVBottomToolbarIPhoneViewController::loadView()
+{
+    // The strip spans the screen; the root places it in its bottom strip.
+    setView(ui::make<ui::View>(ui::Rect{0, 0, ui::Screen::main().bounds.width, kHeight}));
+    view().setBackgroundColor(ui::Color::from255(24, 24, 28));
+}
+
+void DVBottomToolbarIPhoneViewController::viewDidLoad()
+{
+    ui::View& strip = view();
+    const auto make = [&](const char* title, void (DVBottomToolbarIPhoneViewController::*click)()) {
+        ui::Ref<ui::Button> b = ui::make<ui::Button>();
+        b->setTitle(std::string(title), ui::kStateNormal);
+        b->setTitleColor(ui::Color::from255(255, 150, 40), ui::kStateSelected);
+        b->setTitleColor(ui::Color::from255(110, 110, 110), ui::kStateDisabled);
+        b->accessibilityLabel = title;
+        b->addTarget(
+            ui::action(std::static_pointer_cast<DVBottomToolbarIPhoneViewController>(shared_from_this()),
+                       click),
+            ui::kTouchUpInside);
+        b->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
+                               ui::kFlexibleHeight);
+        strip.addSubview(b);
+        return b;
+    };
+    m_noteRepeat = make("Repeat", &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
+    m_velocity = make("Velocity", &DVBottomToolbarIPhoneViewController::clickVelocity);
+    m_patternEdit = make("Edit", &DVBottomToolbarIPhoneViewController::clickPatternEdit);
+    m_sampling = make("Sample", &DVBottomToolbarIPhoneViewController::clickSampling);
+    m_browse = make("Browse", &DVBottomToolbarIPhoneViewController::clickBrowse);
+    const ui::Rect b = strip.bounds();
+    const ui::Button* buttons[] = {m_noteRepeat.get(), m_velocity.get(), m_patternEdit.get(),
+                                   m_sampling.get(), m_browse.get()};
+    for (int i = 0; i < 5; ++i)
+        const_cast<ui::Button*>(buttons[i])->setFrame({b.width() * i / 5, 0, b.width() / 5, b.height()});
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    m_sceneAdded = center.addObserver(sessionnote::kSceneAddedEnd,
+                                      [this](const foundation::Notification&) { sceneAddedNotification(); });
+    // An undo or redo may have changed the selected group's mode.
+    const auto follow = [this](const foundation::Notification&) {
+        updateButtonsForGroupMode(m_session.GetGroupMode(m_session.GetSelectedGroup()));
+    };
+    m_undo = center.addObserver(sessionnote::kUndoPerformed, follow);
+    m_redo = center.addObserver(sessionnote::kRedoPerformed, follow);
+}
+
+bool DVBottomToolbarIPhoneViewController::acts(const ui::Button& b)
+{
+    return b.isEnabled() && UIApplicationDVAdditional::isButtonActive(b);
+}
+
+void DVBottomToolbarIPhoneViewController::toggle(ui::Button& b, void (DVBottomToolbarIPhoneDelegate::*open)(),
+                                                 void (DVBottomToolbarIPhoneDelegate::*close)())
+{
+    const bool wasSelected = b.isSelected();
+    if (delegate != nullptr) (delegate->*(wasSelected ? close : open))();
+    // The root deselected every button while it hid the previous panel; only then does this one toggle.
+    b.setSelected(!wasSelected);
+}
+
+void DVBottomToolbarIPhoneViewController::clickNoteRepeat()
+{
+    if (!acts(*m_noteRepeat)) return;
+    toggle(*m_noteRepeat, &DVBottomToolbarIPhoneDelegate::didOpenNoteRepeat,
+           &DVBottomToolbarIPhoneDelegate::didCloseNoteRepeat);
+}
+
+void DVBottomToolbarIPhoneViewController::clickVelocity()
+{
+    // The velocity page takes a moment to build: the sequencer looks further ahead, even if the tap is
+    // refused.
+    m_session.StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    if (!acts(*m_velocity)) return;
+    toggle(*m_velocity, &DVBottomToolbarIPhoneDelegate::didOpenVelocity,
+           &DVBottomToolbarIPhoneDelegate::didCloseVelocity);
+}
+
+void DVBottomToolbarIPhoneViewController::clickPatternEdit()
+{
+    if (!acts(*m_patternEdit)) return;
+    toggle(*m_patternEdit, &DVBottomToolbarIPhoneDelegate::didOpenPatternEdit,
+           &DVBottomToolbarIPhoneDelegate::didClosePatternEdit);
+}
+
+void DVBottomToolbarIPhoneViewController::clickSampling()
+{
+    if (!acts(*m_sampling)) return;
+    m_session.StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    toggle(*m_sampling, &DVBottomToolbarIPhoneDelegate::didOpenSampleEdit,
+           &DVBottomToolbarIPhoneDelegate::didCloseSampleEdit);
+}
+
+void DVBottomToolbarIPhoneViewController::clickBrowse()
+{
+    if (!acts(*m_browse)) return;
+    m_session.StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    toggle(*m_browse, &DVBottomToolbarIPhoneDelegate::didOpenSoundBrowser,
+           &DVBottomToolbarIPhoneDelegate::didCloseSoundBrowser);
+}
+
+void DVBottomToolbarIPhoneViewController::deselectAllButtons()
+{
+    if (!isViewLoaded()) return;
+    for (ui::Button* b :
+         {m_noteRepeat.get(), m_velocity.get(), m_patternEdit.get(), m_sampling.get(), m_browse.get()})
+        b->setSelected(false);
+}
+
+void DVBottomToolbarIPhoneViewController::deselectPatternEdit()
+{
+    if (isViewLoaded()) m_patternEdit->setSelected(false);
+}
+
+void DVBottomToolbarIPhoneViewController::selectBrowserButton()
+{
+    deselectAllButtons();
+    if (isViewLoaded()) m_browse->setSelected(true);
+}
+
+void DVBottomToolbarIPhoneViewController::selectSampling()
+{
+    if (isViewLoaded()) m_sampling->setSelected(true);
+}
+
+void DVBottomToolbarIPhoneViewController::updateButtonsForGroupMode(int mode)
+{
+    if (isViewLoaded()) m_noteRepeat->setEnabled(mode != eGroupDataModeRecorder);
+}
+
+void DVBottomToolbarIPhoneViewController::sceneAddedNotification()
+{
+    foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
+    if (!defaults.objectForKey(kSceneAddedEndKey).isNull()) return;
+    clickPatternEdit();
+    // Written even when the tap was refused: this happens at most once per installation.
+    defaults.setBool(kSceneAddedEndKey, true);
+}

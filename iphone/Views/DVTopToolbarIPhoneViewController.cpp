@@ -1,0 +1,263 @@
+#include "iphone/Views/DVTopToolbarIPhoneViewController.h"
+
+#include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Core/Dispatcher/BaseDispatcher.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Services/SoundPacks/StoreKitInterface.h"
+#include "Common/Views/Controls/DVNotificonView.h"
+#include "Common/Views/Store/DVExpansionStoreDetails.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kBPMButtonWidthShare = 0.24;
+constexpr double kBadgeSize = 14;
+
+} // namespace
+
+DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(SessionMgr& session,
+                                                                   DVTopToolbarIPhoneHooks hooks)
+    : m_session(session), m_hooks(std::move(hooks))
+{}
+
+DVTopToolbarIPhoneViewController::~DVTopToolbarIPhoneViewController()
+{
+    auto& center = foundation::NotificationCenter::defaultCenter();
+    for (const foundation::ObserverToken t : m_observers) center.removeObserver(t);
+}
+
+void DVTopToolbarIPhoneViewController::loadView()
+{
+    // The strip spans the screen; the root places it in its top strip.
+    setView(ui::make<ui::View>(ui::Rect{0, 0, ui::Screen::main().bounds.width, kHeight}));
+    view().setBackgroundColor(ui::Color::from255(24, 24, 28));
+}
+
+void DVTopToolbarIPhoneViewController::observe(const char* name, std::function<void()> run)
+{
+    m_observers.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
+        name, [run = std::move(run)](const foundation::Notification&) { run(); }));
+}
+
+void DVTopToolbarIPhoneViewController::viewDidLoad()
+{
+    ui::View& strip = view();
+    const double w = strip.bounds().width();
+    const double h = strip.bounds().height();
+    const double bpmWidth = std::round(w * kBPMButtonWidthShare);
+    const double other = (w - bpmWidth) / 4;
+    auto self = std::static_pointer_cast<DVTopToolbarIPhoneViewController>(shared_from_this());
+    double x = 0;
+    const auto make = [&](const char* title, double width,
+                          void (DVTopToolbarIPhoneViewController::*click)()) {
+        ui::Ref<ui::Button> b = ui::make<ui::Button>(ui::Rect{x, 0, width, h});
+        x += width;
+        b->setTitle(std::string(title), ui::kStateNormal);
+        b->setTitleColor(ui::Color::from255(255, 150, 40), ui::kStateSelected);
+        b->accessibilityLabel = title;
+        b->addTarget(ui::action(self, click), ui::kTouchUpInside);
+        strip.addSubview(b);
+        return b;
+    };
+    m_menu = make("Menu", other, &DVTopToolbarIPhoneViewController::clickMenu);
+    m_bpm = make("Tempo", bpmWidth, &DVTopToolbarIPhoneViewController::clickBPM);
+    m_bpm->setTitle(std::string(), ui::kStateNormal);
+    m_play = make("Play", other, &DVTopToolbarIPhoneViewController::clickPlay);
+    m_record = make("Rec", other, &DVTopToolbarIPhoneViewController::clickRec);
+    m_mix = make("Mixer", other, &DVTopToolbarIPhoneViewController::clickMix);
+    // The tempo number sits on the tempo button and lets its taps through.
+    m_bpmLabel = ui::make<ui::Label>(m_bpm->bounds());
+    m_bpmLabel->setTextAlignment(ui::TextAlignment::Center);
+    m_bpmLabel->setTextColor(ui::Color::white());
+    m_bpmLabel->setUserInteractionEnabled(false);
+    m_bpm->addSubview(m_bpmLabel);
+    m_notificon = ui::make<DVNotificonView>(ui::Rect{other - kBadgeSize - 4, 4, kBadgeSize, kBadgeSize});
+    m_notificon->setSmallNotificationType(true);
+    m_menu->addSubview(m_notificon);
+
+    // The sequencer posts its stop from the render side's hand-off; act on the next turn, after the poster.
+    const auto later = [this](void (DVTopToolbarIPhoneViewController::*method)()) {
+        return [this, method, alive = std::weak_ptr<char>(m_alive)] {
+            foundation::RunLoop::main().post([this, method, alive] {
+                if (!alive.expired()) (this->*method)();
+            });
+        };
+    };
+    observe(sessionnote::kSequencerDidStopRecording, later(&DVTopToolbarIPhoneViewController::stopRecording));
+    observe(sessionnote::kSequencerDidStopRecordingCountIn,
+            later(&DVTopToolbarIPhoneViewController::stopRecording));
+    // A store preview stops the song.
+    observe(kDVExpansionStoreWillPreheareItem, [this] { stopPlaying(); });
+    observe(sessionnote::kBPMChanged, [this] { refreshBPMLabel(); });
+    observe(kDVNewFeatureDiscoveryChanged, [this] { updateNotificon(); });
+    observe(kDVNewContentChanged, [this] { updateNotificon(); });
+    m_observers.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
+        BaseDispatcher::kInterAppTransportChanged,
+        [this, alive = std::weak_ptr<char>(m_alive)](const foundation::Notification& n) {
+            const bool playing = n.userInfo.get(BaseDispatcher::kInterAppPlayingKey).boolOr(false);
+            foundation::RunLoop::main().post([this, alive, playing] {
+                if (alive.expired()) return;
+                // A host that reports what already runs starts or stops nothing.
+                if (playing && !m_session.IsPlaying())
+                    startPlaying();
+                else if (!playing && m_session.IsPlaying())
+                    stopPlaying();
+            });
+        }));
+    updateNotificon();
+    refreshBPMLabel();
+}
+
+void DVTopToolbarIPhoneViewController::viewWillAppear(bool)
+{
+    refreshBPMLabel();
+}
+
+bool DVTopToolbarIPhoneViewController::acts(const ui::Button& b)
+{
+    return UIApplicationDVAdditional::isButtonActive(b);
+}
+
+void DVTopToolbarIPhoneViewController::clickMenu()
+{
+    if (!acts(*m_menu)) return;
+    const bool open = !m_menu->isSelected();
+    if (open) {
+        // The menu covers the transport: a recording ends first.
+        m_session.StopRecording(false);
+        if (delegate != nullptr) delegate->didOpenMenu();
+    } else if (delegate != nullptr) {
+        delegate->didCloseMenu();
+    }
+    m_menu->setSelected(open);
+}
+
+void DVTopToolbarIPhoneViewController::clickBPM()
+{
+    if (!acts(*m_bpm)) return;
+    const bool open = !m_bpm->isSelected();
+    if (open) {
+        m_tempoView = delegate != nullptr ? delegate->didOpenBPM() : nullptr;
+    } else {
+        m_tempoView = nullptr;
+        if (delegate != nullptr) delegate->didCloseBPM();
+    }
+    m_bpm->setSelected(open);
+    refreshBPMLabel();
+}
+
+void DVTopToolbarIPhoneViewController::clickMix()
+{
+    if (!acts(*m_mix)) return;
+    const bool open = !m_mix->isSelected();
+    if (open) {
+        m_session.StopRecording(false);
+        if (delegate != nullptr) delegate->didOpenMixer();
+    } else if (delegate != nullptr) {
+        delegate->didCloseMixer();
+    }
+    m_mix->setSelected(open);
+}
+
+void DVTopToolbarIPhoneViewController::clickPlay()
+{
+    if (!acts(*m_play)) return;
+    if (m_session.IsPlaying())
+        stopPlaying();
+    else
+        startPlaying();
+}
+
+void DVTopToolbarIPhoneViewController::clickRec()
+{
+    if (!acts(*m_record)) return;
+    const bool audioInput = m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder;
+    if (audioInput && m_hooks.assertBTRecordAvailability && !m_hooks.assertBTRecordAvailability()) return;
+    if (m_session.IsRecording())
+        stopRecording();
+    else
+        startRecordingWithPermissionCheck();
+}
+
+void DVTopToolbarIPhoneViewController::startPlaying()
+{
+    m_session.StartPlaying();
+    m_play->setSelected(true);
+    if (delegate != nullptr) delegate->didStartPlaying();
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVTopToolbarIPhoneViewController::stopPlaying()
+{
+    const bool wasRecording = m_session.IsRecording();
+    m_session.StopPlaying();
+    if (wasRecording) m_record->setSelected(false);
+    m_play->setSelected(false);
+    if (delegate != nullptr) delegate->didStopPlaying();
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVTopToolbarIPhoneViewController::stopRecording()
+{
+    m_session.StopRecording(false);
+    m_play->setSelected(m_session.IsPlaying());
+    m_record->setSelected(false);
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVTopToolbarIPhoneViewController::startRecordingWithPermissionCheck()
+{
+    if (m_session.GetGroupMode(m_session.GetSelectedGroup()) != eGroupDataModeRecorder ||
+        !m_hooks.requestRecordPermission) {
+        startRecording();
+        return;
+    }
+    m_hooks.requestRecordPermission([this, alive = std::weak_ptr<char>(m_alive)](bool granted) {
+        if (granted && !alive.expired()) startRecording();
+    });
+}
+
+void DVTopToolbarIPhoneViewController::startRecording()
+{
+    if (m_hooks.switchOffEditModes) m_hooks.switchOffEditModes();
+    if (delegate != nullptr) delegate->willStartRecording();
+    m_session.StartRecording();
+    m_play->setSelected(true);
+    m_record->setSelected(true);
+    if (delegate != nullptr) delegate->didStartRecording();
+    if (m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder && delegate != nullptr)
+        delegate->didStopPlaying();
+    if (delegate != nullptr) delegate->didStartPlaying();
+    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+}
+
+void DVTopToolbarIPhoneViewController::refreshBPMLabel()
+{
+    if (!isViewLoaded()) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f", m_session.GetBpm());
+    m_bpmLabel->setText(text);
+    m_bpmLabel->setTextColor(m_bpm->isSelected() ? ui::Color::from255(255, 150, 40) : ui::Color::white());
+}
+
+void DVTopToolbarIPhoneViewController::deselectOpenScreenButtons()
+{
+    if (!isViewLoaded()) return;
+    m_menu->setSelected(false);
+    m_bpm->setSelected(false);
+    m_mix->setSelected(false);
+    m_tempoView = nullptr;
+    refreshBPMLabel();
+}
+
+void DVTopToolbarIPhoneViewController::updateNotificon()
+{
+    if (!isViewLoaded()) return;
+    m_notificon->setNumberOfItems(m_hooks.newThingsCount ? m_hooks.newThingsCount() : 0);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The strip along the top of the phone: menu, tempo, play, record and mixer, the tempo as a number and the
+// menu's badge of new things. Every start and stop of playback and recording on the phone passes through
+// here, so play and record mirror the transport; each change ends by telling the routing hosts. Panels and
+// screens are opened by the delegate (the root); a selected menu, tempo or mixer button means its panel or
+// screen is open. Main thread only.
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+
+class DVNotificonView;
+class SessionMgr;
+
+class DVTopToolbarIPhoneDelegate
+{
+public:
+    virtual ~DVTopToolbarIPhoneDelegate() = default;
+    virtual void didOpenMenu() = 0;
+    virtual void didCloseMenu() = 0;
+    // Answers the tempo panel.
+    virtual ui::ViewController* didOpenBPM() = 0;
+    virtual void didCloseBPM() = 0;
+    virtual void willStartRecording() = 0;
+    virtual void didStartRecording() = 0;
+    virtual void didOpenMixer() = 0;
+    virtual void didCloseMixer() = 0;
+    virtual void didStartPlaying() = 0;
+    virtual void didStopPlaying() = 0;
+};
+
+// What the toolbar needs from above it.
+struct DVTopToolbarIPhoneHooks
+{
+    // The microphone question; the answer may come later.
+    std::function<void(std::function<void(bool granted)>)> requestRecordPermission;
+    std::function<void()> routingPlayToggle;
+    // The badge: new sound packs plus undiscovered features.
+    std::function<int()> newThingsCount;
+    // False (after its own alert) when an audio-input recording cannot run on the current input.
+    std::function<bool()> assertBTRecordAvailability;
+    // Switches the pattern-edit mute and erase modes off before a recording.
+    std::function<void()> switchOffEditModes;
+};
+
+class DVTopToolbarIPhoneViewController : public ui::ViewController
+{
+public:
+    static constexpr double kHeight = 50;
+
+    DVTopToolbarIPhoneViewController(SessionMgr& session, DVTopToolbarIPhoneHooks hooks);
+    ~DVTopToolbarIPhoneViewController() override;
+
+    DVTopToolbarIPhoneDelegate* delegate = nullptr;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void clickMenu();
+    void clickBPM();
+    void clickMix();
+    void clickPlay();
+    void clickRec();
+
+    void startPlaying();
+    void stopPlaying();
+    void stopRecording();
+    void startRecordingWithPermissionCheck();
+    void startRecording();
+
+    void refreshBPMLabel();
+    void deselectOpenScreenButtons();
+    void updateNotificon();
+
+    ui::Button& menuButton() { return *m_menu; }
+    ui::Button& bpmButton() { return *m_bpm; }
+    ui::Button& playButton() { return *m_play; }
+    ui::Button& recordButton() { return *m_record; }
+    ui::Button& mixButton() { return *m_mix; }
+    const ui::Label& bpmLabel() const { return *m_bpmLabel; }
+    const DVNotificonView& notificon() const { return *m_notificon; }
+
+private:
+    static bool acts(const ui::Button& b);
+    void observe(const char* name, std::function<void()> run);
+
+    SessionMgr& m_session;
+    DVTopToolbarIPhoneHooks m_hooks;
+    ui::Ref<ui::Button> m_menu;
+    ui::Ref<ui::Button> m_bpm;
+    ui::Ref<ui::Button> m_play;
+    ui::Ref<ui::Button> m_record;
+    ui::Ref<ui::Button> m_mix;
+    ui::Ref<ui::Label> m_bpmLabel;
+    ui::Ref<DVNotificonView> m_notificon;
+    ui::ViewController* m_tempoView = nullptr;
+    std::vector<foundation::ObserverToken> m_observers;
+    // Expires with the toolbar, so deferred work reaches no one after it.
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
+};
