@@ -15,19 +15,6 @@ struct DVPadProLayoutHelper
 // The three layouts, registered once; the root registers them before it makes its screens.
 void registerTabletScreenLayouts();
 
-class DVPerformanceViewController : public ui::ViewController
-{
-public:
-    static constexpr const char* kLayoutName = "DVPerformanceViewController";
-    DVPerformanceViewController() : ui::ViewController(kLayoutName) {}
-    static void registerLayout() { registerTabletScreenLayouts(); }
-    void reload() { ++m_reloads; }
-    int reloadCount() const { return m_reloads; }
-
-private:
-    int m_reloads = 0;
-};
-
 class DVMixerViewController : public ui::ViewController
 {
 public:

@@ -57,6 +57,7 @@
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
+#include "ipad/Screens/DVPerformanceViewController.h"
 #include "ipad/Screens/DVScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
