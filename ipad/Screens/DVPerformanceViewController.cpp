@@ -2,7 +2,6 @@
 
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "ipad/Screens/DVScreens.h"
@@ -18,7 +17,10 @@ constexpr std::int64_t kBar = 4 * kBeat;
 
 } // namespace
 
-DVPerformanceViewController::DVPerformanceViewController() : ui::ViewController(kLayoutName) {}
+DVPerformanceViewController::DVPerformanceViewController() : ui::ViewController(kLayoutName)
+{
+    registerLayout();
+}
 
 DVPerformanceViewController::~DVPerformanceViewController()
 {
@@ -131,7 +133,8 @@ void DVPerformanceViewController::processCountIn()
         return;
     }
     const std::int64_t t = musicTime();
-    std::int64_t q = MixMusicTime(t).Quantize(MixMusicTime(kBar)).Get();
+    // The start of the bar that holds t (t is negative during the count-in).
+    std::int64_t q = (t / kBar) * kBar;
     if (t < q) q -= kBar;
     const double f = static_cast<double>(t - q) / static_cast<double>(kBeat);
     const auto n = static_cast<std::int64_t>(std::trunc(f)) + 1;
