@@ -1,3 +1,6 @@
 dv_add_bench(BM_TabletRoot SOURCES BM_TabletRoot.cpp
     LIBS dv::ipad_screens dv::engine_session dv::engine_sequencer dv::engine_audioloop dv::engine_channel
          dv::ui_test dv::ui_core dv::foundation)
+dv_add_bench(BM_PerformanceScreen SOURCES BM_PerformanceScreen.cpp
+    LIBS dv::ipad_screens dv::engine_session dv::engine_audioloop dv::engine_channel dv::ui_test dv::ui_core
+         dv::foundation)

@@ -1,6 +1,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr double kBusyOverlayAlpha = 0.5;
 constexpr double kSpinnerSize = 40;
-constexpr double kGroupButtonsHeight = 96;
 constexpr double kRightPanelWidth = 300;
 constexpr double kProgressWidth = 320;
 const ui::Color kSplashColor = ui::Color::from255(12, 12, 14);
@@ -97,6 +97,14 @@ void DVRootViewController::viewDidLoad()
     m_scroll->showsIndicators = false;
     root.addSubview(m_scroll);
     m_performance = ui::make<DVPerformanceViewController>();
+    DVPerformanceRightPanelHooks rightHooks;
+    rightHooks.currentScreen = [this] { return m_screen; };
+    rightHooks.moveToScreen = [this](DVScreen s) { moveToScreen(s); };
+    rightHooks.rootView = [this] { return &view(); };
+    rightHooks.loadPatternEditMenuWithHistorySubmenu = [this] { loadPatternEditMenuWithHistorySubmenu(); };
+    rightHooks.isPadPro = [] { return UIDevicePlatform::isPadPro(); };
+    m_performance->setRightPanelHooks(std::move(rightHooks));
+    m_performance->setGroupChanged([this](int group) { m_leftPanel->groupChanged(group); });
     m_mixer = ui::make<DVMixerViewController>();
     addChild(m_performance);
     addChild(m_mixer);
@@ -109,12 +117,9 @@ void DVRootViewController::viewDidLoad()
         owner.addSubview(panel);
         return panel;
     };
-    m_performanceRightPanel = rightPanel(m_performance->view());
+    m_performanceRightPanel = m_performance->rightPanel().viewRef();
     m_mixerRightPanel = rightPanel(m_mixer->view());
-    m_groupButtons = ui::make<ui::View>(
-        ui::Rect{0, screen.height() - kGroupButtonsHeight, kRightPanelWidth, kGroupButtonsHeight});
-    m_groupButtons->setBackgroundColor(ui::Color::from255(60, 62, 68));
-    m_performanceRightPanel->addSubview(m_groupButtons);
+    m_groupButtons = m_performance->rightPanel().groupButtonsPanelView().viewRef();
     layoutScreens();
     m_scroll->addSubview(m_mixer->viewRef());
     m_scroll->addSubview(m_performance->viewRef());

@@ -8,6 +8,7 @@
 // Main thread only.
 #include "Common/Views/Root/DVRootBase.h"
 #include "ipad/Screens/DVLeftControlPanelViewController.h"
+#include "ipad/Screens/DVPerformanceViewController.h"
 #include "ipad/Screens/DVScreens.h"
 #include "ipad/Screens/DVTopToolbarViewController.h"
 #include "platform/ui/ImageView.h"

@@ -1,5 +1,7 @@
 #include "ipad/Screens/DVScreens.h"
 
+#include "ipad/Screens/DVPerformanceViewController.h"
+
 #include "platform/ui/Layouts.h"
 
 #include <type_traits>

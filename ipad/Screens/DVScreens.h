@@ -1,7 +1,7 @@
 #pragma once
-// The tablet's three main screens as the root holds them. The performance, mixer and menu screens are
-// plain containers until their own controllers are built; the root's moves, its menu slide and its
-// refreshes already go through the calls those controllers will answer. Main thread only.
+// The tablet's main screens as the root holds them (the performance screen has its own header). The mixer
+// and menu screens are plain containers until their own controllers are built; the root's moves, its menu
+// slide and its refreshes already go through the calls those controllers will answer. Main thread only.
 #include "platform/ui/ViewController.h"
 
 // The shared split of the tablet screens on the large tablet: the right panel as wide as the screen is
@@ -14,19 +14,6 @@ struct DVPadProLayoutHelper
 
 // The three layouts, registered once; the root registers them before it makes its screens.
 void registerTabletScreenLayouts();
-
-class DVPerformanceViewController : public ui::ViewController
-{
-public:
-    static constexpr const char* kLayoutName = "DVPerformanceViewController";
-    DVPerformanceViewController() : ui::ViewController(kLayoutName) {}
-    static void registerLayout() { registerTabletScreenLayouts(); }
-    void reload() { ++m_reloads; }
-    int reloadCount() const { return m_reloads; }
-
-private:
-    int m_reloads = 0;
-};
 
 class DVMixerViewController : public ui::ViewController
 {

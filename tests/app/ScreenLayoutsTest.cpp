@@ -59,6 +59,7 @@
 #include "Common/Views/Store/DVExpansionStoreViewController.h"
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
+#include "ipad/Screens/DVPerformanceViewController.h"
 #include "ipad/Screens/DVScreens.h"
 #include "iphone/Views/RootViewController.h"
 #include "platform/foundation/RunLoop.h"

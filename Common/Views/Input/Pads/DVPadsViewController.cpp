@@ -190,13 +190,8 @@ void DVPadsViewController::viewDidLayoutSubviews()
 
 void DVPadsViewController::layoutButtons()
 {
-    const ui::Size padSize = padButtons_[0]->frame().size;
-    if (UIDevicePlatform::isPad() && !UIDevicePlatform::isPadPro()) {
-        // The tablet keeps the layout's frames.
-        padSelection_->setImage(DVDrawing::imageOfOutlineiPadWithFrame({{0, 0}, padSize}));
-        return;
-    }
-    // Placed again only when the page's frame changed.
+    // Placed again only when the page's frame changed: the page is built at the screen's width, and the
+    // tablet's right panel is narrower.
     if (view().frame() == _currentFrame) return;
     std::array<ui::View*, kPadCount> pads{};
     for (int i = 0; i < kPadCount; ++i) pads[slot(i)] = padButtons_[slot(i)].get();
@@ -205,8 +200,8 @@ void DVPadsViewController::layoutButtons()
     refreshPadImages();
     selectPad(static_cast<int>(m_uCurrentSelected));
     const ui::Rect outline{{0, 0}, padButtons_[0]->frame().size};
-    padSelection_->setImage(UIDevicePlatform::isPadPro() ? DVDrawing::imageOfOutlineiPadWithFrame(outline)
-                                                         : DVDrawing::imageOfOutlineWithFrame(outline));
+    padSelection_->setImage(UIDevicePlatform::isPad() ? DVDrawing::imageOfOutlineiPadWithFrame(outline)
+                                                      : DVDrawing::imageOfOutlineWithFrame(outline));
 }
 
 DVPadButton* DVPadsViewController::padButtonForIndex(int index) const

@@ -1,0 +1,169 @@
+#include "ipad/Screens/DVPerformanceViewController.h"
+
+#include "Common/Additional/UIDevice+Platform.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Sequencer/Sequencer.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "ipad/Screens/DVScreens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::int64_t kBeat = 4096;
+constexpr std::int64_t kBar = 4 * kBeat;
+
+} // namespace
+
+DVPerformanceViewController::DVPerformanceViewController() : ui::ViewController(kLayoutName)
+{
+    registerLayout();
+}
+
+DVPerformanceViewController::~DVPerformanceViewController()
+{
+    auto& loop = foundation::RunLoop::main();
+    loop.invalidateTimer(m_countInTimer);
+    loop.invalidateTimer(m_garbageCollectionTimer);
+    if (m_rightPanel) m_rightPanel->setDelegate(nullptr);
+}
+
+void DVPerformanceViewController::registerLayout()
+{
+    registerTabletScreenLayouts();
+}
+
+void DVPerformanceViewController::viewDidLoad()
+{
+    m_countInPos = -1;
+    ui::View& root = view();
+    const double h = root.bounds().height();
+    // The right panel keeps its width; the tool panel takes what is left.
+    const double r = DVPerformanceRightPanelViewController::kWidth;
+    const double l = std::max(0.0, root.bounds().width() - r);
+    m_toolPanel = ui::make<ui::View>(ui::Rect{0, 0, l, h});
+    m_toolPanel->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    m_rightPanel = ui::make<DVPerformanceRightPanelViewController>(m_rightHooks);
+    m_rightPanel->setDelegate(this);
+    m_rightPanel->view().setFrame({l, 0, r, h});
+    m_rightPanel->view().setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);
+    addChild(m_rightPanel);
+    root.addSubview(m_toolPanel);
+    root.addSubview(m_rightPanel->viewRef());
+    auto& loop = foundation::RunLoop::main();
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    m_countInTimer = loop.scheduleTimer(kCountInInterval, true, [this, weak] {
+        if (weak.lock() && m_needsProcessMetronomeTick) processCountIn();
+    });
+    m_garbageCollectionTimer = loop.scheduleTimer(kCleanUpInterval, true, [this, weak] {
+        if (weak.lock()) garbageCollectionRunLoop();
+    });
+}
+
+void DVPerformanceViewController::reload()
+{
+    ++m_reloads;
+    (void)view();
+    m_rightPanel->reload();
+}
+
+// --- Count-in --------------------------------------------------------------------------------------------
+
+bool DVPerformanceViewController::isCountIn() const
+{
+    if (m_clock.isCountIn) return m_clock.isCountIn();
+    return g_sessionMgr != nullptr && g_sessionMgr->GetSequencer() != nullptr &&
+           g_sessionMgr->GetSequencer()->getIsCountIn();
+}
+
+std::int64_t DVPerformanceViewController::musicTime() const
+{
+    if (m_clock.musicTime) return m_clock.musicTime();
+    return g_sessionMgr != nullptr ? g_sessionMgr->GetCurrMusicTime().Get() : 0;
+}
+
+bool DVPerformanceViewController::isLinkConnected() const
+{
+    if (m_clock.isLinkConnected) return m_clock.isLinkConnected();
+    return g_sessionMgr != nullptr && g_sessionMgr->IsLinkConnected();
+}
+
+bool DVPerformanceViewController::isPlaying() const
+{
+    if (m_clock.isPlaying) return m_clock.isPlaying();
+    return g_sessionMgr != nullptr && g_sessionMgr->IsPlaying();
+}
+
+void DVPerformanceViewController::processRecording(bool recording)
+{
+    if (recording == m_needsProcessMetronomeTick) return;
+    m_needsProcessMetronomeTick = recording;
+    if (recording) {
+        if (m_countInImage) return;
+        (void)view();
+        const ui::Rect r = m_rightPanel->view().frame();
+        const auto x = std::floor(static_cast<float>(r.x() + (r.width() - kCountInSide) / 2));
+        const auto y = std::floor(static_cast<float>(r.y() + (r.height() - kCountInSide) / 2));
+        m_countInImage = ui::make<ui::ImageView>(ui::Rect{x, y, kCountInSide, kCountInSide});
+        view().addSubview(m_countInImage);
+        return;
+    }
+    m_countInPos = -1;
+    if (m_countInImage) m_countInImage->removeFromSuperview();
+    m_countInImage.reset();
+}
+
+void DVPerformanceViewController::showBeat(std::int64_t beat)
+{
+    if (beat == m_countInPos) return;
+    m_countInPos = beat;
+    if (!m_countInImage) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "TimerTick_%d.png", static_cast<int>(beat));
+    m_countInImage->setHidden(false);
+    m_countInImage->setImage(ui::Image::named(name));
+}
+
+void DVPerformanceViewController::processCountIn()
+{
+    if (!isCountIn()) {
+        if (m_countInPos >= 0) processRecording(false);
+        return;
+    }
+    const std::int64_t t = musicTime();
+    // The start of the bar that holds t (t is negative during the count-in).
+    std::int64_t q = (t / kBar) * kBar;
+    if (t < q) q -= kBar;
+    const double f = static_cast<double>(t - q) / static_cast<double>(kBeat);
+    const auto n = static_cast<std::int64_t>(std::trunc(f)) + 1;
+    if (m_countInPos == -1 && f != std::trunc(f) && isLinkConnected()) {
+        // With Link peers the count-in may start inside a beat: that partial beat shows no number.
+        m_countInPos = n;
+        return;
+    }
+    showBeat(n);
+}
+
+void DVPerformanceViewController::garbageCollectionRunLoop()
+{
+    if (!isPlaying()) ProjectInfo::get().deleteUnusedSamples();
+}
+
+// --- The right panel's calls -----------------------------------------------------------------------------
+
+void DVPerformanceViewController::willActivateGroupIndex(int) {}
+
+void DVPerformanceViewController::didActivateGroupIndex(int group)
+{
+    if (g_sessionMgr != nullptr) g_sessionMgr->SetSelectedGroup(group);
+    if (m_groupChanged) m_groupChanged(group);
+}
+
+void DVPerformanceViewController::willChangeGroupMode(int) {}
+
+void DVPerformanceViewController::didChangeGroupMode()
+{
+    if (m_groupChanged && g_sessionMgr != nullptr) m_groupChanged(g_sessionMgr->GetSelectedGroup());
+}

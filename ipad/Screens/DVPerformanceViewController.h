@@ -1,0 +1,81 @@
+#pragma once
+// The tablet's performance screen: the tool panel on the left, the groups' input panel on the right, and,
+// while recording, the count-in beat over the right panel. While the transport is stopped it frees unused
+// samples once a minute. It relays the right panel's group switches and mode changes to the engine and to
+// its owner. Main thread only.
+#include "ipad/Screens/DVPerformanceRightPanelViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+
+#include <cstdint>
+#include <functional>
+
+// What the screen reads of the transport; each left empty reads the application's session.
+struct DVPerformanceClock
+{
+    std::function<bool()> isCountIn;
+    // Music time in units of 4,096 per beat, negative during the count-in.
+    std::function<std::int64_t()> musicTime;
+    std::function<bool()> isLinkConnected;
+    std::function<bool()> isPlaying;
+};
+
+class DVPerformanceViewController : public ui::ViewController, public DVPerformanceRightPanelDelegate
+{
+public:
+    static constexpr const char* kLayoutName = "DVPerformanceViewController";
+    static constexpr double kCountInInterval = 0.01;
+    static constexpr double kCleanUpInterval = 60;
+    static constexpr double kCountInSide = 146;
+
+    DVPerformanceViewController();
+    ~DVPerformanceViewController() override;
+    static void registerLayout();
+
+    // Set before the view loads.
+    void setRightPanelHooks(DVPerformanceRightPanelHooks hooks) { m_rightHooks = std::move(hooks); }
+    void setClock(DVPerformanceClock clock) { m_clock = std::move(clock); }
+    // The owner hears every group change and mode change (the left control panel follows the group).
+    void setGroupChanged(std::function<void(int group)> changed) { m_groupChanged = std::move(changed); }
+
+    void viewDidLoad() override;
+
+    // After a project load or unload.
+    void reload();
+    int reloadCount() const { return m_reloads; }
+    // Arms (true) or disarms the count-in display.
+    void processRecording(bool recording);
+    void processCountIn();
+    void garbageCollectionRunLoop();
+
+    // DVPerformanceRightPanelDelegate
+    void willActivateGroupIndex(int group) override;
+    void didActivateGroupIndex(int group) override;
+    void willChangeGroupMode(int mode) override;
+    void didChangeGroupMode() override;
+
+    DVPerformanceRightPanelViewController& rightPanel() const { return *m_rightPanel; }
+    ui::View& toolPanelView() const { return *m_toolPanel; }
+    ui::ImageView* countInImage() const { return m_countInImage.get(); }
+    std::int64_t countInPos() const { return m_countInPos; }
+
+private:
+    bool isCountIn() const;
+    std::int64_t musicTime() const;
+    bool isLinkConnected() const;
+    bool isPlaying() const;
+    void showBeat(std::int64_t beat);
+
+    DVPerformanceRightPanelHooks m_rightHooks;
+    DVPerformanceClock m_clock;
+    std::function<void(int)> m_groupChanged;
+    ui::Ref<ui::View> m_toolPanel;
+    ui::Ref<DVPerformanceRightPanelViewController> m_rightPanel;
+    bool m_needsProcessMetronomeTick = false;
+    std::int64_t m_countInPos = -1;
+    ui::Ref<ui::ImageView> m_countInImage;
+    foundation::TimerId m_countInTimer = foundation::kInvalidTimerId;
+    foundation::TimerId m_garbageCollectionTimer = foundation::kInvalidTimerId;
+    int m_reloads = 0;
+};

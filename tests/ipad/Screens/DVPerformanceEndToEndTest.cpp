@@ -1,0 +1,104 @@
+// The performance screen inside the tablet root with the real session: a group tap and a pad, a mode chosen
+// from the long-press popup, and the undo strip dragged to its undo side; fixture pages of the pads page and
+// of the popup.
+#include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
+#include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
+#include "ipad/Screens/DVRootViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/HeadlessHost.h"
+#include "tests/Common/Views/Timeline/TimelineSession.h"
+#include "tests/support/FixturePage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace DVPerformanceEndToEndTesttest {
+
+using namespace ui;
+
+// The application's window, through which buttons check that they are not covered.
+struct App : ApplicationDelegate
+{
+    Window* win = nullptr;
+    Window* window() const override { return win; }
+};
+
+struct TabletPerformance : testing::Test
+{
+    App app;
+    test::HeadlessHost host{DeviceProfile::named("ipad")};
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    SessionMgr& session = timelinetest::startSession(defaults, "ipad-performance-e2e", false);
+    Ref<DVRootViewController> root;
+
+    TabletPerformance()
+    {
+        DVTempoViewController::registerLayout();
+        DVRootHooks hooks;
+        hooks.isContentDatabaseReady = [] { return true; };
+        root = make<DVRootViewController>(session, std::move(hooks), nullptr, [] { return std::string(); });
+        root->view().setFrame(host.window().bounds());
+        host.setRoot(root);
+        app.win = &host.window();
+        Application::shared().setDelegate(&app);
+        host.runUntilIdle();
+        for (int pad = 0; pad < 16; ++pad)
+            ProjectInfo::get().getGroup(1)->getMidiChannel(pad)->setLoadState(MidiChannel::kLoaded);
+        root->performanceView().reload();
+        host.flushAnimations();
+    }
+    ~TabletPerformance() override
+    {
+        right().removeModeSelectView();
+        Application::shared().setDelegate(nullptr);
+        host.setRoot(nullptr);
+        root.reset();
+        destroySessionMgr();
+    }
+    DVPerformanceRightPanelViewController& right() { return root->performanceView().rightPanel(); }
+    DVGroupButton& button(int g) { return *right().groupButtonsPanelView().buttonAtIndex(g); }
+};
+
+TEST_F(TabletPerformance, groupPadPopupAndUndoStrip)
+{
+    host.tap(button(1));
+    host.flushAnimations();
+    ASSERT_EQ(session.GetSelectedGroup(), 1);
+    auto* pads = dynamic_cast<DVPadsViewController*>(right().inputViews().at(1).get());
+    ASSERT_NE(pads, nullptr);
+    host.tap(*pads->padButtonForIndex(4), true);
+    host.flushAnimations();
+    EXPECT_EQ(ProjectInfo::get().getGroup(1)->getCurrentChannel(), 4)
+        << "channel 1 * 18 + 4 of the sequencer";
+    EXPECT_FALSE(uiprobe::writeFixturePage("ipad-performance-pads.png", "Performance screen, group B",
+                                           {{"pads page", host.render()}}, 1, 1)
+                     .empty());
+
+    host.longPress(button(2), 0.6);
+    host.flushAnimations();
+    ASSERT_TRUE(right().isModeSelectShown());
+    EXPECT_EQ(session.GetSelectedGroup(), 2);
+    EXPECT_FALSE(uiprobe::writeFixturePage("ipad-performance-popup.png", "Mode select on group C",
+                                           {{"popup", host.render()}}, 1, 1)
+                     .empty());
+    host.tap(*right().modeSelectView()->keysButton());
+    host.flushAnimations();
+    EXPECT_EQ(session.GetGroupMode(2), eGroupDataModeKeys);
+    EXPECT_NE(dynamic_cast<DVKeysScrollViewController*>(right().inputViews().at(2).get()), nullptr);
+    right().removeModeSelectView();
+
+    // The undo side is the strip's right end: drag left past the first action zone and let go.
+    const Rect strip = right().undoRedoView().convert(right().undoRedoView().bounds(), nullptr);
+    const Point from{strip.maxX() - 10, strip.y() + strip.height() / 2};
+    host.drag(from, {from.x - 300, from.y}, 0.4, 12);
+    host.flushAnimations();
+    EXPECT_EQ(session.GetGroupMode(2), eGroupDataModePads);
+    EXPECT_NE(dynamic_cast<DVPadsViewController*>(right().inputViews().at(2).get()), nullptr);
+}
+
+} // namespace DVPerformanceEndToEndTesttest
