@@ -45,15 +45,13 @@ void Renderer::updateBacking(View& view)
         view.m_backing.reset();
         return;
     }
-    ImageContext ic(b.size, false, m_scale);
+    // The old bitmap is redrawn in place when nothing else holds it.
+    ImageContext ic(b.size, false, m_scale, std::move(view.m_backing));
     GraphicsContext& ctx = ic.context();
     ctx.translate(-b.x(), -b.y());
     ++m_drawCount;
     view.draw(ctx, b);
-    if (view.m_drawsNothing)
-        view.m_backing.reset();
-    else
-        view.m_backing = ic.image();
+    if (!view.m_drawsNothing) view.m_backing = ic.takeImage();
 }
 
 void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
