@@ -281,3 +281,29 @@ TEST(ImageContext, RecyclesOnlyABitmapNobodyElseHolds)
     EXPECT_TRUE(uiprobe::near(corner->pixel(0, 0), Color{0, 1, 0, 1}));
     EXPECT_TRUE(uiprobe::near(corner->pixel(6, 6), Color::clear()));
 }
+
+// A removed view leaves no trace behind, whether the window's background repaints the whole dirty
+// rectangle (opaque) or only shows through (translucent, so the old pixels must be cleared first).
+TEST(Renderer, RemovedViewLeavesNoTraceUnderOpaqueOrTranslucentWindow)
+{
+    const struct
+    {
+        Color window;
+        Color expected;
+    } cases[] = {{Color::black(), Color::black()},
+                 {Color::black().withAlpha(0.5), Color::black().withAlpha(0.5)}};
+    for (const auto& c : cases) {
+        test::HeadlessHost host;
+        host.window().setBackgroundColor(c.window);
+        auto vc = make<ViewController>();
+        auto pad = make<CountingPad>(Color::fromHsb(0, 1, 1));
+        pad->setFrame({100.25, 60.5, 150, 150});
+        vc->view().addSubview(pad);
+        host.setRoot(vc);
+        host.frame();
+        const Point centre = pad->center();
+        pad->removeFromSuperview();
+        host.frame();
+        EXPECT_TRUE(uiprobe::near(host.render()->colorAt(centre), c.expected));
+    }
+}
