@@ -17,14 +17,30 @@ int pixels(double points, double scale)
 }
 } // namespace
 
-ImageContext::ImageContext(Size size, bool opaque, double scale)
+ImageContext::ImageContext(Size size, bool opaque, double scale) : ImageContext(size, opaque, scale, nullptr)
+{}
+
+ImageContext::ImageContext(Size size, bool opaque, double scale, Ref<Image> recycle)
     : m_size(size), m_scale(scale > 0 ? scale : Screen::main().scale), m_opaque(opaque)
 {
-    m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.width, m_scale),
-                                           pixels(size.height, m_scale));
+    const int w = pixels(size.width, m_scale), h = pixels(size.height, m_scale);
+    // Only a plain bitmap nobody else can see may be drawn over: anyone still holding it keeps its pixels.
+    const bool reusable = recycle && recycle.use_count() == 1 && recycle->scale() == m_scale &&
+                          recycle->isOpaque() == opaque && !recycle->isTemplate() &&
+                          !recycle->isResizable() && recycle->pixelWidth() == w &&
+                          recycle->pixelHeight() == h;
+    if (reusable) {
+        m_recycled = std::move(recycle);
+        m_surface = cairo_surface_reference(m_recycled->surface());
+    } else {
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
     cairo_t* cr = cairo_create(m_surface);
     if (opaque) {
         cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    } else if (m_recycled) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
     }
     m_context = std::make_unique<GraphicsContext>(cr, m_scale);
@@ -34,7 +50,7 @@ ImageContext::ImageContext(Size size, bool opaque, double scale)
 ImageContext::~ImageContext()
 {
     m_context.reset();
-    cairo_surface_destroy(m_surface);
+    if (m_surface) cairo_surface_destroy(m_surface);
 }
 
 Ref<Image> ImageContext::image() const
@@ -48,6 +64,21 @@ Ref<Image> ImageContext::image() const
     cairo_paint(cr);
     cairo_destroy(cr);
     return std::make_shared<Image>(copy, m_scale, m_opaque);
+}
+
+Ref<Image> ImageContext::takeImage()
+{
+    m_context.reset();
+    cairo_surface_flush(m_surface);
+    Ref<Image> out;
+    if (m_recycled) {
+        out = std::move(m_recycled);
+        cairo_surface_destroy(m_surface);
+    } else {
+        out = std::make_shared<Image>(m_surface, m_scale, m_opaque);
+    }
+    m_surface = nullptr;
+    return out;
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -22,10 +23,23 @@ void Renderer::render(View& root, const std::vector<Rect>& dirty)
     for (const Rect& r : dirty) {
         ctx.save();
         ctx.clipToRect(r);
-        ctx.clearRect(r);
+        if (!paintsOver(root, r)) ctx.clearRect(r);
         drawView(ctx, root, r);
         ctx.restore();
     }
+}
+
+bool Renderer::paintsOver(const View& root, const Rect& r) const
+{
+    // An opaque, untransformed, unmasked background over whole device pixels replaces every pixel of the
+    // rectangle, so clearing it first would only cost a pass over the buffer.
+    const auto aligned = [&](double v) { return std::abs(v * m_scale - std::round(v * m_scale)) < 1e-9; };
+    if (!aligned(r.minX()) || !aligned(r.minY()) || !aligned(r.maxX()) || !aligned(r.maxY())) return false;
+    const LayerStyle layer = root.presentationLayer();
+    const auto& bg = root.backgroundColor();
+    return !root.isHidden() && root.presentationAlpha() >= 1 && layer.opacity >= 1 && bg && bg->alpha >= 1 &&
+           layer.cornerRadius <= 0 && !layer.mask && root.presentationTransformToSuperview().isIdentity() &&
+           root.presentationBounds().contains(r);
 }
 
 void Renderer::drawTree(GraphicsContext& ctx, View& view, const Rect& clip)
@@ -45,15 +59,13 @@ void Renderer::updateBacking(View& view)
         view.m_backing.reset();
         return;
     }
-    ImageContext ic(b.size, false, m_scale);
+    // The old bitmap is redrawn in place when nothing else holds it.
+    ImageContext ic(b.size, false, m_scale, std::move(view.m_backing));
     GraphicsContext& ctx = ic.context();
     ctx.translate(-b.x(), -b.y());
     ++m_drawCount;
     view.draw(ctx, b);
-    if (view.m_drawsNothing)
-        view.m_backing.reset();
-    else
-        view.m_backing = ic.image();
+    if (!view.m_drawsNothing) view.m_backing = ic.takeImage();
 }
 
 void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)

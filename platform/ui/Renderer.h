@@ -39,6 +39,8 @@ public:
 
 private:
     void drawView(GraphicsContext& ctx, View& view, const Rect& clip);
+    // Whether the root's own background replaces every pixel of the rectangle (no clear needed first).
+    bool paintsOver(const View& root, const Rect& r) const;
     void drawBody(GraphicsContext& ctx, View& view, const Rect& clip);
     void updateBacking(View& view);
 

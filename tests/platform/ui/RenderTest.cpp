@@ -255,3 +255,55 @@ TEST(Gallery, ControlsPage)
     const Color normal = img->colorAt({40 + 75, 93});
     EXPECT_NEAR(normal.red, normal.blue, 0.02);
 }
+
+// A redrawn bitmap is drawn over in place only when nobody else holds it: a held image keeps its pixels,
+// and a recycled one starts clear, not with the old drawing showing where the new one leaves gaps.
+TEST(ImageContext, RecyclesOnlyABitmapNobodyElseHolds)
+{
+    const Size size{4, 4};
+    auto paint = [&](Ref<Image> recycle, Color c, Rect r) {
+        ImageContext ic(size, false, 2, std::move(recycle));
+        ic.context().setFillColor(c);
+        ic.context().fillRect(r);
+        return ic.takeImage();
+    };
+    const Rect whole{{0, 0}, size};
+    Ref<Image> red = paint(nullptr, Color{1, 0, 0, 1}, whole);
+    const Ref<Image> held = red;
+    Ref<Image> blue = paint(std::move(red), Color{0, 0, 1, 1}, whole);
+    EXPECT_NE(blue, held);
+    EXPECT_TRUE(uiprobe::near(held->pixel(1, 1), Color{1, 0, 0, 1}));
+    EXPECT_TRUE(uiprobe::near(blue->pixel(1, 1), Color{0, 0, 1, 1}));
+
+    const Image* bitmap = blue.get();
+    const Ref<Image> corner = paint(std::move(blue), Color{0, 1, 0, 1}, {0, 0, 1, 1});
+    EXPECT_EQ(corner.get(), bitmap);
+    EXPECT_TRUE(uiprobe::near(corner->pixel(0, 0), Color{0, 1, 0, 1}));
+    EXPECT_TRUE(uiprobe::near(corner->pixel(6, 6), Color::clear()));
+}
+
+// A removed view leaves no trace behind, whether the window's background repaints the whole dirty
+// rectangle (opaque) or only shows through (translucent, so the old pixels must be cleared first).
+TEST(Renderer, RemovedViewLeavesNoTraceUnderOpaqueOrTranslucentWindow)
+{
+    const struct
+    {
+        Color window;
+        Color expected;
+    } cases[] = {{Color::black(), Color::black()},
+                 {Color::black().withAlpha(0.5), Color::black().withAlpha(0.5)}};
+    for (const auto& c : cases) {
+        test::HeadlessHost host;
+        host.window().setBackgroundColor(c.window);
+        auto vc = make<ViewController>();
+        auto pad = make<CountingPad>(Color::fromHsb(0, 1, 1));
+        pad->setFrame({100.25, 60.5, 150, 150});
+        vc->view().addSubview(pad);
+        host.setRoot(vc);
+        host.frame();
+        const Point centre = pad->center();
+        pad->removeFromSuperview();
+        host.frame();
+        EXPECT_TRUE(uiprobe::near(host.render()->colorAt(centre), c.expected));
+    }
+}
