@@ -119,6 +119,12 @@ void Stage::show(const ui::Ref<DVPlainTableViewController>& controller, const DV
 
 void Stage::settle()
 {
+    // Work handed to the global queue (artwork reads) answers on the main queue; wait for both, twice,
+    // since the main queue's answers may start more reads.
+    for (int pass = 0; pass < 2; ++pass) {
+        host.runUntilIdle();
+        waitForArtworkWorkers();
+    }
     host.runUntilIdle();
     host.advance(0.6);
     host.runUntilIdle();
