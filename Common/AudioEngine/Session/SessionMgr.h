@@ -456,5 +456,6 @@ private:
 extern SessionMgr* g_sessionMgr;
 // Builds g_sessionMgr once and installs it as the live setup's session; later calls return it.
 SessionMgr& createSessionMgr();
-// Uninstalls and deletes g_sessionMgr (at exit and in tests).
+// Uninstalls and deletes g_sessionMgr (at exit and in tests), once the loaders in flight are done.
+// main thread
 void destroySessionMgr();
