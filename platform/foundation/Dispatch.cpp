@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -234,6 +235,18 @@ Queue& globalQueue(Priority priority)
         new GlobalQueue(Priority::High), new GlobalQueue(Priority::Default), new GlobalQueue(Priority::Low),
         new GlobalQueue(Priority::Background)};
     return *queues[static_cast<std::size_t>(priority)];
+}
+
+void waitUntilIdleTurningMainLoop(Queue& queue)
+{
+    std::atomic<bool> idle{false};
+    std::thread waiter([&] {
+        queue.waitUntilIdle();
+        idle.store(true, std::memory_order_release);
+    });
+    while (!idle.load(std::memory_order_acquire))
+        if (RunLoop::main().runOnce() == 0) std::this_thread::yield();
+    waiter.join();
 }
 
 struct SerialQueue::State

@@ -35,6 +35,10 @@ Queue& mainQueue();
 // priorities are taken first.
 Queue& globalQueue(Priority priority = Priority::Default);
 
+// Blocks until every task submitted to `queue` so far has finished, turning the main run loop meanwhile,
+// so tasks that wait on the main queue (sync) can finish too (tests, shutdown). main thread
+void waitUntilIdleTurningMainLoop(Queue& queue);
+
 // Runs its tasks one after another, in submission order, on pool threads (never two at once).
 // The destructor waits for the queued tasks to finish.
 class SerialQueue : public Queue

@@ -17,12 +17,9 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/routing/RoutingController.h"
 
 #include <array>
-#include <atomic>
-#include <thread>
 
 using sessionpost::post;
 using sessionpost::postState;
@@ -46,30 +43,11 @@ SessionMgr& createSessionMgr()
     return *g_sessionMgr;
 }
 
-namespace {
-
-// The browser's loaders run on the default global queue, hold the session's hosts and wait on the main
-// thread for the load itself: they must be done before the hosts go, and the main loop must turn
-// meanwhile or they would never be.
-void finishLoadersInFlight()
-{
-    foundation::dispatch::Queue& workers =
-        foundation::dispatch::globalQueue(foundation::dispatch::Priority::Default);
-    std::atomic<bool> idle{false};
-    std::thread waiter([&] {
-        workers.waitUntilIdle();
-        idle.store(true, std::memory_order_release);
-    });
-    while (!idle.load(std::memory_order_acquire))
-        if (foundation::RunLoop::main().runOnce() == 0) std::this_thread::yield();
-    waiter.join();
-}
-
-} // namespace
-
 void destroySessionMgr()
 {
-    if (g_sessionMgr) finishLoadersInFlight();
+    // The browser's loaders run on the default global queue, hold the session's hosts and wait on the
+    // main thread for the load itself: they must be done before the hosts go.
+    if (g_sessionMgr) foundation::dispatch::waitUntilIdleTurningMainLoop(foundation::dispatch::globalQueue());
     if (liveSession() == g_sessionMgr) setLiveSession(nullptr);
     delete g_sessionMgr;
     g_sessionMgr = nullptr;

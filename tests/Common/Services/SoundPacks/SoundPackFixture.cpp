@@ -2,6 +2,7 @@
 
 #include "Common/Core/CoreData/FileParser.h"
 #include "Common/Utils/DVWakeLock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Md5.h"
 #include "platform/foundation/PropertyList.h"
@@ -294,6 +295,8 @@ void SoundPackTest::SetUp()
 
 void SoundPackTest::TearDown()
 {
+    // An uninstall tells the registrar on a worker; the registrar goes with this fixture.
+    foundation::dispatch::waitUntilIdleTurningMainLoop(foundation::dispatch::globalQueue());
     destroyManager();
     database().shutDown();
     foundation::RunLoop::main().runFor(0.0);
