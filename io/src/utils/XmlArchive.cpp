@@ -220,11 +220,21 @@ private:
             if (i == n) break;
             const auto c = static_cast<unsigned char>(s[i]);
             switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             default: {
                 static constexpr char hex[] = "0123456789ABCDEF";
                 const char code[] = {'&', '#', 'x', hex[c >> 4], hex[c & 15], ';'};

@@ -106,11 +106,13 @@ TEST(XmlArchivePrint, TreesPrintAsTinyXmlPrintsThem)
     const std::vector<Case> cases = {
         {"an empty document", {}},
         {"an element without attributes", {{"e", {}, {}, {}}}},
-        {"a name set twice keeps its first place", {{"e", {{"a", "1"}, {"b", "2"}, {"a", "3"}}, {{"b", "4"}}, {}}}},
+        {"a name set twice keeps its first place",
+         {{"e", {{"a", "1"}, {"b", "2"}, {"a", "3"}}, {{"b", "4"}}, {}}}},
         {"attributes set after the children print before them",
          {{"g", {{"first", "1"}}, {{"last", "2"}}, {leaf, {"mid", {}, {{"x", "y"}}, {leaf}}, leaf}}}},
         {"siblings at the top", {leaf, leaf, {"other", {}, {}, {}}}},
-        {"deep nesting", {{"a", {}, {}, {{"b", {}, {}, {{"c", {}, {}, {{"d", {{"q", "\"'"}}, {}, {leaf}}}}}}}}}},
+        {"deep nesting",
+         {{"a", {}, {}, {{"b", {}, {}, {{"c", {}, {}, {{"d", {{"q", "\"'"}}, {}, {leaf}}}}}}}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,7 +126,8 @@ Node generated(std::mt19937& rng, int depth)
 {
     const auto pick = [&](std::size_t n) { return static_cast<int>(rng() % n); };
     static const char* const names[] = {"a", "b", "ticks", "name", "vel"};
-    static const char* const pieces[] = {"x", "0.5", "&", "<", ">", "\"", "'", "&#x", "3F", ";", "\n", "\t", "\xc3\xa9", " "};
+    static const char* const pieces[] = {"x",   "0.5", "&", "<",  ">",  "\"",       "'",
+                                         "&#x", "3F",  ";", "\n", "\t", "\xc3\xa9", " "};
     const auto text = [&] {
         std::string s;
         for (int i = pick(8); i > 0; --i) s += pieces[pick(std::size(pieces))];
