@@ -6,6 +6,7 @@
 #include <numbers>
 #include <numeric>
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace KV::AB {
@@ -505,6 +506,77 @@ inline __m128 stereoDot(const float* weights, const float* l, const float* r, un
     return y;
 }
 
+// The stereo loop over outputs whose weights come from the phase table, with everything it steps in
+// registers. Each channel's products are formed four taps at a time and added one by one in tap order
+// from zero, so every output is the same bits as stereoDot's and the one-channel loop's. kSize is the
+// history length in floats when known at compile time (the loop then unrolls), 0 for any other.
+struct StereoRun
+{
+    const float* table; // phase rows of size weights, 16-byte aligned
+    const float* windowLeft;
+    const float* windowRight;
+    const float* inLeft;
+    const float* inRight;
+    float* outLeft;
+    float* outRight;
+    unsigned size;
+    unsigned inFrames;
+    unsigned outFrames;
+    float remainder;
+    float divisor;
+    int wholeSteps;
+    int phaseAdvance;
+    int phaseWrap;
+};
+
+inline __m128 highPair(__m128 v) noexcept
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
+template <unsigned kSize>
+unsigned stereoTableRun(const StereoRun& run, int& positionInOut, float& fractionInOut, int& phaseInOut,
+                        unsigned j) noexcept
+{
+    const unsigned size = kSize != 0 ? kSize : run.size;
+    int position = positionInOut;
+    float fraction = fractionInOut;
+    int phase = phaseInOut;
+    const int last = static_cast<int>(run.inFrames);
+    for (; j < run.outFrames && position <= last; ++j) {
+        const float* w = run.table + static_cast<std::size_t>(phase) * size;
+        const auto p = static_cast<unsigned>(position);
+        const float* l = p < size ? run.windowLeft + p : run.inLeft + (p - size);
+        const float* r = p < size ? run.windowRight + p : run.inRight + (p - size);
+        __m128 y = _mm_setzero_ps();
+        for (unsigned m = 0; m < size; m += 4) {
+            const __m128 weights = _mm_load_ps(w + m);
+            const __m128 left = _mm_mul_ps(weights, _mm_loadu_ps(l + m));
+            const __m128 right = _mm_mul_ps(weights, _mm_loadu_ps(r + m));
+            const __m128 low = _mm_unpacklo_ps(left, right);  // taps m, m + 1
+            const __m128 high = _mm_unpackhi_ps(left, right); // taps m + 2, m + 3
+            y = _mm_add_ps(y, low);
+            y = _mm_add_ps(y, highPair(low));
+            y = _mm_add_ps(y, high);
+            y = _mm_add_ps(y, highPair(high));
+        }
+        _mm_store_ss(run.outLeft + j, y);
+        _mm_store_ss(run.outRight + j, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        fraction += run.remainder;
+        int carry = 0;
+        if (fraction > run.divisor) {
+            fraction -= run.divisor;
+            carry = 1;
+        }
+        phase += run.phaseAdvance - carry * run.phaseWrap;
+        position += run.wholeSteps + carry;
+    }
+    positionInOut = position;
+    fractionInOut = fraction;
+    phaseInOut = phase;
+    return j;
+}
+
 } // namespace
 
 void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFrames, float* const* out,
@@ -533,6 +605,29 @@ void SampleRateConverter::convertGeneral(const float* const* in, unsigned inFram
         }
     }
     unsigned j = 0;
+    if (m_channels == 2 && phase >= 0) {
+        const StereoRun run{m_phaseWeights.data(),
+                            m_window.data(),
+                            m_window.data() + 2 * size,
+                            in[0],
+                            in[1],
+                            out[0],
+                            out[1],
+                            size,
+                            inFrames,
+                            outFrames,
+                            m_remainder,
+                            m_divisor,
+                            m_wholeSteps,
+                            phaseAdvance,
+                            phaseWrap};
+        if (size == 4)
+            j = stereoTableRun<4>(run, position, fraction, phase, j);
+        else if (size == 8)
+            j = stereoTableRun<8>(run, position, fraction, phase, j);
+        else
+            j = stereoTableRun<0>(run, position, fraction, phase, j);
+    }
     for (; j < outFrames; ++j) {
         if (position > static_cast<int>(inFrames)) break; // this block cannot support more output
         const float* weights = phase >= 0 ? m_phaseWeights.data() + static_cast<std::size_t>(phase) * size

@@ -6,16 +6,19 @@
 
 #include <tinyxml.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <locale.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -63,10 +66,196 @@ bool readWholeFile(const std::string& path, std::string& text)
 
 } // namespace
 
+// The elements written so far, each with its attributes in the order first set and its children in the
+// order they were closed, in flat arrays; names and values live in one shared text. Printing follows
+// TinyXML's SaveFile: the declaration, then the root element, an element without children as "<a />",
+// one with children over several lines indented by four spaces a level, attribute names and values
+// escaped as TinyXML escapes them, a value holding a double quote in single quotes.
+class XmlArchive::WriteTree
+{
+public:
+    WriteTree()
+    {
+        elements_.reserve(256);
+        attributes_.reserve(1024);
+        text_.reserve(8192);
+    }
+
+    int addElement(std::string_view name)
+    {
+        Element e;
+        e.name = store(name);
+        e.nameLength = static_cast<uint32_t>(name.size());
+        elements_.push_back(e);
+        return static_cast<int>(elements_.size() - 1);
+    }
+
+    // Replaces the value of an attribute of that name in place, or adds the attribute last.
+    void setAttribute(int element, std::string_view name, std::string_view value)
+    {
+        Element& e = elements_[static_cast<std::size_t>(element)];
+        for (int a = e.firstAttribute; a >= 0; a = attributes_[static_cast<std::size_t>(a)].next) {
+            Attribute& attribute = attributes_[static_cast<std::size_t>(a)];
+            if (view(attribute.name, attribute.nameLength) == name) {
+                attribute.value = store(value);
+                attribute.valueLength = static_cast<uint32_t>(value.size());
+                return;
+            }
+        }
+        Attribute attribute;
+        attribute.name = store(name);
+        attribute.nameLength = static_cast<uint32_t>(name.size());
+        attribute.value = store(value);
+        attribute.valueLength = static_cast<uint32_t>(value.size());
+        attributes_.push_back(attribute);
+        const int index = static_cast<int>(attributes_.size() - 1);
+        if (e.lastAttribute >= 0)
+            attributes_[static_cast<std::size_t>(e.lastAttribute)].next = index;
+        else
+            e.firstAttribute = index;
+        e.lastAttribute = index;
+    }
+
+    void attach(int parent, int child)
+    {
+        Element& p = elements_[static_cast<std::size_t>(parent)];
+        if (p.lastChild >= 0)
+            elements_[static_cast<std::size_t>(p.lastChild)].next = child;
+        else
+            p.firstChild = child;
+        p.lastChild = child;
+    }
+
+    std::string print(int root) const
+    {
+        std::string out;
+        out.reserve(text_.size() + text_.size() / 2 + elements_.size() * 24 + 64);
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+        printElement(root, 0, out);
+        out += '\n';
+        return out;
+    }
+
+private:
+    struct Element
+    {
+        uint32_t name = 0;
+        uint32_t nameLength = 0;
+        int firstAttribute = -1;
+        int lastAttribute = -1;
+        int firstChild = -1;
+        int lastChild = -1;
+        int next = -1;
+    };
+    struct Attribute
+    {
+        uint32_t name = 0;
+        uint32_t nameLength = 0;
+        uint32_t value = 0;
+        uint32_t valueLength = 0;
+        int next = -1;
+    };
+
+    uint32_t store(std::string_view s)
+    {
+        const auto at = static_cast<uint32_t>(text_.size());
+        text_.append(s);
+        return at;
+    }
+    std::string_view view(uint32_t at, uint32_t length) const { return {text_.data() + at, length}; }
+
+    static void indent(int depth, std::string& out) { out.append(static_cast<std::size_t>(depth) * 4, ' '); }
+
+    void printElement(int index, int depth, std::string& out) const
+    {
+        const Element& e = elements_[static_cast<std::size_t>(index)];
+        const std::string_view name = view(e.name, e.nameLength);
+        indent(depth, out);
+        out += '<';
+        out += name;
+        for (int a = e.firstAttribute; a >= 0; a = attributes_[static_cast<std::size_t>(a)].next) {
+            const Attribute& attribute = attributes_[static_cast<std::size_t>(a)];
+            const std::string_view value = view(attribute.value, attribute.valueLength);
+            const char quote = value.find('"') == std::string_view::npos ? '"' : '\'';
+            out += ' ';
+            encode(view(attribute.name, attribute.nameLength), out);
+            out += '=';
+            out += quote;
+            encode(value, out);
+            out += quote;
+        }
+        if (e.firstChild < 0) {
+            out += " />";
+            return;
+        }
+        out += '>';
+        for (int c = e.firstChild; c >= 0; c = elements_[static_cast<std::size_t>(c)].next) {
+            out += '\n';
+            printElement(c, depth + 1, out);
+        }
+        out += '\n';
+        indent(depth, out);
+        out += "</";
+        out += name;
+        out += '>';
+    }
+
+    // TinyXML's escaping: the five markup characters as entities (an "&" always, even one that starts a
+    // character reference), control characters as "&#xHH;", everything else as it is.
+    static void encode(std::string_view s, std::string& out)
+    {
+        static constexpr auto plain = [] {
+            std::array<bool, 256> table{};
+            for (int c = 32; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
+            for (const char c : {'&', '<', '>', '"', '\''}) table[static_cast<unsigned char>(c)] = false;
+            return table;
+        }();
+        const std::size_t n = s.size();
+        std::size_t i = 0;
+        while (i < n) {
+            std::size_t run = i;
+            while (run < n && plain[static_cast<unsigned char>(s[run])]) ++run;
+            out.append(s.data() + i, run - i);
+            i = run;
+            if (i == n) break;
+            const auto c = static_cast<unsigned char>(s[i]);
+            switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default: {
+                static constexpr char hex[] = "0123456789ABCDEF";
+                const char code[] = {'&', '#', 'x', hex[c >> 4], hex[c & 15], ';'};
+                out.append(code, sizeof code);
+            }
+            }
+            ++i;
+        }
+    }
+
+    std::vector<Element> elements_;
+    std::vector<Attribute> attributes_;
+    std::string text_;
+};
+
 XmlArchive::XmlArchive() = default;
 
-XmlArchive::XmlArchive(bool write, TiXmlNode* parent, TiXmlElement* current)
-    : m_bWrite(write), m_pParent(parent), m_pCurrent(current)
+XmlArchive::XmlArchive(TiXmlNode* parent, TiXmlElement* current) : m_pParent(parent), m_pCurrent(current) {}
+
+XmlArchive::XmlArchive(WriteTree* tree, int parent, int current)
+    : m_bWrite(true), m_tree(tree), m_writeParent(parent), m_writeCurrent(current)
 {}
 
 XmlArchive::~XmlArchive()
@@ -75,27 +264,23 @@ XmlArchive::~XmlArchive()
 }
 
 XmlArchive::XmlArchive(XmlArchive&& other) noexcept
-    : m_bWrite(other.m_bWrite), m_document(std::move(other.m_document)), m_pParent(other.m_pParent),
-      m_pCurrent(other.m_pCurrent), m_path(std::move(other.m_path))
 {
-    other.m_bWrite = false;
-    other.m_pParent = nullptr;
-    other.m_pCurrent = nullptr;
-    other.m_path.clear();
+    *this = std::move(other);
 }
 
 XmlArchive& XmlArchive::operator=(XmlArchive&& other) noexcept
 {
     if (this != &other) {
         CloseFile();
-        m_bWrite = other.m_bWrite;
+        m_bWrite = std::exchange(other.m_bWrite, false);
         m_document = std::move(other.m_document);
-        m_pParent = other.m_pParent;
-        m_pCurrent = other.m_pCurrent;
+        m_pParent = std::exchange(other.m_pParent, nullptr);
+        m_pCurrent = std::exchange(other.m_pCurrent, nullptr);
+        m_ownedTree = std::move(other.m_ownedTree);
+        m_tree = std::exchange(other.m_tree, nullptr);
+        m_writeParent = std::exchange(other.m_writeParent, -1);
+        m_writeCurrent = std::exchange(other.m_writeCurrent, -1);
         m_path = std::move(other.m_path);
-        other.m_bWrite = false;
-        other.m_pParent = nullptr;
-        other.m_pCurrent = nullptr;
         other.m_path.clear();
     }
     return *this;
@@ -106,8 +291,11 @@ void XmlArchive::reset()
     CloseElement();
     m_bWrite = false;
     m_pParent = nullptr;
+    m_ownedTree.reset();
+    m_tree = nullptr;
+    m_writeParent = -1;
     m_path.clear();
-    m_document = std::make_unique<TiXmlDocument>();
+    m_document.reset();
 }
 
 bool XmlArchive::OpenWriteFile(const std::string& path)
@@ -115,8 +303,9 @@ bool XmlArchive::OpenWriteFile(const std::string& path)
     reset();
     m_path = path;
     m_bWrite = true;
-    m_document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
-    m_pParent = m_document->LinkEndChild(new TiXmlElement(kRootName));
+    m_ownedTree = std::make_unique<WriteTree>();
+    m_tree = m_ownedTree.get();
+    m_writeParent = m_tree->addElement(kRootName);
     return true;
 }
 
@@ -151,6 +340,7 @@ bool XmlArchive::OpenReadBuffer(const std::string& text)
             }
         }
     }
+    m_document = std::make_unique<TiXmlDocument>();
     m_document->Parse((hasReturn ? normalised : text).c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (m_document->Error()) return false;
     m_pParent = m_document->FirstChildElement(kRootName);
@@ -163,49 +353,41 @@ bool XmlArchive::CloseFile()
     if (!m_bWrite) return true;
     m_bWrite = false;
     if (m_path.empty()) return true;
-    const bool saved = m_document && saveDocument();
+    const bool saved = m_ownedTree && saveDocument();
     m_path.clear();
     return saved;
 }
 
 void XmlArchive::CloseElement()
 {
-    if (m_bWrite && m_pCurrent != nullptr) {
-        if (m_pParent != nullptr) {
-            m_pParent->LinkEndChild(m_pCurrent); // the parent takes the element over
-        } else {
-            delete m_pCurrent;
-        }
-    }
+    if (m_bWrite && m_writeCurrent >= 0 && m_writeParent >= 0) m_tree->attach(m_writeParent, m_writeCurrent);
+    m_writeCurrent = -1;
     m_pCurrent = nullptr;
 }
 
 bool XmlArchive::saveDocument() const
 {
-    // The document is printed to memory exactly as to a file, then written through an unnamed file and
-    // renamed over the target: a save killed half-way leaves no named temporary behind.
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    FILE* f = open_memstream(&bytes, &size);
-    if (f == nullptr) return false;
-    bool ok = m_document->SaveFile(f);
-    ok = std::fclose(f) == 0 && ok;
-    const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
-    return ok && foundation::writeFileAtomically(m_path, bytes, size);
+    // Written through an unnamed file and renamed over the target: a save killed half-way leaves no
+    // named temporary behind.
+    const std::string bytes = m_ownedTree->print(m_writeParent);
+    return foundation::writeFileAtomically(m_path, bytes);
 }
 
 XmlArchive XmlArchive::OpenChildElement(const char* name)
 {
+    if (m_bWrite) {
+        const int parent = m_writeCurrent >= 0 ? m_writeCurrent : m_writeParent;
+        return XmlArchive(m_tree, parent, m_tree->addElement(name));
+    }
     TiXmlNode* parent = m_pCurrent != nullptr ? m_pCurrent : m_pParent;
-    if (m_bWrite) return XmlArchive(true, parent, new TiXmlElement(name));
     TiXmlElement* current = parent != nullptr ? parent->FirstChildElement(name) : nullptr;
-    return XmlArchive(false, parent, current);
+    return XmlArchive(parent, current);
 }
 
 XmlArchive XmlArchive::GetNextSiblingElement(const char* name) const
 {
-    if (m_bWrite || m_pCurrent == nullptr) return XmlArchive(false, m_bWrite ? nullptr : m_pParent, nullptr);
-    return XmlArchive(false, m_pParent, m_pCurrent->NextSiblingElement(name));
+    if (m_bWrite || m_pCurrent == nullptr) return XmlArchive(m_bWrite ? nullptr : m_pParent, nullptr);
+    return XmlArchive(m_pParent, m_pCurrent->NextSiblingElement(name));
 }
 
 const char* XmlArchive::attribute(const char* name) const
@@ -213,9 +395,11 @@ const char* XmlArchive::attribute(const char* name) const
     return m_pCurrent->Attribute(name);
 }
 
-void XmlArchive::setAttribute(const char* name, const std::string& text)
+void XmlArchive::setAttribute(const char* name, std::string_view text)
 {
-    m_pCurrent->SetAttribute(name, text.c_str());
+    // A value ends at its first NUL, as it did when TinyXML took it as a C string.
+    const std::size_t end = text.find('\0');
+    m_tree->setAttribute(m_writeCurrent, name, end == std::string_view::npos ? text : text.substr(0, end));
 }
 
 std::string XmlArchive::formatFloat(float value)

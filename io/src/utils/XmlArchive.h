@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TiXmlDocument;
@@ -15,7 +16,10 @@ class TiXmlNode;
 //
 // Numbers are printed and parsed in the C locale whatever the process locale is: floats as "%g" of the
 // value widened to double, ints as "%d", bools as 0/1, unsigned ints as their bits read as a signed int.
-// Attribute escaping and the file's printing are TinyXML's: they are part of the file format.
+// Attribute escaping and the file's printing are TinyXML's: they are part of the file format. Reading
+// parses with TinyXML; writing builds a flat tree of its own and prints it byte for byte as TinyXML's
+// SaveFile would print the same elements and attributes, without TinyXML's node per element, string per
+// attribute and formatted print per piece.
 //
 // Archives move but do not copy (a writing child owns its element until it attaches it). Main thread, or
 // any one thread at a time per archive tree.
@@ -43,7 +47,7 @@ public:
 
     XmlArchive OpenChildElement(const char* name);
     XmlArchive GetNextSiblingElement(const char* name) const;
-    bool IsValid() const { return m_pCurrent != nullptr; }
+    bool IsValid() const { return m_bWrite ? m_writeCurrent >= 0 : m_pCurrent != nullptr; }
     bool IsWriting() const { return m_bWrite; }
 
     void Serialize(const char* name, float& value, float def);
@@ -70,16 +74,26 @@ public:
     static constexpr long kMaxFileBytes = 64L * 1024 * 1024;
 
 private:
-    XmlArchive(bool write, TiXmlNode* parent, TiXmlElement* current);
+    class WriteTree;
+
+    XmlArchive(TiXmlNode* parent, TiXmlElement* current);
+    XmlArchive(WriteTree* tree, int parent, int current);
     const char* attribute(const char* name) const;
-    void setAttribute(const char* name, const std::string& text);
+    void setAttribute(const char* name, std::string_view text);
     bool saveDocument() const;
     void reset();
 
     bool m_bWrite = false;
-    std::unique_ptr<TiXmlDocument> m_document; // top-level archives only
-    TiXmlNode* m_pParent = nullptr;            // borrowed
-    TiXmlElement* m_pCurrent = nullptr;        // owned while writing, borrowed while reading
+    // Reading: the parsed document (top-level archives only) and the elements, borrowed.
+    std::unique_ptr<TiXmlDocument> m_document;
+    TiXmlNode* m_pParent = nullptr;
+    TiXmlElement* m_pCurrent = nullptr;
+    // Writing: the tree (owned by the top-level archive, borrowed by its children), the parent this
+    // archive's element attaches to when it closes, and that element (-1: none).
+    std::unique_ptr<WriteTree> m_ownedTree;
+    WriteTree* m_tree = nullptr;
+    int m_writeParent = -1;
+    int m_writeCurrent = -1;
     std::string m_path;
 };
 

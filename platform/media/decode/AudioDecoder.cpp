@@ -1,12 +1,6 @@
 #include "platform/media/decode/AudioDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "platform/media/decode/FfmpegLibrary.h"
 
 #include <algorithm>
 
@@ -14,10 +8,12 @@ namespace media {
 
 namespace {
 
+constexpr const char* kNotLoaded = "the FFmpeg libraries could not be loaded";
+
 std::string ffmpegError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -58,14 +54,14 @@ struct AudioDecoder::Impl
 
     ~Impl()
     {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&swr);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        ff().av_frame_free(&frame);
+        ff().av_packet_free(&packet);
+        ff().swr_free(&swr);
+        ff().avcodec_free_context(&codec);
+        ff().avformat_close_input(&format);
         if (io != nullptr) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            ff().av_freep(&io->buffer);
+            ff().avio_context_free(&io);
         }
     }
 
@@ -94,21 +90,27 @@ bool AudioDecoder::fail(std::string why)
 
 bool AudioDecoder::open(const std::string& path)
 {
+    if (ffmpeg() == nullptr) {
+        close();
+        return fail(kNotLoaded);
+    }
     return openInput(std::make_unique<Impl>(), path.c_str());
 }
 
 bool AudioDecoder::openStream(ByteSource source)
 {
     close();
+    if (ffmpeg() == nullptr) return fail(kNotLoaded);
     auto impl = std::make_unique<Impl>();
     impl->source = std::move(source);
     constexpr int kReadSize = 32 * 1024;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kReadSize));
-    impl->format = avformat_alloc_context();
+    auto* buffer = static_cast<unsigned char*>(ff().av_malloc(kReadSize));
+    impl->format = ff().avformat_alloc_context();
     if (buffer != nullptr)
-        impl->io = avio_alloc_context(buffer, kReadSize, 0, impl.get(), &Impl::readPacket, nullptr, nullptr);
+        impl->io =
+            ff().avio_alloc_context(buffer, kReadSize, 0, impl.get(), &Impl::readPacket, nullptr, nullptr);
     if (impl->io == nullptr || impl->format == nullptr) {
-        if (impl->io == nullptr) av_free(buffer);
+        if (impl->io == nullptr) ff().av_free(buffer);
         return fail("out of memory");
     }
     impl->io->seekable = 0;
@@ -121,43 +123,43 @@ bool AudioDecoder::openInput(std::unique_ptr<Impl> impl, const char* path)
 {
     close();
     m_error.clear();
-    av_log_set_level(AV_LOG_QUIET);
-    int rc = avformat_open_input(&impl->format, path, nullptr, nullptr);
+    ff().av_log_set_level(AV_LOG_QUIET);
+    int rc = ff().avformat_open_input(&impl->format, path, nullptr, nullptr);
     if (rc < 0) return fail("cannot open the file: " + ffmpegError(rc));
-    if ((rc = avformat_find_stream_info(impl->format, nullptr)) < 0)
+    if ((rc = ff().avformat_find_stream_info(impl->format, nullptr)) < 0)
         return fail("cannot read the file: " + ffmpegError(rc));
     const AVCodec* decoder = nullptr;
-    impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    impl->stream = ff().av_find_best_stream(impl->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (impl->stream < 0 || decoder == nullptr) return fail("no audio track");
     AVStream* st = impl->format->streams[impl->stream];
-    impl->codec = avcodec_alloc_context3(decoder);
-    if (impl->codec == nullptr || avcodec_parameters_to_context(impl->codec, st->codecpar) < 0)
+    impl->codec = ff().avcodec_alloc_context3(decoder);
+    if (impl->codec == nullptr || ff().avcodec_parameters_to_context(impl->codec, st->codecpar) < 0)
         return fail("cannot set up the decoder");
-    if ((rc = avcodec_open2(impl->codec, decoder, nullptr)) < 0)
+    if ((rc = ff().avcodec_open2(impl->codec, decoder, nullptr)) < 0)
         return fail("cannot open the decoder: " + ffmpegError(rc));
     const int rate = impl->codec->sample_rate;
     if (impl->codec->ch_layout.nb_channels <= 0 || rate <= 0) return fail("the audio track has no format");
-    impl->packet = av_packet_alloc();
-    impl->frame = av_frame_alloc();
+    impl->packet = ff().av_packet_alloc();
+    impl->frame = ff().av_frame_alloc();
     if (impl->packet == nullptr || impl->frame == nullptr) return fail("out of memory");
 
     DecodedSource source;
     source.sampleRate = rate;
     source.channels = impl->codec->ch_layout.nb_channels;
     const AVCodecID id = st->codecpar->codec_id;
-    source.bitsPerChannel = isIntegerPcm(id) ? static_cast<unsigned>(av_get_bits_per_sample(id)) : 0;
+    source.bitsPerChannel = isIntegerPcm(id) ? static_cast<unsigned>(ff().av_get_bits_per_sample(id)) : 0;
     std::int64_t frames = 0;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
         source.durationSeconds = static_cast<double>(st->duration) * av_q2d(st->time_base);
-        frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
+        frames = ff().av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
     } else if (impl->format->duration != AV_NOPTS_VALUE && impl->format->duration > 0) {
         source.durationSeconds = static_cast<double>(impl->format->duration) / AV_TIME_BASE;
-        frames = av_rescale(impl->format->duration, rate, AV_TIME_BASE);
+        frames = ff().av_rescale(impl->format->duration, rate, AV_TIME_BASE);
     }
     source.frames = static_cast<std::uint64_t>(std::max<std::int64_t>(frames, 0));
     if (impl->io == nullptr)
         source.containerBytes =
-            static_cast<std::uint64_t>(std::max<std::int64_t>(avio_size(impl->format->pb), 0));
+            static_cast<std::uint64_t>(std::max<std::int64_t>(ff().avio_size(impl->format->pb), 0));
     m_impl = std::move(impl);
     m_source = source;
     return true;
@@ -171,18 +173,18 @@ bool AudioDecoder::setOutput(int channels, int sampleRate)
     // Zeroed: copying into a layout first releases what it held, and stack garbage would be freed.
     AVChannelLayout inLayout{};
     if (d.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&inLayout, m_source.channels);
+        ff().av_channel_layout_default(&inLayout, m_source.channels);
     else
-        av_channel_layout_copy(&inLayout, &d.codec->ch_layout);
+        ff().av_channel_layout_copy(&inLayout, &d.codec->ch_layout);
     AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, channels);
-    swr_free(&d.swr);
-    const int rc = swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_S16, sampleRate, &inLayout,
-                                       d.codec->sample_fmt, m_source.sampleRate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (rc < 0 || swr_init(d.swr) < 0) {
-        swr_free(&d.swr);
+    ff().av_channel_layout_default(&outLayout, channels);
+    ff().swr_free(&d.swr);
+    const int rc = ff().swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_S16, sampleRate, &inLayout,
+                                            d.codec->sample_fmt, m_source.sampleRate, 0, nullptr);
+    ff().av_channel_layout_uninit(&inLayout);
+    ff().av_channel_layout_uninit(&outLayout);
+    if (rc < 0 || ff().swr_init(d.swr) < 0) {
+        ff().swr_free(&d.swr);
         return fail("cannot set up the conversion");
     }
     d.outChannels = channels;
@@ -207,23 +209,23 @@ AudioDecoder::Status AudioDecoder::decode(std::vector<std::int16_t>& out)
     };
     const auto channels = static_cast<std::size_t>(d.outChannels);
     const auto convert = [&](const std::uint8_t** input, int inFrames) -> int {
-        const int room = swr_get_out_samples(d.swr, inFrames);
+        const int room = ff().swr_get_out_samples(d.swr, inFrames);
         if (room <= 0) return room;
         const std::size_t base = out.size();
         out.resize(base + static_cast<std::size_t>(room) * channels);
         auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + base);
-        const int got = swr_convert(d.swr, &dst, room, input, inFrames);
+        const int got = ff().swr_convert(d.swr, &dst, room, input, inFrames);
         out.resize(base + (got > 0 ? static_cast<std::size_t>(got) * channels : 0));
         return got;
     };
 
     while (!d.decoderDone) {
-        const int rc = avcodec_receive_frame(d.codec, d.frame);
+        const int rc = ff().avcodec_receive_frame(d.codec, d.frame);
         if (rc == 0) {
             d.anyFrameDecoded = true;
             const int got =
                 convert(const_cast<const std::uint8_t**>(d.frame->extended_data), d.frame->nb_samples);
-            av_frame_unref(d.frame);
+            ff().av_frame_unref(d.frame);
             if (got < 0) return error("conversion failed");
             if (got > 0) return Status::Frames;
             continue;
@@ -234,22 +236,22 @@ AudioDecoder::Status AudioDecoder::decode(std::vector<std::int16_t>& out)
         }
         if (rc != AVERROR(EAGAIN)) return error("decoding failed: " + ffmpegError(rc));
         if (d.inputDone) return error("decoding stopped");
-        const int read = av_read_frame(d.format, d.packet);
+        const int read = ff().av_read_frame(d.format, d.packet);
         if (read == AVERROR_EOF || (read < 0 && m_policy.readFailureEndsInput)) {
             d.inputDone = true;
-            avcodec_send_packet(d.codec, nullptr); // drain what the decoder holds
+            ff().avcodec_send_packet(d.codec, nullptr); // drain what the decoder holds
             continue;
         }
         if (read < 0) return error("reading failed: " + ffmpegError(read));
         if (d.packet->stream_index == d.stream) {
-            const int sent = avcodec_send_packet(d.codec, d.packet);
+            const int sent = ff().avcodec_send_packet(d.codec, d.packet);
             const bool skipped = m_policy.skipRefusedPackets && sent == AVERROR_INVALIDDATA;
             if (sent < 0 && sent != AVERROR(EAGAIN) && !skipped) {
-                av_packet_unref(d.packet);
+                ff().av_packet_unref(d.packet);
                 return error("decoding failed: " + ffmpegError(sent));
             }
         }
-        av_packet_unref(d.packet);
+        ff().av_packet_unref(d.packet);
     }
     if (!d.flushed) {
         d.flushed = true;
@@ -264,13 +266,13 @@ bool AudioDecoder::rewind()
 {
     if (!m_impl || m_impl->io != nullptr) return false;
     Impl& d = *m_impl;
-    if (av_seek_frame(d.format, d.stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(d.format, d.stream, INT64_MIN, 0, INT64_MAX, 0) < 0)
+    if (ff().av_seek_frame(d.format, d.stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        ff().avformat_seek_file(d.format, d.stream, INT64_MIN, 0, INT64_MAX, 0) < 0)
         return false;
-    avcodec_flush_buffers(d.codec);
+    ff().avcodec_flush_buffers(d.codec);
     if (d.swr != nullptr) { // drop what the resampler holds of the old position
-        swr_close(d.swr);
-        if (swr_init(d.swr) < 0) return false;
+        ff().swr_close(d.swr);
+        if (ff().swr_init(d.swr) < 0) return false;
     }
     d.inputDone = false;
     d.decoderDone = false;
