@@ -277,6 +277,18 @@ ui::Ref<DVPatternEditMenuViewController> MainView::createPatternEditViewForGroup
     return ui::make<DVPatternEditMenuViewController>(DVPatternEditMenuViewController::phoneLayoutName(m), m);
 }
 
+ui::Ref<DVPatternEditMenuViewController> MainView::makePatternEditForGroup(int group, int mode) const
+{
+    auto edit = createPatternEditViewForGroup(mode);
+    edit->setGroupIndex(group);
+    if (m_hooks.rootView && m_hooks.subMenuFrame)
+        edit->setSubMenuHost(m_hooks.rootView(), m_hooks.subMenuFrame());
+    // Loading the menu takes the mode of the group selected at that moment; each menu keeps its own group's.
+    (void)edit->view();
+    edit->setGroupModeNoUpdate(dvgrouppages::playableMode(mode));
+    return edit;
+}
+
 void MainView::reload()
 {
     (void)view();
@@ -289,12 +301,7 @@ void MainView::reload()
         const int mode = dvgrouppages::playableMode(dvgrouppages::groupMode(g));
         m_inputViews.push_back(createInputViewControllerForGroup(mode));
         m_inputViews.back()->setGroupIndex(g);
-        auto edit = createPatternEditViewForGroup(mode);
-        edit->setGroupIndex(g);
-        edit->setGroupModeNoUpdate(mode);
-        if (m_hooks.rootView && m_hooks.subMenuFrame)
-            edit->setSubMenuHost(m_hooks.rootView(), m_hooks.subMenuFrame());
-        m_patternEditViews.push_back(std::move(edit));
+        m_patternEditViews.push_back(makePatternEditForGroup(g, mode));
     }
     m_groupButtons->autoRefresh();
     m_navigation->reloadData();
@@ -316,11 +323,7 @@ void MainView::updateInputModeViewAtIndex(int g)
     page->willDeactivateView();
     page->deactivateView();
     page = createInputViewControllerForGroup(mode);
-    auto edit = createPatternEditViewForGroup(mode);
-    edit->setGroupIndex(g);
-    if (m_hooks.rootView && m_hooks.subMenuFrame)
-        edit->setSubMenuHost(m_hooks.rootView(), m_hooks.subMenuFrame());
-    m_patternEditViews[slot] = std::move(edit);
+    m_patternEditViews[slot] = makePatternEditForGroup(g, mode);
     m_groupButtons->setButtonWithIndex(g, mode);
     page->setGroupIndex(g);
     m_navigation->reloadViewAtIndex(g, mode);

@@ -174,6 +174,8 @@ public:
 private:
     static void build(ui::LayoutContext& ctx, MainView& owner);
     void selectMode(int target);
+    // A group's menu, set up and loaded.
+    ui::Ref<DVPatternEditMenuViewController> makePatternEditForGroup(int group, int mode) const;
     DVBaseInputViewController* shownPage() const;
     ui::View& popupHost();
     void setCatchers(bool timeline, bool pagerAndGroups);
