@@ -233,13 +233,12 @@ TEST_F(MainViewTest, GroupSwitchIsRefusedOnlyWhileThePagerSlides)
 
 TEST_F(MainViewTest, ModePopupFromALongPress)
 {
-    // Released before its 0.3 s fade-in ends: no popup.
-    main().groupStartModeSelectAnimation(0);
-    ASSERT_NE(main().modeSelectView(), nullptr);
-    phone.host.advance(0.2);
-    main().groupStopModeSelectAnimation();
+    // Released before its 0.3 s fade-in ends (the press is recognised after 0.1 s): no popup.
+    phone.host.longPress(phone.button(0), 0.25);
     EXPECT_EQ(main().modeSelectView(), nullptr);
     EXPECT_FALSE(main().isModeSelectShown());
+    phone.host.flushAnimations();
+    EXPECT_EQ(main().modeSelectView(), nullptr);
 
     // Held through the fade-in: it stays, over the screen below the top toolbar.
     phone.host.longPress(phone.button(0), 0.6);
@@ -393,6 +392,24 @@ TEST_F(MainViewTest, OneNoteRepeatIndicatorPerChannelReusedAfterItFades)
     postShow(7, true);
     EXPECT_EQ(main().noteRepeatWidgets().size(), 2u) << "the freed indicator is taken again";
     EXPECT_EQ(first.channel(), 7);
+}
+
+TEST_F(MainViewTest, SampleQuickActionPlaysGroupDAsPadsFromItsFirstPad)
+{
+    phone.session.SetGroupMode(3, eGroupDataModeKeys);
+    main().updateInputModeView();
+    ASSERT_EQ(phone.pads(3), nullptr);
+    phone.root->pleaseOpenSampleRecord();
+    phone.host.flushAnimations();
+    EXPECT_EQ(phone.session.GetSelectedGroup(), 3);
+    EXPECT_EQ(phone.session.GetGroupMode(3), eGroupDataModePads);
+    ASSERT_NE(phone.pads(3), nullptr);
+    EXPECT_EQ(main().inputNavigationView().activeViewIndex(), 3);
+    EXPECT_EQ(main().groupButtonsPanelView().activeGroupIndex(), 3);
+    EXPECT_EQ(ProjectInfo::get().getGroup(3)->getCurrentChannel(), 0);
+    DVPhonePanel shown{};
+    ASSERT_TRUE(phone.root->currentPanel(shown));
+    EXPECT_EQ(shown, DVPhonePanel::SampleEdit);
 }
 
 class ShortPhoneTest : public MainViewTest
