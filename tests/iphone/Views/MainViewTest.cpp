@@ -496,6 +496,10 @@ TEST_F(MainViewTest, WalkThroughTheToolbarsOnTheMiddlePhone)
     phone.host.flushAnimations();
     ASSERT_TRUE(phone.root->currentPanel(shown));
     EXPECT_EQ(shown, DVPhonePanel::SampleEdit);
+    EXPECT_EQ(phone.root->panel(DVPhonePanel::SoundBrowser).view().superview(), nullptr)
+        << "the browser closed";
+    EXPECT_TRUE(bar.samplingButton().isSelected());
+    EXPECT_FALSE(bar.browseButton().isSelected());
     // The sample screen covers the top toolbar; closing it leaves the transport in reach.
     phone.host.tap(bar.samplingButton());
     phone.host.flushAnimations();
