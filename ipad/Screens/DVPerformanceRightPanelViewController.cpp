@@ -24,25 +24,9 @@ SessionMgr* session()
     return g_sessionMgr;
 }
 
-int groupMode(int group)
-{
-    return session() != nullptr ? static_cast<int>(session()->GetGroupMode(group)) : eGroupDataModePads;
-}
-
-// The page class a mode needs; -1 for a page of none of the three.
-int modeOfPage(const DVBaseInputViewController* page)
-{
-    if (dynamic_cast<const DVPadsViewController*>(page) != nullptr) return eGroupDataModePads;
-    if (dynamic_cast<const DVKeysScrollViewController*>(page) != nullptr) return eGroupDataModeKeys;
-    if (dynamic_cast<const DVStreamingViewController*>(page) != nullptr) return eGroupDataModeRecorder;
-    return -1;
-}
-
-// A mode from a project file may lie outside the three; such a group plays pads.
-int knownMode(int mode)
-{
-    return mode == eGroupDataModeKeys || mode == eGroupDataModeRecorder ? mode : eGroupDataModePads;
-}
+using dvgrouppages::groupMode;
+using dvgrouppages::modeOfPage;
+using dvgrouppages::playableMode;
 
 } // namespace
 
@@ -141,18 +125,9 @@ void DVPerformanceRightPanelViewController::reload()
 ui::Ref<DVBaseInputViewController>
 DVPerformanceRightPanelViewController::createInputViewControllerForGroup(int mode) const
 {
-    switch (knownMode(mode)) {
-    case eGroupDataModeKeys: {
-        const bool pro = m_hooks.isPadPro && m_hooks.isPadPro();
-        return ui::make<DVKeysScrollViewController>(
-            pro ? std::string(DVKeysScrollViewController::kLayoutName) + "Pro"
-                : std::string(DVKeysScrollViewController::kLayoutName));
-    }
-    case eGroupDataModeRecorder:
-        return ui::make<DVStreamingViewController>();
-    default:
-        return ui::make<DVPadsViewController>();
-    }
+    const bool pro = m_hooks.isPadPro && m_hooks.isPadPro();
+    return dvgrouppages::makePage(mode, pro ? std::string(DVKeysScrollViewController::kLayoutName) + "Pro"
+                                            : std::string(DVKeysScrollViewController::kLayoutName));
 }
 
 void DVPerformanceRightPanelViewController::updateInputModeView()
@@ -164,7 +139,7 @@ void DVPerformanceRightPanelViewController::updateInputModeViewAtIndex(int i)
 {
     if (i < 0 || i >= static_cast<int>(m_inputViews.size())) return;
     auto& page = m_inputViews[static_cast<std::size_t>(i)];
-    const int m = knownMode(groupMode(i));
+    const int m = playableMode(groupMode(i));
     const int shown = modeOfPage(page.get());
     if (shown == m || shown < 0) return;
     page->willDeactivateView();
@@ -403,47 +378,6 @@ void DVPerformanceRightPanelViewController::modeSelectShouldClose(DVModeSelectVi
 }
 
 // --- The undo strip --------------------------------------------------------------------------------------
-
-bool DVPerformanceRightPanelViewController::isActiveUndo()
-{
-    return session() != nullptr && session()->GetCurrentUndoPos() > 0;
-}
-
-bool DVPerformanceRightPanelViewController::isActiveRedo()
-{
-    return session() != nullptr &&
-           session()->GetCurrentUndoPos() + 1 < static_cast<std::int64_t>(session()->GetUndoCount());
-}
-
-ui::Ref<ui::Image> DVPerformanceRightPanelViewController::undoImage()
-{
-    return UIImageDVAdditional::stretchableImageNamed("UndoIco");
-}
-
-ui::Ref<ui::Image> DVPerformanceRightPanelViewController::undoDisableImage()
-{
-    return UIImageDVAdditional::stretchableImageNamed("UndoDisableIco");
-}
-
-ui::Ref<ui::Image> DVPerformanceRightPanelViewController::redoImage()
-{
-    return UIImageDVAdditional::stretchableImageNamed("RedoIco");
-}
-
-ui::Ref<ui::Image> DVPerformanceRightPanelViewController::redoDisableImage()
-{
-    return UIImageDVAdditional::stretchableImageNamed("RedoDisableIco");
-}
-
-ui::Ref<ui::Image> DVPerformanceRightPanelViewController::clearImage()
-{
-    return UIImageDVAdditional::stretchableImageNamed("ClearIco");
-}
-
-ui::Ref<ui::Image> DVPerformanceRightPanelViewController::historyImage()
-{
-    return UIImageDVAdditional::stretchableImageNamed("HistoryIco");
-}
 
 void DVPerformanceRightPanelViewController::performUndo()
 {

@@ -6,6 +6,7 @@
 // and carries out its choices, and answers the undo strip. Main thread only.
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
+#include "Common/Views/Performance/DVGroupPages.h"
 #include "Common/Views/Performance/DVModeSelectViewController.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "Common/Views/Timeline/DVUndoRedoView.h"
@@ -46,7 +47,7 @@ class DVPerformanceRightPanelViewController : public ui::ViewController,
                                               public DVModeSelectDelegate,
                                               public DVSaveKitDelegate,
                                               public DVSaveInstrumentDelegate,
-                                              public DVUndoRedoViewDelegate
+                                              public DVUndoStripAnswers
 {
 public:
     static constexpr int kGroupCount = 4;
@@ -106,18 +107,7 @@ public:
     void didSaveKit() override {}
     void didSaveInstrument() override {}
 
-    // DVUndoRedoViewDelegate
-    std::int64_t inactiveZoneLenght() override { return 40; }
-    std::int64_t firstActionZoneLenght() override { return 180; }
-    std::int64_t maxZoneLenght() override { return 180; }
-    bool isActiveUndo() override;
-    bool isActiveRedo() override;
-    ui::Ref<ui::Image> undoImage() override;
-    ui::Ref<ui::Image> undoDisableImage() override;
-    ui::Ref<ui::Image> redoImage() override;
-    ui::Ref<ui::Image> redoDisableImage() override;
-    ui::Ref<ui::Image> clearImage() override;
-    ui::Ref<ui::Image> historyImage() override;
+    // DVUndoRedoViewDelegate (zones, states and images from DVUndoStripAnswers)
     void performUndo() override;
     void performRedo() override;
     void performClear() override;

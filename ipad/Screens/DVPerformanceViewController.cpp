@@ -10,13 +10,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr std::int64_t kBeat = 4096;
-constexpr std::int64_t kBar = 4 * kBeat;
-
-} // namespace
-
 DVPerformanceViewController::DVPerformanceViewController() : ui::ViewController(kLayoutName)
 {
     registerLayout();
@@ -71,31 +64,6 @@ void DVPerformanceViewController::reload()
 
 // --- Count-in --------------------------------------------------------------------------------------------
 
-bool DVPerformanceViewController::isCountIn() const
-{
-    if (m_clock.isCountIn) return m_clock.isCountIn();
-    return g_sessionMgr != nullptr && g_sessionMgr->GetSequencer() != nullptr &&
-           g_sessionMgr->GetSequencer()->getIsCountIn();
-}
-
-std::int64_t DVPerformanceViewController::musicTime() const
-{
-    if (m_clock.musicTime) return m_clock.musicTime();
-    return g_sessionMgr != nullptr ? g_sessionMgr->GetCurrMusicTime().Get() : 0;
-}
-
-bool DVPerformanceViewController::isLinkConnected() const
-{
-    if (m_clock.isLinkConnected) return m_clock.isLinkConnected();
-    return g_sessionMgr != nullptr && g_sessionMgr->IsLinkConnected();
-}
-
-bool DVPerformanceViewController::isPlaying() const
-{
-    if (m_clock.isPlaying) return m_clock.isPlaying();
-    return g_sessionMgr != nullptr && g_sessionMgr->IsPlaying();
-}
-
 void DVPerformanceViewController::processRecording(bool recording)
 {
     if (recording == m_needsProcessMetronomeTick) return;
@@ -128,27 +96,22 @@ void DVPerformanceViewController::showBeat(std::int64_t beat)
 
 void DVPerformanceViewController::processCountIn()
 {
-    if (!isCountIn()) {
+    if (!m_clock.countingIn()) {
         if (m_countInPos >= 0) processRecording(false);
         return;
     }
-    const std::int64_t t = musicTime();
-    // The start of the bar that holds t (t is negative during the count-in).
-    std::int64_t q = (t / kBar) * kBar;
-    if (t < q) q -= kBar;
-    const double f = static_cast<double>(t - q) / static_cast<double>(kBeat);
-    const auto n = static_cast<std::int64_t>(std::trunc(f)) + 1;
-    if (m_countInPos == -1 && f != std::trunc(f) && isLinkConnected()) {
+    const dvgrouppages::CountInBeat b = dvgrouppages::countInBeat(m_clock.now());
+    if (m_countInPos == -1 && !b.onTheBeat() && m_clock.linkConnected()) {
         // With Link peers the count-in may start inside a beat: that partial beat shows no number.
-        m_countInPos = n;
+        m_countInPos = b.beat;
         return;
     }
-    showBeat(n);
+    showBeat(b.beat);
 }
 
 void DVPerformanceViewController::garbageCollectionRunLoop()
 {
-    if (!isPlaying()) ProjectInfo::get().deleteUnusedSamples();
+    if (!m_clock.playing()) ProjectInfo::get().deleteUnusedSamples();
 }
 
 // --- The right panel's calls -----------------------------------------------------------------------------

@@ -11,15 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-// What the screen reads of the transport; each left empty reads the application's session.
-struct DVPerformanceClock
-{
-    std::function<bool()> isCountIn;
-    // Music time in units of 4,096 per beat, negative during the count-in.
-    std::function<std::int64_t()> musicTime;
-    std::function<bool()> isLinkConnected;
-    std::function<bool()> isPlaying;
-};
+// What the screen reads of the transport.
+using DVPerformanceClock = DVTransportClock;
 
 class DVPerformanceViewController : public ui::ViewController, public DVPerformanceRightPanelDelegate
 {
@@ -61,10 +54,6 @@ public:
     std::int64_t countInPos() const { return m_countInPos; }
 
 private:
-    bool isCountIn() const;
-    std::int64_t musicTime() const;
-    bool isLinkConnected() const;
-    bool isPlaying() const;
     void showBeat(std::int64_t beat);
 
     DVPerformanceRightPanelHooks m_rightHooks;

@@ -103,7 +103,22 @@ void RootViewController::viewDidLoad()
     ui::View& root = view();
     m_centerView = ui::make<ui::ScrollView>();
     m_centerView->setScrollEnabled(false);
-    m_mainView = ui::make<ui::View>();
+    MainViewHooks main;
+    main.currentScreen = [this] { return m_screen; };
+    main.moveToScreen = [this](DVScreen screen, bool animated) { moveToScreen(screen, animated); };
+    main.groupChanged = [this](int group) { groupChanged(group); };
+    // Asked only once the toolbars' strips exist.
+    main.popupFrame = [this] { return m_topView ? rectExcludingTopToolbar() : view().bounds(); };
+    main.subMenuFrame = [this] {
+        return m_topView ? rectExcludingBothToolbarsAndTimeline() : view().bounds();
+    };
+    main.rootView = [this] { return &rootView(); };
+    main.dispatcher = m_phone.dispatcher;
+    main.clock = m_phone.clock;
+    m_mainViewController = ui::make<MainView>(std::move(main));
+    addChild(m_mainViewController);
+    m_mainView = m_mainViewController->viewRef();
+    connectMainView();
     m_mixer = ui::make<ui::ViewController>("MixerView");
     addChild(m_mixer);
     m_mixerView = m_mixer->viewRef();
@@ -157,6 +172,25 @@ void RootViewController::viewDidLoad()
     DVRootBase::viewDidLoad();
     m_startedFromQuickAction = false;
     traitCollectionDidChange();
+}
+
+void RootViewController::connectMainView()
+{
+    MainView& main = *m_mainViewController;
+    if (!m_phone.releaseHeldNotes)
+        m_phone.releaseHeldNotes = [&main] { main.resetNotesOnCurrentInputView(); };
+    if (!m_phone.isPatternEditOpen) m_phone.isPatternEditOpen = [&main] { return main.isPatternEditOpen(); };
+    if (!m_phone.openPatternEdit)
+        m_phone.openPatternEdit = [&main](bool open, bool animated) { main.openPatternEdit(open, animated); };
+    if (!m_phone.setGroupButtonsHidden)
+        m_phone.setGroupButtonsHidden = [&main](bool hidden) {
+            main.groupButtonsPanelView().view().setHidden(hidden);
+        };
+    if (!m_phone.selectSampleRecordGroup)
+        m_phone.selectSampleRecordGroup = [&main] {
+            main.appShortcutScrollInputViewToGroup(kSampleRecordGroup);
+            main.selectPadIndexOnCurrentInputView(0);
+        };
 }
 
 void RootViewController::traitCollectionDidChange()
@@ -245,7 +279,8 @@ void RootViewController::layoutStrips()
 
 void RootViewController::processLoadingNewProject()
 {
-    // The main view, the mixer and the tempo label reload here once they exist.
+    // The mixer reloads here once it exists.
+    m_mainViewController->reload();
     session().SetSelectedGroup(session().GetSelectedGroup());
     if (m_topToolbar) m_topToolbar->refreshBPMLabel();
     groupChanged(session().GetSelectedGroup());
@@ -472,9 +507,11 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
 
 void RootViewController::didOpenMenu()
 {
+    m_mainViewController->dismissPadsShortcutView();
     // The menu is an overlay over the performance screen: the stored screen stays 1.
     postScreenWillChange(DVScreenMenu);
     presentPanel(DVPhonePanel::Menu, rectExcludingBothToolbars());
+    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
 }
 
 ui::ViewController* RootViewController::didOpenBPM()
@@ -486,6 +523,8 @@ ui::ViewController* RootViewController::didOpenBPM()
 
 void RootViewController::didOpenMixer()
 {
+    m_mainViewController->dismissPadsShortcutView();
+    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->hideBottomDivider();
     DVPhonePanel p{};
     const bool under = currentPanel(p);
     const bool animated =
@@ -496,6 +535,17 @@ void RootViewController::didOpenMixer()
 void RootViewController::didCloseMixer()
 {
     moveFromMixerToPerformanceScreen(true);
+    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
+}
+
+void RootViewController::didStartPlaying()
+{
+    m_mainViewController->groupButtonsPanelView().start();
+}
+
+void RootViewController::didStopPlaying()
+{
+    m_mainViewController->groupButtonsPanelView().stop();
 }
 
 void RootViewController::willStartRecording()
@@ -519,6 +569,7 @@ void RootViewController::groupChanged(int group)
 
 void RootViewController::didOpenNoteRepeat()
 {
+    m_mainViewController->dismissPadsShortcutView();
     if (m_phone.isPatternEditOpen && m_phone.isPatternEditOpen() && m_phone.openPatternEdit)
         m_phone.openPatternEdit(false, true);
     presentPanel(DVPhonePanel::NoteRepeat, rectShortBottomOverlay());
@@ -559,6 +610,7 @@ void RootViewController::didOpenPatternEdit()
     DVPhonePanel p{};
     const bool under = currentPanel(p);
     const bool animated = !under || p == DVPhonePanel::NoteRepeat;
+    m_mainViewController->dismissPadsShortcutView();
     if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(false);
     hideCurrentOverlayViewController();
     m_lastPatternEditAnimated = animated;
@@ -678,6 +730,7 @@ void RootViewController::pleaseOpenDefaultScreen()
 void RootViewController::openSampleRecord()
 {
     closeMenu();
+    m_mainViewController->closeSaveDialogs();
     releaseUnsaveWorkView();
     postToolOverlayWillShow();
     // The sample goes to group D played as pads (the main view also loads the blank kit there).
@@ -697,6 +750,7 @@ void RootViewController::openSampleRecord()
 void RootViewController::openDefaultScreen()
 {
     closeMenu();
+    m_mainViewController->closeSaveDialogs();
     releaseUnsaveWorkView();
     moveToScreen(DVScreenPerformance, false);
     hideCurrentOverlayViewController();

@@ -1,6 +1,7 @@
 #pragma once
 // The phone's root: `rootView` holds the top and bottom toolbar strips around `centerView`, a scroll view
-// with the performance view above the mixer (plain slots until those screens arrive), and `overlayView`,
+// with the performance view (`MainView`) above the mixer (a plain slot until that screen arrives), and
+// `overlayView`,
 // where at most one tool panel (menu, tempo, note-repeat settings, velocity page, sample screen, sound
 // browser) shows at a time: presenting a panel hides the previous one first. It asks the unsaved-work
 // question for the quick actions and opens the screen a quick action leads to. A quick action that arrives
@@ -12,6 +13,7 @@
 #include "Common/Views/Root/DVRootBase.h"
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
+#include "iphone/Views/MainView.h"
 
 #include <array>
 #include <memory>
@@ -37,7 +39,8 @@ void registerPhoneScreenLayouts();
 enum class DVPhonePanel { Menu, Tempo, NoteRepeat, Velocity, SampleEdit, SoundBrowser };
 inline constexpr int kDVPhonePanelCount = 6;
 
-// What the root needs of the performance view below the overlays and of the screens it hosts.
+// What the root needs of the performance view below the overlays and of the screens it hosts. The
+// performance-view hooks left empty reach the root's own `MainView`.
 struct DVPhoneRootHooks
 {
     // Makes a panel's controller (called on first use and after a drop).
@@ -54,6 +57,10 @@ struct DVPhoneRootHooks
     // Selects group D in pads mode with the blank kit (the sample quick action).
     std::function<void()> selectSampleRecordGroup;
     DVTopToolbarIPhoneHooks topToolbar;
+    // The shared dispatcher, for the main view's undo, redo and clear; none: the session's own.
+    DVDispatcher* dispatcher = nullptr;
+    // What the main view reads of the transport (the count-in); empty: the session.
+    DVTransportClock clock;
 };
 
 class RootViewController : public DVRootBase,
@@ -87,6 +94,7 @@ public:
     ui::View& topView() { return *m_topView; }
     ui::View& bottomView() { return *m_bottomView; }
     ui::ScrollView& centerView() { return *m_centerView; }
+    MainView& mainViewController() { return *m_mainViewController; }
     ui::View& overlayView() { return *m_overlayView; }
 
     // After a load: the screens show the new project and the project's group is selected again.
@@ -136,9 +144,9 @@ public:
     void didCloseMixer() override;
     void willStartRecording() override;
     void didStartRecording() override;
-    // The group buttons pulse with the transport once the main view exists.
-    void didStartPlaying() override {}
-    void didStopPlaying() override {}
+    // The group buttons pulse with the transport.
+    void didStartPlaying() override;
+    void didStopPlaying() override;
     void didOpenNoteRepeat() override;
     void didOpenVelocity() override;
     void didOpenSampleEdit() override;
@@ -193,6 +201,7 @@ private:
     void dropPanel(DVPhonePanel p);
     void presentPanel(DVPhonePanel p, const ui::Rect& frame);
     void layoutStrips();
+    void connectMainView();
     void showDBInitView();
     void updateProgressBar();
     void backgroundCoreDataInitComplete();
@@ -205,6 +214,7 @@ private:
     ui::Ref<ui::View> m_bottomView;
     ui::Ref<ui::ScrollView> m_centerView;
     ui::Ref<ui::View> m_overlayView;
+    ui::Ref<MainView> m_mainViewController;
     ui::Ref<ui::View> m_mainView;
     ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
     ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;

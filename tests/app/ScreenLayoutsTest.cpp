@@ -138,6 +138,7 @@ void registerEveryScreen()
     DVMixerViewController::registerLayout();
     DVMenuViewController::registerLayout();
     registerPhoneScreenLayouts();
+    MainView::registerLayout();
     DVExportToStompdeckViewController::registerLayout();
     DVExportToSoundCloudViewController::registerLayout();
     DVSoundCloudBaseViewController::registerLayout();

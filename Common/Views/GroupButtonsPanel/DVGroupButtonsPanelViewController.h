@@ -73,6 +73,8 @@ public:
 
     // Actions.
     void touchDownInGroupButton(ui::Control& sender);
+    // A tap on a group's button (also the phone's quick action selecting a group).
+    void clickGroup(int group);
     void handleLongPressGesture(ui::GestureRecognizer& recognizer);
     void clickStopEdit();
     void clickStepModeSwitch();
@@ -117,7 +119,6 @@ public:
 private:
     static void build(ui::LayoutContext& ctx, DVGroupButtonsPanelViewController& owner);
     void layoutButtons();
-    void clickGroup(int group);
     void displayOverlay(bool show);
     void displayStepMode(bool show);
     void stepFlagsToSwitch(const foundation::Notification& note);

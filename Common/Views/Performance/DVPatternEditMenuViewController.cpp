@@ -68,7 +68,7 @@ std::string DVPatternEditMenuViewController::phoneLayoutName(int groupMode)
 }
 
 DVPatternEditMenuViewController::DVPatternEditMenuViewController(std::string layoutName, int groupMode)
-    : ui::ViewController(std::move(layoutName)), groupMode_(groupMode)
+    : DVInputPatternEditController(std::move(layoutName)), groupMode_(groupMode)
 {
     registerLayout();
     tableData_ = {{

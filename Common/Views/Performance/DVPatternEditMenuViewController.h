@@ -4,8 +4,9 @@
 // mode, undo, redo and jump in the undo history. The tablet shows the commands as a grouped table laid out
 // by the group's mode; phones show them as buttons, one layout per group mode and screen width. The engine
 // does the editing; this screen decides what is offered when, and the order of each command's side
-// effects. Main thread only.
+// effects. On phones it is the panel the input pager slides up beneath each group's page. Main thread only.
 #include "Common/Views/Controls/DVPatternEditButton.h"
+#include "Common/Views/Input/InputNavigation/DVInputPatternEditController.h"
 #include "Common/Views/Performance/DVHistoryViewController.h"
 #include "Common/Views/Performance/DVPatternLengthViewController.h"
 #include "platform/foundation/RunLoop.h"
@@ -25,7 +26,7 @@ class DVPatternEditCell;
 class DVPatternEditScrollView;
 class DVPatternSelectButton;
 
-class DVPatternEditMenuViewController : public ui::ViewController,
+class DVPatternEditMenuViewController : public DVInputPatternEditController,
                                         public DVPatternEditButtonDelegate,
                                         public DVPatternLengthDelegate,
                                         public DVHistoryDelegate,
@@ -80,7 +81,7 @@ public:
     void setGroupIndex(int group) { groupIndex_ = group; }
     int groupMode() const { return groupMode_; }
     void setGroupMode(int mode);
-    void setGroupModeNoUpdate(int mode) { groupMode_ = mode; }
+    void setGroupModeNoUpdate(int mode) override { groupMode_ = mode; }
     void setNeedsLoadHistoryOnStart(bool on) { needsLoadHistoryOnStart = on; }
     // Where the sub-menus go on phones (the root view's area between the toolbars and the timeline); by
     // default over the menu itself.
@@ -129,7 +130,7 @@ public:
     void showHistory();
     void hidePatternLength();
     void hideHistory();
-    void closeSubMenus();
+    void closeSubMenus() override;
     void patternLengthShouldClose() override;
     void historyShouldClose() override;
 

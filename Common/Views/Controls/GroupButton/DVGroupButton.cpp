@@ -129,6 +129,10 @@ void DVGroupButton::refreshBackgroundImageData()
 {
     const ui::Rect frame = bounds();
     const int group = static_cast<int>(index_);
+    const ui::Color color = DVDrawing::getGroupColor(group);
+    if (bgImageSelected_ && bgImageColor_ && *bgImageColor_ == color && frame == bgImageFrame_) return;
+    bgImageFrame_ = frame;
+    bgImageColor_ = color;
     bgImageSelected_ = DVDrawing::imageOfGroupButtonActiveWithPadFrame(frame, group);
     bgImageDim_ = DVDrawing::imageOfGroupButtonInactiveWithPadFrame(frame, group);
     bgImageFlashed_ = DVDrawing::imageOfGroupButtonInactivePlayingWithPadFrame(frame, group);

@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class DVGroupButton : public ui::Button
@@ -45,7 +46,8 @@ public:
     std::int64_t index() const { return index_; }
     void setIndex(std::int64_t index) { index_ = index; }
 
-    // Draws the three coloured backgrounds for the present size and index again.
+    // Draws the three coloured backgrounds for the present size and the group's colour again; kept as they
+    // are while neither changed since the last drawing (every layout pass asks).
     void refreshBackgroundImageData();
     void refreshBackgroundImage();
     void refreshTypeImage();
@@ -72,6 +74,9 @@ private:
     ui::Ref<ui::Image> bgImageSelected_;
     ui::Ref<ui::Image> bgImageDim_;
     ui::Ref<ui::Image> bgImageFlashed_;
+    // What the three backgrounds were drawn for.
+    ui::Rect bgImageFrame_;
+    std::optional<ui::Color> bgImageColor_;
     ui::Ref<ui::ImageView> typeImageView_;
     ui::Ref<ui::ImageView> selectionImageView_;
     ui::Ref<ui::Label> name_;

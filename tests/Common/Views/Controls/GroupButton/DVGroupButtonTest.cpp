@@ -4,6 +4,7 @@
 #include "Common/Views/Controls/GroupButton/DVGroupButton.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
+#include "Common/Views/Artwork/DVDrawing.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
@@ -138,4 +139,37 @@ TEST_F(GroupButtonTest, EmptyIsSetOnlyByYes)
     button->setIsEmptyGroup(true);
     button->setIsEmptyGroup(false);
     EXPECT_TRUE(button->isEmptyGroup());
+}
+
+namespace {
+
+struct GroupButtonTestColors : DVDrawingColorSource
+{
+    int color = 0;
+    int selectedGroup() const override { return 0; }
+    int groupColor(int) const override { return color; }
+    int colorForSelectedPad() const override { return color; }
+};
+
+} // namespace
+
+TEST_F(GroupButtonTest, BackgroundsAreDrawnAgainOnlyForANewSizeOrColour)
+{
+    GroupButtonTestColors colors;
+    DVDrawing::setColorSource(&colors);
+    button->refreshBackgroundImageData();
+    const Ref<Image> first = button->bgImageSelected();
+    button->refreshBackgroundImageData();
+    EXPECT_EQ(button->bgImageSelected(), first) << "the same size and colour keep the drawing";
+    colors.color = 3;
+    button->refreshBackgroundImageData();
+    EXPECT_NE(button->bgImageSelected(), first);
+    const Ref<Image> recoloured = button->bgImageSelected();
+    button->setFrame({20, 20, 200, 52});
+    button->refreshBackgroundImageData();
+    ASSERT_NE(button->bgImageSelected(), recoloured);
+    EXPECT_EQ(button->bgImageSelected()->size().width, 200);
+    EXPECT_EQ(button->bgImageDim()->size().width, 200);
+    EXPECT_EQ(button->bgImageFlashed()->size().width, 200);
+    DVDrawing::setColorSource(nullptr);
 }
