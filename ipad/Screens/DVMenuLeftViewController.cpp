@@ -279,7 +279,10 @@ void DVMenuLeftViewController::clickExpansion()
     ExpansionManager& manager = DVStoreServices::shared().expansionManager();
     const ui::IndexPath storeRow = mainmenu::indexPathForMenuItem(DVMainMenuItemStore);
     if (!mainmenu::catalogueHasSource(manager)) {
+        // The tap moved the selection to the store row; the page shown stays the last one, and so does
+        // its row's selection.
         m_tableView->deselectRow(storeRow, true);
+        selectLastMenuItem();
         mainmenu::showStoreUnavailableAlert(manager.onlineStatus());
         return;
     }

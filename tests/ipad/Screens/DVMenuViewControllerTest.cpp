@@ -50,6 +50,8 @@ protected:
         host.setRoot(nullptr);
         menu.reset();
         DVStoreServices::shared().manager = nullptr;
+        // The catalogue a test gave is cached: the next test starts without one.
+        manager->storeKit().removeCache();
         manager.reset();
         DVMenuPagesState::shared().reset();
         destroySessionMgr();
@@ -109,15 +111,18 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageHelp);
     EXPECT_TRUE(table().cellForRow(mainmenu::indexPathForMenuItem(DVMainMenuItemFeatures))->isUserInteractionEnabled());
 
-    // A dialog row: the save dialog opens, the transport stops, the row lets go, the page row stays.
+    // A dialog row: the save dialog opens, the transport stops, the row lets go; once the dialog is
+    // cancelled the page's row is selected again.
     tapItem(DVMainMenuItemSave);
     host.flushAnimations();
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(dialogs->dialogCount(), 1u);
     EXPECT_FALSE(selected(DVMainMenuItemSave));
-    EXPECT_TRUE(selected(DVMainMenuItemHelp));
     dialogs->hideAllDialogs();
     host.flushAnimations();
+    list().saveProjectDidCancel();
+    EXPECT_TRUE(selected(DVMainMenuItemHelp));
+    EXPECT_EQ(table().indexPathsForSelectedRows().size(), 1u);
 
     // While the root shows the performance screen, a tap does nothing.
     screen = DVScreenPerformance;
@@ -158,6 +163,8 @@ TEST_P(DVMenuStoreTest, StoreWithoutACatalogueSaysWhyByTheOnlineStatus)
     EXPECT_TRUE(selected(DVMainMenuItemFeatures));
     EXPECT_EQ(list().expansionStoreView(), nullptr);
     EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageNewFeatures);
+    a->alertView()->clickOk();
+    host.flushAnimations();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineStatus, DVMenuStoreTest,
