@@ -1,10 +1,10 @@
 #include "ipad/Screens/DVMenuLeftViewController.h"
 
 #include "Common/Additional/UILabel+DVAdditional.h"
+#include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/SoundPacks/DVNetworkMonitor.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
-#include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Store/DVStoreServices.h"
@@ -16,6 +16,8 @@ namespace {
 
 const ui::Color kListColor = ui::Color::from255(20, 21, 24);
 constexpr double kTitleHeight = 64;
+// The rows keep clear of both edges, so the badges at their corners show whole.
+constexpr double kTableInset = 12;
 
 DVMenuPagesState& state()
 {
@@ -29,8 +31,8 @@ void DVMenuLeftViewController::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<DVMenuLeftViewController>(kLayoutName, &build, {"tableView", "titleLabel"},
                                                     [](const std::string&) -> ui::Ref<ui::ViewController> {
-                                                        return ui::make<DVMenuLeftViewController>(DVMenuHooks{},
-                                                                                                  nullptr);
+                                                        return ui::make<DVMenuLeftViewController>(
+                                                            DVMenuHooks{}, nullptr);
                                                     });
         return true;
     }();
@@ -45,14 +47,16 @@ void DVMenuLeftViewController::build(ui::LayoutContext& ctx, DVMenuLeftViewContr
     root.setFrame({0, 0, w, h});
     root.setBackgroundColor(kListColor);
     root.setAutoresizingMask(ui::kFlexibleHeight);
-    auto& title = ctx.outlet("titleLabel", owner.m_titleLabel, ui::make<ui::Label>(ui::Rect{20, 18, w - 40, 30}));
+    auto& title =
+        ctx.outlet("titleLabel", owner.m_titleLabel, ui::make<ui::Label>(ui::Rect{20, 18, w - 40, 30}));
     title.setText("MAIN MENU");
     title.setFont(ui::Font::named("HelveticaNeue-Bold", 16));
     title.setTextColor(ui::Color::fromWhite(0.78));
     root.addSubview(owner.m_titleLabel);
-    auto& table = ctx.outlet("tableView", owner.m_tableView,
-                             ui::make<ui::TableView>(ui::Rect{0, kTitleHeight, w, h - kTitleHeight},
-                                                     ui::TableStyle::Grouped));
+    auto& table = ctx.outlet(
+        "tableView", owner.m_tableView,
+        ui::make<ui::TableView>(ui::Rect{kTableInset, kTitleHeight, w - 2 * kTableInset, h - kTitleHeight},
+                                ui::TableStyle::Grouped));
     table.setAutoresizingMask(ui::kFlexibleHeight);
     table.setBackgroundColor(ui::Color::clear());
     table.separatorColor = std::nullopt;
@@ -60,7 +64,8 @@ void DVMenuLeftViewController::build(ui::LayoutContext& ctx, DVMenuLeftViewContr
 }
 
 DVMenuLeftViewController::DVMenuLeftViewController(DVMenuHooks hooks, ui::View* rightPanel)
-    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)), m_rightPanel(rightPanel), m_list(false, false)
+    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)), m_rightPanel(rightPanel),
+      m_list(false, false)
 {
     registerLayout();
 }
@@ -103,7 +108,8 @@ void DVMenuLeftViewController::viewDidLoad()
 
 bool DVMenuLeftViewController::isOnline() const
 {
-    return m_networkMonitor && m_networkMonitor->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
+    return m_networkMonitor &&
+           m_networkMonitor->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
 }
 
 // --- Rows -----------------------------------------------------------------------------------------------
@@ -116,12 +122,14 @@ void DVMenuLeftViewController::openLastMenuView()
 
 void DVMenuLeftViewController::selectLastMenuItem()
 {
-    m_tableView->selectRow(mainmenu::indexPathForMenuItem(state().lastMenuState), true, ui::ScrollPosition::None);
+    m_tableView->selectRow(mainmenu::indexPathForMenuItem(state().lastMenuState), true,
+                           ui::ScrollPosition::None);
 }
 
 void DVMenuLeftViewController::deselectPopupMenuItems()
 {
-    for (int item : {DVMainMenuItemNew, DVMainMenuItemSave, DVMainMenuItemExportProject, DVMainMenuItemExportAudio})
+    for (int item :
+         {DVMainMenuItemNew, DVMainMenuItemSave, DVMainMenuItemExportProject, DVMainMenuItemExportAudio})
         m_tableView->deselectRow(mainmenu::indexPathForMenuItem(item), true);
 }
 
@@ -290,7 +298,8 @@ void DVMenuLeftViewController::clickExpansion()
     m_tableView->selectRow(storeRow, false, ui::ScrollPosition::None);
     deselectExpandedMenuItemsExcept(DVMainMenuItemStore);
     showExpansionsList();
-    if (const DVExpansionStoreItemPtr last = state().lastSelectedExpansion) didSelectExpansionItem(last, false);
+    if (const DVExpansionStoreItemPtr last = state().lastSelectedExpansion)
+        didSelectExpansionItem(last, false);
     if (DVMainMenuExpansionsCell* cell = m_list.storeCell()) cell->setNotificationCount(0);
     manager.clearNewExpansionPacks();
     state().lastMenuState = DVMenuPageStore;
@@ -357,7 +366,10 @@ void DVMenuLeftViewController::expansionStoreDetailsShouldClose()
     o.duration = kSlideSeconds;
     std::weak_ptr<char> alive = m_alive;
     ui::animate(
-        o, [&] { closing->view().setFrame({b.width(), 0, b.width(), b.height()}); },
+        o,
+        [&] {
+            closing->view().setFrame({b.width(), 0, b.width(), b.height()});
+        },
         [this, alive, closing, single](bool) {
             if (alive.expired()) return;
             ui::Ref<DVExpansionStoreDetails>& slot = single ? m_singleDetails : m_bundleDetails;
@@ -424,7 +436,8 @@ void DVMenuLeftViewController::expansionsMissed(const foundation::Notification& 
 void DVMenuLeftViewController::alertViewDidOk(DVAlertView& alert)
 {
     deselectExpandedMenuItemsExcept(DVMainMenuItemStore);
-    m_tableView->selectRow(mainmenu::indexPathForMenuItem(DVMainMenuItemStore), true, ui::ScrollPosition::None);
+    m_tableView->selectRow(mainmenu::indexPathForMenuItem(DVMainMenuItemStore), true,
+                           ui::ScrollPosition::None);
     state().lastSelectedExpansion.reset();
     if (alert.tag() == mainmenu::kMissingPacksAlertTag) {
         clickExpansion();
@@ -507,7 +520,8 @@ void DVMenuLeftViewController::exportAudioFileShouldClose()
 void DVMenuLeftViewController::exportProjectShouldClose()
 {
     if (m_exportProject) {
-        if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->hideDialog(m_exportProject->viewRef());
+        if (DVDialogManager* dialogs = DVDialogManager::shared())
+            dialogs->hideDialog(m_exportProject->viewRef());
         m_exportProject.reset();
     }
     selectLastMenuItem();

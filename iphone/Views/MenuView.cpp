@@ -14,6 +14,9 @@
 
 namespace {
 
+// The rows keep clear of both edges, so the badges at their corners show whole.
+constexpr double kTableInset = 8;
+
 DVMenuPagesState& state()
 {
     return DVMenuPagesState::shared();
@@ -54,15 +57,18 @@ void MenuView::build(ui::LayoutContext& ctx, MenuView& owner)
     root.setBackgroundColor(ui::Color::from255(20, 21, 24));
     root.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     const ui::Rect b = root.bounds();
-    auto& table = ctx.outlet("tableView", owner.m_tableView,
-                             ui::make<ui::TableView>(ui::Rect{0, 0, b.width(), b.height()}, ui::TableStyle::Grouped));
+    auto& table =
+        ctx.outlet("tableView", owner.m_tableView,
+                   ui::make<ui::TableView>(ui::Rect{kTableInset, 0, b.width() - 2 * kTableInset, b.height()},
+                                           ui::TableStyle::Grouped));
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     table.setBackgroundColor(ui::Color::clear());
     table.separatorColor = std::nullopt;
     root.addSubview(owner.m_tableView);
 }
 
-MenuView::MenuView(MenuViewHooks hooks) : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)), m_list(true, true)
+MenuView::MenuView(MenuViewHooks hooks)
+    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)), m_list(true, true)
 {
     registerLayout();
 }
@@ -92,7 +98,8 @@ void MenuView::viewDidLoad()
         std::string(DVMissingExpansionRecorder::kNotification),
         [this](const foundation::Notification& n) { expansionsMissed(n); });
     m_tableView->setClipsToBounds(false);
-    if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen()) m_tableView->setScrollEnabled(true);
+    if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen())
+        m_tableView->setScrollEnabled(true);
     m_networkMonitor = std::make_unique<DVNetworkMonitor>();
     m_networkMonitor->startNotifier();
     m_tableView->reloadData();
@@ -100,14 +107,16 @@ void MenuView::viewDidLoad()
 
 bool MenuView::isOnline() const
 {
-    return m_networkMonitor && m_networkMonitor->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
+    return m_networkMonitor &&
+           m_networkMonitor->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
 }
 
 void MenuView::unlockList()
 {
     if (!m_tableView) return;
     m_tableView->setUserInteractionEnabled(true);
-    if (const auto selected = m_tableView->indexPathForSelectedRow()) m_tableView->deselectRow(*selected, false);
+    if (const auto selected = m_tableView->indexPathForSelectedRow())
+        m_tableView->deselectRow(*selected, false);
 }
 
 void MenuView::performAction(int item)
@@ -182,8 +191,8 @@ template <class P> void MenuView::slideOut(ui::Ref<P>& slot)
     page->setDelegate(nullptr);
     ui::Rect f = page->view().frame();
     f.origin.x = view().bounds().width();
-    ui::animate(slide(), [&] { page->view().setFrame(f); },
-                [page](bool) { page->view().removeFromSuperview(); });
+    ui::animate(
+        slide(), [&] { page->view().setFrame(f); }, [page](bool) { page->view().removeFromSuperview(); });
 }
 
 // --- Actions --------------------------------------------------------------------------------------------

@@ -111,7 +111,8 @@ std::string missingPacksMessage(const std::string& packs)
 MissingPacks readMissingPacks(const foundation::Notification& note)
 {
     MissingPacks packs;
-    if (const foundation::Value* ids = note.userInfo.find(std::string(DVMissingExpansionRecorder::kMissingIDsKey)))
+    if (const foundation::Value* ids =
+            note.userInfo.find(std::string(DVMissingExpansionRecorder::kMissingIDsKey)))
         if (const foundation::Array* a = ids->getArray())
             for (const foundation::Value& v : *a)
                 if (const std::string* s = v.getString()) packs.productIDs.push_back(*s);
@@ -128,8 +129,8 @@ std::shared_ptr<DVAlertView> showMissingPacksAlert(const std::vector<std::string
                                                    DVAlertViewDelegate* delegate)
 {
     auto alert = DVAlertView::initWithTwoButton(kDownloadButton, kDismissButton,
-                                                missingPacksMessage(joinPackTitles(titles)), kMissingPacksTitle,
-                                                delegate);
+                                                missingPacksMessage(joinPackTitles(titles)),
+                                                kMissingPacksTitle, delegate);
     if (alert->textWillTruncate()) alert->setMessage(missingPacksMessage(kMissingPacksStandIn));
     alert->setTag(kMissingPacksAlertTag);
     alert->showInfo();
@@ -166,7 +167,8 @@ void showStoreUnavailableAlert(int onlineStatus)
 
 void showSoundCloudOfflineAlert()
 {
-    DVAlertView::initWithOneButton(kDismissButton, kSoundCloudOfflineMessage, kSoundCloudOfflineTitle, nullptr)
+    DVAlertView::initWithOneButton(kDismissButton, kSoundCloudOfflineMessage, kSoundCloudOfflineTitle,
+                                   nullptr)
         ->show();
 }
 
@@ -200,7 +202,8 @@ void DVMainMenuList::attach(ui::TableView& table)
     table.setDelegate(this);
     if (m_badgeObserver == foundation::kInvalidObserverToken)
         m_badgeObserver = foundation::NotificationCenter::defaultCenter().addObserver(
-            kDVNewFeatureDiscoveryChanged, [this](const foundation::Notification&) { refreshFeaturesBadge(); });
+            kDVNewFeatureDiscoveryChanged,
+            [this](const foundation::Notification&) { refreshFeaturesBadge(); });
 }
 
 DVMainMenuCell* DVMainMenuList::cellForItem(int item) const

@@ -55,7 +55,8 @@ inline constexpr const char* kDismissButton = "Dismiss";
 // The shorter message's stand-in for a list of packs too long for the alert.
 inline constexpr const char* kMissingPacksStandIn = "missing Expansion Packs";
 inline constexpr const char* kStoreInfoTitle = "Store Info";
-inline constexpr const char* kStoreEmptyOnlineMessage = "No products available at the moment. Please try again later.";
+inline constexpr const char* kStoreEmptyOnlineMessage =
+    "No products available at the moment. Please try again later.";
 inline constexpr const char* kStoreEmptyOfflineMessage =
     "Could not load products. You need an internet connection to load data.";
 inline constexpr const char* kSoundCloudOfflineTitle = "SoundCloud Login Failed";

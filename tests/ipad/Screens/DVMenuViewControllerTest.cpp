@@ -3,13 +3,13 @@
 // the store without a catalogue says why by the online status, a project's missing packs are asked about
 // once (the project open then keeps the menu), "Download" opens the store and requests the packs,
 // "Dismiss" closes the menu, and the share sheet's anchor is the export row moved left by 100 points.
+#include "ipad/Screens/DVMenuViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Store/DVStoreServices.h"
-#include "ipad/Screens/DVMenuViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/support/UiProbe.h"
 
@@ -73,13 +73,15 @@ protected:
         for (auto& s : ids) i.push_back(foundation::Value(s));
         foundation::Dictionary info;
         info.set(std::string(DVMissingExpansionRecorder::kMissingIDsKey), foundation::Value(std::move(i)));
-        foundation::NotificationCenter::defaultCenter().post(std::string(DVMissingExpansionRecorder::kNotification),
-                                                             nullptr, foundation::Value(std::move(t)), info);
+        foundation::NotificationCenter::defaultCenter().post(
+            std::string(DVMissingExpansionRecorder::kNotification), nullptr, foundation::Value(std::move(t)),
+            info);
     }
     // A catalogue from the server, so the store opens.
     void giveCatalogue()
     {
-        manager->storeKit().updateStoreKitDataWithArray(foundation::Array{foundation::Value(foundation::Dictionary{})});
+        manager->storeKit().updateStoreKitDataWithArray(
+            foundation::Array{foundation::Value(foundation::Dictionary{})});
     }
 
     ui::test::HeadlessHost host{ui::DeviceProfile::named("ipad")};
@@ -99,7 +101,9 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     ASSERT_NE(list().newFeatures(), nullptr);
     EXPECT_EQ(menu->rightView().view().subviews().back().get(), &list().newFeatures()->view());
     EXPECT_TRUE(selected(DVMainMenuItemFeatures));
-    EXPECT_FALSE(table().cellForRow(mainmenu::indexPathForMenuItem(DVMainMenuItemFeatures))->isUserInteractionEnabled());
+    EXPECT_FALSE(table()
+                     .cellForRow(mainmenu::indexPathForMenuItem(DVMainMenuItemFeatures))
+                     ->isUserInteractionEnabled());
     EXPECT_EQ(menu->leftView().view().frame().width() + DVMenuRightViewController::kWidth, 944);
     EXPECT_EQ(menu->rightView().view().frame().x(), DVMenuLeftViewController::kWidth);
 
@@ -109,7 +113,9 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     EXPECT_TRUE(selected(DVMainMenuItemHelp));
     EXPECT_FALSE(selected(DVMainMenuItemFeatures));
     EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageHelp);
-    EXPECT_TRUE(table().cellForRow(mainmenu::indexPathForMenuItem(DVMainMenuItemFeatures))->isUserInteractionEnabled());
+    EXPECT_TRUE(table()
+                    .cellForRow(mainmenu::indexPathForMenuItem(DVMainMenuItemFeatures))
+                    ->isUserInteractionEnabled());
 
     // A dialog row: the save dialog opens, the transport stops, the row lets go; once the dialog is
     // cancelled the page's row is selected again.
@@ -143,7 +149,8 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     host.renderPNG(uiprobe::fixturePath("ipad-main-menu.png"));
 }
 
-class DVMenuStoreTest : public DVMenuViewControllerTest, public testing::WithParamInterface<net::NetworkStatus>
+class DVMenuStoreTest : public DVMenuViewControllerTest,
+                        public testing::WithParamInterface<net::NetworkStatus>
 {
 protected:
     DVMenuStoreTest() : DVMenuViewControllerTest(GetParam()) {}
@@ -168,7 +175,8 @@ TEST_P(DVMenuStoreTest, StoreWithoutACatalogueSaysWhyByTheOnlineStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineStatus, DVMenuStoreTest,
-                         testing::Values(net::NetworkStatus::NotReachable, net::NetworkStatus::ReachableViaWiFi,
+                         testing::Values(net::NetworkStatus::NotReachable,
+                                         net::NetworkStatus::ReachableViaWiFi,
                                          net::NetworkStatus::ReachableViaWWAN));
 
 TEST_F(DVMenuViewControllerTest, MissingPacksAreAskedOnceDownloadOpensTheStoreAndRequestsThem)
@@ -213,9 +221,11 @@ TEST_F(DVMenuViewControllerTest, DismissClosesTheMenuAndAnArrayOfNoTitlesAsksNot
 {
     // No titles: the ids are kept, nothing is asked.
     foundation::Dictionary info;
-    info.set(std::string(DVMissingExpansionRecorder::kMissingIDsKey), foundation::Value(foundation::Array{"com.x"}));
-    foundation::NotificationCenter::defaultCenter().post(std::string(DVMissingExpansionRecorder::kNotification),
-                                                         nullptr, foundation::Value("not a list"), info);
+    info.set(std::string(DVMissingExpansionRecorder::kMissingIDsKey),
+             foundation::Value(foundation::Array{"com.x"}));
+    foundation::NotificationCenter::defaultCenter().post(
+        std::string(DVMissingExpansionRecorder::kNotification), nullptr, foundation::Value("not a list"),
+        info);
     EXPECT_EQ(dialogs->dialogCount(), 0u);
     EXPECT_EQ(list().missingProductIDs(), (std::vector<std::string>{"com.x"}));
     EXPECT_FALSE(list().needsShowExpansion());

@@ -3,13 +3,13 @@
 // nothing, and the missing-pack flag goes up only with the question: a notice without titles leaves the
 // project open free to close the menu, a second notice while the question is up asks nothing more, and
 // "Dismiss" lets the browser and the menu close.
+#include "iphone/Views/MenuView.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Store/DVStoreServices.h"
-#include "iphone/Views/MenuView.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/support/UiProbe.h"
 
@@ -72,9 +72,10 @@ protected:
     void postMissing(foundation::Value titles)
     {
         foundation::Dictionary info;
-        info.set(std::string(DVMissingExpansionRecorder::kMissingIDsKey), foundation::Value(foundation::Array{"com.a"}));
-        foundation::NotificationCenter::defaultCenter().post(std::string(DVMissingExpansionRecorder::kNotification),
-                                                             nullptr, std::move(titles), info);
+        info.set(std::string(DVMissingExpansionRecorder::kMissingIDsKey),
+                 foundation::Value(foundation::Array{"com.a"}));
+        foundation::NotificationCenter::defaultCenter().post(
+            std::string(DVMissingExpansionRecorder::kNotification), nullptr, std::move(titles), info);
     }
 
     ui::test::HeadlessHost host{ui::DeviceProfile::named("iphone6")};
@@ -117,7 +118,8 @@ TEST_F(MenuViewTest, EachActionLocksTheListUntilItsFinishHandlerRan)
             const ui::View& page = *root->view().subviews().back();
             EXPECT_EQ(page.frame().x(), 0) << "slid in over the root";
             EXPECT_EQ(page.frame().width(), root->view().bounds().width());
-            if (c.item == DVMainMenuItemAbout) host.renderPNG(uiprobe::fixturePath("iphone-main-menu-about.png"));
+            if (c.item == DVMainMenuItemAbout)
+                host.renderPNG(uiprobe::fixturePath("iphone-main-menu-about.png"));
             menu->closeAllSubMenus();
             host.flushAnimations();
             EXPECT_NE(root->view().subviews().back().get(), &page) << "slid out and removed";

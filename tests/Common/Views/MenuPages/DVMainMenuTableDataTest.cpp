@@ -27,10 +27,14 @@ TEST(DVMainMenuTableData, MarksAndHeightsPerDevice)
         double padHeight, phoneHeight;
     };
     const Row rows[mainmenu::kItemCount] = {
-        {"MenuMainNewText", 0, 0, 48, 42},           {"MenuMainOpenText", 1, 1, 48, 42},
-        {"MenuMainSaveText", 2, 1, 49, 42},          {"MenuMainExportAudioText", 2, 1, 48, 42},
-        {"MenuMainExportStompdeckText", 2, 1, 49, 42}, {"MenuMainFeaturesText", 1, 1, 48, 42},
-        {"MenuMainHelpText", 1, 1, 49, 42},          {"MenuMainExpansionStoreText", 1, 1, 82, 82},
+        {"MenuMainNewText", 0, 0, 48, 42},
+        {"MenuMainOpenText", 1, 1, 48, 42},
+        {"MenuMainSaveText", 2, 1, 49, 42},
+        {"MenuMainExportAudioText", 2, 1, 48, 42},
+        {"MenuMainExportStompdeckText", 2, 1, 49, 42},
+        {"MenuMainFeaturesText", 1, 1, 48, 42},
+        {"MenuMainHelpText", 1, 1, 49, 42},
+        {"MenuMainExpansionStoreText", 1, 1, 82, 82},
         {"MenuMainAboutText", 1, 1, 50, 48},
     };
     const auto pad = mainmenu::makeRows(false);
