@@ -3,8 +3,8 @@
 // tapped there loads, and the performance screen returns with the menu gone.
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/ProjectIO/ProjectParser.h"
-#include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
+#include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "ipad/Screens/DVRootViewController.h"
 #include "tests/Common/Views/Projects/ProjectsStage.h"
 #include "tests/support/UiProbe.h"
@@ -49,7 +49,8 @@ TEST(DVMenuEndToEnd, TheMenuOpensAFactoryProjectAndThePerformanceScreenReturns)
     stage.host.flushAnimations();
     DVPlainCheckedCell* row = nullptr;
     for (ui::TableViewCell* c : browser->tableView().visibleCells())
-        if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c); cell && cell->titleLabel().text() == "Factory Groove")
+        if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c);
+            cell && cell->titleLabel().text() == "Factory Groove")
             row = cell;
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath("ipad-main-menu-open.png")));
