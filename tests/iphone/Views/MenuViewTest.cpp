@@ -178,4 +178,29 @@ TEST_F(MenuViewTest, TheMissingPackFlagGoesUpOnlyWithTheQuestion)
     EXPECT_EQ(closes, 2);
 }
 
+// An audio export: a cancelled share keeps the dialog and the menu; a finished one closes the dialog, the
+// sub-screens and, once the workflow's call has returned, the menu.
+TEST_F(MenuViewTest, ACancelledShareKeepsTheExportAFinishedOneClosesTheMenu)
+{
+    tapItem(DVMainMenuItemExportAudio);
+    host.flushAnimations();
+    ASSERT_NE(menu->exportAudio(), nullptr);
+    EXPECT_TRUE(menu->tableView().isUserInteractionEnabled());
+    EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageExportAudio);
+    ASSERT_NE(menu->exportWorkflow(), nullptr);
+    EXPECT_EQ(menu->exportWorkflow()->delegate, menu.get());
+
+    menu->exitExportWorkflow(true);
+    host.runUntilIdle();
+    EXPECT_NE(menu->exportAudio(), nullptr);
+    EXPECT_EQ(closes, 0);
+
+    menu->exitExportWorkflow(false);
+    EXPECT_EQ(menu->exportAudio(), nullptr);
+    EXPECT_EQ(closes, 0) << "not inside the workflow's call";
+    host.runUntilIdle();
+    EXPECT_EQ(closes, 1);
+    host.flushAnimations();
+}
+
 } // namespace menuviewtest
