@@ -6,6 +6,7 @@
 #include "ipad/Screens/DVMenuViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
@@ -248,6 +249,18 @@ TEST_F(DVMenuViewControllerTest, TheShareSheetPointsLeftAtTheExportRowMovedBy100
         ASSERT_TRUE(r);
         EXPECT_EQ(*r, (ui::Rect{row.x() + t.x() - 100, row.y() + t.y(), row.width(), row.height()}));
     }
+}
+
+// The new-features row counts the undiscovered features and follows their changes.
+TEST_F(DVMenuViewControllerTest, TheNewFeaturesBadgeFollowsDiscovery)
+{
+    DVMainMenuCell* cell = list().list().cellForItem(DVMainMenuItemFeatures);
+    ASSERT_NE(cell, nullptr);
+    const auto undiscovered = std::int32_t(DVFeatureManager::instance().undiscoveredFeatures().size());
+    EXPECT_EQ(cell->notificonView().numberOfItems(), undiscovered);
+    cell->setNotificationCount(undiscovered + 5);
+    foundation::NotificationCenter::defaultCenter().post(kDVNewFeatureDiscoveryChanged);
+    EXPECT_EQ(cell->notificonView().numberOfItems(), undiscovered);
 }
 
 } // namespace dvmenuviewcontrollertest
