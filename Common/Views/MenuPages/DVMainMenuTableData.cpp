@@ -286,6 +286,12 @@ std::optional<double> DVMainMenuList::heightForFooter(ui::TableView&, int)
     return mainmenu::kFooterHeight;
 }
 
+std::optional<ui::IndexPath> DVMainMenuList::willSelectRow(ui::TableView&, ui::IndexPath path)
+{
+    if (canSelect && !canSelect()) return std::nullopt;
+    return path;
+}
+
 void DVMainMenuList::didSelectRow(ui::TableView&, ui::IndexPath path)
 {
     const int item = mainmenu::menuItemForIndexPath(path);

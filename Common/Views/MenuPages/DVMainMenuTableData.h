@@ -135,6 +135,8 @@ public:
     std::optional<double> heightForRow(ui::TableView&, ui::IndexPath path) override;
     std::optional<double> heightForHeader(ui::TableView&, int section) override;
     std::optional<double> heightForFooter(ui::TableView&, int section) override;
+    // A tap the menu cannot act on does not move the selection either.
+    std::optional<ui::IndexPath> willSelectRow(ui::TableView&, ui::IndexPath path) override;
     void didSelectRow(ui::TableView&, ui::IndexPath path) override;
 
 private:

@@ -138,6 +138,8 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     EXPECT_EQ(list().about(), nullptr);
     EXPECT_EQ(list().help(), help);
     EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageHelp);
+    EXPECT_TRUE(selected(DVMainMenuItemHelp));
+    EXPECT_FALSE(selected(DVMainMenuItemAbout));
 
     // The next menu opens the last page again, with its row selected.
     screen = DVScreenMenu;
