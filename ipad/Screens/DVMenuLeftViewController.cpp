@@ -73,6 +73,7 @@ DVMenuLeftViewController::DVMenuLeftViewController(DVMenuHooks hooks, ui::View* 
 DVMenuLeftViewController::~DVMenuLeftViewController()
 {
     foundation::NotificationCenter::defaultCenter().removeObserver(m_missedObserver);
+    if (const std::shared_ptr<DVAlertView> alert = m_missingPacksAlert.lock()) alert->setDelegate(nullptr);
     if (m_networkMonitor) m_networkMonitor->stopNotifier();
     if (m_soundCloud) {
         m_soundCloud->delegate = nullptr;
@@ -429,7 +430,7 @@ void DVMenuLeftViewController::expansionsMissed(const foundation::Notification& 
     mainmenu::MissingPacks packs = mainmenu::readMissingPacks(note);
     m_missingProductIDs = std::move(packs.productIDs);
     if (!packs.titles) return;
-    mainmenu::showMissingPacksAlert(*packs.titles, this);
+    m_missingPacksAlert = mainmenu::showMissingPacksAlert(*packs.titles, this);
     needsShowExpansion_ = true;
 }
 

@@ -169,6 +169,8 @@ private:
     std::unique_ptr<DVExportWorkflow> m_workflow;
     bool needsShowExpansion_ = false;
     std::vector<std::string> m_missingProductIDs;
+    // The missing-pack question while it is up: a menu that goes first leaves it no delegate.
+    std::weak_ptr<DVAlertView> m_missingPacksAlert;
     std::unique_ptr<DVNetworkMonitor> m_networkMonitor;
     foundation::ObserverToken m_missedObserver = foundation::kInvalidObserverToken;
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);

@@ -76,6 +76,7 @@ MenuView::MenuView(MenuViewHooks hooks)
 MenuView::~MenuView()
 {
     foundation::NotificationCenter::defaultCenter().removeObserver(m_missedObserver);
+    if (const std::shared_ptr<DVAlertView> alert = m_missingPacksAlert.lock()) alert->setDelegate(nullptr);
     closeSaveDialog();
     if (m_soundCloud) {
         m_soundCloud->delegate = nullptr;
@@ -413,7 +414,7 @@ void MenuView::expansionsMissed(const foundation::Notification& note)
     mainmenu::MissingPacks packs = mainmenu::readMissingPacks(note);
     m_missingProductIDs = std::move(packs.productIDs);
     if (!packs.titles) return;
-    mainmenu::showMissingPacksAlert(*packs.titles, this);
+    m_missingPacksAlert = mainmenu::showMissingPacksAlert(*packs.titles, this);
     m_missingPacksAlertShown = true;
     isLoadingProjectErrorOccurs_ = true;
 }

@@ -158,6 +158,8 @@ private:
     // The missing-pack question is up: later notifications wait for its answer.
     bool m_missingPacksAlertShown = false;
     std::vector<std::string> m_missingProductIDs;
+    // The missing-pack question while it is up: a menu that goes first leaves it no delegate.
+    std::weak_ptr<DVAlertView> m_missingPacksAlert;
     std::unique_ptr<DVNetworkMonitor> m_networkMonitor;
     foundation::ObserverToken m_missedObserver = foundation::kInvalidObserverToken;
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);
