@@ -203,4 +203,30 @@ TEST_F(MenuViewTest, ACancelledShareKeepsTheExportAFinishedOneClosesTheMenu)
     host.flushAnimations();
 }
 
+// "Download": the browser goes, the store opens and the missing packs are requested; the list is free.
+TEST_F(MenuViewTest, DownloadOpensTheStoreAndRequestsThePacks)
+{
+    std::vector<std::string> requested;
+    const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        kDVExpansionDownloadMissing, [&](const foundation::Notification& n) {
+            for (const auto& v : *n.object.getArray()) requested.push_back(*v.getString());
+        });
+    manager->storeKit().updateStoreKitDataWithArray(
+        foundation::Array{foundation::Value(foundation::Dictionary{})});
+    tapItem(DVMainMenuItemOpen);
+    host.flushAnimations();
+    postMissing(foundation::Value(foundation::Array{"Drums"}));
+    host.flushAnimations();
+    ASSERT_NE(alert(), nullptr);
+    alert()->alertView()->clickOk();
+    host.flushAnimations();
+    EXPECT_EQ(menu->projectBrowser(), nullptr);
+    EXPECT_EQ(storeOpenings, 1);
+    EXPECT_EQ(requested, (std::vector<std::string>{"com.a"}));
+    EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageStore);
+    EXPECT_TRUE(menu->tableView().isUserInteractionEnabled());
+    EXPECT_EQ(closes, 0);
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 } // namespace menuviewtest
