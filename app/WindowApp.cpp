@@ -5,7 +5,6 @@
 #include "Common/Main/DeviceAppDelegate.h"
 #include "Common/Main/QuickActions.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
-#include "app/ControlsGallery.h"
 #include "app/UrlHandling.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
@@ -30,7 +29,10 @@ int runWindow(const WindowOptions& options)
 {
     const ui::DeviceProfile* profile = nullptr;
     try {
-        profile = &ui::DeviceProfile::named(options.profile);
+        // A profile named outright, else the device setting's: the tablet by default, a phone's layout
+        // when --device (or the defaults) names a phone.
+        profile =
+            options.profileChosen ? &ui::DeviceProfile::named(options.profile) : &deviceSettingProfile();
         if (!options.quickAction.empty() && profile->isPad()) {
             if (options.profileChosen) {
                 std::fprintf(stderr, "drumvale: quick actions are a phone's: choose a phone --profile\n");
@@ -56,9 +58,9 @@ int runWindow(const WindowOptions& options)
     }
     const std::unique_ptr<net::UrlHandoffListener> urlListener = startUrlListener();
     SessionMgr& session = createSessionMgr();
-    // The root shows the controls gallery until the screens exist.
+    // The device's root screen fills the window.
     const std::unique_ptr<BaseAppDelegate> delegatePtr =
-        makeDeviceAppDelegate(session, host.window(), makeControlsGallery());
+        makeDeviceAppDelegate(session, host.window(), nullptr);
     BaseAppDelegate& delegate = *delegatePtr;
     ui::Application& app = ui::Application::shared();
     app.setDelegate(&delegate);

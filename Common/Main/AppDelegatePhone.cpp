@@ -31,8 +31,13 @@ bool AppDelegatePhone::didFinishLaunching(ui::Application&)
 {
     startSystem();
     m_window.makeKeyAndVisible();
-    rootView_ =
-        ui::make<RootViewController>(session(), rootHooks(), m_content, [this] { return saveOpenProject(); });
+    DVPhoneRootHooks phone;
+    phone.loadAppStore = [this](std::function<void()> finished) {
+        loadAppStoreWithOnFinishHandler(std::move(finished));
+    };
+    phone.closeAppStore = [this] { closeAppStore(); };
+    rootView_ = ui::make<RootViewController>(
+        session(), rootHooks(), m_content, [this] { return saveOpenProject(); }, std::move(phone));
     installRoot(m_window, rootView_);
     m_bInAppStore = false;
     return true;

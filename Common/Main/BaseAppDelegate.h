@@ -48,15 +48,6 @@ namespace ui {
 class Window;
 }
 
-enum DVMenuPage : int {
-    DVMenuPageLoadProject = 1,
-    DVMenuPageExportAudio = 3,
-    DVMenuPageExportProject = 4,
-    DVMenuPageNewFeatures = 5,
-    DVMenuPageHelp = 6,
-    DVMenuPageStore = 7,
-    DVMenuPageAbout = 8,
-};
 enum DVSamplerPage : int { DVSamplerPageRecord = 0, DVSamplerPageEdit = 1 };
 
 class BaseAppDelegate : public ui::ApplicationDelegate,
@@ -188,10 +179,15 @@ public:
     bool backgroundSavePending() const { return m_saveInBGTask != ui::kInvalidBackgroundTask; }
 
     // Shared UI state (the help's and new features' places are above, in DVMenuPagesState).
-    bool isProjectBrowserUserFolderSelected = false;
+    bool isProjectBrowserUserFolderSelected() const
+    {
+        return DVMenuPagesState::shared().isProjectBrowserUserFolderSelected;
+    }
     bool isMonitorOn = false;
     DVSamplerPage lastSamplerState = DVSamplerPageEdit;
-    DVMenuPage lastMenuState = DVMenuPageNewFeatures;
+    // The main menu's last page, kept below the shell (DVMenuPagesState) where the menus read it.
+    DVMenuPage lastMenuState() const { return DVMenuPagesState::shared().lastMenuState; }
+    void setLastMenuState(DVMenuPage page) { DVMenuPagesState::shared().lastMenuState = page; }
     DVScreen currentScreen = DVScreenMenu;
 
     // Replaces how free memory is read (tests).

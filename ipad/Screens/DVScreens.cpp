@@ -27,8 +27,7 @@ void registerTabletScreenLayouts()
                                                        &buildGround<DVPerformanceViewController>);
         ui::layouts().add<DVMixerViewController>(DVMixerViewController::kLayoutName,
                                                  &buildGround<DVMixerViewController>);
-        ui::layouts().add<DVMenuViewController>(DVMenuViewController::kLayoutName,
-                                                &buildGround<DVMenuViewController>);
+        DVMenuViewController::registerLayout();
         return true;
     }();
     (void)registered;

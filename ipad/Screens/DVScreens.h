@@ -2,6 +2,7 @@
 // The tablet's main screens as the root holds them (the performance screen has its own header). The mixer
 // and menu screens are plain containers until their own controllers are built; the root's moves, its menu
 // slide and its refreshes already go through the calls those controllers will answer. Main thread only.
+#include "ipad/Screens/DVMenuViewController.h"
 #include "platform/ui/ViewController.h"
 
 // The shared split of the tablet screens on the large tablet: the right panel as wide as the screen is
@@ -30,14 +31,4 @@ public:
 private:
     int m_reloads = 0;
     bool m_active = false;
-};
-
-class DVMenuViewController : public ui::ViewController
-{
-public:
-    static constexpr const char* kLayoutName = "DVMenuViewController";
-    DVMenuViewController() : ui::ViewController(kLayoutName) {}
-    static void registerLayout() { registerTabletScreenLayouts(); }
-    // Shows that have begun and not yet finished their slide; a hide releases the menu only at 0.
-    int isBeingShown = 0;
 };

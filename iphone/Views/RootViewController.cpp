@@ -50,13 +50,6 @@ bool sameRect(const ui::Rect& a, const ui::Rect& b)
 }
 
 const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
-const ui::Color kMenuColor = ui::Color::from255(20, 21, 24);
-
-void buildMenuGround(ui::LayoutContext& ctx, ui::ViewController&)
-{
-    ctx.root().setBackgroundColor(kMenuColor);
-    ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-}
 
 void buildMixerGround(ui::LayoutContext& ctx, ui::ViewController&)
 {
@@ -69,7 +62,7 @@ void buildMixerGround(ui::LayoutContext& ctx, ui::ViewController&)
 void registerPhoneScreenLayouts()
 {
     static const bool registered = [] {
-        ui::layouts().add<ui::ViewController>("MenuView", &buildMenuGround);
+        MenuView::registerLayout();
         ui::layouts().add<ui::ViewController>("MixerView", &buildMixerGround);
         return true;
     }();
@@ -292,8 +285,31 @@ ui::ViewController& RootViewController::panel(DVPhonePanel p)
 {
     ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
     if (!slot) slot = m_phone.makePanel ? m_phone.makePanel(p) : nullptr;
-    if (!slot) slot = ui::make<ui::ViewController>(p == DVPhonePanel::Menu ? "MenuView" : "");
+    if (!slot && p == DVPhonePanel::Menu) {
+        MenuViewHooks hooks;
+        hooks.rootView = [this] { return &rootView(); };
+        hooks.rootController = [this] { return this; };
+        hooks.stopPlaying = [this] {
+            if (m_topToolbar)
+                m_topToolbar->stopPlaying();
+            else
+                stopPlaying();
+        };
+        hooks.closeMenu = [this] { closeMenu(); };
+        hooks.stuffMidiBuffers = [this] { session().StuffMidiBuffers(kMIDIBufferStuffEventHeavy); };
+        hooks.loadAppStore = m_phone.loadAppStore;
+        hooks.closeAppStore = m_phone.closeAppStore;
+        auto menu = ui::make<MenuView>(std::move(hooks));
+        menu->delegate = this;
+        slot = menu;
+    }
+    if (!slot) slot = ui::make<ui::ViewController>();
     return *slot;
+}
+
+MenuView* RootViewController::menuView() const
+{
+    return dynamic_cast<MenuView*>(m_panels[index(DVPhonePanel::Menu)].get());
 }
 
 bool RootViewController::currentPanel(DVPhonePanel& p) const
@@ -388,6 +404,8 @@ void RootViewController::cleanupPresentedViewControllerIfNeeded()
         return;
     }
     // The menu, the velocity page and the sample screen start fresh each time; the others keep their state.
+    if (p == DVPhonePanel::Menu)
+        if (MenuView* menu = menuView()) menu->closeAllSubMenus();
     switch (p) {
     case DVPhonePanel::Menu:
     case DVPhonePanel::Velocity:

@@ -14,6 +14,7 @@
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 #include "iphone/Views/MainView.h"
+#include "iphone/Views/MenuView.h"
 
 #include <array>
 #include <memory>
@@ -31,8 +32,8 @@ inline constexpr const char* kDVPhoneNewScreenKey = "newScreen";
 // Posted when the sound browser has prepared itself and may show.
 inline constexpr const char* kDVSoundBrowserReadyToDisplay = "DVSoundBrowserReadyToDisplay";
 
-// The layouts of the phone's screens that stand in until their own screens: "MenuView" and "MixerView"
-// hold only the screen's ground.
+// The layouts of the phone's screens: "MenuView", and "MixerView", which holds only the screen's ground
+// until its own screen.
 void registerPhoneScreenLayouts();
 
 // The phone's tool panels, each shown only as the single overlay.
@@ -61,11 +62,16 @@ struct DVPhoneRootHooks
     DVDispatcher* dispatcher = nullptr;
     // What the main view reads of the transport (the count-in); empty: the session.
     DVTransportClock clock;
+    // The application delegate's sound-pack store, which the menu opens (the handler runs once it is in)
+    // and closes with itself.
+    std::function<void(std::function<void()> finished)> loadAppStore;
+    std::function<void()> closeAppStore;
 };
 
 class RootViewController : public DVRootBase,
                            public DVTopToolbarIPhoneDelegate,
                            public DVBottomToolbarIPhoneDelegate,
+                           public MenuViewDelegate,
                            private DVUnsavedWorkDelegate
 {
 public:
@@ -138,6 +144,12 @@ public:
     void didOpenMenu() override;
     void didCloseMenu() override { hideCurrentOverlayViewController(); }
     void closeMenu() { hideCurrentOverlayViewController(); }
+    // MenuViewDelegate
+    void menuViewShouldClose() override { closeMenu(); }
+    // Not known on the phone's root: the project browser then offers no first-generation row.
+    bool isDrumvale1InTheAppStore() override { return false; }
+    // The menu while it exists.
+    MenuView* menuView() const;
     ui::ViewController* didOpenBPM() override;
     void didCloseBPM() override { hideCurrentOverlayViewController(); }
     void didOpenMixer() override;

@@ -67,6 +67,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Layouts.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/app/ControlsGallery.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/ToneWav.h"
 
@@ -342,3 +343,19 @@ TEST_F(ScreensTest, FixturePagesOfTheDialogsAndImportLists)
     writeScreenPage("import-projects.png", "Import list: projects", list(false));
     writeScreenPage("import-waves.png", "Import list: waves", list(true));
 }
+
+namespace controlsgallerytest {
+
+// The interface layer's controls on one page, a fixture for a person to look at.
+TEST(ControlsGallery, FixturePage)
+{
+    ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
+    const ui::Ref<ui::ViewController> gallery = app::makeControlsGallery();
+    gallery->view().setFrame(host.window().bounds());
+    host.setRoot(gallery);
+    host.runUntilIdle();
+    EXPECT_TRUE(host.renderPNG(uiprobe::fixturePath("controls-gallery-ipad.png")));
+    host.setRoot(nullptr);
+}
+
+} // namespace controlsgallerytest

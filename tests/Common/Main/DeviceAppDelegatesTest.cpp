@@ -1,6 +1,7 @@
 // The device delegates on the headless host: the device profile picks the delegate; the tablet's lock
 // hook reaches its root; the phone's quick action asks through its root; and the phone's store slides in
 // and out over the root view with its details screens, the preview player always on the top screen.
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Main/AppDelegatePad.h"
 #include "Common/Main/AppDelegatePhone.h"
@@ -12,6 +13,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/SdlHost.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -294,4 +298,57 @@ TEST(DeviceAppDelegates, ClosingTheStoreSlidesOutEveryDetailsScreen)
         d.closeAppStoreAnimated(true);
         EXPECT_FALSE(d.isInAppStore());
     }
+}
+
+// The program's start: the device setting picks the window's profile (the tablet by default, a phone's
+// screen when it names a phone), and on SDL's offscreen driver the window of that size shows the device's
+// root screen and nothing over it.
+TEST(DeviceAppDelegates, TheWindowStartsIntoTheRootScreenOfTheDeviceSetting)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    const ui::DeviceProfile saved = ui::DeviceProfile::current();
+    const struct
+    {
+        const char* machine;
+        const char* profile;
+        bool phone;
+    } cases[] = {{"", "ipad", false},
+                 {"iPad6,7", "ipadpro", false},
+                 {"iPhone7,2", "iphone6", true},
+                 {"iPhone7,1", "iphone6plus", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        ui::DeviceProfile::setCurrent(ui::DeviceProfile::named("ipad"));
+        UIDevicePlatform::setMachineName(c.machine);
+        const ui::DeviceProfile& profile = deviceSettingProfile();
+        EXPECT_EQ(profile.name, c.profile);
+        ui::DeviceProfile::setCurrent(profile);
+        ui::SdlHost host(profile, {});
+        std::string error;
+        ASSERT_TRUE(host.open(&error)) << error;
+        SessionMgr& session = createSessionMgr();
+        ui::Application::shared().reset();
+        std::unique_ptr<BaseAppDelegate> delegate;
+        if (c.phone)
+            delegate = std::make_unique<Quiet<AppDelegatePhone>>(session, host.window(), nullptr);
+        else
+            delegate = std::make_unique<Quiet<AppDelegatePad>>(session, host.window(), nullptr);
+        ui::Application::shared().setDelegate(delegate.get());
+        ui::Application::shared().launch();
+        host.present();
+        ui::ViewController* root = host.window().rootViewController();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(dynamic_cast<RootViewController*>(root) != nullptr, c.phone);
+        EXPECT_EQ(dynamic_cast<DVRootViewController*>(root) != nullptr, !c.phone);
+        EXPECT_EQ(dynamic_cast<DVRootBase*>(root)->content(), nullptr);
+        EXPECT_EQ(host.window().bounds().size, profile.screen);
+        EXPECT_EQ(root->view().frame(), host.window().bounds());
+        ui::Application::shared().reset();
+        delegate.reset();
+        destroySessionMgr();
+    }
+    UIDevicePlatform::setMachineName("");
+    ui::DeviceProfile::setCurrent(saved);
 }

@@ -1,4 +1,4 @@
-#include "app/ControlsGallery.h"
+#include "tests/app/ControlsGallery.h"
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"

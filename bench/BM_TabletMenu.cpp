@@ -1,0 +1,52 @@
+// Opening the tablet's main menu at 2x: the menu screen made, its list of nine rows built, the new-features
+// page (the page it opens at start-up) made in the content panel, and the first frame drawn. Goal: msPerOpen
+// under 50 ms. CPU time of the opening only.
+#include "BenchCounters.h"
+#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "Common/Views/MenuPages/DVMenuPagesState.h"
+#include "Common/Views/Store/DVStoreServices.h"
+#include "ipad/Screens/DVMenuViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/HeadlessHost.h"
+#include "platform/ui/UiConstants.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void BM_TabletMenuOpen(benchmark::State& state)
+{
+    foundation::markMainThread();
+    ExpansionManager::Services services;
+    services.networkStatus = [] { return net::NetworkStatus::NotReachable; };
+    auto manager = std::make_unique<ExpansionManager>(std::move(services));
+    DVStoreServices::shared().manager = manager.get();
+    {
+        ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
+        auto stage = ui::make<ui::ViewController>();
+        host.setRoot(stage);
+        host.advance(ui::kFrameInterval);
+        double cpu = 0;
+        for (auto _ : state) {
+            DVMenuPagesState::shared().lastMenuState = DVMenuPageNewFeatures;
+            const double started = dvbench::threadCpuSeconds();
+            auto menu = ui::make<DVMenuViewController>();
+            menu->view().setFrame(stage->view().bounds());
+            stage->addChild(menu);
+            stage->view().addSubview(menu->viewRef());
+            host.advance(ui::kFrameInterval);
+            cpu += dvbench::threadCpuSeconds() - started;
+            menu->view().removeFromSuperview();
+            menu->removeFromParent();
+        }
+        if (state.iterations() > 0) state.counters["msPerOpen"] = 1000.0 * cpu / double(state.iterations());
+        host.setRoot(nullptr);
+    }
+    DVStoreServices::shared().manager = nullptr;
+}
+
+} // namespace
+
+BENCHMARK(BM_TabletMenuOpen)->Unit(benchmark::kMillisecond);
