@@ -49,7 +49,6 @@ bool sameRect(const ui::Rect& a, const ui::Rect& b)
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
-const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
 const ui::Color kMenuColor = ui::Color::from255(20, 21, 24);
 
 void buildMenuGround(ui::LayoutContext& ctx, ui::ViewController&)
@@ -58,19 +57,13 @@ void buildMenuGround(ui::LayoutContext& ctx, ui::ViewController&)
     ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
 }
 
-void buildMixerGround(ui::LayoutContext& ctx, ui::ViewController&)
-{
-    ctx.root().setBackgroundColor(kScreenColor);
-    ctx.root().setAutoresizingMask(ui::kFlexibleWidth);
-}
-
 } // namespace
 
 void registerPhoneScreenLayouts()
 {
     static const bool registered = [] {
         ui::layouts().add<ui::ViewController>("MenuView", &buildMenuGround);
-        ui::layouts().add<ui::ViewController>("MixerView", &buildMixerGround);
+        MixerView::registerLayout();
         return true;
     }();
     (void)registered;
@@ -104,7 +97,10 @@ void RootViewController::viewDidLoad()
     m_centerView = ui::make<ui::ScrollView>();
     m_centerView->setScrollEnabled(false);
     m_mainView = ui::make<ui::View>();
-    m_mixer = ui::make<ui::ViewController>("MixerView");
+    MixerViewHooks mixerHooks;
+    mixerHooks.rootView = [this] { return &view(); };
+    mixerHooks.currentScreen = [this] { return m_screen; };
+    m_mixer = ui::make<MixerView>(std::move(mixerHooks));
     addChild(m_mixer);
     m_mixerView = m_mixer->viewRef();
     m_centerView->addSubview(m_mixerView);
@@ -247,6 +243,7 @@ void RootViewController::processLoadingNewProject()
 {
     // The main view, the mixer and the tempo label reload here once they exist.
     session().SetSelectedGroup(session().GetSelectedGroup());
+    if (m_mixer) m_mixer->refresh();
     if (m_topToolbar) m_topToolbar->refreshBPMLabel();
     groupChanged(session().GetSelectedGroup());
 }
@@ -426,6 +423,7 @@ void RootViewController::moveToScreen(DVScreen screen, bool animated)
 void RootViewController::moveToMixerScreen(bool animated)
 {
     postScreenWillChange(DVScreenMixer);
+    m_mixer->activateView();
     m_lastMoveAnimated = animated;
     const bool tall = UIDevicePlatform::isTallPhoneScreen();
     const double mainHeight = m_mainView->frame().height();
@@ -488,6 +486,7 @@ void RootViewController::didOpenMixer()
 {
     DVPhonePanel p{};
     const bool under = currentPanel(p);
+    m_mixer->refresh();
     const bool animated =
         !(under && (p == DVPhonePanel::Menu || p == DVPhonePanel::Tempo || p == DVPhonePanel::Velocity));
     moveToScreen(DVScreenMixer, animated);

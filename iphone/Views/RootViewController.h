@@ -1,6 +1,6 @@
 #pragma once
 // The phone's root: `rootView` holds the top and bottom toolbar strips around `centerView`, a scroll view
-// with the performance view above the mixer (plain slots until those screens arrive), and `overlayView`,
+// with the performance view (a plain slot until its screen arrives) above the mixer, and `overlayView`,
 // where at most one tool panel (menu, tempo, note-repeat settings, velocity page, sample screen, sound
 // browser) shows at a time: presenting a panel hides the previous one first. It asks the unsaved-work
 // question for the quick actions and opens the screen a quick action leads to. A quick action that arrives
@@ -12,6 +12,7 @@
 #include "Common/Views/Root/DVRootBase.h"
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
+#include "iphone/Views/MixerView.h"
 
 #include <array>
 #include <memory>
@@ -29,8 +30,8 @@ inline constexpr const char* kDVPhoneNewScreenKey = "newScreen";
 // Posted when the sound browser has prepared itself and may show.
 inline constexpr const char* kDVSoundBrowserReadyToDisplay = "DVSoundBrowserReadyToDisplay";
 
-// The layouts of the phone's screens that stand in until their own screens: "MenuView" and "MixerView"
-// hold only the screen's ground.
+// The layouts of the phone's screens: "MenuView" holds only the screen's ground until its own screen;
+// "MixerView" is the mixer's.
 void registerPhoneScreenLayouts();
 
 // The phone's tool panels, each shown only as the single overlay.
@@ -208,7 +209,7 @@ private:
     ui::Ref<ui::View> m_mainView;
     ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
     ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;
-    ui::Ref<ui::ViewController> m_mixer;
+    ui::Ref<MixerView> m_mixer;
     ui::Ref<ui::View> m_mixerView;
     std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
     ui::ViewController* m_current = nullptr;
