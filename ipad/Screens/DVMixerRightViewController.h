@@ -50,7 +50,10 @@ public:
 
 private:
     static void build(ui::LayoutContext& ctx, DVMixerRightViewController& owner);
-    static std::size_t index(int group) { return static_cast<std::size_t>(group < 0 ? 0 : group > 3 ? 3 : group); }
+    static std::size_t index(int group)
+    {
+        return static_cast<std::size_t>(group < 0 ? 0 : group > 3 ? 3 : group);
+    }
 
     std::array<ui::Ref<ui::View>, 4> m_faders;
     std::array<ui::Ref<DVFXFaderViewController>, 4> m_strips;

@@ -44,8 +44,8 @@ void DVMixerViewController::viewDidLoad()
     m_rightView = ui::make<DVMixerRightViewController>();
     addChild(m_rightView);
     const double left = m_leftView->view().frame().width();
-    m_rightView->view().setFrame({left, 0, m_rightView->view().frame().width(),
-                                  m_rightView->view().bounds().height()});
+    m_rightView->view().setFrame(
+        {left, 0, m_rightView->view().frame().width(), m_rightView->view().bounds().height()});
     m_rightView->view().setAutoresizingMask(ui::kFlexibleHeight);
     root.addSubview(m_rightView->viewRef());
 }

@@ -123,7 +123,8 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
     for (int i = 0; i < 3; ++i) {
         const double x = tw * i;
         const double bw = i == 2 ? w - x : tw;
-        auto& b = ctx.outlet(tabs[i].outlet, *tabs[i].slot, ui::make<ui::Button>(ui::Rect{x, tabTop, bw, m.tabHeight}));
+        auto& b = ctx.outlet(tabs[i].outlet, *tabs[i].slot,
+                             ui::make<ui::Button>(ui::Rect{x, tabTop, bw, m.tabHeight}));
         b.accessibilityLabel = tabs[i].title;
         b.addTarget(ui::action(&owner, tabs[i].click), ui::kTouchUpInside);
         root->addSubview(*tabs[i].slot);
@@ -165,9 +166,12 @@ void MixerView::viewDidLoad()
     center.addObserver(
         kDVResetFeatureToggles, [this](const foundation::Notification&) { initFXList(); }, this);
 
-    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnMixer, "iph_icon_mixer_tab", "iph_mixer_btn_left");
-    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnFX1, "iph_icon_FX1_tab", "iph_mixer_btn_middle");
-    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnFX2, "iph_icon_FX2_tab", "iph_mixer_btn_right");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnMixer, "iph_icon_mixer_tab",
+                                                          "iph_mixer_btn_left");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnFX1, "iph_icon_FX1_tab",
+                                                          "iph_mixer_btn_middle");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnFX2, "iph_icon_FX2_tab",
+                                                          "iph_mixer_btn_right");
     clickMixer();
 }
 
@@ -210,12 +214,14 @@ void MixerView::activateView()
 void MixerView::startPlaying()
 {
     (void)view();
+    m_metersRunning = true;
     for (auto& s : m_strips) s->startLoop();
 }
 
 void MixerView::stopPlaying()
 {
     (void)view();
+    m_metersRunning = false;
     for (auto& s : m_strips) s->stopLoop();
 }
 
@@ -275,11 +281,13 @@ void MixerView::clickFX2()
 void MixerView::adjustFadersToMixer()
 {
     for (auto& s : m_strips) {
-        // Showing the fader restarts its meter; a meter that was not running (stopped transport, or the
-        // mixer just made) stays off instead of polling for as long as the program runs.
-        const bool wasStarted = s->isStarted();
+        // Showing the fader restarts its meter; while the meters are not running (stopped transport, or
+        // the mixer just made) it stays off instead of polling for as long as the program runs.
         s->hideControlsExceptFXButtons(false);
-        if (!wasStarted) s->stopFaderRunLoop();
+        if (!m_metersRunning) {
+            s->stopLoop();
+            s->stopFaderRunLoop();
+        }
     }
 }
 

@@ -78,7 +78,10 @@ public:
 
 private:
     static void build(ui::LayoutContext& ctx, MixerView& owner);
-    static std::size_t index4(int group) { return static_cast<std::size_t>(group < 0 ? 0 : group > 3 ? 3 : group); }
+    static std::size_t index4(int group)
+    {
+        return static_cast<std::size_t>(group < 0 ? 0 : group > 3 ? 3 : group);
+    }
     void updateBottomBarForMode(int mode);
     void placePanel(DVFXViewController& panel, const ui::View& placeholder);
 
@@ -96,4 +99,5 @@ private:
     DVMixerEffectUnits m_units;
     double m_panelHeight = 0; // the panels' own height, kept when a short screen scales them down
     int m_mode = 0;
+    bool m_metersRunning = false; // between startPlaying and stopPlaying
 };

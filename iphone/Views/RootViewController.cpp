@@ -98,7 +98,7 @@ void RootViewController::viewDidLoad()
     m_centerView->setScrollEnabled(false);
     m_mainView = ui::make<ui::View>();
     MixerViewHooks mixerHooks;
-    mixerHooks.rootView = [this] { return &view(); };
+    mixerHooks.rootView = [this] { return &rootView(); };
     mixerHooks.currentScreen = [this] { return m_screen; };
     m_mixer = ui::make<MixerView>(std::move(mixerHooks));
     addChild(m_mixer);

@@ -154,6 +154,7 @@ public:
     void groupChanged(int group);
     DVBottomToolbarIPhoneViewController& bottomToolbar() { return *m_bottomToolbar; }
     DVTopToolbarIPhoneViewController& topToolbar() { return *m_topToolbar; }
+    MixerView& mixerView() { return *m_mixer; }
     // Whether the last pattern-edit opening slid.
     bool lastPatternEditAnimated() const { return m_lastPatternEditAnimated; }
 

@@ -89,7 +89,10 @@ void DVMixerEffectUnits::showEffectsForController(DVFXViewController& panel)
     ui::AnimationOptions slide;
     slide.duration = kSlideDuration;
     ui::animate(
-        slide, [&] { list.setFrame({0, 0, w, h}); },
+        slide,
+        [&] {
+            list.setFrame({0, 0, w, h});
+        },
         [this, alive = std::weak_ptr<bool>(m_alive)](bool) {
             if (alive.expired()) return;
             m_isSelectionShowing = false;

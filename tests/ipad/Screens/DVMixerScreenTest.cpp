@@ -34,7 +34,8 @@ protected:
         auto root = make<ViewController>();
         host->setRoot(root);
         mixer = make<DVMixerViewController>();
-        mixer->view().setFrame({0, 0, host->window().bounds().width() - 80, host->window().bounds().height() - 64});
+        mixer->view().setFrame(
+            {0, 0, host->window().bounds().width() - 80, host->window().bounds().height() - 64});
         root->addChild(mixer);
         root->view().addSubview(mixer->viewRef());
         host->runUntilIdle();

@@ -77,12 +77,13 @@ protected:
             Audio::eFX engine;
             bool stillEdited; // the project counts as changed after the choice
         } cases[] = {
-            {1, 0, false, Audio::kFXNone, false}, {1, 1, false, Audio::kFXDelay, true},
+            {1, 0, false, Audio::kFXNone, false},  {1, 1, false, Audio::kFXDelay, true},
             {1, 1, false, Audio::kFXDelay, false}, {0, 5, true, Audio::kFXLowPass, true},
-            {0, 0, true, Audio::kFXNone, true},  {0, 2, false, Audio::kFXChorus, true},
+            {0, 0, true, Audio::kFXNone, true},    {0, 2, false, Audio::kFXChorus, true},
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "unit " << c.unit << " row " << c.row << " playing " << c.playing);
+            SCOPED_TRACE(testing::Message()
+                         << "unit " << c.unit << " row " << c.row << " playing " << c.playing);
             if (c.playing)
                 session->StartPlaying();
             else if (session->IsPlaying())
