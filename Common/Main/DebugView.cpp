@@ -132,6 +132,7 @@ void DebugView::build(ui::LayoutContext& ctx, DebugView& owner)
 void DebugView::viewDidLoad()
 {
     view().setClipsToBounds(true);
+    view().setAutoresizingMask(ui::kFlexibleTopMargin);
     m_Limiter->setImage(ui::Image::named("limiterOff.jpg"), ui::kStateNormal);
     m_Limiter->setImage(ui::Image::named("limiterOn.jpg"), ui::kStateHighlighted);
     // One meter per group, beside the breakdown.
@@ -140,6 +141,7 @@ void DebugView::viewDidLoad()
         addChild(meter);
         view().addSubview(meter->viewRef());
         meter->setFrame({256.0 + 16.0 * g, kLineHeight + 4, 12, 120});
+        meter->view().setBackgroundColor(ui::Color::from255(40, 40, 44));
         meter->setPeakIndicatorEnabled(true);
         meter->setClipIndicatorEnabled(true);
         meter->startWithGroup(g);
@@ -187,8 +189,9 @@ void DebugView::placeInHost(double height)
 {
     const ui::View* host = view().superview();
     const double h = host != nullptr ? host->bounds().height() : 480;
-    const double bottom = height == kLineHeight ? kLineBottomInset : 0;
-    view().setFrame({0, h - bottom - height, kWidth, height});
+    // The one-line form's top is kLineBottomInset above the bottom; the details reach the bottom.
+    const double top = height == kLineHeight ? h - kLineBottomInset : h - height;
+    view().setFrame({0, top, kWidth, height});
 }
 
 void DebugView::runLoop()

@@ -37,7 +37,7 @@ public:
     static constexpr double kWidth = 320;
     static constexpr double kLineHeight = 20;
     static constexpr double kDetailsHeight = 168;
-    // The one-line form sits this far above the bottom of its host (430 of a 480-point screen).
+    // The one-line form's top sits this far above the bottom of its host (430 of a 480-point screen).
     static constexpr double kLineBottomInset = 50;
 
     // The memory breakdown: MB of 10^6 bytes and whole percentages of the four counts' sum.
