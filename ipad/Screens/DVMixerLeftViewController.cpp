@@ -82,6 +82,7 @@ void DVMixerLeftViewController::viewDidLoad()
 
 void DVMixerLeftViewController::viewDidLayoutSubviews()
 {
+    if (!m_fxView1) return; // laid out before it was loaded
     m_fxView1->view().setFrame(m_fx1->bounds());
     m_fxView2->view().setFrame(m_fx2->bounds());
 }

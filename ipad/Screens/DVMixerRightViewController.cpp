@@ -111,6 +111,7 @@ void DVMixerRightViewController::viewDidLoad()
 
 void DVMixerRightViewController::viewDidLayoutSubviews()
 {
+    if (!m_strips[0]) return; // laid out before it was loaded
     // The strips keep their size, spaced by the constraints and centred below the group buttons.
     const ui::Rect b = view().bounds();
     const ui::Size s = m_strips[0]->view().frame().size;

@@ -52,6 +52,7 @@ void DVMixerViewController::viewDidLoad()
 
 void DVMixerViewController::viewDidLayoutSubviews()
 {
+    if (!m_leftView) return; // laid out before it was loaded
     if (UIDevicePlatform::isPadPro())
         DVPadProLayoutHelper::layoutLeft(m_leftView->view(), m_rightView->view(), view().bounds());
 }

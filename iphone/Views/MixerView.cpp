@@ -188,6 +188,7 @@ void MixerView::placePanel(DVFXViewController& panel, const ui::View& placeholde
 
 void MixerView::viewDidLayoutSubviews()
 {
+    if (!m_fxView1) return; // laid out before it was loaded
     if (m_fxView1->view().isHidden() && m_fxView2->view().isHidden()) {
         for (std::size_t g = 0; g < 4; ++g) m_strips[g]->view().setFrame(m_faders[g]->bounds());
     } else if (!m_fxView1->view().isHidden()) {
