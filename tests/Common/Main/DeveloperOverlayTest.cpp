@@ -302,6 +302,33 @@ TEST_F(OverlayOnScreen, TheLampOpensTheMemoryBreakdown)
     EXPECT_EQ(overlay.view().frame(), Rect(0, line(), 320, 20));
 }
 
+TEST_F(Overlay, FixturePageOnTheTabletAndAPhone)
+{
+    std::vector<uiprobe::PageCell> cells;
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        test::HeadlessHost host(DeviceProfile::named(profile));
+        auto root = make<ViewController>();
+        host.setRoot(root);
+        host.runUntilIdle();
+        DebugView* overlay = DebugView::toggleOverlay(root->view());
+        ASSERT_NE(overlay, nullptr);
+        overlay->meter(1).setValue(0.3f);
+        overlay->meter(2).setValue(1.0f);
+        host.advance(DebugView::kTick);
+        cells.push_back({std::string(profile) + ", one line", host.render(overlay->view())});
+        overlay->clickLimiter();
+        host.runUntilIdle();
+        const Rect f = overlay->view().frame();
+        EXPECT_TRUE(root->view().bounds().contains(f.origin) && f.maxY() <= root->view().bounds().maxY());
+        cells.push_back({std::string(profile) + ", details", host.render(overlay->view())});
+        DebugView::toggleOverlay(root->view());
+        host.setRoot(nullptr);
+    }
+    EXPECT_FALSE(
+        uiprobe::writeFixturePage("developer-overlay-devices.png", "Developer overlay", cells, 2).empty());
+}
+
 TEST(DebugViewBreakdown, PagesOfTheFourListsInMBAndPercent)
 {
     const std::string meminfo =
