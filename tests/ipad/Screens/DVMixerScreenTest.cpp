@@ -184,6 +184,14 @@ TEST_F(TabletMixer, OpenTheMixerFromTheRootAndChooseDelayOnFX1)
     EXPECT_EQ(left.fxSelection(), nullptr);
     // The group buttons are lent to the mixer's right half.
     EXPECT_EQ(root->groupButtonsPanel().superview(), &root->mixerView().rightPanel().view());
+    // Playback on the mixer starts the strips' meters; the root's stop handling stops them.
+    session->StartPlaying();
+    DVMixerRightViewController& right = root->mixerView().rightPanel();
+    EXPECT_TRUE(right.fxFaderView(3).fader()->levelMeter()->isPolling());
+    session->StopPlaying();
+    root->didStopPlaying();
+    h.advance(DVFXFaderViewController::kStopDelaySeconds + 0.1);
+    for (int g = 0; g < 4; ++g) EXPECT_FALSE(right.fxFaderView(g).fader()->levelMeter()->isPolling()) << g;
     EXPECT_FALSE(uiprobe::writeFixturePage("ipad-mixer-in-root.png", "Tablet root on the mixer, FX1 Delay",
                                            {{"root", h.render()}}, 1, 1)
                      .empty());
