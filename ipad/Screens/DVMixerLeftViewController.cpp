@@ -17,7 +17,7 @@ constexpr ui::Size kPanelPadPro{420, 424};
 } // namespace
 
 DVMixerLeftViewController::DVMixerLeftViewController()
-    : ui::ViewController(kLayoutName), m_units({{"FX1 SELECT", "FX2 SELECT"}, [this] { return &view(); }, {}})
+    : ui::ViewController(kLayoutName), m_units({{"FX1 SELECT", "FX2 SELECT"}, [this] { return &view(); }})
 {
     registerLayout();
 }

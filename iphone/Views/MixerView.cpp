@@ -39,8 +39,7 @@ const ui::Color kMixerColor = ui::Color::from255(44, 45, 49);
 MixerView::MixerView(MixerViewHooks hooks)
     : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)),
       m_units({{"FX1 Select", "FX2 Select"},
-               [this]() -> ui::View* { return m_hooks.rootView ? m_hooks.rootView() : &view(); },
-               {}})
+               [this]() -> ui::View* { return m_hooks.rootView ? m_hooks.rootView() : &view(); }})
 {
     registerLayout();
 }

@@ -17,9 +17,8 @@ DVMixerEffectUnits::~DVMixerEffectUnits()
     }
 }
 
-bool DVMixerEffectUnits::isPlaying() const
+bool DVMixerEffectUnits::isPlaying()
 {
-    if (m_config.isPlaying) return m_config.isPlaying();
     return g_sessionMgr != nullptr && g_sessionMgr->IsPlaying();
 }
 

@@ -26,8 +26,6 @@ public:
         std::array<std::string, 2> titles;
         // The view the list slides over, as wide and high as the list.
         std::function<ui::View*()> listHost;
-        // Whether the transport plays; the session's answer when empty.
-        std::function<bool()> isPlaying;
     };
 
     explicit DVMixerEffectUnits(Config config);
@@ -60,7 +58,7 @@ public:
 
 private:
     static std::size_t index(int unit) { return unit == 1 ? 1u : 0u; }
-    bool isPlaying() const;
+    static bool isPlaying();
 
     Config m_config;
     std::array<DVFXViewController*, 2> m_panels{};
