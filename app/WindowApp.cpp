@@ -2,6 +2,7 @@
 
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Main/DebugView.h"
 #include "Common/Main/DeviceAppDelegate.h"
 #include "Common/Main/QuickActions.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
@@ -66,7 +67,12 @@ int runWindow(const WindowOptions& options)
     app.setDelegate(&delegate);
     app.setOwnSchemes({kMigrationScheme, SoundCloudWebManager::kCallbackScheme});
     setOpenedUrlHandler([&app](const std::string& url) { app.handleIncomingURL(url); });
-    host.setKeyCommandHandler([&delegate, &session](const ui::KeyCommand& k) {
+    host.setKeyCommandHandler([&delegate, &session, &host](const ui::KeyCommand& k) {
+        // F12 shows or hides the developer overlay over everything.
+        if (k.name == "F12") {
+            DebugView::toggleOverlay(host.window());
+            return true;
+        }
         if (k.name != "Space") return false;
         if (session.IsPlaying())
             delegate.stopPlaying();
@@ -85,6 +91,7 @@ int runWindow(const WindowOptions& options)
             });
     }
     host.run();
+    if (DebugView::shownOverlay() != nullptr) DebugView::toggleOverlay(host.window());
     app.terminate(kQuitWaitSeconds);
     setOpenedUrlHandler(nullptr);
     app.setDelegate(nullptr);

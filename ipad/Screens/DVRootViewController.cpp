@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kBusyOverlayAlpha = 0.5;
 constexpr double kSpinnerSize = 40;
-constexpr double kRightPanelWidth = 300;
 constexpr double kProgressWidth = 320;
 const ui::Color kSplashColor = ui::Color::from255(12, 12, 14);
 
@@ -110,15 +109,8 @@ void DVRootViewController::viewDidLoad()
     addChild(m_mixer);
     const ui::Rect screen{0, 0, m_scroll->bounds().width(), m_scroll->bounds().height()};
     for (ui::View* v : {&m_performance->view(), &m_mixer->view()}) v->setFrame(screen);
-    const auto rightPanel = [&](ui::View& owner) {
-        auto panel = ui::make<ui::View>(
-            ui::Rect{screen.width() - kRightPanelWidth, 0, kRightPanelWidth, screen.height()});
-        panel->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);
-        owner.addSubview(panel);
-        return panel;
-    };
     m_performanceRightPanel = m_performance->rightPanel().viewRef();
-    m_mixerRightPanel = rightPanel(m_mixer->view());
+    m_mixerRightPanel = m_mixer->rightPanel().viewRef();
     m_groupButtons = m_performance->rightPanel().groupButtonsPanelView().viewRef();
     layoutScreens();
     m_scroll->addSubview(m_mixer->viewRef());
@@ -462,7 +454,10 @@ void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()
 
 void DVRootViewController::didStartPlaying() {}
 
-void DVRootViewController::didStopPlaying() {}
+void DVRootViewController::didStopPlaying()
+{
+    m_mixer->rightPanel().stopPlaying();
+}
 
 void DVRootViewController::didStartRecording() {}
 

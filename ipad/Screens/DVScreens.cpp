@@ -25,8 +25,6 @@ void registerTabletScreenLayouts()
     static const bool registered = [] {
         ui::layouts().add<DVPerformanceViewController>(DVPerformanceViewController::kLayoutName,
                                                        &buildGround<DVPerformanceViewController>);
-        ui::layouts().add<DVMixerViewController>(DVMixerViewController::kLayoutName,
-                                                 &buildGround<DVMixerViewController>);
         DVMenuViewController::registerLayout();
         return true;
     }();

@@ -49,21 +49,13 @@ bool sameRect(const ui::Rect& a, const ui::Rect& b)
     return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
 }
 
-const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
-
-void buildMixerGround(ui::LayoutContext& ctx, ui::ViewController&)
-{
-    ctx.root().setBackgroundColor(kScreenColor);
-    ctx.root().setAutoresizingMask(ui::kFlexibleWidth);
-}
-
 } // namespace
 
 void registerPhoneScreenLayouts()
 {
     static const bool registered = [] {
         MenuView::registerLayout();
-        ui::layouts().add<ui::ViewController>("MixerView", &buildMixerGround);
+        MixerView::registerLayout();
         return true;
     }();
     (void)registered;
@@ -112,7 +104,10 @@ void RootViewController::viewDidLoad()
     addChild(m_mainViewController);
     m_mainView = m_mainViewController->viewRef();
     connectMainView();
-    m_mixer = ui::make<ui::ViewController>("MixerView");
+    MixerViewHooks mixerHooks;
+    mixerHooks.rootView = [this] { return &rootView(); };
+    mixerHooks.currentScreen = [this] { return m_screen; };
+    m_mixer = ui::make<MixerView>(std::move(mixerHooks));
     addChild(m_mixer);
     m_mixerView = m_mixer->viewRef();
     m_centerView->addSubview(m_mixerView);
@@ -272,9 +267,9 @@ void RootViewController::layoutStrips()
 
 void RootViewController::processLoadingNewProject()
 {
-    // The mixer reloads here once it exists.
     m_mainViewController->reload();
     session().SetSelectedGroup(session().GetSelectedGroup());
+    if (m_mixer) m_mixer->refresh();
     if (m_topToolbar) m_topToolbar->refreshBPMLabel();
     groupChanged(session().GetSelectedGroup());
 }
@@ -479,6 +474,7 @@ void RootViewController::moveToScreen(DVScreen screen, bool animated)
 void RootViewController::moveToMixerScreen(bool animated)
 {
     postScreenWillChange(DVScreenMixer);
+    m_mixer->activateView();
     m_lastMoveAnimated = animated;
     const bool tall = UIDevicePlatform::isTallPhoneScreen();
     const double mainHeight = m_mainView->frame().height();
@@ -545,6 +541,7 @@ void RootViewController::didOpenMixer()
     if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->hideBottomDivider();
     DVPhonePanel p{};
     const bool under = currentPanel(p);
+    m_mixer->refresh();
     const bool animated =
         !(under && (p == DVPhonePanel::Menu || p == DVPhonePanel::Tempo || p == DVPhonePanel::Velocity));
     moveToScreen(DVScreenMixer, animated);

@@ -1,7 +1,6 @@
 #pragma once
 // The phone's root: `rootView` holds the top and bottom toolbar strips around `centerView`, a scroll view
-// with the performance view (`MainView`) above the mixer (a plain slot until that screen arrives), and
-// `overlayView`,
+// with the performance view (`MainView`) above the mixer (`MixerView`), and `overlayView`,
 // where at most one tool panel (menu, tempo, note-repeat settings, velocity page, sample screen, sound
 // browser) shows at a time: presenting a panel hides the previous one first. It asks the unsaved-work
 // question for the quick actions and opens the screen a quick action leads to. A quick action that arrives
@@ -15,6 +14,7 @@
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 #include "iphone/Views/MainView.h"
 #include "iphone/Views/MenuView.h"
+#include "iphone/Views/MixerView.h"
 
 #include <array>
 #include <memory>
@@ -32,8 +32,7 @@ inline constexpr const char* kDVPhoneNewScreenKey = "newScreen";
 // Posted when the sound browser has prepared itself and may show.
 inline constexpr const char* kDVSoundBrowserReadyToDisplay = "DVSoundBrowserReadyToDisplay";
 
-// The layouts of the phone's screens: "MenuView", and "MixerView", which holds only the screen's ground
-// until its own screen.
+// The layouts of the phone's screens: "MenuView" is the menu's, "MixerView" the mixer's.
 void registerPhoneScreenLayouts();
 
 // The phone's tool panels, each shown only as the single overlay.
@@ -173,6 +172,7 @@ public:
     void groupChanged(int group);
     DVBottomToolbarIPhoneViewController& bottomToolbar() { return *m_bottomToolbar; }
     DVTopToolbarIPhoneViewController& topToolbar() { return *m_topToolbar; }
+    MixerView& mixerView() { return *m_mixer; }
     // Whether the last pattern-edit opening slid.
     bool lastPatternEditAnimated() const { return m_lastPatternEditAnimated; }
 
@@ -230,7 +230,7 @@ private:
     ui::Ref<ui::View> m_mainView;
     ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
     ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;
-    ui::Ref<ui::ViewController> m_mixer;
+    ui::Ref<MixerView> m_mixer;
     ui::Ref<ui::View> m_mixerView;
     std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
     ui::ViewController* m_current = nullptr;

@@ -7,6 +7,7 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Main/DebugView.h"
 #include "Common/ProjectIO/ImportProject.h"
 #include "Common/Views/Controls/DVMainMenuCell.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
@@ -137,6 +138,7 @@ void registerEveryScreen()
     DVProjectBrowserViewController::registerLayout();
     DVPerformanceViewController::registerLayout();
     DVMixerViewController::registerLayout();
+    DebugView::registerLayout();
     DVMenuViewController::registerLayout();
     registerPhoneScreenLayouts();
     MainView::registerLayout();

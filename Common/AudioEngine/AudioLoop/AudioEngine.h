@@ -182,6 +182,12 @@ public:
     int getPeakVoiceCount();
     std::int32_t getGroupPeak(int group) const;
     std::uint32_t getFXAppliedGeneration(unsigned slot) const;
+    // The output limiter's gain reduction of the left (0) or right (1) side after the latest buffer, on a
+    // scale of 2^31; 0 while the limiter lets everything through.
+    std::int32_t getLimiterGainReduction(int side) const
+    {
+        return m_aPublishedLimiter[side == 1 ? 1 : 0].load(std::memory_order_relaxed);
+    }
     std::uint32_t getFrameCounter() const { return m_uFrameCounter.load(std::memory_order_relaxed); }
     int getMaxVoices() const { return m_iMaxVoices; }
 
@@ -388,6 +394,7 @@ private:
     // published snapshots
     std::atomic<std::int32_t> m_aGroupPeak[engine::kGroupCount] = {};
     std::atomic<std::int32_t> m_iPublishedVoices{0};
+    std::array<std::atomic<std::int32_t>, 2> m_aPublishedLimiter{};
     std::atomic<std::int32_t> m_aGroupChannelsWithVoices[engine::kGroupCount] = {};
     std::atomic<std::int32_t> m_iPeakVoiceCount{0};
 

@@ -152,6 +152,7 @@ void AudioEngine::resetForMixdown() noexcept
             g.delta[k] = 0;
         }
     m_iLimiterLeft = m_iLimiterRight = 0;
+    for (auto& published : m_aPublishedLimiter) published.store(0, std::memory_order_relaxed);
     m_iControlCountdown = 0;
 }
 
@@ -707,4 +708,6 @@ void AudioEngine::processLimiter(tStereo16bit* output, int n) noexcept
     };
     side(m_bus[kDryL].data(), &tStereo16bit::left, m_iLimiterLeft);
     side(m_bus[kDryR].data(), &tStereo16bit::right, m_iLimiterRight);
+    m_aPublishedLimiter[0].store(m_iLimiterLeft, std::memory_order_relaxed);
+    m_aPublishedLimiter[1].store(m_iLimiterRight, std::memory_order_relaxed);
 }

@@ -1,0 +1,91 @@
+#include "ipad/Screens/DVMixerViewController.h"
+
+#include "Common/Additional/UIDevice+Platform.h"
+#include "ipad/Screens/DVScreens.h"
+#include "platform/ui/Layouts.h"
+
+namespace {
+
+const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
+
+void buildMixer(ui::LayoutContext& ctx, DVMixerViewController&)
+{
+    ctx.root().setBackgroundColor(kScreenColor);
+    ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+}
+
+} // namespace
+
+DVMixerViewController::DVMixerViewController() : ui::ViewController(kLayoutName)
+{
+    registerLayout();
+}
+
+DVMixerViewController::~DVMixerViewController() = default;
+
+void DVMixerViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVMixerViewController>(kLayoutName, &buildMixer);
+        return true;
+    }();
+    (void)registered;
+    DVMixerLeftViewController::registerLayout();
+    DVMixerRightViewController::registerLayout();
+}
+
+void DVMixerViewController::viewDidLoad()
+{
+    ui::View& root = view();
+    m_leftView = ui::make<DVMixerLeftViewController>();
+    addChild(m_leftView);
+    m_leftView->view().setAutoresizingMask(ui::kFlexibleHeight);
+    root.addSubview(m_leftView->viewRef());
+    m_rightView = ui::make<DVMixerRightViewController>();
+    addChild(m_rightView);
+    const double left = m_leftView->view().frame().width();
+    m_rightView->view().setFrame(
+        {left, 0, m_rightView->view().frame().width(), m_rightView->view().bounds().height()});
+    m_rightView->view().setAutoresizingMask(ui::kFlexibleHeight);
+    root.addSubview(m_rightView->viewRef());
+}
+
+void DVMixerViewController::viewDidLayoutSubviews()
+{
+    if (!m_leftView) return; // laid out before it was loaded
+    if (UIDevicePlatform::isPadPro())
+        DVPadProLayoutHelper::layoutLeft(m_leftView->view(), m_rightView->view(), view().bounds());
+}
+
+DVMixerRightViewController& DVMixerViewController::rightPanel()
+{
+    (void)view();
+    return *m_rightView;
+}
+
+DVMixerLeftViewController& DVMixerViewController::leftPanel()
+{
+    (void)view();
+    return *m_leftView;
+}
+
+void DVMixerViewController::reload()
+{
+    ++m_reloads;
+    rightPanel().refresh();
+}
+
+void DVMixerViewController::willActivateView()
+{
+    m_active = true;
+    rightPanel().setActive(true);
+    leftPanel().activateView();
+}
+
+void DVMixerViewController::deactivateView()
+{
+    m_active = false;
+    leftPanel().deactivateView();
+    rightPanel().setActive(false);
+    rightPanel().stopPlaying();
+}
