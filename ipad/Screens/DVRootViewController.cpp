@@ -105,6 +105,7 @@ void DVRootViewController::viewDidLoad()
     rightHooks.isPadPro = [] { return UIDevicePlatform::isPadPro(); };
     m_performance->setRightPanelHooks(std::move(rightHooks));
     m_performance->setGroupChanged([this](int group) { m_leftPanel->groupChanged(group); });
+    m_performance->setLeftViewChanged([this](int toolView) { m_leftPanel->leftViewChanged(toolView); });
     m_mixer = ui::make<DVMixerViewController>();
     addChild(m_performance);
     addChild(m_mixer);
@@ -446,7 +447,7 @@ void DVRootViewController::processUnloadingProject()
 
 void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()
 {
-    // The left tool panel opens the history list once the performance screen is built.
+    m_performance->leftPanel().loadPatternEditMenuWithHistorySubmenu();
     m_leftPanel->leftViewChanged(DVLeftToolViewPatternEdit);
 }
 
@@ -468,19 +469,25 @@ void DVRootViewController::mainMenuDidPress()
 void DVRootViewController::browserDidPress()
 {
     session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_performance->leftPanel().loadBrowserMenu(true);
 }
 
 void DVRootViewController::velocityDidPress()
 {
     session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_performance->leftPanel().loadVelocityView();
 }
 
 void DVRootViewController::sampleEditDidPress()
 {
     session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_performance->leftPanel().loadSampleEditView();
 }
 
-void DVRootViewController::patternEditDidPress() {}
+void DVRootViewController::patternEditDidPress()
+{
+    m_performance->leftPanel().loadPatternEditMenu();
+}
 
 void DVRootViewController::mixerDidPress()
 {
