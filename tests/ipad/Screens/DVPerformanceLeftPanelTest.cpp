@@ -223,6 +223,7 @@ TEST_F(ToolPanel, aBrowserTakenAwayBeforeItIsReadyStaysAway)
 
 TEST_F(ToolPanel, everyPatternEditLoadBuildsAFreshMenu)
 {
+    const std::string closed = std::string(leftpanelnote::kPatternEditDidClose) + " (panel)";
     std::vector<const DVPatternEditMenuViewController*> menus{panel().patternEditView()};
     posted.clear();
     panel().loadPatternEditMenu();
@@ -234,13 +235,16 @@ TEST_F(ToolPanel, everyPatternEditLoadBuildsAFreshMenu)
         ASSERT_NE(menus[i], nullptr);
         EXPECT_NE(menus[i], menus[i - 1]) << i;
     }
-    EXPECT_EQ(std::count(posted.begin(), posted.end(), "DVPatternEditDidClose (panel)"), 2);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), closed), 2);
     EXPECT_EQ(shownTools(), "pattern");
 }
 
 TEST_F(ToolPanel, releaseViewsTakesEveryToolAwayButKeepsTheBrowser)
 {
     DVSoundBrowserViewController* browser = panel().soundBrowserView();
+    const std::string closed = std::string(leftpanelnote::kPatternEditDidClose) + " (panel)";
+    const std::string kitOff = padsnote::kDeactivatedKitBrowser;
+    const std::string browserOff = leftpanelnote::kDeactivatedSoundBrowser;
     struct Case
     {
         const char* name;
@@ -249,13 +253,9 @@ TEST_F(ToolPanel, releaseViewsTakesEveryToolAwayButKeepsTheBrowser)
     };
     auto& p = panel();
     const std::vector<Case> cases{
-        {"pattern edit",
-         [&] { p.loadPatternEditMenu(); },
-         {"DVDeactivatedKitBrowser", "DVDeactivatedSoundBrowser", "DVPatternEditDidClose (panel)"}},
-        {"velocity", [&] { p.loadVelocityView(); }, {"DVDeactivatedKitBrowser", "DVDeactivatedSoundBrowser"}},
-        {"sample screen",
-         [&] { p.loadSampleEditView(); },
-         {"DVDeactivatedKitBrowser", "DVDeactivatedSoundBrowser"}},
+        {"pattern edit", [&] { p.loadPatternEditMenu(); }, {kitOff, browserOff, closed}},
+        {"velocity", [&] { p.loadVelocityView(); }, {kitOff, browserOff}},
+        {"sample screen", [&] { p.loadSampleEditView(); }, {kitOff, browserOff}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +285,8 @@ TEST_F(ToolPanel, theBrowserReplacesTheToolOnlyOnceItIsReady)
     EXPECT_FALSE(panel().isWaitingForBrowser());
     EXPECT_EQ(shownTools(), "browser");
     EXPECT_EQ(panel().currentLeftViewType(0), DVLeftToolViewSoundBrowser);
-    EXPECT_EQ(std::count(posted.begin(), posted.end(), "DVActivatedSoundBrowser"), 1);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), std::string(leftpanelnote::kActivatedSoundBrowser)),
+              1);
 
     // A ready report nobody waits for changes nothing.
     panel().loadPatternEditMenu();

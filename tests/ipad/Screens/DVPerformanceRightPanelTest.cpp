@@ -6,15 +6,21 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Input/Streaming/DVStreamingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/Label.h"
 #include "tests/Common/Views/GroupButtonsPanel/PanelSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +255,107 @@ TEST_F(RightPanel, audioInputWithoutAnyInputIsRefusedWithTheInfoAlert)
     EXPECT_EQ(alert->message(), DVPerformanceRightPanelViewController::kNoMicrophoneMessage);
     host.tap("Dismiss");
     host.flushAnimations();
+}
+
+// A content database holding the user library with its default folders, which the save dialogs list.
+struct UserLibrary
+{
+    UserLibrary()
+    {
+        static int n = 0;
+        CoreDataManager& data = CoreDataManager::sharedInstance();
+        EXPECT_TRUE(data.setupCoreDataStackWithStoreURL(
+            dvtest::sandboxFile("right-panel-save-" + std::to_string(++n) + ".sqlite")));
+        context = data.getManagedContext();
+        EXPECT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
+            auto* e = c.insertNewObject<CDExpansion>();
+            e->setName(DVUserLibrarySaveDialog::kUserLibraryProductId);
+            e->setProduct_id(DVUserLibrarySaveDialog::kUserLibraryProductId);
+            e->setRel_path("User Library");
+            e->setExpansionSourceType(DVExpansionSourceUser);
+            e->setUser_created(true);
+            e->setInstalled(true);
+        }));
+        data.createDefaultUserLibraryNodes();
+    }
+    ~UserLibrary()
+    {
+        context.reset();
+        CoreDataManager::sharedInstance().shutDown();
+    }
+    std::shared_ptr<data::Context> context;
+};
+
+bool showsText(const View& v, const std::string& text)
+{
+    if (const auto* label = dynamic_cast<const Label*>(&v); label != nullptr && label->text() == text)
+        return true;
+    for (const auto& sub : v.subviews())
+        if (showsText(*sub, text)) return true;
+    return false;
+}
+
+TEST_F(RightPanel, saveOpensTheKitOrInstrumentSaveOfTheGroupsMode)
+{
+    UserLibrary library;
+    reload();
+    DVDimmingOverlay overlay{[this] { return &root->view(); }};
+    DVDialogManager::Environment env;
+    env.rootView = [this] { return &root->view(); };
+    env.overlay = &overlay;
+    env.isPad = true;
+    DVDialogManager manager(env);
+    struct Case
+    {
+        const char* name;
+        eGroupDataMode mode;
+        const char* header; // none: no dialog, and the popup stays
+    };
+    const std::vector<Case> cases{{"pads save the kit", eGroupDataModePads, "Save Kit"},
+                                  {"keys save the instrument", eGroupDataModeKeys, "Save Instrument"},
+                                  {"audio input saves nothing", eGroupDataModeRecorder, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.GetProjectData().SetGroupMode(0, c.mode);
+        panel->showModeSelectView(0);
+        host.flushAnimations();
+        panel->modeSelectDidSelectSave(*panel->modeSelectView());
+        host.flushAnimations();
+        auto* folders =
+            manager.currentView() != nullptr
+                ? dynamic_cast<DVSelectFolderViewController*>(manager.currentView()->nextResponder())
+                : nullptr;
+        if (c.header == nullptr) {
+            EXPECT_EQ(folders, nullptr);
+            EXPECT_NE(panel->modeSelectView(), nullptr);
+            panel->removeModeSelectView();
+            continue;
+        }
+        EXPECT_EQ(panel->modeSelectView(), nullptr);
+        ASSERT_NE(folders, nullptr);
+        EXPECT_TRUE(showsText(folders->view(), c.header));
+        folders->clickCancel();
+        host.flushAnimations();
+        EXPECT_EQ(manager.dialogCount(), 0u);
+    }
+}
+
+TEST_F(RightPanel, aGroupColourClosesThePopupAndReportsItsFeature)
+{
+    reload();
+    DVFeatureManager& features = DVFeatureManager::instance();
+    features.resetDiscoveredFeatures();
+    const DVFeature* feature =
+        features.featureForID(DVPerformanceRightPanelViewController::kGroupColorFeature);
+    ASSERT_NE(feature, nullptr);
+    ASSERT_FALSE(feature->stepsComplete().at(0));
+    panel->showModeSelectView(0);
+    host.flushAnimations();
+    panel->modeSelectDidSelectColorIndex(7);
+    EXPECT_EQ(session.GetGroupColor(0), 7);
+    EXPECT_EQ(panel->modeSelectView(), nullptr);
+    EXPECT_TRUE(feature->stepsComplete().at(0)) << "feature 8, step 0";
+    features.resetDiscoveredFeatures();
 }
 
 TEST_F(RightPanel, theUndoStripAnswersFollowTheHistory)
