@@ -75,6 +75,12 @@ void DVRootViewController::viewDidLoad()
     toolbarHooks.routingPlayToggle = hooks().routingPlayToggle;
     toolbarHooks.peakVoiceCount = hooks().peakVoiceCount;
     toolbarHooks.projectName = m_projectName;
+    toolbarHooks.processRecording = [this](bool recording) {
+        if (m_performance) m_performance->processRecording(recording);
+    };
+    toolbarHooks.refreshLeftToolPanel = [this] {
+        if (m_performance) m_performance->leftPanel().refresh();
+    };
     m_toolbar = ui::make<DVTopToolbarViewController>(session(), std::move(toolbarHooks));
     m_toolbar->delegate = this;
     m_toolbar->view().setFrame({0, 0, b.width(), DVTopToolbarViewController::kHeight});

@@ -150,4 +150,16 @@ TEST_F(TabletPerformance, theToolButtonsAndTheHistorySwipeOpenTheirToolsInTheToo
     EXPECT_EQ(buttons.currentView(), DVLeftToolViewPatternEdit);
 }
 
+TEST_F(TabletPerformance, recordingFromTheToolbarArmsTheCountInAndStoppingTakesItAway)
+{
+    DVPerformanceViewController& screen = root->performanceView();
+    root->topToolbarView().startRecording();
+    ASSERT_NE(screen.countInImage(), nullptr);
+    EXPECT_EQ(screen.countInImage()->superview(), &screen.view());
+    root->topToolbarView().stopRecording();
+    host.flushAnimations();
+    EXPECT_EQ(screen.countInImage(), nullptr);
+    EXPECT_EQ(screen.countInPos(), -1);
+}
+
 } // namespace DVPerformanceEndToEndTesttest

@@ -155,6 +155,54 @@ TEST_F(RightPanel, aSecondTapDuringTheSlideIsRefusedAndASwitchLeavesTheEditModes
     EXPECT_EQ(session.GetSelectedGroup(), 2);
 }
 
+TEST_F(RightPanel, aSwitchLeavesWhicheverEditModeWasOn)
+{
+    reload();
+    auto& modes = DVPatternEditState::shared();
+    struct Case
+    {
+        const char* name;
+        void (DVPatternEditState::*set)(bool);
+    };
+    const std::vector<Case> cases{{"erase", &DVPatternEditState::setEraseMode},
+                                  {"mute", &DVPatternEditState::setMuteMode},
+                                  {"step", &DVPatternEditState::setStepMode}};
+    int to = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (modes.*c.set)(true);
+        ASSERT_TRUE(
+            panel->groupViewTryToCallGroup(panel->groupButtonsPanelView(), to, session.GetSelectedGroup()));
+        host.flushAnimations();
+        EXPECT_EQ(session.GetSelectedGroup(), to);
+        EXPECT_FALSE(modes.eraseMode());
+        EXPECT_FALSE(modes.muteMode());
+        EXPECT_FALSE(modes.stepMode());
+        to = (to + 1) % 4;
+    }
+}
+
+TEST_F(RightPanel, undoAndRedoAreOfferedOnlyWhereTheHistoryHasAStepToGo)
+{
+    reload();
+    session.SetGroupColor(0, 3, true);
+    session.SetGroupColor(0, 4, true);
+    const auto count = static_cast<std::int64_t>(session.GetUndoCount());
+    ASSERT_GE(count, 3);
+    EXPECT_TRUE(panel->isActiveUndo());
+    EXPECT_FALSE(panel->isActiveRedo()) << "at the newest step";
+    while (panel->isActiveUndo()) panel->performUndo();
+    EXPECT_EQ(session.GetCurrentUndoPos(), 0);
+    EXPECT_TRUE(panel->isActiveRedo());
+    panel->performUndo();
+    EXPECT_EQ(session.GetCurrentUndoPos(), 0) << "nothing left to undo";
+    while (panel->isActiveRedo()) panel->performRedo();
+    EXPECT_EQ(session.GetCurrentUndoPos() + 1, count);
+    panel->performRedo();
+    EXPECT_EQ(session.GetCurrentUndoPos() + 1, count) << "nothing left to redo";
+    EXPECT_EQ(session.GetGroupColor(0), 4);
+}
+
 TEST_F(RightPanel, aSwitchThePagerNeedNotMakeLeavesNoFlagBehind)
 {
     reload();
