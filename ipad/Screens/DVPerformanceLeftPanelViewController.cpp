@@ -126,7 +126,13 @@ void DVPerformanceLeftPanelViewController::showBrowserMenu()
 
 void DVPerformanceLeftPanelViewController::loadVelocityView()
 {
-    if (m_velocity) return;
+    if (m_velocity) {
+        // Kept; but a browser asked for over it and not yet ready gives way, or its ready report would
+        // replace the velocity the user chose again.
+        if (m_soundBrowser && m_soundBrowser->isViewLoaded() && m_soundBrowser->view().superview() == &view())
+            releaseBrowserView();
+        return;
+    }
     (void)view();
     releaseViews();
     m_velocity = ui::make<DVVelocityComplexViewController>();

@@ -175,6 +175,13 @@ TEST_F(ToolPanel, velocityStaysTheSameViewAcrossPadsGroups)
     switchTo(1);
     EXPECT_EQ(panel().velocityView(), velocity);
     EXPECT_EQ(shownTools(), "velocity");
+    // The browser asked for, then velocity again before the browser was ready: velocity stays.
+    panel().loadBrowserMenu(true);
+    panel().loadVelocityView();
+    waitForBrowser();
+    EXPECT_EQ(panel().velocityView(), velocity);
+    EXPECT_EQ(shownTools(), "velocity");
+    EXPECT_EQ(panel().currentLeftViewType(1), DVLeftToolViewVelocity);
 }
 
 TEST_F(ToolPanel, beforeASwitchToAnAudioInputGroupTheInputToolsGo)
