@@ -4,6 +4,7 @@
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
 
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVLiveInput.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CDExpansion.h"
@@ -280,6 +281,38 @@ TEST_F(RightPanel, popupChoicesChangeTheGroupAndRebuildOnlyItsPage)
     EXPECT_EQ(session.GetGroupColor(0), 5);
     EXPECT_EQ(panel->modeSelectView(), nullptr);
     EXPECT_FALSE(panel->isModeSelectShown());
+}
+
+TEST_F(RightPanel, aRedoThatChangesOneGroupsModeRebuildsThatPageAndStartsItOnlyOnScreen)
+{
+    reload();
+    struct Case
+    {
+        const char* name;
+        int group;
+        bool onScreen;
+    };
+    // An audio-input page starts the input's recorder gate when it is activated.
+    const std::vector<Case> cases{{"a group off screen", 2, false}, {"the group on screen", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.SetGroupMode(c.group, eGroupDataModeRecorder);
+        panel->performUndo();
+        ASSERT_EQ(pageMode(c.group), 0);
+        const auto before = panel->inputViews();
+        dvliveinput::setSamplerMode(dvliveinput::kSamplerOff);
+        panel->performRedo();
+        EXPECT_EQ(pageMode(c.group), 2);
+        for (std::size_t g = 0; g < 4; ++g) {
+            if (static_cast<int>(g) == c.group) continue;
+            EXPECT_EQ(panel->inputViews()[g], before[g]) << g;
+        }
+        EXPECT_EQ(dvliveinput::samplerMode() == dvliveinput::kSamplerRecorderGate, c.onScreen);
+        panel->performUndo();
+        EXPECT_EQ(pageMode(c.group), 0);
+        dvliveinput::setSamplerMode(dvliveinput::kSamplerOff);
+        dvliveinput::setInputCapture(false);
+    }
 }
 
 TEST_F(RightPanel, audioInputWithoutAnyInputIsRefusedWithTheInfoAlert)
