@@ -37,6 +37,20 @@ void DVPerformanceViewController::registerLayout()
     DVPerformanceLeftPanelViewController::registerLayout();
 }
 
+namespace {
+
+// The strip is built screen-wide; its turned table is fitted again to the band it gets here.
+void fitSceneTimelineToBand(DVSceneTimelineViewController& t, double width)
+{
+    const ui::Rect band{0, 0, width, DVPerformanceLeftPanelViewController::kHeaderHeight};
+    if (t.view().frame() == band) return;
+    t.view().setFrame(band);
+    if (t.tableViewContainer) t.tableViewContainer->setFrame(t.view().bounds());
+    if (t.tableView && t.tableViewContainer) t.tableView->setFrame(t.tableViewContainer->bounds());
+}
+
+} // namespace
+
 void DVPerformanceViewController::viewDidLoad()
 {
     m_countInPos = -1;
@@ -61,7 +75,7 @@ void DVPerformanceViewController::viewDidLoad()
     m_rightPanel->view().setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);
     // The timeline runs along the tool panel's header band.
     m_sceneTimeline = ui::make<DVSceneTimelineViewController>();
-    placeSceneTimeline(l);
+    fitSceneTimelineToBand(*m_sceneTimeline, l);
     addChild(m_leftPanel);
     addChild(m_rightPanel);
     addChild(m_sceneTimeline);
@@ -82,18 +96,7 @@ void DVPerformanceViewController::viewDidLayoutSubviews()
 {
     if (!UIDevicePlatform::isPadPro()) return;
     DVPadProLayoutHelper::layoutLeft(m_leftPanel->view(), m_rightPanel->view(), view().bounds());
-    placeSceneTimeline(m_leftPanel->view().frame().width());
-}
-
-void DVPerformanceViewController::placeSceneTimeline(double width)
-{
-    // The strip is built screen-wide; its turned table is fitted again to the band it gets here.
-    DVSceneTimelineViewController& t = *m_sceneTimeline;
-    const ui::Rect band{0, 0, width, DVPerformanceLeftPanelViewController::kHeaderHeight};
-    if (t.view().frame() == band) return;
-    t.view().setFrame(band);
-    if (t.tableViewContainer) t.tableViewContainer->setFrame(t.view().bounds());
-    if (t.tableView && t.tableViewContainer) t.tableView->setFrame(t.tableViewContainer->bounds());
+    fitSceneTimelineToBand(*m_sceneTimeline, m_leftPanel->view().frame().width());
 }
 
 void DVPerformanceViewController::reload()

@@ -76,7 +76,6 @@ private:
     bool isLinkConnected() const;
     bool isPlaying() const;
     void showBeat(std::int64_t beat);
-    void placeSceneTimeline(double width);
 
     DVPerformanceRightPanelHooks m_rightHooks;
     DVPerformanceClock m_clock;
