@@ -4,7 +4,6 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "ipad/Screens/DVScreens.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // scene timeline over the tool panel's header band, and, while recording, the count-in beat over the right
 // panel. While the transport is stopped it frees unused samples once a minute. It relays the right panel's
 // group switches and mode changes to the engine, the tool panel and its owner. Main thread only.
+#include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
 #include "platform/foundation/RunLoop.h"
@@ -11,8 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-
-class DVSceneTimelineViewController;
 
 // What the screen reads of the transport; each left empty reads the application's session.
 struct DVPerformanceClock
