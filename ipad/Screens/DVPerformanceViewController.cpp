@@ -93,7 +93,8 @@ void DVPerformanceViewController::viewDidLoad()
 
 void DVPerformanceViewController::viewDidLayoutSubviews()
 {
-    if (!UIDevicePlatform::isPadPro()) return;
+    // A layout pass may come before the panels exist (the layout is built before viewDidLoad).
+    if (!UIDevicePlatform::isPadPro() || !m_leftPanel) return;
     DVPadProLayoutHelper::layoutLeft(m_leftPanel->view(), m_rightPanel->view(), view().bounds());
     fitSceneTimelineToBand(*m_sceneTimeline, m_leftPanel->view().frame().width());
 }
