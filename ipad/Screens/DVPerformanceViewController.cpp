@@ -26,7 +26,22 @@ DVPerformanceViewController::~DVPerformanceViewController()
 void DVPerformanceViewController::registerLayout()
 {
     registerTabletScreenLayouts();
+    DVPerformanceLeftPanelViewController::registerLayout();
 }
+
+namespace {
+
+// The strip is built screen-wide; its turned table is fitted again to the band it gets here.
+void fitSceneTimelineToBand(DVSceneTimelineViewController& t, double width)
+{
+    const ui::Rect band{0, 0, width, DVPerformanceLeftPanelViewController::kHeaderHeight};
+    if (t.view().frame() == band) return;
+    t.view().setFrame(band);
+    if (t.tableViewContainer) t.tableViewContainer->setFrame(t.view().bounds());
+    if (t.tableView && t.tableViewContainer) t.tableView->setFrame(t.tableViewContainer->bounds());
+}
+
+} // namespace
 
 void DVPerformanceViewController::viewDidLoad()
 {
@@ -36,15 +51,29 @@ void DVPerformanceViewController::viewDidLoad()
     // The right panel keeps its width; the tool panel takes what is left.
     const double r = DVPerformanceRightPanelViewController::kWidth;
     const double l = std::max(0.0, root.bounds().width() - r);
-    m_toolPanel = ui::make<ui::View>(ui::Rect{0, 0, l, h});
-    m_toolPanel->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    DVPerformanceLeftPanelHooks leftHooks;
+    leftHooks.groupChanged = [this](int group) {
+        if (m_groupChanged) m_groupChanged(group);
+    };
+    leftHooks.leftViewChanged = [this](int toolView) {
+        if (m_leftViewChanged) m_leftViewChanged(toolView);
+    };
+    m_leftPanel = ui::make<DVPerformanceLeftPanelViewController>(std::move(leftHooks));
+    m_leftPanel->view().setFrame({0, 0, l, h});
+    m_leftPanel->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     m_rightPanel = ui::make<DVPerformanceRightPanelViewController>(m_rightHooks);
     m_rightPanel->setDelegate(this);
-    m_rightPanel->view().setFrame({l, 0, r, h});
+    m_rightPanel->view().setFrame({m_leftPanel->view().frame().width(), 0, r, h});
     m_rightPanel->view().setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);
+    // The timeline runs along the tool panel's header band.
+    m_sceneTimeline = ui::make<DVSceneTimelineViewController>();
+    fitSceneTimelineToBand(*m_sceneTimeline, l);
+    addChild(m_leftPanel);
     addChild(m_rightPanel);
-    root.addSubview(m_toolPanel);
+    addChild(m_sceneTimeline);
+    root.addSubview(m_leftPanel->viewRef());
     root.addSubview(m_rightPanel->viewRef());
+    root.addSubview(m_sceneTimeline->viewRef());
     auto& loop = foundation::RunLoop::main();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     m_countInTimer = loop.scheduleTimer(kCountInInterval, true, [this, weak] {
@@ -53,6 +82,14 @@ void DVPerformanceViewController::viewDidLoad()
     m_garbageCollectionTimer = loop.scheduleTimer(kCleanUpInterval, true, [this, weak] {
         if (weak.lock()) garbageCollectionRunLoop();
     });
+}
+
+void DVPerformanceViewController::viewDidLayoutSubviews()
+{
+    // A layout pass may come before the panels exist (the layout is built before viewDidLoad).
+    if (!UIDevicePlatform::isPadPro() || !m_leftPanel) return;
+    DVPadProLayoutHelper::layoutLeft(m_leftPanel->view(), m_rightPanel->view(), view().bounds());
+    fitSceneTimelineToBand(*m_sceneTimeline, m_leftPanel->view().frame().width());
 }
 
 void DVPerformanceViewController::reload()
@@ -116,17 +153,27 @@ void DVPerformanceViewController::garbageCollectionRunLoop()
 
 // --- The right panel's calls -----------------------------------------------------------------------------
 
-void DVPerformanceViewController::willActivateGroupIndex(int) {}
+void DVPerformanceViewController::willActivateGroupIndex(int group)
+{
+    m_leftPanel->willActivateGroupIndex(group);
+}
 
 void DVPerformanceViewController::didActivateGroupIndex(int group)
 {
+    const int previous = g_sessionMgr != nullptr ? g_sessionMgr->GetSelectedGroup() : group;
     if (g_sessionMgr != nullptr) g_sessionMgr->SetSelectedGroup(group);
-    if (m_groupChanged) m_groupChanged(group);
+    m_leftPanel->didActivateGroupIndex(group, previous);
 }
 
-void DVPerformanceViewController::willChangeGroupMode(int) {}
+void DVPerformanceViewController::willChangeGroupMode(int mode)
+{
+    m_leftPanel->willChangeGroupMode(mode);
+}
 
 void DVPerformanceViewController::didChangeGroupMode()
 {
-    if (m_groupChanged && g_sessionMgr != nullptr) m_groupChanged(g_sessionMgr->GetSelectedGroup());
+    const int c =
+        g_sessionMgr != nullptr ? g_sessionMgr->GetSelectedGroup() : ProjectInfo::get().getCurrentGroup();
+    if (m_groupChanged) m_groupChanged(c);
+    m_leftPanel->didActivateGroupIndex(c, c);
 }

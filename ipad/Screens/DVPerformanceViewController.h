@@ -1,8 +1,10 @@
 #pragma once
-// The tablet's performance screen: the tool panel on the left, the groups' input panel on the right, and,
-// while recording, the count-in beat over the right panel. While the transport is stopped it frees unused
-// samples once a minute. It relays the right panel's group switches and mode changes to the engine and to
-// its owner. Main thread only.
+// The tablet's performance screen: the tool panel on the left, the groups' input panel on the right, the
+// scene timeline over the tool panel's header band, and, while recording, the count-in beat over the right
+// panel. While the transport is stopped it frees unused samples once a minute. It relays the right panel's
+// group switches and mode changes to the engine, the tool panel and its owner. Main thread only.
+#include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
+#include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
@@ -31,8 +33,14 @@ public:
     void setClock(DVPerformanceClock clock) { m_clock = std::move(clock); }
     // The owner hears every group change and mode change (the left control panel follows the group).
     void setGroupChanged(std::function<void(int group)> changed) { m_groupChanged = std::move(changed); }
+    // The owner hears the tool the tool panel chose by itself after a group switch (a DVLeftToolView).
+    void setLeftViewChanged(std::function<void(int toolView)> changed)
+    {
+        m_leftViewChanged = std::move(changed);
+    }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     // After a project load or unload.
     void reload();
@@ -49,7 +57,8 @@ public:
     void didChangeGroupMode() override;
 
     DVPerformanceRightPanelViewController& rightPanel() const { return *m_rightPanel; }
-    ui::View& toolPanelView() const { return *m_toolPanel; }
+    DVPerformanceLeftPanelViewController& leftPanel() const { return *m_leftPanel; }
+    DVSceneTimelineViewController& sceneTimelineView() const { return *m_sceneTimeline; }
     ui::ImageView* countInImage() const { return m_countInImage.get(); }
     std::int64_t countInPos() const { return m_countInPos; }
 
@@ -59,7 +68,9 @@ private:
     DVPerformanceRightPanelHooks m_rightHooks;
     DVPerformanceClock m_clock;
     std::function<void(int)> m_groupChanged;
-    ui::Ref<ui::View> m_toolPanel;
+    std::function<void(int)> m_leftViewChanged;
+    ui::Ref<DVPerformanceLeftPanelViewController> m_leftPanel;
+    ui::Ref<DVSceneTimelineViewController> m_sceneTimeline;
     ui::Ref<DVPerformanceRightPanelViewController> m_rightPanel;
     bool m_needsProcessMetronomeTick = false;
     std::int64_t m_countInPos = -1;

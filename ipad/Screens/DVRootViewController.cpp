@@ -74,6 +74,12 @@ void DVRootViewController::viewDidLoad()
     toolbarHooks.routingPlayToggle = hooks().routingPlayToggle;
     toolbarHooks.peakVoiceCount = hooks().peakVoiceCount;
     toolbarHooks.projectName = m_projectName;
+    toolbarHooks.processRecording = [this](bool recording) {
+        if (m_performance) m_performance->processRecording(recording);
+    };
+    toolbarHooks.refreshLeftToolPanel = [this] {
+        if (m_performance) m_performance->leftPanel().refresh();
+    };
     m_toolbar = ui::make<DVTopToolbarViewController>(session(), std::move(toolbarHooks));
     m_toolbar->delegate = this;
     m_toolbar->view().setFrame({0, 0, b.width(), DVTopToolbarViewController::kHeight});
@@ -104,6 +110,7 @@ void DVRootViewController::viewDidLoad()
     rightHooks.isPadPro = [] { return UIDevicePlatform::isPadPro(); };
     m_performance->setRightPanelHooks(std::move(rightHooks));
     m_performance->setGroupChanged([this](int group) { m_leftPanel->groupChanged(group); });
+    m_performance->setLeftViewChanged([this](int toolView) { m_leftPanel->leftViewChanged(toolView); });
     m_mixer = ui::make<DVMixerViewController>();
     addChild(m_performance);
     addChild(m_mixer);
@@ -446,7 +453,7 @@ void DVRootViewController::processUnloadingProject()
 
 void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()
 {
-    // The left tool panel opens the history list once the performance screen is built.
+    m_performance->leftPanel().loadPatternEditMenuWithHistorySubmenu();
     m_leftPanel->leftViewChanged(DVLeftToolViewPatternEdit);
 }
 
@@ -471,19 +478,25 @@ void DVRootViewController::mainMenuDidPress()
 void DVRootViewController::browserDidPress()
 {
     session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_performance->leftPanel().loadBrowserMenu(true);
 }
 
 void DVRootViewController::velocityDidPress()
 {
     session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_performance->leftPanel().loadVelocityView();
 }
 
 void DVRootViewController::sampleEditDidPress()
 {
     session().StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_performance->leftPanel().loadSampleEditView();
 }
 
-void DVRootViewController::patternEditDidPress() {}
+void DVRootViewController::patternEditDidPress()
+{
+    m_performance->leftPanel().loadPatternEditMenu();
+}
 
 void DVRootViewController::mixerDidPress()
 {

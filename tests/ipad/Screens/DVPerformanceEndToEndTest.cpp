@@ -6,8 +6,13 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
+#include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "ipad/Screens/DVRootViewController.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
@@ -15,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace DVPerformanceEndToEndTesttest {
 
@@ -99,6 +106,60 @@ TEST_F(TabletPerformance, groupPadPopupAndUndoStrip)
     host.flushAnimations();
     EXPECT_EQ(session.GetGroupMode(2), eGroupDataModePads);
     EXPECT_NE(dynamic_cast<DVPadsViewController*>(right().inputViews().at(2).get()), nullptr);
+}
+
+TEST_F(TabletPerformance, theToolButtonsAndTheHistorySwipeOpenTheirToolsInTheToolPanel)
+{
+    DVPerformanceLeftPanelViewController& tools = root->performanceView().leftPanel();
+    auto& buttons = root->leftControlPanelView();
+    const auto visible = [&](ViewController* tool) {
+        return tool != nullptr && tool->view().superview() == &tools.view() && !tool->view().isHidden();
+    };
+    struct Case
+    {
+        int button;
+        std::function<ViewController*()> tool;
+    };
+    const std::vector<Case> cases{
+        {DVLeftToolViewVelocity, [&] { return tools.velocityView(); }},
+        {DVLeftToolViewSampleEdit, [&] { return tools.sampleEditView(); }},
+        {DVLeftToolViewSoundBrowser, [&] { return tools.soundBrowserView(); }},
+        {DVLeftToolViewPatternEdit, [&] { return tools.patternEditView(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        host.tap(buttons.button(c.button));
+        for (int turn = 0; turn < 3; ++turn) {
+            foundation::dispatch::globalQueue().waitUntilIdle();
+            host.runUntilIdle();
+        }
+        host.flushAnimations();
+        EXPECT_TRUE(visible(c.tool()));
+        EXPECT_EQ(buttons.currentView(), c.button);
+        EXPECT_EQ(tools.currentLeftViewType(0), c.button);
+    }
+
+    // The undo strip's history swipe: a fresh pattern edit menu on its history list.
+    const DVPatternEditMenuViewController* before = tools.patternEditView();
+    host.tap(buttons.button(DVLeftToolViewVelocity));
+    right().performShowHistory();
+    host.flushAnimations();
+    ASSERT_TRUE(visible(tools.patternEditView()));
+    EXPECT_NE(tools.patternEditView(), before);
+    EXPECT_NE(tools.patternEditView()->historyView(), nullptr);
+    EXPECT_EQ(buttons.currentView(), DVLeftToolViewPatternEdit);
+}
+
+TEST_F(TabletPerformance, recordingFromTheToolbarArmsTheCountInAndStoppingTakesItAway)
+{
+    DVPerformanceViewController& screen = root->performanceView();
+    root->topToolbarView().startRecording();
+    ASSERT_NE(screen.countInImage(), nullptr);
+    EXPECT_EQ(screen.countInImage()->superview(), &screen.view());
+    root->topToolbarView().stopRecording();
+    host.flushAnimations();
+    EXPECT_EQ(screen.countInImage(), nullptr);
+    EXPECT_EQ(screen.countInPos(), -1);
 }
 
 } // namespace DVPerformanceEndToEndTesttest

@@ -4,17 +4,24 @@
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
 
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVLiveInput.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Input/Streaming/DVStreamingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/Label.h"
 #include "tests/Common/Views/GroupButtonsPanel/PanelSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +156,54 @@ TEST_F(RightPanel, aSecondTapDuringTheSlideIsRefusedAndASwitchLeavesTheEditModes
     EXPECT_EQ(session.GetSelectedGroup(), 2);
 }
 
+TEST_F(RightPanel, aSwitchLeavesWhicheverEditModeWasOn)
+{
+    reload();
+    auto& modes = DVPatternEditState::shared();
+    struct Case
+    {
+        const char* name;
+        void (DVPatternEditState::*set)(bool);
+    };
+    const std::vector<Case> cases{{"erase", &DVPatternEditState::setEraseMode},
+                                  {"mute", &DVPatternEditState::setMuteMode},
+                                  {"step", &DVPatternEditState::setStepMode}};
+    int to = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (modes.*c.set)(true);
+        ASSERT_TRUE(
+            panel->groupViewTryToCallGroup(panel->groupButtonsPanelView(), to, session.GetSelectedGroup()));
+        host.flushAnimations();
+        EXPECT_EQ(session.GetSelectedGroup(), to);
+        EXPECT_FALSE(modes.eraseMode());
+        EXPECT_FALSE(modes.muteMode());
+        EXPECT_FALSE(modes.stepMode());
+        to = (to + 1) % 4;
+    }
+}
+
+TEST_F(RightPanel, undoAndRedoAreOfferedOnlyWhereTheHistoryHasAStepToGo)
+{
+    reload();
+    session.SetGroupColor(0, 3, true);
+    session.SetGroupColor(0, 4, true);
+    const auto count = static_cast<std::int64_t>(session.GetUndoCount());
+    ASSERT_GE(count, 3);
+    EXPECT_TRUE(panel->isActiveUndo());
+    EXPECT_FALSE(panel->isActiveRedo()) << "at the newest step";
+    while (panel->isActiveUndo()) panel->performUndo();
+    EXPECT_EQ(session.GetCurrentUndoPos(), 0);
+    EXPECT_TRUE(panel->isActiveRedo());
+    panel->performUndo();
+    EXPECT_EQ(session.GetCurrentUndoPos(), 0) << "nothing left to undo";
+    while (panel->isActiveRedo()) panel->performRedo();
+    EXPECT_EQ(session.GetCurrentUndoPos() + 1, count);
+    panel->performRedo();
+    EXPECT_EQ(session.GetCurrentUndoPos() + 1, count) << "nothing left to redo";
+    EXPECT_EQ(session.GetGroupColor(0), 4);
+}
+
 TEST_F(RightPanel, aSwitchThePagerNeedNotMakeLeavesNoFlagBehind)
 {
     reload();
@@ -228,6 +283,38 @@ TEST_F(RightPanel, popupChoicesChangeTheGroupAndRebuildOnlyItsPage)
     EXPECT_FALSE(panel->isModeSelectShown());
 }
 
+TEST_F(RightPanel, aRedoThatChangesOneGroupsModeRebuildsThatPageAndStartsItOnlyOnScreen)
+{
+    reload();
+    struct Case
+    {
+        const char* name;
+        int group;
+        bool onScreen;
+    };
+    // An audio-input page starts the input's recorder gate when it is activated.
+    const std::vector<Case> cases{{"a group off screen", 2, false}, {"the group on screen", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.SetGroupMode(c.group, eGroupDataModeRecorder);
+        panel->performUndo();
+        ASSERT_EQ(pageMode(c.group), 0);
+        const auto before = panel->inputViews();
+        dvliveinput::setSamplerMode(dvliveinput::kSamplerOff);
+        panel->performRedo();
+        EXPECT_EQ(pageMode(c.group), 2);
+        for (std::size_t g = 0; g < 4; ++g) {
+            if (static_cast<int>(g) == c.group) continue;
+            EXPECT_EQ(panel->inputViews()[g], before[g]) << g;
+        }
+        EXPECT_EQ(dvliveinput::samplerMode() == dvliveinput::kSamplerRecorderGate, c.onScreen);
+        panel->performUndo();
+        EXPECT_EQ(pageMode(c.group), 0);
+        dvliveinput::setSamplerMode(dvliveinput::kSamplerOff);
+        dvliveinput::setInputCapture(false);
+    }
+}
+
 TEST_F(RightPanel, audioInputWithoutAnyInputIsRefusedWithTheInfoAlert)
 {
     reload();
@@ -249,6 +336,107 @@ TEST_F(RightPanel, audioInputWithoutAnyInputIsRefusedWithTheInfoAlert)
     EXPECT_EQ(alert->message(), DVPerformanceRightPanelViewController::kNoMicrophoneMessage);
     host.tap("Dismiss");
     host.flushAnimations();
+}
+
+// A content database holding the user library with its default folders, which the save dialogs list.
+struct UserLibrary
+{
+    UserLibrary()
+    {
+        static int n = 0;
+        CoreDataManager& data = CoreDataManager::sharedInstance();
+        EXPECT_TRUE(data.setupCoreDataStackWithStoreURL(
+            dvtest::sandboxFile("right-panel-save-" + std::to_string(++n) + ".sqlite")));
+        context = data.getManagedContext();
+        EXPECT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
+            auto* e = c.insertNewObject<CDExpansion>();
+            e->setName(DVUserLibrarySaveDialog::kUserLibraryProductId);
+            e->setProduct_id(DVUserLibrarySaveDialog::kUserLibraryProductId);
+            e->setRel_path("User Library");
+            e->setExpansionSourceType(DVExpansionSourceUser);
+            e->setUser_created(true);
+            e->setInstalled(true);
+        }));
+        data.createDefaultUserLibraryNodes();
+    }
+    ~UserLibrary()
+    {
+        context.reset();
+        CoreDataManager::sharedInstance().shutDown();
+    }
+    std::shared_ptr<data::Context> context;
+};
+
+bool showsText(const View& v, const std::string& text)
+{
+    if (const auto* label = dynamic_cast<const Label*>(&v); label != nullptr && label->text() == text)
+        return true;
+    for (const auto& sub : v.subviews())
+        if (showsText(*sub, text)) return true;
+    return false;
+}
+
+TEST_F(RightPanel, saveOpensTheKitOrInstrumentSaveOfTheGroupsMode)
+{
+    UserLibrary library;
+    reload();
+    DVDimmingOverlay overlay{[this] { return &root->view(); }};
+    DVDialogManager::Environment env;
+    env.rootView = [this] { return &root->view(); };
+    env.overlay = &overlay;
+    env.isPad = true;
+    DVDialogManager manager(env);
+    struct Case
+    {
+        const char* name;
+        eGroupDataMode mode;
+        const char* header; // none: no dialog, and the popup stays
+    };
+    const std::vector<Case> cases{{"pads save the kit", eGroupDataModePads, "Save Kit"},
+                                  {"keys save the instrument", eGroupDataModeKeys, "Save Instrument"},
+                                  {"audio input saves nothing", eGroupDataModeRecorder, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.GetProjectData().SetGroupMode(0, c.mode);
+        panel->showModeSelectView(0);
+        host.flushAnimations();
+        panel->modeSelectDidSelectSave(*panel->modeSelectView());
+        host.flushAnimations();
+        auto* folders =
+            manager.currentView() != nullptr
+                ? dynamic_cast<DVSelectFolderViewController*>(manager.currentView()->nextResponder())
+                : nullptr;
+        if (c.header == nullptr) {
+            EXPECT_EQ(folders, nullptr);
+            EXPECT_NE(panel->modeSelectView(), nullptr);
+            panel->removeModeSelectView();
+            continue;
+        }
+        EXPECT_EQ(panel->modeSelectView(), nullptr);
+        ASSERT_NE(folders, nullptr);
+        EXPECT_TRUE(showsText(folders->view(), c.header));
+        folders->clickCancel();
+        host.flushAnimations();
+        EXPECT_EQ(manager.dialogCount(), 0u);
+    }
+}
+
+TEST_F(RightPanel, aGroupColourClosesThePopupAndReportsItsFeature)
+{
+    reload();
+    DVFeatureManager& features = DVFeatureManager::instance();
+    features.resetDiscoveredFeatures();
+    const DVFeature* feature =
+        features.featureForID(DVPerformanceRightPanelViewController::kGroupColorFeature);
+    ASSERT_NE(feature, nullptr);
+    ASSERT_FALSE(feature->stepsComplete().at(0));
+    panel->showModeSelectView(0);
+    host.flushAnimations();
+    panel->modeSelectDidSelectColorIndex(7);
+    EXPECT_EQ(session.GetGroupColor(0), 7);
+    EXPECT_EQ(panel->modeSelectView(), nullptr);
+    EXPECT_TRUE(feature->stepsComplete().at(0)) << "feature 8, step 0";
+    features.resetDiscoveredFeatures();
 }
 
 TEST_F(RightPanel, theUndoStripAnswersFollowTheHistory)
