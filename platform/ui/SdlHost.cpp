@@ -12,7 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <cairo.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -53,10 +53,13 @@ struct SdlHost::Impl
     SDL_Surface* compositeView = nullptr; // the same pixels as SDL sees them
     bool exposed = false;                 // the window lost its pixels: all of them go up again
     Uint32 wakeEvent = 0;
-    // On X11 the loop sleeps in poll() on the display's connection and `wakeFd` alone: SDL's own wait reads
-    // the connection twice more before each sleep.
+    // On X11 the loop sleeps on the display's connection and `wakeFd` alone: SDL's own wait reads the
+    // connection twice more before each sleep. Both are watched by `waitFd` (epoll), set up once: a wait
+    // that ends on its time-out, as the idle loop's do a hundred times a second, then costs the kernel no
+    // visit to either file.
     int displayFd = -1;
     int wakeFd = -1;
+    int waitFd = -1;
     Display* display = nullptr;
     // False only after a wait in which the display's connection stayed quiet: the next turn takes what
     // is already in SDL's queue without reading the connection (SDL reads it several times per look).
@@ -89,18 +92,22 @@ public:
         }
         // Input already read (into SDL's queue or the display's) is not waited for.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || QLength(impl.display) > 0) return;
-        pollfd fds[2] = {{impl.displayFd, POLLIN, 0}, {impl.wakeFd, POLLIN, 0}};
-        const int ready = poll(fds, 2, ms);
-        impl.displayMayHaveInput = ready < 0 || fds[0].revents != 0;
-        if (ready > 0 && (fds[1].revents & POLLIN)) {
-            eventfd_t drained = 0;
-            eventfd_read(impl.wakeFd, &drained);
+        epoll_event ready[2]{};
+        const int n = epoll_wait(impl.waitFd, ready, 2, ms);
+        impl.displayMayHaveInput = n < 0;
+        for (int i = 0; i < n; ++i) {
+            if (ready[i].data.fd == impl.displayFd) {
+                impl.displayMayHaveInput = true;
+            } else if (ready[i].events & EPOLLIN) {
+                eventfd_t drained = 0;
+                eventfd_read(impl.wakeFd, &drained);
+            }
         }
     }
     void wake() override
     {
         Impl& impl = *m_host.m_impl;
-        if (impl.wakeFd >= 0) {
+        if (impl.displayFd >= 0) {
             eventfd_write(impl.wakeFd, 1);
             return;
         }
@@ -133,6 +140,7 @@ SdlHost::~SdlHost()
     if (m_impl->compositeView) SDL_FreeSurface(m_impl->compositeView);
     if (m_impl->composite) cairo_surface_destroy(m_impl->composite);
     if (m_impl->window) SDL_DestroyWindow(m_impl->window);
+    if (m_impl->waitFd >= 0) close(m_impl->waitFd);
     if (m_impl->wakeFd >= 0) close(m_impl->wakeFd);
     if (m_impl->videoInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -198,9 +206,18 @@ bool SdlHost::open(std::string* error)
     SDL_VERSION(&wm.version);
     if (SDL_GetWindowWMInfo(m_impl->window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
         m_impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (m_impl->wakeFd >= 0) {
+        m_impl->waitFd = epoll_create1(EPOLL_CLOEXEC);
+        const int display = ConnectionNumber(wm.info.x11.display);
+        const auto watch = [&](int fd) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.fd = fd;
+            return epoll_ctl(m_impl->waitFd, EPOLL_CTL_ADD, fd, &e) == 0;
+        };
+        // Without either, SDL's own wait serves.
+        if (m_impl->wakeFd >= 0 && m_impl->waitFd >= 0 && watch(display) && watch(m_impl->wakeFd)) {
             m_impl->display = wm.info.x11.display;
-            m_impl->displayFd = ConnectionNumber(m_impl->display);
+            m_impl->displayFd = display;
         }
     }
     m_impl->composite = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
