@@ -1,5 +1,6 @@
 #include "platform/audio/NullAudioDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <pthread.h>
 
@@ -107,15 +108,23 @@ void NullAudioDevice::runPeriod(const std::int16_t* input, std::int16_t* output,
 void NullAudioDevice::clockThread()
 {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(m_running.periodFrames) / m_running.sampleRate));
-    auto deadline = Clock::now();
-    while (!m_bStopThread.load(std::memory_order_acquire)) {
-        runPeriod(nullptr, nullptr, hosttime::now());
-        deadline += period;
+    const double seconds = static_cast<double>(m_running.periodFrames) / m_running.sampleRate;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const unsigned batch = std::max(1u, m_options.periodsPerWake);
+    const double periodTicks = seconds * hosttime::ticksPerSecond();
+    // When the batch's last period is due (a lone period: at once).
+    auto due = Clock::now() + (batch - 1) * period;
+    for (;;) {
+        std::this_thread::sleep_until(due);
+        if (m_bStopThread.load(std::memory_order_acquire)) break;
+        const std::uint64_t host = hosttime::now();
+        for (unsigned i = 0; i < batch; ++i) {
+            const auto early = static_cast<std::uint64_t>(static_cast<double>(batch - 1 - i) * periodTicks);
+            runPeriod(nullptr, nullptr, host > early ? host - early : 0);
+        }
+        due += batch * period;
         const auto now = Clock::now();
-        if (deadline < now - 8 * period) deadline = now; // after a long stall, do not race to catch up
-        std::this_thread::sleep_until(deadline);
+        if (due < now - 8 * period) due = now; // after a long stall, do not race to catch up
     }
 }
 
