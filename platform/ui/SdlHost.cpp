@@ -36,6 +36,9 @@ PixelRect forceBarRect(int height, double force)
 // How late a timer may run for the sake of fewer wake-ups: half the engine ticks' period, so two ticks of
 // that period always share one, whatever their phases.
 constexpr double kTimerLeeway = 0.005;
+// Repeating timers of whole hundredths of a second (the engine's ticks, the screens' meters and polls)
+// fall due on the same hundredths, so an idle window wakes once per hundredth however many there are.
+constexpr double kTimerGrid = 0.01;
 // While the display sends nothing, SDL still looks at it this often: it keeps the screen saver held off.
 constexpr double kQuietPumpInterval = 1.0;
 // What the bar can cover at full force, with a margin, in window pixels.
@@ -126,11 +129,13 @@ SdlHost::SdlHost(const DeviceProfile& profile, SdlHostOptions options)
     DeviceProfile::setCurrent(profile);
     m_pressure = m_options.pressure || profile.forceTouch;
     m_window = make<Window>(profile.bounds(), profile.scale);
+    foundation::RunLoop::main().setTimerGrid(kTimerGrid);
 }
 
 SdlHost::~SdlHost()
 {
     auto& loop = foundation::RunLoop::main();
+    loop.setTimerGrid(0);
     loop.setBeforeWaitingHook(nullptr);
     loop.setWaiter(std::make_shared<foundation::ConditionWaiter>());
     Clipboard::general().connect(nullptr, nullptr);
