@@ -108,23 +108,30 @@ void NullAudioDevice::runPeriod(const std::int16_t* input, std::int16_t* output,
 void NullAudioDevice::clockThread()
 {
     using Clock = std::chrono::steady_clock;
-    const double seconds = static_cast<double>(m_running.periodFrames) / m_running.sampleRate;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const unsigned batch = std::max(1u, m_options.periodsPerWake);
-    const double periodTicks = seconds * hosttime::ticksPerSecond();
-    // When the batch's last period is due (a lone period: at once).
-    auto due = Clock::now() + (batch - 1) * period;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(m_running.periodFrames) / m_running.sampleRate));
+    const std::uint64_t batch = std::max(1u, m_options.periodsPerWake);
+    const double periodTicks = std::chrono::duration<double>(period).count() * hosttime::ticksPerSecond();
+    // Period k is due k periods after the start: the thread sleeps until the last period of a batch is
+    // due, and each period carries the host time it was due at (never later than the host clock reads).
+    std::uint64_t hostStart = hosttime::now();
+    auto start = Clock::now();
+    std::uint64_t k = 0;
     for (;;) {
-        std::this_thread::sleep_until(due);
+        std::this_thread::sleep_until(start + static_cast<Clock::rep>(k + batch - 1) * period);
         if (m_bStopThread.load(std::memory_order_acquire)) break;
         const std::uint64_t host = hosttime::now();
-        for (unsigned i = 0; i < batch; ++i) {
-            const auto early = static_cast<std::uint64_t>(static_cast<double>(batch - 1 - i) * periodTicks);
-            runPeriod(nullptr, nullptr, host > early ? host - early : 0);
+        for (std::uint64_t i = 0; i < batch; ++i, ++k) {
+            const auto due = hostStart + static_cast<std::uint64_t>(static_cast<double>(k) * periodTicks);
+            runPeriod(nullptr, nullptr, std::min(due, host));
         }
-        due += batch * period;
         const auto now = Clock::now();
-        if (due < now - 8 * period) due = now; // after a long stall, do not race to catch up
+        if (start + static_cast<Clock::rep>(k + batch - 1) * period < now - 8 * period) {
+            // After a long stall, do not race to catch up: the schedule starts again.
+            hostStart = hosttime::now();
+            start = now;
+            k = 0;
+        }
     }
 }
 

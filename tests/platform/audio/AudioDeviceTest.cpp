@@ -218,7 +218,7 @@ TEST(AudioSession, FallsBackToTheClockedNullDevice)
 // The clocked device keeps to its clock: a period never starts before its time (period k at least k
 // periods after the first, and never before the host time it carries), and between periods the thread
 // sleeps rather than spins. Run two at a wake-up, the periods come in pairs that run when the second is
-// due, stamped exactly one period apart.
+// due, stamped one period apart.
 TEST(NullAudioDevice, ClockedPeriodsKeepToTheClockAndSleepBetween)
 {
     constexpr std::size_t kKept = 64;
@@ -277,7 +277,9 @@ TEST(NullAudioDevice, ClockedPeriodsKeepToTheClockAndSleepBetween)
         for (std::size_t k = 0; k < kept; ++k) {
             EXPECT_GE(pace.ranAt[k], pace.stamp[k]) << "period " << k << " ran before its time";
             if (perWake == 2 && k % 2 == 1 && k > 0) {
-                EXPECT_NEAR(static_cast<double>(pace.stamp[k] - pace.stamp[k - 1]), periodTicks, 1.0)
+                // Within what the host clock may drift from the steady clock the sleeps keep to.
+                EXPECT_NEAR(static_cast<double>(pace.stamp[k] - pace.stamp[k - 1]), periodTicks,
+                            0.01 * periodTicks)
                     << "period " << k;
                 EXPECT_GE(pace.ranAt[k - 1], pace.stamp[k]) << "period " << k - 1 << " ran before its batch";
             }
