@@ -18,6 +18,9 @@ std::unique_ptr<AudioDevice> clockedNull()
 {
     NullDeviceOptions options;
     options.mode = NullDeviceOptions::Mode::Clocked;
+    // Nobody hears this device: two periods a wake-up halve what its thread costs an idle program, and
+    // the engine still sees every period with the time it was due.
+    options.periodsPerWake = 2;
     return std::make_unique<NullAudioDevice>(options);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio/NullAudioDevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <pthread.h>
 
@@ -109,13 +110,28 @@ void NullAudioDevice::clockThread()
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(static_cast<double>(m_running.periodFrames) / m_running.sampleRate));
-    auto deadline = Clock::now();
-    while (!m_bStopThread.load(std::memory_order_acquire)) {
-        runPeriod(nullptr, nullptr, hosttime::now());
-        deadline += period;
+    const std::uint64_t batch = std::max(1u, m_options.periodsPerWake);
+    const double periodTicks = std::chrono::duration<double>(period).count() * hosttime::ticksPerSecond();
+    // Period k is due k periods after the start: the thread sleeps until the last period of a batch is
+    // due, and each period carries the host time it was due at (never later than the host clock reads).
+    std::uint64_t hostStart = hosttime::now();
+    auto start = Clock::now();
+    std::uint64_t k = 0;
+    for (;;) {
+        std::this_thread::sleep_until(start + static_cast<Clock::rep>(k + batch - 1) * period);
+        if (m_bStopThread.load(std::memory_order_acquire)) break;
+        const std::uint64_t host = hosttime::now();
+        for (std::uint64_t i = 0; i < batch; ++i, ++k) {
+            const auto due = hostStart + static_cast<std::uint64_t>(static_cast<double>(k) * periodTicks);
+            runPeriod(nullptr, nullptr, std::min(due, host));
+        }
         const auto now = Clock::now();
-        if (deadline < now - 8 * period) deadline = now; // after a long stall, do not race to catch up
-        std::this_thread::sleep_until(deadline);
+        if (start + static_cast<Clock::rep>(k + batch - 1) * period < now - 8 * period) {
+            // After a long stall, do not race to catch up: the schedule starts again.
+            hostStart = hosttime::now();
+            start = now;
+            k = 0;
+        }
     }
 }
 

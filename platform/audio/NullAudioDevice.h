@@ -21,6 +21,11 @@ struct NullDeviceOptions
     DeviceDescription description = defaultDescription();
     // When not 0: the period the device insists on, whatever was asked (larger periods are split).
     unsigned forcedPeriodFrames = 0;
+    // Clocked: the periods run this many at a time, back to back, when the last of them is due; each
+    // carries the host time it was due at (one period after the one before), so the engine sees the same
+    // periods and time stamps with fewer wake-ups (no period runs before its time; the earlier ones of a
+    // batch run late).
+    unsigned periodsPerWake = 1;
     // When not kNoErr: open() fails with it (a set-up failure).
     Status openStatus = kNoErr;
     std::uint64_t startHostTime = 1'000'000'000ull; // stepped host time of the first period

@@ -147,11 +147,28 @@ TimerId RunLoop::scheduleTimer(double interval, bool repeats, Task callback, Tim
     {
         std::lock_guard lock(m_mutex);
         id = m_nextTimerId++;
-        m_timers.emplace(id, Timer{id, m_clock->now() + interval, interval, repeats, mode,
-                                   std::make_shared<Task>(std::move(callback))});
+        const double first = m_clock->now() + interval;
+        m_timers.emplace(id, Timer{id, repeats ? onGridLocked(interval, first) : first, interval, repeats,
+                                   mode, std::make_shared<Task>(std::move(callback))});
     }
     wake();
     return id;
+}
+
+void RunLoop::setTimerGrid(double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_timerGrid = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
+}
+
+double RunLoop::onGridLocked(double interval, double fireTime) const
+{
+    if (m_timerGrid <= 0) return fireTime;
+    // Other intervals would be stretched to a multiple: such timers keep their own times.
+    const double multiple = interval / m_timerGrid;
+    if (multiple < 0.5 || std::abs(multiple - std::round(multiple)) > 1e-6) return fireTime;
+    // A time the repeated additions of the interval left a hair off a multiple counts as on it.
+    return std::ceil(fireTime / m_timerGrid - 1e-6) * m_timerGrid;
 }
 
 void RunLoop::invalidateTimer(TimerId id)
@@ -275,6 +292,7 @@ int RunLoop::runOnce()
                 const double periods = std::floor((now - t.fireTime) / t.interval) + 1.0;
                 t.fireTime += periods * t.interval;
                 if (t.fireTime <= now) t.fireTime = now + t.interval;
+                t.fireTime = onGridLocked(t.interval, t.fireTime);
             } else {
                 m_timers.erase(it);
             }

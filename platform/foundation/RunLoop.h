@@ -115,6 +115,12 @@ public:
     // when repeating (missed periods are skipped, not queued). interval <= 0 fires on the next turn;
     // a repeating timer's interval is raised to 0.1 ms. any thread
     TimerId scheduleTimer(double interval, bool repeats, Task callback, TimerMode mode = TimerMode::Default);
+    // When not 0, repeating timers whose interval is a whole multiple of `seconds` fire on multiples of
+    // `seconds` of the clock: the first fire, and the fires after a move or a stall, go to the next
+    // multiple at or after their time (later by less than `seconds`, never earlier), the interval kept.
+    // Such timers then fall due together and share the loop's wake-ups. Other timers, and one-shot
+    // timers, keep their times. 0 (the default) leaves every fire where it falls. any thread
+    void setTimerGrid(double seconds);
     // Stops a timer; harmless for unknown or fired one-shot ids, and inside its own callback. any thread
     void invalidateTimer(TimerId id);
     bool isTimerValid(TimerId id) const;
@@ -164,6 +170,7 @@ private:
     };
 
     bool timerMayFireLocked(const Timer& t) const;
+    double onGridLocked(double interval, double fireTime) const;
     std::optional<double> nextFireTimeLocked() const;
     void wake();
 
@@ -176,6 +183,7 @@ private:
     TimerId m_nextTimerId = 1;
     int m_tracking = 0;
     bool m_stopRequested = false;
+    double m_timerGrid = 0.0;
 };
 
 // Marks the calling thread as the main thread (the program calls it first thing in main()). any thread

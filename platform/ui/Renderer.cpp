@@ -68,11 +68,28 @@ void Renderer::updateBacking(View& view)
     if (!view.m_drawsNothing) view.m_backing = ic.takeImage();
 }
 
+AffineTransform Renderer::inFlightOnPixels(const GraphicsContext& ctx, const View& view)
+{
+    AffineTransform toParent = view.presentationTransformToSuperview();
+    if (!view.presentation().center && !view.presentation().bounds) return toParent;
+    // A view moving under an animation lands on whole device pixels: its subtree then shows the very
+    // pixels it shows at rest, shifted, and the bitmaps are copied rather than resampled (a slide across
+    // the screen would otherwise filter every image of every page on every frame).
+    const AffineTransform base = ctx.ctm();
+    const AffineTransform device = toParent.concat(base);
+    const double k = ctx.deviceScale();
+    if (base.b != 0 || base.c != 0 || base.a == 0 || base.d == 0 || device.b != 0 || device.c != 0)
+        return toParent;
+    toParent.tx += (std::round(device.tx * k) - device.tx * k) / (k * base.a);
+    toParent.ty += (std::round(device.ty * k) - device.ty * k) / (k * base.d);
+    return toParent;
+}
+
 void Renderer::drawView(GraphicsContext& ctx, View& view, const Rect& clip)
 {
     const LayerStyle layer = view.presentationLayer();
     if (view.isHidden() || view.presentationAlpha() <= 0 || layer.opacity <= 0) return;
-    const AffineTransform toParent = view.presentationTransformToSuperview();
+    const AffineTransform toParent = inFlightOnPixels(ctx, view);
     const Rect localClip = toParent.inverted().apply(clip);
     const bool shadow = layer.shadowOpacity > 0 && layer.shadowColor.has_value();
     const bool staysInside =

@@ -39,6 +39,8 @@ public:
 
 private:
     void drawView(GraphicsContext& ctx, View& view, const Rect& clip);
+    // The view's transform to its superview, its translation rounded to device pixels while it is in flight.
+    static AffineTransform inFlightOnPixels(const GraphicsContext& ctx, const View& view);
     // Whether the root's own background replaces every pixel of the rectangle (no clear needed first).
     bool paintsOver(const View& root, const Rect& r) const;
     void drawBody(GraphicsContext& ctx, View& view, const Rect& clip);

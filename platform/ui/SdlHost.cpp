@@ -12,7 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <cairo.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -36,6 +36,9 @@ PixelRect forceBarRect(int height, double force)
 // How late a timer may run for the sake of fewer wake-ups: half the engine ticks' period, so two ticks of
 // that period always share one, whatever their phases.
 constexpr double kTimerLeeway = 0.005;
+// Repeating timers of whole hundredths of a second (the engine's ticks, the screens' meters and polls)
+// fall due on the same hundredths, so an idle window wakes once per hundredth however many there are.
+constexpr double kTimerGrid = 0.01;
 // While the display sends nothing, SDL still looks at it this often: it keeps the screen saver held off.
 constexpr double kQuietPumpInterval = 1.0;
 // What the bar can cover at full force, with a margin, in window pixels.
@@ -53,10 +56,13 @@ struct SdlHost::Impl
     SDL_Surface* compositeView = nullptr; // the same pixels as SDL sees them
     bool exposed = false;                 // the window lost its pixels: all of them go up again
     Uint32 wakeEvent = 0;
-    // On X11 the loop sleeps in poll() on the display's connection and `wakeFd` alone: SDL's own wait reads
-    // the connection twice more before each sleep.
+    // On X11 the loop sleeps on the display's connection and `wakeFd` alone: SDL's own wait reads the
+    // connection twice more before each sleep. Both are watched by `waitFd` (epoll), set up once: a wait
+    // that ends on its time-out, as the idle loop's do a hundred times a second, then costs the kernel no
+    // visit to either file.
     int displayFd = -1;
     int wakeFd = -1;
+    int waitFd = -1;
     Display* display = nullptr;
     // False only after a wait in which the display's connection stayed quiet: the next turn takes what
     // is already in SDL's queue without reading the connection (SDL reads it several times per look).
@@ -89,18 +95,22 @@ public:
         }
         // Input already read (into SDL's queue or the display's) is not waited for.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || QLength(impl.display) > 0) return;
-        pollfd fds[2] = {{impl.displayFd, POLLIN, 0}, {impl.wakeFd, POLLIN, 0}};
-        const int ready = poll(fds, 2, ms);
-        impl.displayMayHaveInput = ready < 0 || fds[0].revents != 0;
-        if (ready > 0 && (fds[1].revents & POLLIN)) {
-            eventfd_t drained = 0;
-            eventfd_read(impl.wakeFd, &drained);
+        epoll_event ready[2]{};
+        const int n = epoll_wait(impl.waitFd, ready, 2, ms);
+        impl.displayMayHaveInput = n < 0;
+        for (int i = 0; i < n; ++i) {
+            if (ready[i].data.fd == impl.displayFd) {
+                impl.displayMayHaveInput = true;
+            } else if (ready[i].events & EPOLLIN) {
+                eventfd_t drained = 0;
+                eventfd_read(impl.wakeFd, &drained);
+            }
         }
     }
     void wake() override
     {
         Impl& impl = *m_host.m_impl;
-        if (impl.wakeFd >= 0) {
+        if (impl.displayFd >= 0) {
             eventfd_write(impl.wakeFd, 1);
             return;
         }
@@ -119,11 +129,13 @@ SdlHost::SdlHost(const DeviceProfile& profile, SdlHostOptions options)
     DeviceProfile::setCurrent(profile);
     m_pressure = m_options.pressure || profile.forceTouch;
     m_window = make<Window>(profile.bounds(), profile.scale);
+    foundation::RunLoop::main().setTimerGrid(kTimerGrid);
 }
 
 SdlHost::~SdlHost()
 {
     auto& loop = foundation::RunLoop::main();
+    loop.setTimerGrid(0);
     loop.setBeforeWaitingHook(nullptr);
     loop.setWaiter(std::make_shared<foundation::ConditionWaiter>());
     Clipboard::general().connect(nullptr, nullptr);
@@ -133,6 +145,7 @@ SdlHost::~SdlHost()
     if (m_impl->compositeView) SDL_FreeSurface(m_impl->compositeView);
     if (m_impl->composite) cairo_surface_destroy(m_impl->composite);
     if (m_impl->window) SDL_DestroyWindow(m_impl->window);
+    if (m_impl->waitFd >= 0) close(m_impl->waitFd);
     if (m_impl->wakeFd >= 0) close(m_impl->wakeFd);
     if (m_impl->videoInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -198,9 +211,18 @@ bool SdlHost::open(std::string* error)
     SDL_VERSION(&wm.version);
     if (SDL_GetWindowWMInfo(m_impl->window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
         m_impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (m_impl->wakeFd >= 0) {
+        m_impl->waitFd = epoll_create1(EPOLL_CLOEXEC);
+        const int display = ConnectionNumber(wm.info.x11.display);
+        const auto watch = [&](int fd) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.fd = fd;
+            return epoll_ctl(m_impl->waitFd, EPOLL_CTL_ADD, fd, &e) == 0;
+        };
+        // Without either, SDL's own wait serves.
+        if (m_impl->wakeFd >= 0 && m_impl->waitFd >= 0 && watch(display) && watch(m_impl->wakeFd)) {
             m_impl->display = wm.info.x11.display;
-            m_impl->displayFd = ConnectionNumber(m_impl->display);
+            m_impl->displayFd = display;
         }
     }
     m_impl->composite = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);

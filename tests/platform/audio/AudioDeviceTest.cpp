@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -215,49 +216,77 @@ TEST(AudioSession, FallsBackToTheClockedNullDevice)
 }
 
 // The clocked device keeps to its clock: a period never starts before its time (period k at least k
-// periods after the first), and between periods the thread sleeps rather than spins.
+// periods after the first, and never before the host time it carries), and between periods the thread
+// sleeps rather than spins. Run two at a wake-up, the periods come in pairs that run when the second is
+// due, stamped one period apart.
 TEST(NullAudioDevice, ClockedPeriodsKeepToTheClockAndSleepBetween)
 {
+    constexpr std::size_t kKept = 64;
     struct Pace final : DeviceCallback
     {
         std::atomic<std::uint64_t> periods{0};
         std::uint64_t firstHost = 0, lastHost = 0;
         std::int64_t firstCpuNs = 0, lastCpuNs = 0;
+        std::array<std::uint64_t, kKept> stamp{}, ranAt{};
         void devicePeriod(const AudioTimeStamp& ts, const std::int16_t*, std::int16_t*,
                           unsigned) noexcept override
         {
             timespec cpu{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
             const std::int64_t cpuNs = std::int64_t{cpu.tv_sec} * 1'000'000'000 + cpu.tv_nsec;
-            if (periods.load(std::memory_order_relaxed) == 0) {
+            const std::uint64_t k = periods.load(std::memory_order_relaxed);
+            if (k == 0) {
                 firstHost = ts.mHostTime;
                 firstCpuNs = cpuNs;
+            }
+            if (k < kKept) {
+                stamp[k] = ts.mHostTime;
+                ranAt[k] = hosttime::now();
             }
             lastHost = ts.mHostTime;
             lastCpuNs = cpuNs;
             periods.fetch_add(1, std::memory_order_release);
         }
         void deviceLost() noexcept override {}
-    } pace;
-    NullAudioDevice device; // clocked
-    DeviceConfig config;
-    config.sampleRate = 48000.0;
-    config.periodFrames = 480; // 10 ms
-    ASSERT_EQ(device.open(config, pace), kNoErr);
-    ASSERT_EQ(device.start(), kNoErr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (pace.periods.load(std::memory_order_acquire) < 30 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(device.stop(), kNoErr); // joins the thread: what it recorded is complete
-    const std::uint64_t periods = pace.periods.load();
-    ASSERT_GE(periods, 30u) << "the clocked device ran only " << periods << " periods in 20 s";
-    EXPECT_EQ(device.framesRun(), periods * 480);
-    const double wall = static_cast<double>(pace.lastHost - pace.firstHost) / hosttime::ticksPerSecond();
-    const double periodSeconds = 480.0 / 48000.0;
-    EXPECT_GE(wall, static_cast<double>(periods - 1) * periodSeconds - 1e-4)
-        << "periods ran ahead of the clock";
-    const double cpu = static_cast<double>(pace.lastCpuNs - pace.firstCpuNs) / 1e9;
-    EXPECT_LT(cpu, 0.5 * wall) << "the clock thread used " << cpu << " s of CPU over " << wall << " s";
+    };
+    for (const unsigned perWake : {1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << perWake << " period(s) a wake-up");
+        Pace pace;
+        NullDeviceOptions options; // clocked
+        options.periodsPerWake = perWake;
+        NullAudioDevice device(options);
+        DeviceConfig config;
+        config.sampleRate = 48000.0;
+        config.periodFrames = 480; // 10 ms
+        ASSERT_EQ(device.open(config, pace), kNoErr);
+        ASSERT_EQ(device.start(), kNoErr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pace.periods.load(std::memory_order_acquire) < 30 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(device.stop(), kNoErr); // joins the thread: what it recorded is complete
+        const std::uint64_t periods = pace.periods.load();
+        ASSERT_GE(periods, 30u) << "the clocked device ran only " << periods << " periods in 20 s";
+        EXPECT_EQ(device.framesRun(), periods * 480);
+        const double wall = static_cast<double>(pace.lastHost - pace.firstHost) / hosttime::ticksPerSecond();
+        const double periodSeconds = 480.0 / 48000.0;
+        EXPECT_GE(wall, static_cast<double>(periods - 1) * periodSeconds - 1e-4)
+            << "periods ran ahead of the clock";
+        const double periodTicks = periodSeconds * hosttime::ticksPerSecond();
+        const std::size_t kept = std::min<std::size_t>(periods, kKept);
+        for (std::size_t k = 0; k < kept; ++k) {
+            EXPECT_GE(pace.ranAt[k], pace.stamp[k]) << "period " << k << " ran before its time";
+            if (perWake == 2 && k % 2 == 1 && k > 0) {
+                // Within what the host clock may drift from the steady clock the sleeps keep to.
+                EXPECT_NEAR(static_cast<double>(pace.stamp[k] - pace.stamp[k - 1]), periodTicks,
+                            0.01 * periodTicks)
+                    << "period " << k;
+                EXPECT_GE(pace.ranAt[k - 1], pace.stamp[k]) << "period " << k - 1 << " ran before its batch";
+            }
+        }
+        const double cpu = static_cast<double>(pace.lastCpuNs - pace.firstCpuNs) / 1e9;
+        EXPECT_LT(cpu, 0.5 * wall) << "the clock thread used " << cpu << " s of CPU over " << wall << " s";
+    }
 }
 
 // Losing the device is an interruption that begins; its return ends it and, the old stream being gone for

@@ -1,7 +1,10 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <thread>
+#include <vector>
 
 using namespace foundation;
 
@@ -24,6 +27,57 @@ TEST_F(RunLoopTest, RepeatingAndOneShotTimersFireOnTheSteppedClock)
               (std::vector<std::pair<char, double>>{{'r', 101.0}, {'o', 101.5}, {'r', 102.0}, {'r', 103.0}}));
     EXPECT_EQ(m_clock->now(), 103.5);
     EXPECT_EQ(m_loop.timerCount(), 1u);
+}
+
+// On a grid, repeating timers whose interval is a whole multiple of it fire on its multiples, never before
+// their time and with their intervals kept, so ticks started at different phases fall due together; a
+// repeating timer of another interval and a one-shot timer keep their own times. Without a grid nothing
+// moves.
+TEST_F(RunLoopTest, RepeatingTimersOnAGridFallDueTogether)
+{
+    using Fires = std::map<char, std::vector<double>>;
+    const struct
+    {
+        double grid;
+        Fires expected;
+    } cases[] = {
+        {0.01,
+         {{'a', {100.02, 100.03, 100.04, 100.05}},
+          {'b', {100.02, 100.03, 100.04, 100.05}},
+          {'c', {100.03, 100.05}},
+          {'d', {100.022, 100.037, 100.052}},
+          {'o', {100.019}}}},
+        {0.0,
+         {{'a', {100.013, 100.023, 100.033, 100.043, 100.053}},
+          {'b', {100.017, 100.027, 100.037, 100.047}},
+          {'c', {100.027, 100.047}},
+          {'d', {100.022, 100.037, 100.052}},
+          {'o', {100.019}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid " << c.grid);
+        auto clock = std::make_shared<ManualClock>(100.0);
+        RunLoop loop{clock};
+        loop.setTimerGrid(c.grid);
+        Fires fired;
+        const auto timer = [&](char name, double interval, bool repeats) {
+            loop.scheduleTimer(interval, repeats, [&, name] { fired[name].push_back(clock->now()); });
+        };
+        clock->advanceTo(100.003);
+        timer('a', 0.01, true);
+        clock->advanceTo(100.007);
+        timer('b', 0.01, true);
+        timer('c', 0.02, true);
+        timer('d', 0.015, true);
+        timer('o', 0.012, false);
+        loop.runFor(0.048);
+        ASSERT_EQ(fired.size(), c.expected.size());
+        for (const auto& [name, times] : c.expected) {
+            ASSERT_EQ(fired[name].size(), times.size()) << name;
+            for (std::size_t i = 0; i < times.size(); ++i)
+                EXPECT_NEAR(fired[name][i], times[i], 1e-9) << name;
+        }
+    }
 }
 
 TEST_F(RunLoopTest, MissedPeriodsAreSkippedNotQueued)

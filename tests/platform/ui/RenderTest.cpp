@@ -1,10 +1,12 @@
 // The renderer: backing stores keep drawn content until invalidated, a change repaints only its dirty
 // rectangle, layer style and blur views composite as they should, and a gallery page of the controls is
 // written as a PNG for people to look at.
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 #include "tests/support/UiProbe.h"
 
@@ -305,5 +307,71 @@ TEST(Renderer, RemovedViewLeavesNoTraceUnderOpaqueOrTranslucentWindow)
         pad->removeFromSuperview();
         host.frame();
         EXPECT_TRUE(uiprobe::near(host.render()->colorAt(centre), c.expected));
+    }
+}
+
+// A view that moves under an animation is drawn on whole device pixels: in flight its pixels are those it
+// shows at rest, shifted by whole pixels to the device pixel nearest to where the animation has it. A pad
+// that moves itself lands on the grid (its edges sharp); a pad that a scroll view's offset moves keeps its
+// own place between pixels (the edge it blends at rest, shifted). At rest nothing changes.
+TEST(Renderer, ViewsInFlightLandOnWholeDevicePixels)
+{
+    enum class Move { Centre, ScrollOffset };
+    for (const Move move : {Move::Centre, Move::ScrollOffset}) {
+        SCOPED_TRACE(move == Move::Centre ? "centre" : "scroll offset");
+        test::HeadlessHost host;
+        const double scale = host.profile().scale;
+        const int row = int(175 * scale);
+        auto vc = make<ViewController>();
+        auto scroll = make<ScrollView>(Rect{0, 0, 1024, 700});
+        scroll->setContentSize({4096, 700});
+        auto pad = make<CountingPad>(Color::white());
+        pad->setFrame({100.25, 100, 150, 150});
+        scroll->addSubview(pad);
+        vc->view().addSubview(scroll);
+        host.setRoot(vc);
+        // The columns of the pad's middle row that are neither the background nor the pad.
+        const auto blended = [&] {
+            const auto img = host.render();
+            std::vector<int> columns;
+            for (int x = 0; x < img->pixelWidth(); ++x) {
+                const Color c = img->pixel(x, row);
+                if (!uiprobe::near(c, Color::black()) && !uiprobe::near(c, Color::white()))
+                    columns.push_back(x);
+            }
+            return columns;
+        };
+        EXPECT_EQ(blended(), (std::vector<int>{int(100.25 * scale), int(250.25 * scale)})) << "at rest";
+        const auto rest = host.render();
+
+        AnimationOptions options;
+        options.duration = 1;
+        animate(options, [&] {
+            if (move == Move::Centre)
+                pad->setCenter({pad->center().x + 300, pad->center().y});
+            else
+                scroll->setContentOffset({-300, 0});
+        });
+        host.advance(0.37);
+        const double moved = move == Move::Centre ? pad->presentationFrame().minX() - 100.25
+                                                  : -scroll->presentationBounds().x();
+        const double shift = moved * scale;
+        ASSERT_GT(std::abs(shift - std::round(shift)), 0.05) << "the test wants a move between pixels";
+        const int whole = int(std::round(shift));
+        if (move == Move::Centre) {
+            EXPECT_EQ(blended(), std::vector<int>{}) << "moved by " << moved;
+            const int column = int(std::round((100.25 + moved) * scale));
+            const auto img = host.render();
+            EXPECT_TRUE(uiprobe::near(img->pixel(column - 1, row), Color::black()));
+            EXPECT_TRUE(uiprobe::near(img->pixel(column, row), Color::white()));
+        } else {
+            const auto img = host.render();
+            for (int x = whole; x < img->pixelWidth(); ++x)
+                ASSERT_TRUE(uiprobe::near(img->pixel(x, row), rest->pixel(x - whole, row), 0.002))
+                    << "column " << x << ", moved by " << moved;
+        }
+
+        host.flushAnimations();
+        EXPECT_EQ(blended(), (std::vector<int>{int(400.25 * scale), int(550.25 * scale)})) << "at rest again";
     }
 }
