@@ -1,7 +1,8 @@
 // The phone's performance view inside the phone root with the real session and dialog stack: its frames on
 // the three phones, four pages and menus whatever the groups' modes, group switches that never stay
 // blocked, the mode popup, the undo that brings a mode back, the count-in on a scripted music time, the
-// note-repeat indicators, the short phone's timeline with its catchers, and a walk through the toolbars.
+// note-repeat indicators, the short phone's timeline with its catchers, the real tool panels in their frames,
+// and a walk from the sound browser (over a content database of its own) to the sample screen and play.
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
@@ -19,8 +20,11 @@
 #include "Common/Views/Input/Pads/DVNoteRepeatWidgetHelper.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Input/Streaming/DVStreamingViewController.h"
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
 #include "Common/Views/Input/Velocity/DVNoteRepeatWidget.h"
+#include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Sample/DVSampleEditRootViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
@@ -490,6 +494,62 @@ TEST_F(ShortPhoneTest, PatternEditHoldsTheTimelineDownAndRecordingKeepsItUp)
         EXPECT_EQ(main().inputNavigationInteraction4S()->isUserInteractionEnabled(), c.downAfter);
         if (c.downAfter) main().padsTapped();
         phone.host.flushAnimations();
+    }
+}
+
+// Each panel is the application's screen, in its place on each phone; the tempo panel takes the layout of
+// the phone's height, and note-repeat settings made for pads give way to new ones on a keys group.
+TEST(PhonePanels, TheRealScreensInTheirFramesOnEachPhone)
+{
+    struct Case
+    {
+        const char* device;
+        const char* tempoLayout;
+    };
+    for (const Case c :
+         {Case{"iphone4s", "DVTempoViewController"}, Case{"iphone5", "DVTempoViewController5"},
+          Case{"iphone6", "DVTempoViewController6"}, Case{"iphone6plus", "DVTempoViewController6"}}) {
+        SCOPED_TRACE(c.device);
+        Phone phone(c.device);
+        RootViewController& root = *phone.root;
+        const auto shows = [&](DVPhonePanel p, const ui::Rect& frame) {
+            DVPhonePanel shown{};
+            EXPECT_TRUE(root.currentPanel(shown) && shown == p);
+            EXPECT_EQ(root.overlayView().frame(), frame);
+            EXPECT_EQ(root.panel(p).view().superview(), &root.overlayView());
+            return &root.panel(p);
+        };
+        root.didOpenBPM();
+        ui::ViewController* tempo = shows(DVPhonePanel::Tempo, root.rectExcludingTopToolbar());
+        ASSERT_NE(dynamic_cast<DVTempoViewController*>(tempo), nullptr);
+        EXPECT_EQ(tempo->layoutName(), c.tempoLayout);
+        root.didOpenVelocity();
+        EXPECT_NE(dynamic_cast<DVVelocityComplexViewController*>(
+                      shows(DVPhonePanel::Velocity, root.rectExcludingBothToolbarsAndHiddenTimeline())),
+                  nullptr);
+        root.didOpenNoteRepeat();
+        auto* settings = dynamic_cast<DVArpSettingsViewController*>(
+            shows(DVPhonePanel::NoteRepeat, root.rectShortBottomOverlay()));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_FALSE(settings->configuredForKeys());
+        root.didOpenSampleEdit();
+        EXPECT_NE(dynamic_cast<DVSampleEditRootViewController*>(
+                      shows(DVPhonePanel::SampleEdit, root.rectExcludingBottomToolbar())),
+                  nullptr);
+        root.didOpenMenu();
+        EXPECT_NE(dynamic_cast<MenuView*>(shows(DVPhonePanel::Menu, root.rectExcludingBothToolbars())),
+                  nullptr);
+        root.hideCurrentOverlayViewController();
+
+        phone.session.SetGroupMode(0, eGroupDataModeKeys);
+        phone.main().updateInputModeView();
+        root.didOpenNoteRepeat();
+        auto* keys = dynamic_cast<DVArpSettingsViewController*>(&root.panel(DVPhonePanel::NoteRepeat));
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(keys->configuredForKeys());
+        EXPECT_NE(keys, settings) << "made anew for the keys group";
+        root.hideCurrentOverlayViewController();
+        phone.session.SetGroupMode(0, eGroupDataModePads);
     }
 }
 
