@@ -504,11 +504,10 @@ TEST(PhonePanels, TheRealScreensInTheirFramesOnEachPhone)
     struct Case
     {
         const char* device;
-        const char* tempoLayout;
+        const char* tempoVariant; // after the tempo panel's layout name
     };
     for (const Case c :
-         {Case{"iphone4s", "DVTempoViewController"}, Case{"iphone5", "DVTempoViewController5"},
-          Case{"iphone6", "DVTempoViewController6"}, Case{"iphone6plus", "DVTempoViewController6"}}) {
+         {Case{"iphone4s", ""}, Case{"iphone5", "5"}, Case{"iphone6", "6"}, Case{"iphone6plus", "6"}}) {
         SCOPED_TRACE(c.device);
         Phone phone(c.device);
         RootViewController& root = *phone.root;
@@ -522,7 +521,7 @@ TEST(PhonePanels, TheRealScreensInTheirFramesOnEachPhone)
         root.didOpenBPM();
         ui::ViewController* tempo = shows(DVPhonePanel::Tempo, root.rectExcludingTopToolbar());
         ASSERT_NE(dynamic_cast<DVTempoViewController*>(tempo), nullptr);
-        EXPECT_EQ(tempo->layoutName(), c.tempoLayout);
+        EXPECT_EQ(tempo->layoutName(), std::string(DVTempoViewController::kLayoutName) + c.tempoVariant);
         root.didOpenVelocity();
         EXPECT_NE(dynamic_cast<DVVelocityComplexViewController*>(
                       shows(DVPhonePanel::Velocity, root.rectExcludingBothToolbarsAndHiddenTimeline())),
