@@ -121,6 +121,8 @@ void RootViewController::viewDidLoad()
     m_centerView->setBackgroundColor(ui::Color::from255(10, 10, 12));
     m_bottomView = ui::make<ui::View>();
     m_overlayView = ui::make<ui::View>();
+    // Opaque: a panel's see-through parts (the browser's list header) must not show the pads below.
+    m_overlayView->setBackgroundColor(ui::Color::from255(10, 10, 12));
     m_overlayView->setHidden(true);
     root.addSubview(m_centerView);
     root.addSubview(m_overlayView);
