@@ -3,6 +3,10 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
+#include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -117,6 +121,8 @@ void RootViewController::viewDidLoad()
     m_centerView->setBackgroundColor(ui::Color::from255(10, 10, 12));
     m_bottomView = ui::make<ui::View>();
     m_overlayView = ui::make<ui::View>();
+    // Opaque: a panel's see-through parts (the browser's list header) must not show the pads below.
+    m_overlayView->setBackgroundColor(ui::Color::from255(10, 10, 12));
     m_overlayView->setHidden(true);
     root.addSubview(m_centerView);
     root.addSubview(m_overlayView);
@@ -278,9 +284,17 @@ void RootViewController::processLoadingNewProject()
 
 ui::ViewController& RootViewController::panel(DVPhonePanel p)
 {
+    if (p == DVPhonePanel::NoteRepeat) dropMismatchedNoteRepeat();
     ui::Ref<ui::ViewController>& slot = m_panels[index(p)];
-    if (!slot) slot = m_phone.makePanel ? m_phone.makePanel(p) : nullptr;
-    if (!slot && p == DVPhonePanel::Menu) {
+    if (!slot && m_phone.makePanel) slot = m_phone.makePanel(p);
+    if (!slot) slot = makeScreen(p);
+    return *slot;
+}
+
+ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
+{
+    switch (p) {
+    case DVPhonePanel::Menu: {
         MenuViewHooks hooks;
         hooks.rootView = [this] { return &rootView(); };
         hooks.rootController = [this] { return this; };
@@ -296,10 +310,40 @@ ui::ViewController& RootViewController::panel(DVPhonePanel p)
         hooks.closeAppStore = m_phone.closeAppStore;
         auto menu = ui::make<MenuView>(std::move(hooks));
         menu->delegate = this;
-        slot = menu;
+        return menu;
     }
-    if (!slot) slot = ui::make<ui::ViewController>();
-    return *slot;
+    case DVPhonePanel::Tempo: {
+        // The taller phones have room for the larger picker.
+        std::string layout = DVTempoViewController::kLayoutName;
+        if (UIDevicePlatform::isSuperTallPhoneScreen())
+            layout += "6";
+        else if (UIDevicePlatform::isTallPhoneScreen())
+            layout += "5";
+        auto tempo = ui::make<DVTempoViewController>(layout);
+        tempo->setDelegate(this);
+        return tempo;
+    }
+    case DVPhonePanel::NoteRepeat:
+        return ui::make<DVArpSettingsViewController>();
+    case DVPhonePanel::Velocity:
+        return ui::make<DVVelocityComplexViewController>();
+    case DVPhonePanel::SampleEdit:
+        return ui::make<DVSampleEditRootViewController>();
+    case DVPhonePanel::SoundBrowser:
+        return ui::make<DVSoundBrowserViewController>();
+    }
+    return ui::make<ui::ViewController>();
+}
+
+void RootViewController::dropMismatchedNoteRepeat()
+{
+    const ui::Ref<ui::ViewController>& slot = m_panels[index(DVPhonePanel::NoteRepeat)];
+    auto* settings = dynamic_cast<DVArpSettingsViewController*>(slot.get());
+    if (settings == nullptr || !settings->isViewLoaded()) return;
+    const bool keys = session().GetGroupMode(session().GetSelectedGroup()) == eGroupDataModeKeys;
+    if (keys == settings->configuredForKeys()) return;
+    if (m_current == settings) hideCurrentOverlayViewController();
+    dropPanel(DVPhonePanel::NoteRepeat);
 }
 
 MenuView* RootViewController::menuView() const
@@ -343,10 +387,17 @@ void RootViewController::presentViewController(const ui::Ref<ui::ViewController>
     const bool noteRepeat = keep == m_panels[index(DVPhonePanel::NoteRepeat)];
     // The note-repeat settings sit over the pads the notes are held on; every other panel covers them.
     double offset = 0;
-    if (noteRepeat)
+    if (noteRepeat) {
         offset = UIDevicePlatform::isTallPhoneScreen() ? 3 : 0;
-    else if (m_phone.releaseHeldNotes)
+        // Over the velocity page or over itself, the settings leave the held notes to the page below.
+        if (auto* velocity = dynamic_cast<DVVelocityComplexViewController*>(m_current))
+            velocity->setShowingOtherArpViewController(true);
+        else if (dynamic_cast<DVArpSettingsViewController*>(m_current) != nullptr)
+            if (auto* settings = dynamic_cast<DVArpSettingsViewController*>(keep.get()))
+                settings->setShowingOtherArpViewController(true);
+    } else if (m_phone.releaseHeldNotes) {
         m_phone.releaseHeldNotes();
+    }
     int slot = -1;
     for (int i = 0; i < kDVPhonePanelCount; ++i)
         if (m_panels[i] == keep) slot = i;
@@ -402,13 +453,20 @@ void RootViewController::cleanupPresentedViewControllerIfNeeded()
     if (p == DVPhonePanel::Menu)
         if (MenuView* menu = menuView()) menu->closeAllSubMenus();
     switch (p) {
-    case DVPhonePanel::Menu:
     case DVPhonePanel::Velocity:
+        if (auto* velocity = dynamic_cast<DVVelocityComplexViewController*>(m_current))
+            velocity->setShowingOtherArpViewController(false);
+        dropPanel(p);
+        break;
+    case DVPhonePanel::Menu:
     case DVPhonePanel::SampleEdit:
         dropPanel(p);
         break;
-    case DVPhonePanel::Tempo:
     case DVPhonePanel::NoteRepeat:
+        if (auto* settings = dynamic_cast<DVArpSettingsViewController*>(m_current))
+            settings->setShowingOtherArpViewController(false);
+        break;
+    case DVPhonePanel::Tempo:
     case DVPhonePanel::SoundBrowser:
         break;
     }
@@ -530,8 +588,10 @@ void RootViewController::didOpenMenu()
 
 ui::ViewController* RootViewController::didOpenBPM()
 {
+    m_mainViewController->dismissPadsShortcutView();
     postToolOverlayWillShow();
     presentPanel(DVPhonePanel::Tempo, rectExcludingTopToolbar());
+    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
     return &panel(DVPhonePanel::Tempo);
 }
 
@@ -593,12 +653,14 @@ void RootViewController::didOpenNoteRepeat()
 
 void RootViewController::didOpenVelocity()
 {
+    m_mainViewController->dismissPadsShortcutView();
     postToolOverlayWillShow();
     presentPanel(DVPhonePanel::Velocity, rectExcludingBothToolbarsAndHiddenTimeline());
 }
 
 void RootViewController::didOpenSampleEdit()
 {
+    m_mainViewController->dismissPadsShortcutView();
     postToolOverlayWillShow();
     presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
 }
@@ -606,8 +668,15 @@ void RootViewController::didOpenSampleEdit()
 void RootViewController::didOpenSoundBrowser()
 {
     // The browser prepares itself and posts "DVSoundBrowserReadyToDisplay" when it may show.
+    m_mainViewController->dismissPadsShortcutView();
     m_waitingForBrowser = true;
-    panel(DVPhonePanel::SoundBrowser);
+    ui::ViewController& browser = panel(DVPhonePanel::SoundBrowser);
+    // The browser builds its lists into its view, so the view exists, at the size it shows at, first.
+    if (!browser.isViewLoaded()) {
+        const ui::Rect frame = rectExcludingBottomToolbar();
+        browser.view().setFrame({0, 0, frame.width(), frame.height()});
+    }
+    if (auto* screen = dynamic_cast<DVSoundBrowserViewController*>(&browser)) screen->prepareForDisplay();
 }
 
 void RootViewController::showSoundBrowser()
@@ -755,6 +824,9 @@ void RootViewController::openSampleRecord()
     session().SetSelectedPad(kSampleRecordGroup, 0);
     cleanupPresentedViewControllerIfNeeded();
     presentPanel(DVPhonePanel::SampleEdit, rectExcludingBottomToolbar());
+    // Straight to the record page, without the checks a tap on its button makes.
+    if (auto* sample = dynamic_cast<DVSampleEditRootViewController*>(&panel(DVPhonePanel::SampleEdit)))
+        sample->clickRecordFromUser(false);
     m_bottomToolbar->deselectAllButtons();
     m_bottomToolbar->selectSampling();
     // Asked here so the sample screen's first recording does not wait for the question.

@@ -9,6 +9,7 @@
 // next autosave would overwrite it. Main thread only.
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
@@ -43,7 +44,8 @@ inline constexpr int kDVPhonePanelCount = 6;
 // performance-view hooks left empty reach the root's own `MainView`.
 struct DVPhoneRootHooks
 {
-    // Makes a panel's controller (called on first use and after a drop).
+    // Makes a panel's controller (called on first use and after a drop); empty, or null for a panel: the
+    // real screen.
     std::function<ui::Ref<ui::ViewController>(DVPhonePanel)> makePanel;
     // Releases the notes held on the visible input page.
     std::function<void()> releaseHeldNotes;
@@ -71,6 +73,7 @@ class RootViewController : public DVRootBase,
                            public DVTopToolbarIPhoneDelegate,
                            public DVBottomToolbarIPhoneDelegate,
                            public MenuViewDelegate,
+                           public DVTempoDelegate,
                            private DVUnsavedWorkDelegate
 {
 public:
@@ -151,6 +154,8 @@ public:
     MenuView* menuView() const;
     ui::ViewController* didOpenBPM() override;
     void didCloseBPM() override { hideCurrentOverlayViewController(); }
+    // DVTempoDelegate: the tempo panel closes through the top toolbar's button only.
+    void tempoShouldClose() override {}
     void didOpenMixer() override;
     void didCloseMixer() override;
     void willStartRecording() override;
@@ -200,6 +205,10 @@ private:
     enum class QuickAction { None, SampleRecord, DefaultScreen };
 
     static constexpr int index(DVPhonePanel p) { return static_cast<int>(p); }
+    // The application's screen for a panel.
+    ui::Ref<ui::ViewController> makeScreen(DVPhonePanel p);
+    // Drops note-repeat settings made for another group mode (keys against the rest).
+    void dropMismatchedNoteRepeat();
     void answerUnsavedWork(DVUnsavedWorkDelegate* delegate, DVUnsavedWorkAnswer answer);
     void unsavedWorkDidCancel() override;
     void unsavedWorkDidDiscard() override;

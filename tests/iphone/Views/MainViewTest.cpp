@@ -1,12 +1,18 @@
 // The phone's performance view inside the phone root with the real session and dialog stack: its frames on
 // the three phones, four pages and menus whatever the groups' modes, group switches that never stay
 // blocked, the mode popup, the undo that brings a mode back, the count-in on a scripted music time, the
-// note-repeat indicators, the short phone's timeline with its catchers, and a walk through the toolbars.
+// note-repeat indicators, the short phone's timeline with its catchers, the real tool panels in their frames,
+// and a walk from the sound browser (over a content database of its own) to the sample screen and play.
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Consts/ConstStrings.h"
+#include "Common/Core/CoreData/CDExpansion.h"
+#include "Common/Core/CoreData/CDKit.h"
+#include "Common/Core/CoreData/CDUserPathNode.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Input/DVTouchForwardView.h"
@@ -14,10 +20,17 @@
 #include "Common/Views/Input/Pads/DVNoteRepeatWidgetHelper.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Input/Streaming/DVStreamingViewController.h"
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
 #include "Common/Views/Input/Velocity/DVNoteRepeatWidget.h"
+#include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
+#include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
+#include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "iphone/Views/RootViewController.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
@@ -28,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 namespace MainViewTesttest {
@@ -483,29 +497,225 @@ TEST_F(ShortPhoneTest, PatternEditHoldsTheTimelineDownAndRecordingKeepsItUp)
     }
 }
 
-TEST_F(MainViewTest, WalkThroughTheToolbarsOnTheMiddlePhone)
+// Each panel is the application's screen, in its place on each phone; the tempo panel takes the layout of
+// the phone's height, and note-repeat settings made for pads give way to new ones on a keys group.
+TEST(PhonePanels, TheRealScreensInTheirFramesOnEachPhone)
 {
-    DVBottomToolbarIPhoneViewController& bar = phone.root->bottomToolbar();
-    phone.host.tap(bar.browseButton());
-    foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
-    phone.host.flushAnimations();
-    DVPhonePanel shown{};
-    ASSERT_TRUE(phone.root->currentPanel(shown));
-    EXPECT_EQ(shown, DVPhonePanel::SoundBrowser);
-    phone.host.tap(bar.samplingButton());
-    phone.host.flushAnimations();
-    ASSERT_TRUE(phone.root->currentPanel(shown));
-    EXPECT_EQ(shown, DVPhonePanel::SampleEdit);
-    EXPECT_EQ(phone.root->panel(DVPhonePanel::SoundBrowser).view().superview(), nullptr)
-        << "the browser closed";
-    EXPECT_TRUE(bar.samplingButton().isSelected());
-    EXPECT_FALSE(bar.browseButton().isSelected());
-    // The sample screen covers the top toolbar; closing it leaves the transport in reach.
-    phone.host.tap(bar.samplingButton());
-    phone.host.flushAnimations();
-    phone.host.tap(phone.root->topToolbar().playButton());
-    EXPECT_TRUE(phone.session.IsPlaying());
-    EXPECT_TRUE(main().groupButtonsPanelView().isStarted());
+    struct Case
+    {
+        const char* device;
+        const char* tempoVariant; // after the tempo panel's layout name
+    };
+    for (const Case c :
+         {Case{"iphone4s", ""}, Case{"iphone5", "5"}, Case{"iphone6", "6"}, Case{"iphone6plus", "6"}}) {
+        SCOPED_TRACE(c.device);
+        Phone phone(c.device);
+        RootViewController& root = *phone.root;
+        const auto shows = [&](DVPhonePanel p, const ui::Rect& frame) {
+            DVPhonePanel shown{};
+            EXPECT_TRUE(root.currentPanel(shown) && shown == p);
+            EXPECT_EQ(root.overlayView().frame(), frame);
+            EXPECT_EQ(root.panel(p).view().superview(), &root.overlayView());
+            return &root.panel(p);
+        };
+        root.didOpenBPM();
+        ui::ViewController* tempo = shows(DVPhonePanel::Tempo, root.rectExcludingTopToolbar());
+        ASSERT_NE(dynamic_cast<DVTempoViewController*>(tempo), nullptr);
+        EXPECT_EQ(tempo->layoutName(), std::string(DVTempoViewController::kLayoutName) + c.tempoVariant);
+        root.didOpenVelocity();
+        EXPECT_NE(dynamic_cast<DVVelocityComplexViewController*>(
+                      shows(DVPhonePanel::Velocity, root.rectExcludingBothToolbarsAndHiddenTimeline())),
+                  nullptr);
+        root.didOpenNoteRepeat();
+        auto* settings = dynamic_cast<DVArpSettingsViewController*>(
+            shows(DVPhonePanel::NoteRepeat, root.rectShortBottomOverlay()));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_FALSE(settings->configuredForKeys());
+        root.didOpenSampleEdit();
+        EXPECT_NE(dynamic_cast<DVSampleEditRootViewController*>(
+                      shows(DVPhonePanel::SampleEdit, root.rectExcludingBottomToolbar())),
+                  nullptr);
+        root.didOpenMenu();
+        EXPECT_NE(dynamic_cast<MenuView*>(shows(DVPhonePanel::Menu, root.rectExcludingBothToolbars())),
+                  nullptr);
+        root.hideCurrentOverlayViewController();
+
+        phone.session.SetGroupMode(0, eGroupDataModeKeys);
+        phone.main().updateInputModeView();
+        root.didOpenNoteRepeat();
+        auto* keys = dynamic_cast<DVArpSettingsViewController*>(&root.panel(DVPhonePanel::NoteRepeat));
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(keys->configuredForKeys());
+        EXPECT_NE(keys, settings) << "made anew for the keys group";
+        root.hideCurrentOverlayViewController();
+        phone.session.SetGroupMode(0, eGroupDataModePads);
+    }
+}
+
+// The content database of the walk: one kit of the user library, at the top of its kits, whose file the
+// session wrote from group A's pads.
+struct WalkContent
+{
+    explicit WalkContent(SessionMgr& session)
+    {
+        static int n = 0;
+        CoreDataManager& cd = CoreDataManager::sharedInstance();
+        ready = cd.setupCoreDataStackWithStoreURL(
+            dvtest::sandboxFile("iphone-walk-" + std::to_string(++n) + ".sqlite"));
+        if (!ready) return;
+        cd.createDefaultUserLibraryNodes();
+        store = cd.store();
+        const ConstStrings& strings = ConstStrings::sharedString();
+        std::string file;
+        ready = store->saveWithBlockAndWait([&](data::Context& c) {
+            // The factory library the browser opens on, empty here.
+            auto* factory = c.insertNewObject<CDExpansion>();
+            factory->setProduct_id("factorylibrary");
+            factory->setName("Drumvale 2 Library");
+            factory->setRel_path("Drumvale 2 Library");
+            factory->setExpansionSourceType(DVExpansionSourceFactory);
+            factory->setSort_rank(2);
+            factory->setIs_system(true);
+            factory->setInstalled(true);
+            auto* library = c.insertNewObject<CDExpansion>();
+            library->setProduct_id("userlibrary");
+            library->setName("User Library");
+            library->setRel_path("User Library");
+            library->setExpansionSourceType(DVExpansionSourceUser);
+            library->setUser_created(true);
+            library->setSort_rank(2);
+            library->setIs_system(true);
+            library->setInstalled(true);
+            auto* folder = c.fetchFirst<CDUserPathNode>(
+                "SELECT id FROM cduserpathnode WHERE name = ?1 AND parent IS NULL AND is_folder = 1 LIMIT 1",
+                strings.kitFolderName());
+            auto* kit = c.insertNewObject<CDKit>();
+            kit->setName(kKitName);
+            kit->setRel_path(library->rel_path() + "/" + strings.kitFolderName() + "/" + kKitName + "." +
+                             strings.kitPathExtV2());
+            kit->setCdexpansion(library);
+            auto* node = c.insertNewObject<CDUserPathNode>();
+            node->setName(kKitName);
+            node->setIs_folder(false);
+            node->setParent(folder);
+            node->setAsset(kit);
+            CoreDataManager::sharedInstance().tagUserLibraryBranch(folder, library, c);
+            file = *library->absoluteRootPath() + "/" + kit->rel_path();
+            kitURI = kit->uriRepresentation();
+        });
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+        ready = ready && session.SaveKitV2(file);
+    }
+    ~WalkContent()
+    {
+        foundation::dispatch::waitUntilIdleTurningMainLoop(foundation::dispatch::globalQueue());
+        store.reset();
+        CoreDataManager::sharedInstance().shutDown();
+    }
+    static constexpr const char* kKitName = "Walk Kit";
+    bool ready = false;
+    std::string kitURI;
+    std::shared_ptr<data::Store> store;
+};
+
+// The browser builds its lists and loads a kit on a worker, which waits on the main queue too.
+void settle(Phone& phone)
+{
+    for (int turn = 0; turn < 4; ++turn) {
+        foundation::dispatch::waitUntilIdleTurningMainLoop(foundation::dispatch::globalQueue());
+        phone.host.runUntilIdle();
+        phone.host.flushAnimations();
+    }
+}
+
+// Taps the row of that title on the browser's top list where it shows.
+void tapRow(Phone& phone, DVPlainTableViewController& table, const std::string& title)
+{
+    ASSERT_TRUE(table.data());
+    const DVNodePtr& level = table.data();
+    DVNodePtr row = level->nodeByTitle(title);
+    if (!row && level->section())
+        for (const DVNodePtr& section : *level->section())
+            for (const DVNodePtr& n : *section->nodes())
+                if (n->title() == title) row = n;
+    ASSERT_TRUE(row) << title;
+    const auto path = table.data()->nodeIndexPath(*row);
+    ASSERT_TRUE(path) << title;
+    ui::TableView& list = *table.tableView();
+    const ui::Rect r = list.convert(
+        list.rectForRow(ui::IndexPath{static_cast<int>(path->section), static_cast<int>(path->row)}),
+        &phone.root->rootView());
+    phone.host.up(phone.host.touchDown({r.midX(), r.midY()}));
+}
+
+// Browse, a kit, sampling, play: the way a first kit gets onto the pads and into the song, on each phone.
+TEST(PhoneWalk, BrowseAKitThenSampleThenPlay)
+{
+    for (const char* device : {"iphone6", "iphone4s", "iphone6plus"}) {
+        SCOPED_TRACE(device);
+        Phone phone(device);
+        WalkContent content(phone.session);
+        ASSERT_TRUE(content.ready);
+        std::vector<uiprobe::PageCell> steps;
+        const auto shot = [&](const char* step) {
+            phone.host.frame();
+            steps.push_back({step, phone.host.render()});
+        };
+        DVBottomToolbarIPhoneViewController& bar = phone.root->bottomToolbar();
+        DVPhonePanel shown{};
+
+        phone.host.tap(bar.browseButton());
+        settle(phone);
+        ASSERT_TRUE(phone.root->currentPanel(shown));
+        ASSERT_EQ(shown, DVPhonePanel::SoundBrowser);
+        auto* browser = dynamic_cast<DVSoundBrowserViewController*>(&phone.root->panel(shown));
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->view().superview(), &phone.root->overlayView());
+        EXPECT_EQ(phone.root->overlayView().frame(), phone.root->rectExcludingBottomToolbar());
+        EXPECT_TRUE(bar.browseButton().isSelected());
+        shot("browse");
+
+        // The user library's kits.
+        phone.host.tap(*browser->userButton());
+        settle(phone);
+        phone.host.tap(*browser->kitsButton());
+        settle(phone);
+        ASSERT_EQ(browser->activeSoundType(), DVBrowserItemTypeUserLibrary);
+        ASSERT_EQ(browser->activeSoundCategory(), DVBrowserItemCategoryKit);
+        ASSERT_NE(browser->topTable(), nullptr);
+        tapRow(phone, *browser->topTable(), WalkContent::kKitName);
+        settle(phone);
+        GroupInfo& group = *ProjectInfo::get().getGroup(0);
+        EXPECT_EQ(group.getKitURI(), content.kitURI) << "group A holds the kit";
+        shot("kit");
+
+        phone.host.tap(bar.samplingButton());
+        settle(phone);
+        ASSERT_TRUE(phone.root->currentPanel(shown));
+        EXPECT_EQ(shown, DVPhonePanel::SampleEdit);
+        EXPECT_NE(dynamic_cast<DVSampleEditRootViewController*>(&phone.root->panel(shown)), nullptr);
+        EXPECT_EQ(browser->view().superview(), nullptr) << "the browser closed";
+        EXPECT_EQ(phone.root->overlayView().frame(), phone.root->rectExcludingBottomToolbar());
+        EXPECT_TRUE(bar.samplingButton().isSelected());
+        EXPECT_FALSE(bar.browseButton().isSelected());
+        shot("sampling");
+
+        // The sample screen covers the top toolbar; closing it brings the transport back in reach.
+        phone.host.tap(bar.samplingButton());
+        settle(phone);
+        EXPECT_FALSE(phone.root->currentPanel(shown));
+        phone.host.tap(phone.root->topToolbar().playButton());
+        settle(phone);
+        EXPECT_TRUE(phone.session.IsPlaying());
+        EXPECT_TRUE(phone.main().groupButtonsPanelView().isStarted());
+        shot("play");
+        phone.session.StopPlaying();
+        EXPECT_FALSE(uiprobe::writeFixturePage(std::string("iphone-walk-") + device + ".png",
+                                               std::string("Browse, kit, sampling, play on ") + device, steps,
+                                               4, 1)
+                         .empty());
+    }
 }
 
 } // namespace MainViewTesttest
