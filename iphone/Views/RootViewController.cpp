@@ -586,6 +586,41 @@ void RootViewController::didOpenMenu()
     if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
 }
 
+void RootViewController::didOpenAbletonLink()
+{
+    const ui::Rect b = rootView().bounds();
+    if (!m_abletonLink) {
+        m_abletonLink = ui::make<DVAbletonLinkViewController>();
+        // Back and Done reach the tempo panel, which answers through this root.
+        m_abletonLink->setDelegate(
+            dynamic_cast<DVTempoViewController*>(m_panels[index(DVPhonePanel::Tempo)].get()));
+        addChild(m_abletonLink);
+    }
+    ui::View& link = m_abletonLink->view();
+    link.setFrame({b.width(), 0, b.width(), b.height()});
+    rootView().addSubview(m_abletonLink->viewRef());
+    ui::animate(kLinkSlideDuration, [&link, b] { link.setFrame({0, 0, b.width(), b.height()}); });
+}
+
+void RootViewController::didAbletonLinkBack()
+{
+    if (!m_abletonLink) return;
+    const ui::Rect b = rootView().bounds();
+    ui::View& link = m_abletonLink->view();
+    link.setFrame({0, 0, b.width(), b.height()});
+    ui::animate(kLinkSlideDuration, [&link, b] { link.setFrame({b.width(), 0, b.width(), b.height()}); });
+}
+
+void RootViewController::didAbletonLinkDone()
+{
+    didCloseBPM();
+    if (!m_abletonLink) return;
+    const ui::Rect b = rootView().bounds();
+    ui::View& link = m_abletonLink->view();
+    link.setFrame({0, 0, b.width(), b.height()});
+    ui::animate(kLinkSlideDuration, [&link, b] { link.setFrame({0, b.height(), b.width(), b.height()}); });
+}
+
 ui::ViewController* RootViewController::didOpenBPM()
 {
     m_mainViewController->dismissPadsShortcutView();

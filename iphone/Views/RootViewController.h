@@ -9,6 +9,7 @@
 // next autosave would overwrite it. Main thread only.
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
+#include "Common/Views/Performance/DVAbletonLinkViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
@@ -156,6 +157,14 @@ public:
     void didCloseBPM() override { hideCurrentOverlayViewController(); }
     // DVTempoDelegate: the tempo panel closes through the top toolbar's button only.
     void tempoShouldClose() override {}
+    // The Link settings slide over the whole root view from the right, back to the right, or down when done
+    // (which closes the tempo panel first); the host stays in the view off screen once made.
+    void didOpenAbletonLink() override;
+    void didAbletonLinkBack() override;
+    void didAbletonLinkDone() override;
+    static constexpr double kLinkSlideDuration = 0.2;
+    // The Link host while it exists.
+    DVAbletonLinkViewController* abletonLinkViewController() const { return m_abletonLink.get(); }
     void didOpenMixer() override;
     void didCloseMixer() override;
     void willStartRecording() override;
@@ -240,6 +249,7 @@ private:
     ui::Ref<DVBottomToolbarIPhoneViewController> m_bottomToolbar;
     ui::Ref<DVTopToolbarIPhoneViewController> m_topToolbar;
     ui::Ref<MixerView> m_mixer;
+    ui::Ref<DVAbletonLinkViewController> m_abletonLink;
     ui::Ref<ui::View> m_mixerView;
     std::array<ui::Ref<ui::ViewController>, kDVPhonePanelCount> m_panels;
     ui::ViewController* m_current = nullptr;

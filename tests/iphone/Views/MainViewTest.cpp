@@ -552,6 +552,40 @@ TEST(PhonePanels, TheRealScreensInTheirFramesOnEachPhone)
     }
 }
 
+// The Link settings slide over the whole root from the right; Back slides them out to the right with the
+// tempo panel still open, Done closes the tempo panel and slides them down; the one host is reused.
+TEST(PhonePanels, LinkSettingsSlideOverTheRootAndBackOrDown)
+{
+    Phone phone("iphone6");
+    RootViewController& root = *phone.root;
+    const ui::Rect b = root.rootView().bounds();
+    root.didOpenBPM();
+    auto* tempo = dynamic_cast<DVTempoViewController*>(&root.panel(DVPhonePanel::Tempo));
+    ASSERT_NE(tempo, nullptr);
+    tempo->clickAbletonLink();
+    DVAbletonLinkViewController* link = root.abletonLinkViewController();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->view().superview(), &root.rootView());
+    phone.host.flushAnimations();
+    EXPECT_EQ(link->view().frame(), (ui::Rect{0, 0, b.width(), b.height()}));
+
+    link->backPressed();
+    phone.host.flushAnimations();
+    EXPECT_EQ(link->view().frame(), (ui::Rect{b.width(), 0, b.width(), b.height()}));
+    DVPhonePanel shown{};
+    EXPECT_TRUE(root.currentPanel(shown) && shown == DVPhonePanel::Tempo) << "the tempo panel stays open";
+
+    tempo->clickAbletonLink();
+    EXPECT_EQ(root.abletonLinkViewController(), link);
+    phone.host.flushAnimations();
+    EXPECT_EQ(link->view().frame(), (ui::Rect{0, 0, b.width(), b.height()}));
+    link->donePressed();
+    phone.host.flushAnimations();
+    EXPECT_FALSE(root.currentPanel(shown)) << "done closes the tempo panel";
+    EXPECT_EQ(link->view().frame(), (ui::Rect{0, b.height(), b.width(), b.height()}));
+    EXPECT_EQ(link->view().superview(), &root.rootView()) << "kept off screen for the next opening";
+}
+
 // The content database of the walk: one kit of the user library, at the top of its kits, whose file the
 // session wrote from group A's pads.
 struct WalkContent
