@@ -9,6 +9,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Controls/Cells/DVIconTextCell.h"
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessHost.h"
@@ -193,10 +194,12 @@ protected:
         stage->host.key(Key::Return);
         stage->host.flushAnimations();
     }
-    // The asynchronous save reports on the main run loop.
+    // The asynchronous save runs on the global queue and reports on the main run loop: each turn waits
+    // for the save before it runs the report.
     void settle()
     {
         for (int i = 0; i < 2000 && chooser->createFolder() && !question(); ++i) {
+            foundation::dispatch::globalQueue().waitUntilIdle();
             stage->host.runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -9,6 +9,7 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Export/DVExportWorkflow.h"
 #include "Common/Views/Export/DVSoundCloudBaseViewController.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecretStore.h"
@@ -134,9 +135,12 @@ struct Stage : DialogStage
         }
         return done();
     }
+    // The browser opener and the client's requests run on the global queue and answer on the main one:
+    // each turn waits for the workers before it runs what they handed back.
     void settle()
     {
         for (int i = 0; i < 20; ++i) {
+            foundation::dispatch::globalQueue().waitUntilIdle();
             host.advance(0.02);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
