@@ -20,6 +20,7 @@
 #include "Common/Views/UserLibrarySave/DVSaveCroppedSample.h"
 #include "Common/Views/UserLibrarySave/DVSaveKitDialog.h"
 #include "Common/Views/UserLibrarySave/DVSaveSampleDialog.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -107,6 +108,7 @@ protected:
     }
     void TearDown() override
     {
+        finishLoading();
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
         if (DVAlertView* alert = shownAlert()) stage->host.tap(*alert->alertView()->okButton());
         stage.reset();
@@ -235,6 +237,17 @@ protected:
         if (DVAlertView* question = shownAlert(); question && !question->isOneButton()) {
             stage->host.tap(*question->alertView()->okButton());
             stage->host.flushAnimations();
+        }
+        finishLoading();
+    }
+    // A saved sample or kit is loaded onto the pad on the global queue, which answers on the main queue:
+    // wait for both, twice (an answer may start more work), before the test looks at the pad, names the
+    // next file or tears the session down under the loader.
+    static void finishLoading()
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            foundation::dispatch::globalQueue().waitUntilIdle();
+            for (int turn = 0; turn < 100 && foundation::RunLoop::main().runOnce() > 0; ++turn) {}
         }
     }
     DVAlertView* shownAlert()
