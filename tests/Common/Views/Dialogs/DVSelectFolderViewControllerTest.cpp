@@ -9,11 +9,11 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Controls/Cells/DVIconTextCell.h"
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/GlobalQueueWait.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +199,7 @@ protected:
     void settle()
     {
         for (int i = 0; i < 2000 && chooser->createFolder() && !question(); ++i) {
-            foundation::dispatch::globalQueue().waitUntilIdle();
+            if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "the save never finished";
             stage->host.runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -9,11 +9,11 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Export/DVExportWorkflow.h"
 #include "Common/Views/Export/DVSoundCloudBaseViewController.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecretStore.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/UiProbe.h"
 
@@ -140,7 +140,7 @@ struct Stage : DialogStage
     void settle()
     {
         for (int i = 0; i < 20; ++i) {
-            foundation::dispatch::globalQueue().waitUntilIdle();
+            if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "work on the global queue never finished";
             host.advance(0.02);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -20,12 +20,12 @@
 #include "Common/Views/UserLibrarySave/DVSaveCroppedSample.h"
 #include "Common/Views/UserLibrarySave/DVSaveKitDialog.h"
 #include "Common/Views/UserLibrarySave/DVSaveSampleDialog.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UiProbe.h"
 
@@ -246,7 +246,7 @@ protected:
     static void finishLoading()
     {
         for (int pass = 0; pass < 2; ++pass) {
-            foundation::dispatch::globalQueue().waitUntilIdle();
+            if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "the pad's loader never finished";
             for (int turn = 0; turn < 100 && foundation::RunLoop::main().runOnce() > 0; ++turn) {}
         }
     }
