@@ -30,6 +30,12 @@ if(DV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-subobject-linkage)
 endif()
 
+# The test programs' own sources (fixtures, tables, assertions) mostly run once per case, while the
+# libraries they drive do the work: -DDV_TEST_OPTIMIZE=-O0 compiles just those sources (and the shared test
+# framework header) at that level and leaves the libraries at the build type's. The sanitizers check the
+# same code either way, with file and line. Empty keeps the build type's level everywhere.
+set(DV_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own sources (empty: the build type's)")
+
 # The linker: mold, else lld, else the default. -DDV_LINKER=default keeps the toolchain's own.
 set(DV_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld), mold, lld or default")
 if(DV_LINKER STREQUAL "auto")
@@ -47,8 +53,9 @@ if(NOT DV_LINKER STREQUAL "default")
     add_link_options(-fuse-ld=${DV_LINKER})
 endif()
 
-# dv_share_framework_pch(<target> <kind> HEADERS <header>... LIBS <lib>...): the framework headers every
-# program of one kind (tests, benchmarks) includes, precompiled once per tree and shared by all of them.
+# dv_share_framework_pch(<target> <kind> HEADERS <header>... LIBS <lib>... [OPTIONS <flag>...]): the
+# framework headers every program of one kind (tests, benchmarks) includes, precompiled once per tree and
+# shared by all of them; OPTIONS are flags every program of the kind is compiled with.
 # A program whose flags do not fit the shared header simply parses the headers itself.
 # Not in the ThreadSanitizer tree: there GCC 12 inlines differently through the precompiled header and
 # reports false array bounds in the standard library; that tree builds only a few programs anyway.
@@ -66,11 +73,11 @@ function(dv_share_framework_pch target kind)
     if(NOT DV_PCH)
         return()
     endif()
-    cmake_parse_arguments(P "" "" "HEADERS;LIBS" ${ARGN})
+    cmake_parse_arguments(P "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
     if(NOT TARGET dv_pch_${kind})
         file(WRITE ${CMAKE_BINARY_DIR}/dv_pch_${kind}.cpp "// The shared ${kind} header's own object.\n")
         add_library(dv_pch_${kind} OBJECT ${CMAKE_BINARY_DIR}/dv_pch_${kind}.cpp)
-        target_compile_options(dv_pch_${kind} PRIVATE -pthread)
+        target_compile_options(dv_pch_${kind} PRIVATE -pthread ${P_OPTIONS})
         target_link_libraries(dv_pch_${kind} PRIVATE ${P_LIBS})
         target_precompile_headers(dv_pch_${kind} PRIVATE ${P_HEADERS})
     endif()

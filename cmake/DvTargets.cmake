@@ -18,7 +18,9 @@ function(dv_add_test name)
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${DV_UNITY} UNITY_BUILD_BATCH_SIZE 0)
     target_link_libraries(${name} PRIVATE ${T_LIBS} dv_testsupport GTest::gtest GTest::gmock)
-    dv_share_framework_pch(${name} test HEADERS <gtest/gtest.h> <gmock/gmock.h> LIBS GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${DV_TEST_OPTIMIZE})
+    dv_share_framework_pch(${name} test HEADERS <gtest/gtest.h> <gmock/gmock.h> LIBS GTest::gtest GTest::gmock
+                           OPTIONS ${DV_TEST_OPTIMIZE})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -1,9 +1,12 @@
 #pragma once
 // An HTTP server on 127.0.0.1 and a free port for the lifetime of a test: the test registers its
 // handlers, then starts it. Link PkgConfig::CPP_HTTPLIB (see dv_link_httplib).
+#include "tests/support/BoundedWait.h"
+
 #include <httplib.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -47,7 +50,9 @@ public:
     {
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
+        if (!spinUntil([this] { return m_server.is_running(); }))
+            throw std::runtime_error("the loopback server on port " + std::to_string(m_port) +
+                                     " did not start listening");
     }
     void stop()
     {

@@ -36,6 +36,23 @@ void DVArtworkCache::setObject(const std::string& path, ui::Ref<ui::Image> image
     evictLocked();
 }
 
+ui::Ref<ui::Image> DVArtworkCache::storeUnlessPresent(const std::string& path, ui::Ref<ui::Image> image)
+{
+    if (!image) return image;
+    const std::size_t bytes = costOf(*image);
+    std::lock_guard lock(m_lock);
+    if (const auto it = m_entries.find(path); it != m_entries.end()) {
+        m_uses.splice(m_uses.begin(), m_uses, it->second.use);
+        return it->second.image;
+    }
+    if (bytes > m_limit) return image;
+    m_uses.push_front(path);
+    m_entries.emplace(path, Entry{image, bytes, m_uses.begin()});
+    m_bytes += bytes;
+    evictLocked();
+    return image;
+}
+
 void DVArtworkCache::evictLocked()
 {
     while (m_bytes > m_limit && !m_uses.empty()) {

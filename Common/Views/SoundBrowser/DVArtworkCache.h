@@ -22,6 +22,9 @@ public:
     // Stores the image (replacing an older one), then evicts until the bytes fit; an image larger than
     // the whole limit is not kept. any thread
     void setObject(const std::string& path, ui::Ref<ui::Image> image);
+    // The image already stored under the path (a use), else stores this one and returns it: two reads of
+    // the same file that finish together end up showing one image. any thread
+    ui::Ref<ui::Image> storeUnlessPresent(const std::string& path, ui::Ref<ui::Image> image);
     void emptyCache(); // any thread
 
     std::size_t totalBytes() const; // any thread

@@ -212,9 +212,11 @@ void DVExpansionTableViewController::loadArtwork(const std::string& file, ui::In
     const double scale = ui::Screen::main().scale;
     dispatch::globalQueue(dispatch::Priority::Default)
         .async([weakSelf, cache, file, path, node, item, scale] {
-            ui::Ref<ui::Image> image = fittedArtwork(file, item, scale);
+            // The same pack may be asked for again before the first read lands: every answer shows the
+            // one image the cache keeps.
+            ui::Ref<ui::Image> image = cache->objectForKey(file);
+            if (!image) image = cache->storeUnlessPresent(file, fittedArtwork(file, item, scale));
             if (!image) return;
-            cache->setObject(file, image);
             dispatch::mainQueue().async([weakSelf, path, node, image] {
                 auto self = std::static_pointer_cast<DVExpansionTableViewController>(weakSelf.lock());
                 if (self) self->applyArtwork(path, node, image);

@@ -1,4 +1,5 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/support/EnvGuard.h"
 
 #include "platform/foundation/Dispatch.h"
@@ -49,7 +50,8 @@ public:
     ~LoopbackServer()
     {
         // stop() only ends a loop that runs; wait for it to have started.
-        while (m_port > 0 && !m_server.is_running()) std::this_thread::yield();
+        if (m_port > 0 && !dvtest::spinUntil([this] { return m_server.is_running(); }))
+            ADD_FAILURE() << "the loopback server on port " << m_port << " never started listening";
         m_server.stop();
         m_thread.join();
     }

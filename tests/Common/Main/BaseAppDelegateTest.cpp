@@ -24,9 +24,12 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -222,8 +225,18 @@ TEST_F(BaseAppDelegateTest, FreeMemoryPurgesOnTheMainThreadAndAnswersWhetherEnou
 
     // From the export's thread: the purge still runs on the main thread, which the test pumps.
     std::optional<bool> answer;
-    std::thread worker([&] { answer = delegate->freeMemoryMB(50); });
-    while (!answer) foundation::RunLoop::main().runOnce();
+    std::atomic<bool> answered{false};
+    std::thread worker([&] {
+        answer = delegate->freeMemoryMB(50);
+        answered = true;
+    });
+    const bool inTime =
+        dvtest::spinUntil([&] { return answered.load(); }, [] { foundation::RunLoop::main().runOnce(); });
+    if (!inTime) {
+        // The worker still waits for the main thread, on this test's stack: nothing sensible can follow.
+        ADD_FAILURE() << "the export's thread got no answer from the main thread";
+        std::abort();
+    }
     worker.join();
     EXPECT_TRUE(*answer);
     EXPECT_EQ(delegate->purgeThread, std::this_thread::get_id());

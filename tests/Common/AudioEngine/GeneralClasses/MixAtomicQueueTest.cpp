@@ -2,9 +2,12 @@
 #include "Common/AudioEngine/GeneralClasses/AudioCommand.h"
 #include "Common/AudioEngine/GeneralClasses/AudioCommandSender.h"
 #include "Common/AudioEngine/GeneralClasses/CommandTextSlots.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,18 +55,29 @@ std::int32_t seqOf(const AudioControlUIEvent& e)
 template <typename T> void stressTwoThreads(std::uint32_t seed, std::int32_t count)
 {
     auto ring = std::make_unique<MixAtomicQueue<T>>(seed);
+    // A ring that loses items leaves the consumer waiting on an empty ring: it gives up (and tells the
+    // producer) rather than hang the program.
+    std::atomic<bool> stalled{false};
     std::thread producer([&] {
         for (std::int32_t i = 0; i < count; ++i) {
             T item;
             stamp(item, i);
-            while (!ring->PushItem(item)) std::this_thread::yield();
+            while (!ring->PushItem(item)) {
+                if (stalled) return;
+                std::this_thread::yield();
+            }
         }
     });
+    const auto giveUp = std::chrono::steady_clock::now() + dvtest::kGiveUpAfter;
     std::int32_t expected = 0;
     std::int32_t wrong = 0;
     while (expected < count) {
         T item;
         if (!ring->PullItem(item)) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                stalled = true;
+                break;
+            }
             std::this_thread::yield();
             continue;
         }
@@ -71,6 +85,7 @@ template <typename T> void stressTwoThreads(std::uint32_t seed, std::int32_t cou
         ++expected;
     }
     producer.join();
+    ASSERT_FALSE(stalled) << "only " << expected << " of " << count << " items came through the ring";
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(ring->GetCount(), 0u);
     T extra;

@@ -1,6 +1,7 @@
 // Start-up of the content database: the rebuild decision, a rebuild's notifications, progress and readiness
 // while the main loop keeps turning, later starts without a rebuild, and shut-down during a rebuild.
 #include "IngestFixture.h"
+#include "tests/support/BoundedWait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -184,7 +185,8 @@ TEST_F(IngestTest, ShutDownDuringARebuildStopsItCleanlyAndTheNextStartRebuilds)
         ASSERT_TRUE(gate.waitUntilReached());
         // The pass resumes only once shut-down has asked it to stop, so it must see the request.
         std::thread opener([&] {
-            while (!manager().isStopping()) std::this_thread::yield();
+            if (!dvtest::spinUntil([] { return manager().isStopping(); }))
+                ADD_FAILURE() << "shut-down never asked the rebuild to stop";
             gate.open();
         });
         manager().shutDown();

@@ -3,6 +3,7 @@
 #include "Common/Core/SoundBrowser/FactoryLibrary/DVFactoryViewModels.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ protected:
     }
     DVNodePtr refreshDirtyData(const DVNodePtr& level, std::size_t) override
     {
-        while (!release) std::this_thread::yield();
+        if (!dvtest::spinUntil([this] { return release.load(); }))
+            ADD_FAILURE() << "the test never let the rebuild of \"" << level->title() << "\" go on";
         return DVPlainTableCellData::createWithTitle(level->title() + " rebuilt");
     }
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/zip/ZipWriter.h"
+#include "tests/support/GlobalQueueWait.h"
 
 #include <cstdlib>
 
@@ -295,8 +296,12 @@ void SoundPackTest::SetUp()
 
 void SoundPackTest::TearDown()
 {
-    // An uninstall tells the registrar on a worker; the registrar goes with this fixture.
-    foundation::dispatch::waitUntilIdleTurningMainLoop(foundation::dispatch::globalQueue());
+    // An uninstall tells the registrar on the global queue, and the database's save answers on the main
+    // queue: both have run before the manager, the registrar and the database go.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "work on the global queue never finished";
+        foundation::RunLoop::main().runFor(0.0);
+    }
     destroyManager();
     database().shutDown();
     foundation::RunLoop::main().runFor(0.0);

@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/GlobalQueueWait.h"
 
 #include <gtest/gtest.h>
 
@@ -193,10 +194,12 @@ protected:
         stage->host.key(Key::Return);
         stage->host.flushAnimations();
     }
-    // The asynchronous save reports on the main run loop.
+    // The asynchronous save runs on the global queue and reports on the main run loop: each turn waits
+    // for the save before it runs the report.
     void settle()
     {
         for (int i = 0; i < 2000 && chooser->createFolder() && !question(); ++i) {
+            if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "the save never finished";
             stage->host.runUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

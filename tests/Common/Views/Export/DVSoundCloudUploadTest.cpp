@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecretStore.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/UiProbe.h"
 
@@ -134,9 +135,12 @@ struct Stage : DialogStage
         }
         return done();
     }
+    // The browser opener and the client's requests run on the global queue and answer on the main one:
+    // each turn waits for the workers before it runs what they handed back.
     void settle()
     {
         for (int i = 0; i < 20; ++i) {
+            if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "work on the global queue never finished";
             host.advance(0.02);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

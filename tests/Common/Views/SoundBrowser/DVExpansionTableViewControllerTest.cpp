@@ -251,6 +251,23 @@ TEST(ArtworkCache, KeepsTheRecentImagesWithinItsBytes)
     }
 }
 
+// Two reads of one file that finish together: the second gets the first one's image, so a cell and the
+// cache never hold different images of one pack; one larger than the whole cache is handed back unkept.
+TEST(ArtworkCache, TheFirstStoredImageOfAPathIsTheOneEveryReadGets)
+{
+    ui::test::HeadlessHost host;
+    const ui::Ref<ui::Image> first = bitmap(10), second = bitmap(10), huge = bitmap(40);
+    DVArtworkCache cache(3 * DVArtworkCache::costOf(*first));
+    EXPECT_EQ(cache.storeUnlessPresent("a", first), first);
+    EXPECT_EQ(cache.storeUnlessPresent("a", second), first);
+    EXPECT_EQ(cache.objectForKey("a"), first);
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.totalBytes(), DVArtworkCache::costOf(*first));
+    EXPECT_EQ(cache.storeUnlessPresent("b", huge), huge);
+    EXPECT_FALSE(cache.objectForKey("b"));
+    EXPECT_FALSE(cache.storeUnlessPresent("c", nullptr));
+}
+
 TEST(ArtworkCache, ServesWorkersAndTheMainThreadTogether)
 {
     ui::test::HeadlessHost host;

@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UiProbe.h"
 
@@ -107,6 +108,7 @@ protected:
     }
     void TearDown() override
     {
+        finishLoading();
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
         if (DVAlertView* alert = shownAlert()) stage->host.tap(*alert->alertView()->okButton());
         stage.reset();
@@ -235,6 +237,17 @@ protected:
         if (DVAlertView* question = shownAlert(); question && !question->isOneButton()) {
             stage->host.tap(*question->alertView()->okButton());
             stage->host.flushAnimations();
+        }
+        finishLoading();
+    }
+    // A saved sample or kit is loaded onto the pad on the global queue, which answers on the main queue:
+    // wait for both, twice (an answer may start more work), before the test looks at the pad, names the
+    // next file or tears the session down under the loader.
+    static void finishLoading()
+    {
+        for (int pass = 0; pass < 2; ++pass) {
+            if (!dvtest::finishGlobalWork()) ADD_FAILURE() << "the pad's loader never finished";
+            for (int turn = 0; turn < 100 && foundation::RunLoop::main().runOnce() > 0; ++turn) {}
         }
     }
     DVAlertView* shownAlert()
