@@ -237,16 +237,21 @@ Queue& globalQueue(Priority priority)
     return *queues[static_cast<std::size_t>(priority)];
 }
 
-void waitUntilIdleTurningMainLoop(Queue& queue)
+bool waitUntilIdleTurningMainLoop(Queue& queue, std::optional<double> limitSeconds)
 {
-    std::atomic<bool> idle{false};
-    std::thread waiter([&] {
+    // The waiting thread owns its flag, so giving up leaves it nothing of this frame to touch.
+    auto idle = std::make_shared<std::atomic<bool>>(false);
+    std::thread([&queue, idle] {
         queue.waitUntilIdle();
-        idle.store(true, std::memory_order_release);
-    });
-    while (!idle.load(std::memory_order_acquire))
+        idle->store(true, std::memory_order_release);
+    }).detach();
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds.value_or(0));
+    while (!idle->load(std::memory_order_acquire)) {
+        if (limitSeconds && std::chrono::steady_clock::now() >= giveUp) return false;
         if (RunLoop::main().runOnce() == 0) std::this_thread::yield();
-    waiter.join();
+    }
+    return true;
 }
 
 struct SerialQueue::State

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace foundation::dispatch {
@@ -36,8 +37,10 @@ Queue& mainQueue();
 Queue& globalQueue(Priority priority = Priority::Default);
 
 // Blocks until every task submitted to `queue` so far has finished, turning the main run loop meanwhile,
-// so tasks that wait on the main queue (sync) can finish too (tests, shutdown). main thread
-void waitUntilIdleTurningMainLoop(Queue& queue);
+// so tasks that wait on the main queue (sync) can finish too (tests, shutdown). With a limit it gives up
+// after that many seconds and answers false; the waiting thread is left to finish on its own, so the queue
+// must outlive it (the global queues do). main thread
+bool waitUntilIdleTurningMainLoop(Queue& queue, std::optional<double> limitSeconds = std::nullopt);
 
 // Runs its tasks one after another, in submission order, on pool threads (never two at once).
 // The destructor waits for the queued tasks to finish.
