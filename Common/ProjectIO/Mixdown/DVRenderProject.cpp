@@ -9,11 +9,11 @@
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 namespace dispatch = foundation::dispatch;
@@ -120,35 +120,59 @@ bool DVRenderProject::prepareForRender()
     return true;
 }
 
-bool DVRenderProject::pollSession(bool& succeeded) const
+// The end of the mixdown as the main thread sees it: a main-loop watch at the poll interval reads the
+// session there (where its outcome changes) and wakes the waiting render at once when the mixdown is over,
+// so the render thread neither sleeps out an interval nor crosses to the main queue to ask.
+struct DVRenderProject::EndWatch
 {
-    bool running = true;
-    dispatch::mainQueue().sync([&] {
-        SessionMgr& s = session();
-        const MixdownRunner::Outcome outcome = s.GetMixdownOutcome();
-        // The mixdown thread hands the engine back just before it shows itself finished: wait for both.
-        running = s.IsRendering() || outcome == MixdownRunner::Outcome::Running;
-        succeeded = outcome == MixdownRunner::Outcome::Succeeded;
-    });
-    return running;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool succeeded = false;
+    foundation::TimerId timer = foundation::kInvalidTimerId;
+};
+
+bool DVRenderProject::checkEnd(EndWatch& watch) const
+{
+    SessionMgr& s = session();
+    const MixdownRunner::Outcome outcome = s.GetMixdownOutcome();
+    // The mixdown thread hands the engine back just before it shows itself finished: wait for both.
+    if (s.IsRendering() || outcome == MixdownRunner::Outcome::Running) return false;
+    {
+        const std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.done = true;
+        watch.succeeded = outcome == MixdownRunner::Outcome::Succeeded;
+    }
+    watch.ended.notify_one();
+    return true;
 }
 
 bool DVRenderProject::render()
 {
     bool started = false;
     const std::string wav = m_intermediateFilePath;
+    const auto watch = std::make_shared<EndWatch>();
     dispatch::mainQueue().sync([&] {
         SessionMgr& s = session();
         started = m_bCurrentScene ? s.RenderCurrentSceneToFile(wav, m_bIncludeTail)
                                   : s.RenderProjectToFile(wav, m_bIncludeTail);
+        if (!started) return;
+        foundation::RunLoop& loop = foundation::RunLoop::main();
+        // The watch keeps the state it signals alive after the woken render has let go of it; the waiting
+        // render keeps this object alive.
+        watch->timer = loop.scheduleTimer(
+            m_pollSeconds, true,
+            [this, watch, &loop] {
+                if (checkEnd(*watch)) loop.invalidateTimer(watch->timer);
+            },
+            foundation::TimerMode::Common);
     });
     bool result = false;
     if (started) {
-        const auto poll = std::chrono::duration<double>(m_pollSeconds);
-        bool succeeded = false;
-        while (pollSession(succeeded)) std::this_thread::sleep_for(poll);
+        std::unique_lock<std::mutex> lock(watch->mutex);
+        watch->ended.wait(lock, [&] { return watch->done; });
         // Success only when the whole WAV is there: a file that could not be created or written fails.
-        result = succeeded;
+        result = watch->succeeded;
     } else {
         foundation::logMessage("Mixdown: the session refused to render (a mixdown is already running)");
     }

@@ -11,7 +11,8 @@ class SessionMgr;
 // One mixdown file of the loaded project: the whole song or only the current scene, with or without the
 // effects tail, as a WAV file or compressed to AAC in an M4A file, in the temporary folder as
 // "<proposedName>.wav" / ".m4a". The session renders the WAV on its mixdown thread; this object waits for
-// the end (asking the session on the main queue once a second), converts when asked to, and reports.
+// the end (the main loop looks at the session once a second and wakes it), converts when asked to, and
+// reports.
 //
 // Made with create() and kept alive by a running render, so a screen may drop it meanwhile. Properties
 // are set on the main thread before starting and read after the end. start() runs the work on a global
@@ -63,15 +64,18 @@ public:
     const std::string& outputFilePath() const { return m_outputFilePath; }
     const std::string& intermediateFilePath() const { return m_intermediateFilePath; }
     bool isRendering() const { return m_isRendering.load(); }
-    // How often render() asks the session whether the mixdown has ended (1 s by default). The command line
-    // and the benchmark ask more often, so a short song does not wait out a second at its end.
+    // How often the main loop looks whether the session's mixdown has ended (1 s by default); the render
+    // waiting for it is woken as soon as it has. The command line and the benchmark look more often, so a
+    // short song does not wait out a second at its end.
     void setPollInterval(double seconds) { m_pollSeconds = seconds; }
 
 private:
     explicit DVRenderProject(SessionMgr* session);
     SessionMgr& session() const;
-    // The session's state, read on the main queue: still rendering, and whether the file is complete.
-    bool pollSession(bool& succeeded) const;
+    struct EndWatch;
+    // Main thread: when the session's mixdown is over, records whether the file is complete and wakes the
+    // waiting render; true then.
+    bool checkEnd(EndWatch& watch) const;
 
     SessionMgr* m_pSession;
     std::string m_proposedName;
