@@ -1,124 +1,37 @@
 #include "app/EngineHost.h"
 
-#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
-#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/SystemStartUp.h"
-#include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
-#include "app/ProjectSamples.h"
+#include "app/HeadlessEngine.h"
+#include "app/MixdownHost.h"
 #include "app/StopSignal.h"
-#include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/TemporaryFiles.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 namespace app {
 
 namespace {
 
-constexpr double kTickSeconds = 0.01;
 constexpr double kWatchSeconds = 0.05;
-constexpr double kContentTimeoutSeconds = 120.0;
-const std::string kMixdownPrefix = "drumvale-mixdown-";
 
-void fail(const char* format, const std::string& value, const char* detail = nullptr)
+// The application's start-up without its window: the same steps in the same order, up to (not including)
+// the project load.
+void startWholeSystem(SessionMgr& session)
 {
-    std::fprintf(stderr, "drumvale: ");
-    std::fprintf(stderr, format, value.c_str());
-    if (detail != nullptr) std::fprintf(stderr, ": %s", detail);
-    std::fputc('\n', stderr);
-}
-
-// The application's start-up without its window (the same steps in the same order), up to (not including)
-// the project load. Undone by the destructor.
-class Engine
-{
-public:
-    Engine()
-    {
-        foundation::RunLoop& loop = foundation::RunLoop::main();
-        m_session = &createSessionMgr();
-        m_tick = loop.scheduleTimer(
-            kTickSeconds, true, [this] { m_session->RunLoop(); }, foundation::TimerMode::Common);
-        Analytics::initialize();
-        // Without the window there is no store to show: the sound-pack manager stays off.
-        DispatcherServices services = DVDispatcher::defaultServices();
-        services.startPackManager = nullptr;
-        services.stopPackManager = nullptr;
-        DVDispatcher::setSharedServices(std::move(services));
-        SystemStartUp().startEngineSystem(*m_session);
-        m_audioRunning = RemoteIO::get().isSessionRunning();
-        if (!m_audioRunning) std::fprintf(stderr, "drumvale: the audio session did not start\n");
-    }
-    ~Engine()
-    {
-        if (m_session->IsPlaying()) m_session->StopPlaying();
-        RemoteIO::get().stopSession(true);
-        foundation::RunLoop::main().invalidateTimer(m_tick);
-        CoreDataManager::sharedInstance().shutDown();
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    // The project load waits for the content database, through which documents find their samples; past
-    // the time-out it goes on without, after a warning.
-    void waitForContent()
-    {
-        if (!foundation::RunLoop::main().runUntil([] { return CoreDataManager::sharedInstance().isReady(); },
-                                                  kContentTimeoutSeconds))
-            std::fprintf(stderr, "drumvale: the content library is not ready; sounds may be missing\n");
-    }
-    SessionMgr& session() { return *m_session; }
-    bool audioRunning() const { return m_audioRunning; }
-
-private:
-    SessionMgr* m_session = nullptr;
-    foundation::TimerId m_tick = foundation::kInvalidTimerId;
-    bool m_audioRunning = false;
-};
-
-double songSeconds(SessionMgr& session)
-{
-    const ProjectData& song = session.GetProjectData();
-    const double beats = static_cast<double>(song.GetProjectMusicLength()) / engine::kMusicTimePerBeat;
-    return beats * 60.0 / std::max(1.0f, song.GetBpm());
-}
-
-std::string lowerExtension(const std::string& path)
-{
-    std::string ext = fs::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
-// Names each sample of the project the content library does not find, one line each; false when the
-// song could not sound at all (samples referred to, none found, no recorded audio).
-bool reportMissingSamples(const std::string& project)
-{
-    ProjectSamples samples;
-    if (!checkProjectSamples(project, samples)) return true; // the load has read it; nothing more to say
-    for (const std::string& reference : samples.missing)
-        std::fprintf(stderr, "drumvale: sample not found: %s\n", reference.c_str());
-    return samples.found > 0 || samples.missing.empty() || samples.hasRecordedAudio;
+    Analytics::initialize();
+    // Without the window there is no store to show: the sound-pack manager stays off.
+    DispatcherServices services = DVDispatcher::defaultServices();
+    services.startPackManager = nullptr;
+    services.stopPackManager = nullptr;
+    DVDispatcher::setSharedServices(std::move(services));
+    SystemStartUp().startEngineSystem(session);
 }
 
 } // namespace
@@ -126,7 +39,7 @@ bool reportMissingSamples(const std::string& project)
 int playSong()
 {
     StopSignal stop;
-    Engine engine;
+    HeadlessEngine engine(startWholeSystem);
     engine.waitForContent();
     SessionMgr& session = engine.session();
     ProjectIO io;
@@ -177,104 +90,6 @@ int playSong()
         return 1;
     }
     std::printf("Saved the working copy.\n");
-    return 0;
-}
-
-int renderMixdown(const std::string& project, const std::string& out, bool tail)
-{
-    const std::string ext = lowerExtension(out);
-    if (ext != ".wav" && ext != ".m4a") {
-        fail("the mixdown file must end in .wav or .m4a: %s", out);
-        return 2;
-    }
-    std::error_code ec;
-    const fs::file_status projectStatus = fs::status(project, ec);
-    if (fs::is_directory(projectStatus)) {
-        fail("cannot read the project %s", project, "it is a folder; name the .dvlprj file inside it");
-        return 1;
-    }
-    if (!fs::is_regular_file(projectStatus) || !std::ifstream(project).good()) {
-        const int error = errno;
-        fail("cannot read the project %s", project,
-             projectStatus.type() == fs::file_type::not_found ? "no such file"
-             : ec                                             ? ec.message().c_str()
-                                                              : std::strerror(error));
-        return 1;
-    }
-    const fs::path outPath = fs::absolute(out, ec);
-    const fs::path folder = outPath.parent_path();
-    const bool outIsFolder = fs::is_directory(outPath, ec);
-    if (outIsFolder || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0) {
-        fail("cannot write %s", out, outIsFolder ? "it is a folder" : "no writable folder there");
-        return 1;
-    }
-    // A mixdown needs no sound card: the render thread only hands the engine over and takes it back.
-    setenv("DRUMVALE_AUDIO_DEVICE", "null", 1);
-
-    StopSignal stop;
-    Engine engine;
-    engine.waitForContent();
-    SessionMgr& session = engine.session();
-    if (!ProjectIO().loadProject(fs::absolute(project).string()) ||
-        session.GetProjectData().GetSceneList().GetNumberOfScenes() == 0) {
-        fail("cannot read the project %s", project, "not a Drumvale project with a song");
-        return 1;
-    }
-    if (!reportMissingSamples(fs::absolute(project).string())) {
-        fail("nothing of %s can sound: none of its samples was found", project);
-        return 1;
-    }
-    // The effects ring out after the song's last bar, as the export screen lets them by default.
-    const double seconds =
-        songSeconds(session) +
-        (tail ? static_cast<double>(Sequencer::kExportTailFrames) / engine::kEngineSampleRate : 0.0);
-
-    // The render file is named after this process; those of mixdowns that were killed are cleared first.
-    foundation::removeTemporariesOfEndedProcesses(ConstStrings::sharedString().tmpPath(), kMixdownPrefix);
-    auto render = DVRenderProject::create(&session);
-    render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
-    render->setIncludeTail(tail);
-    render->setCompressed(ext == ".m4a");
-    render->setPollInterval(0.02);
-    std::optional<bool> result;
-    foundation::RunLoop& loop = foundation::RunLoop::main();
-    if (!render->start([&](bool ok) {
-            result = ok;
-            loop.stop();
-        })) {
-        fail("the mixdown of %s could not start", project);
-        return 1;
-    }
-    const bool tty = ::isatty(STDERR_FILENO) != 0;
-    int shown = -1;
-    const foundation::TimerId progress = loop.scheduleTimer(
-        0.1, true,
-        [&] {
-            if (stop.requested() && render->isRendering()) render->cancel();
-            const int percent = static_cast<int>(session.GetMixdownProgress() * 100.0);
-            // A terminal sees the figure change in place; a log gets a line every quarter.
-            if (percent == shown || (!tty && percent < shown + 25)) return;
-            shown = tty ? percent : percent / 25 * 25;
-            std::fprintf(stderr, tty ? "\rRendering %s: %3d%%" : "Rendering %s: %d%%\n",
-                         fs::path(out).filename().c_str(), percent);
-        },
-        foundation::TimerMode::Common);
-    loop.run();
-    loop.invalidateTimer(progress);
-    if (result.value_or(false) && shown < 100)
-        std::fprintf(stderr, tty ? "\rRendering %s: 100%%" : "Rendering %s: 100%%\n",
-                     fs::path(out).filename().c_str());
-    if (tty) std::fputc('\n', stderr);
-    if (!result.value_or(false)) {
-        fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
-        return 1;
-    }
-    // Written beside the destination and renamed over it: an old file there stays whole until then.
-    if (std::string error; !foundation::moveReplacing(render->outputFilePath(), outPath.string(), &error)) {
-        fail("%s", error);
-        return 1;
-    }
-    std::printf("Wrote %s (%.1f s of audio).\n", out.c_str(), seconds);
     return 0;
 }
 

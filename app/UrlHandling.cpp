@@ -5,7 +5,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,18 +22,6 @@ std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
 }
 
 } // namespace
-
-bool isUrlArgument(const std::string& arg)
-{
-    const std::size_t colon = arg.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(arg[0])))
-        return false;
-    for (std::size_t i = 1; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(arg[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    return true;
-}
 
 std::string urlHandoffSocket()
 {

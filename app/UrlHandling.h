@@ -9,9 +9,6 @@
 
 namespace app {
 
-// True for "scheme:..." arguments (a letter, then letters, digits, "+", "-" or "."), never for options.
-bool isUrlArgument(const std::string& arg);
-
 // The socket through which instances of this sandbox meet.
 std::string urlHandoffSocket();
 

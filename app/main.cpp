@@ -1,181 +1,36 @@
 // drumvale: prepares the sandbox, then plays the working copy or the demo song, or renders a mixdown; with
 // --info it says where the data lives and which device it stands in for.
-#include "Common/Additional/UIDevice+Platform.h"
-#include "Common/Consts/ConstStrings.h"
-#include "Common/Consts/DVAudioSettings.h"
-#include "Common/ProjectIO/ProjectIO.h"
-#include "app/EngineHost.h"
-#include "app/UrlHandling.h"
-#include "app/WindowApp.h"
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/PathUtils.h"
+//
+// This executable links only what the windowless commands need (the engine, documents, the mixdown): it
+// runs a mixdown, --info, --help and --version itself, so they start without loading the interface and
+// network libraries, and replaces itself with drumvale-app beside it, with the same arguments, for
+// everything else.
+#include "app/CommandLine.h"
+#include "app/MixdownHost.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [--info | URL]\n"
-    "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a [--no-tail]\n"
-    "       drumvale [--root DIR] --window [--profile NAME] [--zoom Z] [--pressure]\n"
-    "                [--quick-action record-sample|new-project] [URL]\n"
-    "       drumvale --register-url-handler | --version | --help\n"
-    "  (no option)     plays the working copy, or the demo project, once through; Ctrl-C stops, and\n"
-    "                  the working copy is saved on the way out\n"
-    "  --mixdown PROJECT OUT  renders the song of PROJECT into OUT, a 16-bit WAV or AAC in M4A, with\n"
-    "                  two seconds after its end for the effects to ring out; --no-tail ends it with\n"
-    "                  the song\n"
-    "  --window        opens the program's window (the profile's screen: ipad, ipadpro, iphone4s,\n"
-    "                  iphone5, iphone6, iphone6plus; without --profile the device's: the tablet, or\n"
-    "                  the phone --device names; --zoom scales it, --pressure turns on force)\n"
-    "  --quick-action  a phone's home-screen quick action: record-sample or new-project (opens the\n"
-    "                  window; a phone's unless --profile names one)\n"
-    "  --info          says where the data lives (the demo project and the working copy among it)\n"
-    "                  and which device is stood in for, then exits\n"
-    "  --device NAME   the tablet or phone model whose layout and limits to take, not a sound card\n"
-    "                  (default %s), e.g. iPad6,7 for a large tablet or iPhone7,2 for a phone;\n"
-    "                  DRUMVALE_AUDIO_DEVICE=pulse, alsa, jack or null chooses the sound system\n"
-    "  URL             an address opened with Drumvale (the SoundCloud login's redirect): handed to\n"
-    "                  the Drumvale running with the same data folder\n"
-    "  --register-url-handler  makes this program the desktop's handler of its URL schemes\n"
-    "  --version       prints the program's version\n";
-
-void printUsage(FILE* to)
+// Runs the whole program with this process's arguments; returns only when it could not be started.
+int runFullProgram(const std::vector<char*>& arguments)
 {
-    std::fprintf(to, kUsage, std::string(UIDevicePlatform::kDefaultMachineName).c_str());
-}
-
-// Applies the program's own flags; false (after a message) for anything it does not know.
-struct ProgramArguments
-{
-    bool help = false;
-    bool version = false;
-    bool registerUrlHandler = false;
-    bool info = false;
-    bool mixdown = false;
-    bool mixdownTail = true;
-    std::string project, mixdownFile;
-    std::string url;
-    bool window = false;
-    app::WindowOptions windowOptions;
-};
-
-bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            out.help = true;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            out.version = true;
-        } else if (std::strcmp(arg, "--register-url-handler") == 0) {
-            out.registerUrlHandler = true;
-        } else if (std::strcmp(arg, "--window") == 0) {
-            out.window = true;
-        } else if (std::strcmp(arg, "--pressure") == 0) {
-            out.windowOptions.pressure = true;
-        } else if (std::strcmp(arg, "--profile") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
-            out.windowOptions.profile = argv[++i];
-            out.windowOptions.profileChosen = true;
-        } else if (std::strcmp(arg, "--zoom") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const double zoom = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !(zoom > 0 && zoom <= 4)) {
-                std::fprintf(stderr, "drumvale: --zoom needs a number above 0, at most 4\n");
-                return false;
-            }
-            out.windowOptions.zoom = zoom;
-        } else if (std::strcmp(arg, "--quick-action") == 0 && i + 1 < argc &&
-                   (std::strcmp(argv[i + 1], "record-sample") == 0 ||
-                    std::strcmp(argv[i + 1], "new-project") == 0)) {
-            out.windowOptions.quickAction = argv[++i];
-            out.window = true;
-        } else if (std::strcmp(arg, "--info") == 0) {
-            out.info = true;
-        } else if (std::strcmp(arg, "--mixdown") == 0 && !out.mixdown) {
-            if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0') {
-                std::fprintf(stderr, "drumvale: --mixdown needs a project and an output file\n");
-                return false;
-            }
-            out.mixdown = true;
-            out.project = argv[++i];
-            out.mixdownFile = argv[++i];
-        } else if (std::strcmp(arg, "--no-tail") == 0) {
-            out.mixdownTail = false;
-        } else if (out.url.empty() && app::isUrlArgument(arg)) {
-            out.url = arg;
-        } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
-            UIDevicePlatform::setMachineName(argv[++i]);
-        } else if (std::strncmp(arg, "--device=", 9) == 0 && arg[9] != '\0') {
-            UIDevicePlatform::setMachineName(arg + 9);
-        } else {
-            std::fprintf(stderr, "drumvale: unknown or incomplete argument '%s'\n", arg);
-            return false;
-        }
-    }
-    if (!out.mixdownTail && !out.mixdown) {
-        std::fprintf(stderr, "drumvale: --no-tail goes with --mixdown\n");
-        return false;
-    }
-    return true;
-}
-
-// The user content tree a first start needs: the user library with its six folders and the folder of the
-// autosaved working copy. Existing folders and their contents are left as they are.
-bool createContentFolders()
-{
-    const ConstStrings& cs = ConstStrings::sharedString();
-    const std::string folders[] = {
-        cs.v2UserSamplePath(),
-        cs.userKitPath(),
-        cs.userSoundPath(),
-        cs.userProjectPath(),
-        foundation::appendingPathComponent(cs.userContentPath(), cs.streamTrackPath()),
-        foundation::appendingPathComponent(cs.userContentPath(), cs.unsavedRecordingsPath()),
-        cs.tmpProjectPath(),
-    };
-    for (const std::string& folder : folders) {
-        std::string error;
-        if (!foundation::createDirectories(folder, &error)) {
-            foundation::logMessage("Error: Unable to create directory: %s", error.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-void printWhereDataLives()
-{
-    const ConstStrings& cs = ConstStrings::sharedString();
-    const auto line = [](const char* what, const std::string& path) {
-        std::printf("  %-22s %s\n", what, path.c_str());
-    };
-    std::printf("Drumvale keeps its data under %s\n", foundation::sandboxRootPath().c_str());
-    line("Documents (sharing):", cs.documentsPath());
-    line("Library:", cs.libraryPath());
-    line("User content:", cs.userContentPath());
-    line("Preferences:", foundation::preferencesPath());
-    line("Caches:", foundation::cachesPath());
-    line("Store cache:", cs.appStoreCache());
-    line("Temporary files:", cs.tmpPath());
-    line("Working copy:", cs.tmpProjectFileName());
-    line("Factory content:", cs.factoryContentPath());
-    line("Demo project:",
-         foundation::appendingPathComponent(cs.factoryContentPath(), ProjectIO::kDemoProject));
-    line("Drumvale 1 content:", cs.appGroupUserContentPath().value_or("(none)"));
-
-    const int code = UIDevicePlatform::platform();
-    std::printf("Device %s (model %d): %s layout, %d-frame buffer (%d on Bluetooth), %d voices\n",
-                UIDevicePlatform::platformName().c_str(), code,
-                UIDevicePlatform::isPad() ? "tablet" : "phone", DVAudioSettings::getBufferSize(code),
-                DVAudioSettings::getBluetoothBufferSize(code), DVAudioSettings::getMaxVoices(code));
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string program =
+        (ec ? std::filesystem::path(arguments[0]).parent_path() : self.parent_path()) / app::kFullProgramName;
+    ::execv(program.c_str(), arguments.data());
+    std::fprintf(stderr, "drumvale: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -183,35 +38,30 @@ void printWhereDataLives()
 int main(int argc, char** argv)
 {
     foundation::markMainThread();
+    // The sandbox flags are taken out of argv below; the whole program is handed them as given.
+    const std::vector<char*> arguments(argv, argv + argc + 1);
     if (!foundation::applySandboxArguments(argc, argv)) {
-        printUsage(stderr);
+        app::printUsage(stderr);
         return 2;
     }
-    ProgramArguments args;
-    if (!applyProgramArguments(argc, argv, args)) {
-        printUsage(stderr);
+    app::ProgramArguments args;
+    if (!app::applyProgramArguments(argc, argv, args)) {
+        app::printUsage(stderr);
         return 2;
     }
     if (args.help) {
-        printUsage(stdout);
+        app::printUsage(stdout);
         return 0;
     }
     if (args.version) {
         std::printf("drumvale %s\n", DV_VERSION);
         return 0;
     }
-    if (args.registerUrlHandler) return app::registerUrlHandler(argv[0]);
-    if (!foundation::createSandboxFolders() || !createContentFolders()) return 1;
-    if (args.window) {
-        args.windowOptions.url = args.url;
-        return app::runWindow(args.windowOptions);
-    }
-    if (!args.url.empty()) return app::openUrlFromCommandLine(args.url);
+    if (!args.windowless()) return runFullProgram(arguments);
+    if (!foundation::createSandboxFolders() || !app::createContentFolders()) return 1;
     if (args.info) {
-        printWhereDataLives();
+        app::printWhereDataLives();
         return 0;
     }
-    if (args.mixdown) return app::renderMixdown(args.project, args.mixdownFile, args.mixdownTail);
-    const std::unique_ptr<net::UrlHandoffListener> urlListener = app::startUrlListener();
-    return app::playSong();
+    return app::renderMixdown(args.project, args.mixdownFile, args.mixdownTail);
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The program's command line, shared by its two executables: `drumvale` runs the windowless commands that
+// need no interface or network library (the mixdown, --info, --help, --version) itself and hands every
+// other one, with the same arguments, to `drumvale-app` beside it, which runs them all. Main thread.
+#include "app/WindowApp.h"
+
+#include <cstdio>
+#include <string>
+
+namespace app {
+
+// The file name of the executable with the window, the player and the URL handling, beside `drumvale`.
+inline constexpr const char* kFullProgramName = "drumvale-app";
+
+struct ProgramArguments
+{
+    bool help = false;
+    bool version = false;
+    bool registerUrlHandler = false;
+    bool info = false;
+    bool mixdown = false;
+    bool mixdownTail = true;
+    std::string project, mixdownFile;
+    std::string url;
+    bool window = false;
+    WindowOptions windowOptions;
+
+    // What `drumvale` itself runs: --info or a mixdown, with no window, URL or handler registration asked.
+    bool windowless() const { return !registerUrlHandler && !window && url.empty() && (info || mixdown); }
+};
+
+// True for "scheme:..." arguments (a letter, then letters, digits, "+", "-" or "."), never for options.
+bool isUrlArgument(const std::string& arg);
+
+void printUsage(std::FILE* to);
+// Applies the program's own flags (after the sandbox's); false, after a message, for anything it does not
+// know.
+bool applyProgramArguments(int argc, char** argv, ProgramArguments& out);
+
+// The user content tree a first start needs: the user library with its six folders and the folder of the
+// autosaved working copy. Existing folders and their contents are left as they are.
+bool createContentFolders();
+
+// --info: where the data lives and which device is stood in for.
+void printWhereDataLives();
+
+} // namespace app
