@@ -34,6 +34,7 @@ namespace app {
 namespace {
 
 const std::string kMixdownPrefix = "drumvale-mixdown-";
+constexpr double kMixdownStepSeconds = 0.001;
 
 void fail(const char* format, const std::string& value, const char* detail = nullptr)
 {
@@ -139,9 +140,13 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
     render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
     render->setIncludeTail(tail);
     render->setCompressed(ext == ".m4a");
-    render->setPollInterval(0.001);
+    // The main loop looks for the end as often as the session plans the mixdown ahead (every millisecond);
+    // on a grid of that step, the planning, the end watch, the tick and the progress line share their
+    // wake-ups instead of each waking the process on its own.
+    render->setPollInterval(kMixdownStepSeconds);
     std::optional<bool> result;
     foundation::RunLoop& loop = foundation::RunLoop::main();
+    loop.setTimerGrid(kMixdownStepSeconds);
     if (!render->start([&](bool ok) {
             result = ok;
             loop.stop();
