@@ -2,8 +2,6 @@
 // The program's command line, shared by its two executables: `drumvale` runs the windowless commands that
 // need no interface or network library (the mixdown, --info, --help, --version) itself and hands every
 // other one, with the same arguments, to `drumvale-app` beside it, which runs them all. Main thread.
-#include "app/WindowApp.h"
-
 #include <cstdio>
 #include <string>
 
@@ -11,6 +9,18 @@ namespace app {
 
 // The file name of the executable with the window, the player and the URL handling, beside `drumvale`.
 inline constexpr const char* kFullProgramName = "drumvale-app";
+
+// How --window opens the program's window.
+struct WindowOptions
+{
+    std::string profile = "ipad"; // a device profile name
+    bool profileChosen = false;   // given on the command line (else the device setting's, and a quick
+                                  // action picks a phone)
+    double zoom = 0;              // 0: fit the display
+    bool pressure = false;
+    std::string quickAction; // "record-sample" or "new-project"
+    std::string url;         // opened once the window runs
+};
 
 struct ProgramArguments
 {
