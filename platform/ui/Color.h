@@ -19,6 +19,10 @@ struct Color
     double blue = 0;
     double alpha = 1;
 
+    // Spelled out so that Color(r, g, b) also compiles where parenthesised aggregate initialisation does not.
+    constexpr Color() = default;
+    constexpr Color(double r, double g, double b = 0, double a = 1) : red(r), green(g), blue(b), alpha(a) {}
+
     bool operator==(const Color&) const = default;
 
     static Color fromWhite(double white, double alpha = 1) { return {white, white, white, alpha}; }

@@ -10,6 +10,10 @@ struct Point
     double x = 0;
     double y = 0;
 
+    // Spelled out so that Point(x, y) also compiles where parenthesised aggregate initialisation does not.
+    constexpr Point() = default;
+    constexpr Point(double x_, double y_) : x(x_), y(y_) {}
+
     bool operator==(const Point&) const = default;
 };
 
@@ -17,6 +21,9 @@ struct Size
 {
     double width = 0;
     double height = 0;
+
+    constexpr Size() = default;
+    constexpr Size(double width_, double height_) : width(width_), height(height_) {}
 
     bool operator==(const Size&) const = default;
 };

@@ -181,7 +181,7 @@ void DVGroupButtonsPanelViewController::viewDidLoad()
     auto& centre = foundation::NotificationCenter::defaultCenter();
     const auto on = [this, &centre](const char* name, auto handler) {
         centre.addObserver(
-            name, [this, handler](const foundation::Notification& n) { handler(n); }, this);
+            name, [handler](const foundation::Notification& n) { handler(n); }, this);
     };
     on(patterneditnote::kPatternEditDidActivate, [this](const auto&) { showEditOverlay(); });
     on(patterneditnote::kPatternEditDidDeactivate, [this](const auto&) { hideEditOverlay(); });
@@ -320,8 +320,8 @@ void DVGroupButtonsPanelViewController::autoRefresh()
     for (int i = 0; i < kGroupCount; ++i) {
         DVGroupButton* button = groupButtons_[static_cast<std::size_t>(i)];
         button->setType(static_cast<int>(g_sessionMgr->GetGroupMode(i)));
-        button->setGroupButtonState(g_sessionMgr->GetGroupMute(i) ? DVGroupButton::kStateMuted
-                                                                  : DVGroupButton::kStateNormal);
+        button->setGroupButtonState(g_sessionMgr->GetGroupMute(i) ? DVGroupButton::kGroupMuted
+                                                                  : DVGroupButton::kGroupNormal);
     }
     activateButtonAtIndex(ProjectInfo::get().getCurrentGroup());
 }
@@ -386,7 +386,7 @@ void DVGroupButtonsPanelViewController::updateGroupButtons()
     if (g_sessionMgr == nullptr) return;
     for (int i = 0; i < kGroupCount; ++i)
         groupButtons_[static_cast<std::size_t>(i)]->setGroupButtonState(
-            g_sessionMgr->GetGroupMute(i) ? DVGroupButton::kStateMuted : DVGroupButton::kStateNormal);
+            g_sessionMgr->GetGroupMute(i) ? DVGroupButton::kGroupMuted : DVGroupButton::kGroupNormal);
 }
 
 void DVGroupButtonsPanelViewController::flashButtons()

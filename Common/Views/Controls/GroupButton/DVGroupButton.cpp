@@ -95,7 +95,7 @@ void DVGroupButton::setName(const std::string& name)
 
 void DVGroupButton::setIsEmptyGroup(bool empty)
 {
-    if (empty) groupButtonState_ = kStateEmpty;
+    if (empty) groupButtonState_ = kGroupEmpty;
 }
 
 void DVGroupButton::setOn(bool on)
@@ -151,12 +151,12 @@ void DVGroupButton::refreshBackgroundImage()
     selectionImageView_->setHidden(!groupButtonSelected_);
     const ui::Rect frame{0, 0, bounds().width(), bounds().height()};
     switch (groupButtonState_) {
-    case kStateNormal:
+    case kGroupNormal:
         backgroundView_->setImage(groupButtonSelected_ ? bgImageSelected_ : bgImageDim_);
         name_->setTextColor(UIColorDVAdditional::groupButtonTextColorMuted());
         name_->setAlpha(selectionAlpha());
         break;
-    case kStateMuted:
+    case kGroupMuted:
         // The mute backgrounds carry no group colour and are drawn afresh on each refresh.
         backgroundView_->setImage(groupButtonSelected_
                                       ? DVDrawing::imageOfGroupButtonMuteActiveWithPadFrame(frame)
@@ -164,7 +164,7 @@ void DVGroupButton::refreshBackgroundImage()
         name_->setTextColor(UIColorDVAdditional::groupButtonTextColorMuted());
         name_->setAlpha(selectionAlpha());
         break;
-    case kStateEmpty:
+    case kGroupEmpty:
         backgroundView_->setImage(nullptr);
         name_->setTextColor(UIColorDVAdditional::groupButtonTextColor());
         break;

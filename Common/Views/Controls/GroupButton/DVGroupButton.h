@@ -17,7 +17,7 @@ class DVGroupButton : public ui::Button
 {
 public:
     enum Type : int { kTypePads = 0, kTypeKeys = 1, kTypeAudio = 2 };
-    enum State : int { kStateNormal = 0, kStateMuted = 1, kStateEmpty = 2 };
+    enum State : int { kGroupNormal = 0, kGroupMuted = 1, kGroupEmpty = 2 };
     static constexpr double kFlashLength = 0.2;
     static constexpr double kSelectedAlpha = 0.95;
     static constexpr double kUnselectedAlpha = 0.6;
@@ -33,7 +33,7 @@ public:
     bool groupButtonSelected() const { return groupButtonSelected_; }
     void setGroupButtonSelected(bool selected) { groupButtonSelected_ = selected; }
     void setName(const std::string& name);
-    bool isEmptyGroup() const { return groupButtonState_ == kStateEmpty; }
+    bool isEmptyGroup() const { return groupButtonState_ == kGroupEmpty; }
     // YES marks the group empty without a refresh; NO changes nothing.
     void setIsEmptyGroup(bool empty);
     // The sounding background, as the owner polls it.
@@ -81,5 +81,5 @@ private:
     ui::Ref<ui::ImageView> selectionImageView_;
     ui::Ref<ui::Label> name_;
     bool groupButtonSelected_ = false;
-    int groupButtonState_ = kStateNormal;
+    int groupButtonState_ = kGroupNormal;
 };

@@ -265,7 +265,7 @@ void DVPadsViewController::observe()
     auto& centre = foundation::NotificationCenter::defaultCenter();
     const auto on = [this, &centre](const char* name, auto handler) {
         centre.addObserver(
-            name, [this, handler](const foundation::Notification& n) { handler(n); }, this);
+            name, [handler](const foundation::Notification& n) { handler(n); }, this);
     };
     on(padsnote::kPatternStepModeSwitch, [this](const auto&) { stepModeSwitch(); });
     on(sessionnote::kPatternStepModeDidDeactivate, [this](const auto&) { stepModeOff(); });

@@ -217,7 +217,7 @@ TEST_F(Panel, MutedAndSelectedGroupsNeverFlashAndTheSelectedGroupsFlagIsLeftToIt
         EXPECT_FALSE(lit(0));
         EXPECT_FALSE(lit(2));
     }
-    EXPECT_EQ(button(2).groupButtonState(), DVGroupButton::kStateMuted);
+    EXPECT_EQ(button(2).groupButtonState(), DVGroupButton::kGroupMuted);
     EXPECT_TRUE(channel(0, 3).getShouldNoteBeFlashed())
         << "only the pads page reads the selected group's flag";
 }

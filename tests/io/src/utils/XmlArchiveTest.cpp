@@ -162,10 +162,11 @@ void checkNumberTable()
 
 } // namespace
 
-// glibc keeps the search path of a locale loaded through LOCPATH for the life of the process.
+// glibc keeps the search path of a locale loaded through LOCPATH for the life of the process. The
+// pattern matches the frame as either runtime names it (__argz_add_sep or argz_add_sep).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
 
 TEST(XmlArchive, NumberFormatsAreFixedInTheCLocale)

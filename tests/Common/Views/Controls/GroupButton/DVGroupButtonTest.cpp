@@ -64,11 +64,11 @@ TEST_F(GroupButtonTest, EachStateShowsItsBackgroundOutlineAndLetter)
     const Color grey = UIColorDVAdditional::groupButtonTextColorMuted();
     const Color dark = UIColorDVAdditional::groupButtonTextColor();
     const Case cases[] = {
-        {"normal", DVGroupButton::kStateNormal, false, false, 0.6, grey},
-        {"normal selected", DVGroupButton::kStateNormal, true, true, 0.95, grey},
-        {"muted", DVGroupButton::kStateMuted, false, false, 0.6, grey},
-        {"muted selected", DVGroupButton::kStateMuted, true, true, 0.95, grey},
-        {"empty", DVGroupButton::kStateEmpty, false, false, 0.6, dark},
+        {"normal", DVGroupButton::kGroupNormal, false, false, 0.6, grey},
+        {"normal selected", DVGroupButton::kGroupNormal, true, true, 0.95, grey},
+        {"muted", DVGroupButton::kGroupMuted, false, false, 0.6, grey},
+        {"muted selected", DVGroupButton::kGroupMuted, true, true, 0.95, grey},
+        {"empty", DVGroupButton::kGroupEmpty, false, false, 0.6, dark},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +77,9 @@ TEST_F(GroupButtonTest, EachStateShowsItsBackgroundOutlineAndLetter)
         EXPECT_EQ(!button->selectionImageView().isHidden(), c.outline);
         EXPECT_DOUBLE_EQ(button->typeImageView().alpha(), c.alpha);
         EXPECT_TRUE(uiprobe::near(button->nameLabel().textColor(), c.letter));
-        if (c.state == DVGroupButton::kStateNormal)
+        if (c.state == DVGroupButton::kGroupNormal)
             EXPECT_EQ(shown(), c.selected ? button->bgImageSelected() : button->bgImageDim());
-        else if (c.state == DVGroupButton::kStateMuted) {
+        else if (c.state == DVGroupButton::kGroupMuted) {
             ASSERT_NE(shown(), nullptr);
             EXPECT_NE(shown(), button->bgImageSelected());
             EXPECT_NE(shown(), button->bgImageDim());
@@ -120,13 +120,13 @@ TEST_F(GroupButtonTest, ASelectionOrStateChangeClearsTheSoundingFlagAndTheSameVa
     const Case cases[] = {
         {"select", [](DVGroupButton& b) { b.setSelected(true); }, true},
         {"same selection", [](DVGroupButton& b) { b.setSelected(false); }, false},
-        {"mute", [](DVGroupButton& b) { b.setGroupButtonState(DVGroupButton::kStateMuted); }, true},
-        {"same state", [](DVGroupButton& b) { b.setGroupButtonState(DVGroupButton::kStateNormal); }, false},
+        {"mute", [](DVGroupButton& b) { b.setGroupButtonState(DVGroupButton::kGroupMuted); }, true},
+        {"same state", [](DVGroupButton& b) { b.setGroupButtonState(DVGroupButton::kGroupNormal); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         button->setSelected(false);
-        button->setGroupButtonState(DVGroupButton::kStateNormal);
+        button->setGroupButtonState(DVGroupButton::kGroupNormal);
         button->setOn(true);
         c.change(*button);
         EXPECT_EQ(button->flashState() == 0, c.cleared);
