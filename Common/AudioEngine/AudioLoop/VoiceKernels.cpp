@@ -123,9 +123,9 @@ __attribute__((target("avx2"))) inline __m256i permutedPairs(const std::int16_t*
     const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
     const __m256i word = _mm256_srli_epi32(index, 1);
     const __m256 oddLanes = _mm256_castsi256_ps(_mm256_slli_epi32(index, 31));
-    return _mm256_castps_si256(
-        _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, word)),
-                         _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, word)), oddLanes));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, word)),
+                                                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, word)),
+                                                oddLanes));
 }
 
 // Eight samples side by side, widened.
@@ -163,7 +163,8 @@ __attribute__((target("avx2"))) void interpolateVector(const std::int16_t* left,
     } else if (step <= kLargestPermuteStep) {
         // The last sample the stretch reads; blocks whose 17 samples would pass it are gathered below.
         const std::size_t lastRead =
-            static_cast<std::size_t>((pos + Pos20_12{step} * static_cast<Pos20_12>(frames - 1)) >> kFractionBits) +
+            static_cast<std::size_t>((pos + Pos20_12{step} * static_cast<Pos20_12>(frames - 1)) >>
+                                     kFractionBits) +
             1;
         for (; n < frames; n += 8, pos += advance) {
             const auto j = static_cast<std::size_t>(pos >> kFractionBits);
