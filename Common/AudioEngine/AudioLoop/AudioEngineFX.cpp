@@ -2,6 +2,9 @@
 // arithmetic except the reverb, which converts to float per buffer.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 
+#include "Common/AudioEngine/AudioLoop/EffectKernels.h"
+#include "Common/AudioEngine/AudioLoop/VoiceKernels.h"
+
 #include "Common/AudioEngine/GeneralClasses/FixedPoint.h"
 #include "dsp/GaloisReverb.h"
 
@@ -486,19 +489,8 @@ bool AudioEngine::runEffect(unsigned si, int n) noexcept
             // Both taps read the same frame, so the crossfade adds nothing and the tap is the line's
             // value halved and doubled twice; no frame reads what this buffer writes. The same sums,
             // without the 128-bit product, frame after frame.
-            const auto d = static_cast<std::uint32_t>(s.delayCurrent);
-            const std::int64_t feedback = s.feedbackGain;
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t wi = (w + static_cast<std::uint32_t>(i)) & mask;
-                const std::uint32_t ri = (wi - d) & mask;
-                const auto ui = static_cast<std::size_t>(i);
-                const std::int64_t oL = (std::int64_t{line[2 * ri]} >> 1) * 4;
-                const std::int64_t oR = (std::int64_t{line[2 * ri + 1]} >> 1) * 4;
-                line[2 * wi] = sat32(inL[ui] + round32(oL * feedback));
-                line[2 * wi + 1] = sat32(inR[ui] + round32(oR * feedback));
-                out[0][ui] = sat32(oL);
-                out[1][ui] = sat32(oR);
-            }
+            effect_kernels::delayAtRest(line, w, static_cast<std::uint32_t>(s.delayCurrent), s.feedbackGain,
+                                        inL.data(), inR.data(), out[0].data(), out[1].data(), n);
             s.crossfadePos = static_cast<std::int32_t>(std::min<std::int64_t>(
                 std::int64_t{s.crossfadePos} + std::int64_t{s.crossfadeStep} * n, INT32_MAX));
             w = (w + static_cast<std::uint32_t>(n)) & mask;
@@ -652,13 +644,9 @@ void AudioEngine::processEffects(int n) noexcept
         const bool sounded = runEffect(si, n);
         if (s.wetDelta == 0) {
             if (!sounded) continue; // adds round32(0) = 0
-            // No ramp: every frame of the buffer takes the same wet gain.
-            const std::int64_t wet = s.wet;
-            for (int i = 0; i < n; ++i) {
-                const auto ui = static_cast<std::size_t>(i);
-                fixed::busAdd(dryL[ui], round32(std::int64_t{m_fxOut[0][ui]} * wet));
-                fixed::busAdd(dryR[ui], round32(std::int64_t{m_fxOut[1][ui]} * wet));
-            }
+            // No ramp: every frame of the buffer takes the same wet gain, as a voice's held gains do.
+            voice_kernels::mixHeld(dryL.data(), dryR.data(), m_fxOut[0].data(), m_fxOut[1].data(), s.wet,
+                                   s.wet, n);
             continue;
         }
         for (int i = 0; i < n; ++i) {
