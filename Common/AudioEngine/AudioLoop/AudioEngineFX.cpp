@@ -519,22 +519,11 @@ bool AudioEngine::runEffect(unsigned si, int n) noexcept
         break;
     }
     case Audio::kFXChorus: {
-        constexpr std::uint32_t mask = engine::kChorusLineFrames - 1;
-        for (int i = 0; i < n; ++i) {
-            for (int side = 0; side < 2; ++side) {
-                s.modDelay[side] = rampTowards(s.modDelay[side], s.modDelta[side], s.modEnd[side]);
-                const std::uint32_t d = static_cast<std::uint32_t>(s.modDelay[side]);
-                const std::uint32_t k = d >> 20;
-                const std::int64_t f = d & 0xFFFFF;
-                const std::int64_t a = line[2 * ((w - k) & mask) + side];
-                const std::int64_t b = line[2 * ((w - k - 1) & mask) + side];
-                const std::int64_t v = a * (std::int64_t{1} << 20) + (b - a) * f;
-                out[side][static_cast<std::size_t>(i)] = sat32((v >> 21) * 2);
-            }
-            w = (w + 1) & mask;
-            line[2 * w] = inL[static_cast<std::size_t>(i)];
-            line[2 * w + 1] = inR[static_cast<std::size_t>(i)];
-        }
+        effect_kernels::Sweep sweep[2];
+        for (int side = 0; side < 2; ++side)
+            sweep[side] = {s.modDelay[side], s.modDelta[side], s.modEnd[side]};
+        w = effect_kernels::chorus(line, w, sweep, inL.data(), inR.data(), out[0].data(), out[1].data(), n);
+        for (int side = 0; side < 2; ++side) s.modDelay[side] = sweep[side].delay;
         break;
     }
     case Audio::kFXFlanger: {

@@ -5,6 +5,8 @@
 #include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
 #include "Common/AudioEngine/GeneralClasses/FixedPoint.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define DV_EFFECT_KERNELS_AVX2 1
@@ -24,6 +26,46 @@ inline void delayFrame(std::int32_t* line, std::uint32_t wi, std::uint32_t ri, s
     line[2 * wi + 1] = fixed::sat32(inR + fixed::round32(oR * feedback));
     outL = fixed::sat32(oL);
     outR = fixed::sat32(oR);
+}
+
+constexpr std::uint32_t kChorusMask = engine::kChorusLineFrames - 1;
+
+// One frame of the sweep: subtract delta, stop at end.
+inline std::int32_t sweepOn(const Sweep& s, std::int32_t value) noexcept
+{
+    const std::int64_t next = std::int64_t{value} - s.delta;
+    if (s.delta > 0) return static_cast<std::int32_t>(std::max<std::int64_t>(next, s.end));
+    if (s.delta < 0) return static_cast<std::int32_t>(std::min<std::int64_t>(next, s.end));
+    return value;
+}
+
+// The chorus output of one side at write index wi for the delay d.
+inline std::int32_t chorusTap(const std::int32_t* line, std::uint32_t wi, std::uint32_t d, int side) noexcept
+{
+    const std::uint32_t k = d >> 20;
+    const std::int64_t f = d & 0xFFFFF;
+    const std::int64_t a = line[2 * ((wi - k) & kChorusMask) + static_cast<std::uint32_t>(side)];
+    const std::int64_t b = line[2 * ((wi - k - 1) & kChorusMask) + static_cast<std::uint32_t>(side)];
+    const std::int64_t v = a * (std::int64_t{1} << 20) + (b - a) * f;
+    return fixed::sat32((v >> 21) * 2);
+}
+
+// Frame after frame, each reading the line before writing its input.
+std::uint32_t chorusFrames(std::int32_t* line, std::uint32_t w, Sweep sweep[2], const std::int32_t* inL,
+                           const std::int32_t* inR, std::int32_t* outL, std::int32_t* outR,
+                           int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            sweep[side].delay = sweepOn(sweep[side], sweep[side].delay);
+            (side == 0 ? outL : outR)[i] =
+                chorusTap(line, w, static_cast<std::uint32_t>(sweep[side].delay), side);
+        }
+        w = (w + 1) & kChorusMask;
+        line[2 * w] = inL[i];
+        line[2 * w + 1] = inR[i];
+    }
+    return w;
 }
 
 #if DV_EFFECT_KERNELS_AVX2
@@ -89,6 +131,72 @@ __attribute__((target("avx2"))) void delayAtRestVector(std::int32_t* line, std::
     }
 }
 
+// One side of the eight line frames from `at` on (interleaved), in order.
+__attribute__((target("avx2"))) inline __m256i sideOfEight(const std::int32_t* at, __m256i pick) noexcept
+{
+    const __m256i lo =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), pick);
+    const __m256i hi =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8)), pick);
+    return _mm256_permute2x128_si256(lo, hi, 0x20);
+}
+
+// Eight frames of one side whose taps all sit the same k frames back: a is the side's value at line frames
+// p .. p + 7 and b at p - 1 .. p + 6. With g = 2^20 - f, v = a x g + b x f is the same sum; |v| <= 2^51,
+// so (v >> 21) x 2 never saturates, and its low 32 bits are bits 21..52 of v, doubled.
+__attribute__((target("avx2"))) inline void chorusEight(const std::int32_t* line, std::uint32_t p, int side,
+                                                        const std::int32_t* delays,
+                                                        std::int32_t* out) noexcept
+{
+    const __m256i pick = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), _mm256_set1_epi32(side));
+    const __m256i a = sideOfEight(line + 2 * p, pick);
+    const __m256i b = sideOfEight(line + 2 * (p - 1), pick);
+    const __m256i f = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(delays)),
+                                       _mm256_set1_epi32(0xFFFFF));
+    const __m256i g = _mm256_sub_epi32(_mm256_set1_epi32(1 << 20), f);
+    const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(a, g), _mm256_mul_epi32(b, f));
+    const __m256i odd =
+        _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(g, 32)),
+                         _mm256_mul_epi32(_mm256_srli_epi64(b, 32), _mm256_srli_epi64(f, 32)));
+    const __m256i v = _mm256_blend_epi32(_mm256_srli_epi64(even, 21), _mm256_slli_epi64(odd, 11), 0xAA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_slli_epi32(v, 1));
+}
+
+// The chorus when no frame reads a line frame that a later frame of the call writes: then every input
+// can be written first, and each side's taps read afterwards, eight frames at a time wherever the eight
+// sit the same k back without wrapping.
+__attribute__((target("avx2"))) void chorusAfterWrites(std::int32_t* line, std::uint32_t w, Sweep sweep[2],
+                                                       const std::int32_t* inL, const std::int32_t* inR,
+                                                       std::int32_t* outL, std::int32_t* outR,
+                                                       int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i) {
+        const std::uint32_t wi = (w + 1 + static_cast<std::uint32_t>(i)) & kChorusMask;
+        line[2 * wi] = inL[i];
+        line[2 * wi + 1] = inR[i];
+    }
+    for (int side = 0; side < 2; ++side) {
+        std::int32_t* out = side == 0 ? outL : outR;
+        Sweep& s = sweep[side];
+        alignas(32) std::int32_t delays[8];
+        for (int i = 0; i < frames; i += 8) {
+            const int count = std::min(8, frames - i);
+            for (int j = 0; j < count; ++j) delays[j] = s.delay = sweepOn(s, s.delay);
+            const std::uint32_t wi = w + static_cast<std::uint32_t>(i);
+            const std::uint32_t k = static_cast<std::uint32_t>(delays[0]) >> 20;
+            const std::uint32_t p = (wi - k) & kChorusMask;
+            if (count == 8 && static_cast<std::uint32_t>(delays[7]) >> 20 == k && p >= 1 &&
+                p + 7 <= kChorusMask) {
+                chorusEight(line, p, side, delays, out + i);
+                continue;
+            }
+            for (int j = 0; j < count; ++j)
+                out[i + j] = chorusTap(line, wi + static_cast<std::uint32_t>(j),
+                                       static_cast<std::uint32_t>(delays[j]), side);
+        }
+    }
+}
+
 #endif // DV_EFFECT_KERNELS_AVX2
 
 } // namespace
@@ -107,6 +215,34 @@ void delayAtRest(std::int32_t* line, std::uint32_t w, std::uint32_t delay, std::
         const std::uint32_t wi = (w + static_cast<std::uint32_t>(i)) & kDelayMask;
         delayFrame(line, wi, (wi - delay) & kDelayMask, feedback, inL[i], inR[i], outL[i], outR[i]);
     }
+}
+
+std::uint32_t chorus(std::int32_t* line, std::uint32_t w, Sweep sweep[2], const std::int32_t* inL,
+                     const std::int32_t* inR, std::int32_t* outL, std::int32_t* outR, int frames) noexcept
+{
+#if DV_EFFECT_KERNELS_AVX2
+    if (voice_kernels::vectorized() && frames > 0) {
+        // The sweeps move one way from their first frame on, so the farthest tap is at the first or the
+        // last frame; a delay below zero reads as a tap beyond the line and takes the frame loop.
+        bool fits = true;
+        for (int side = 0; side < 2 && fits; ++side) {
+            const std::int32_t first = sweepOn(sweep[side], sweep[side].delay);
+            std::int32_t last = first;
+            const std::int64_t moved = std::int64_t{first} - std::int64_t{sweep[side].delta} * (frames - 1);
+            if (sweep[side].delta > 0)
+                last = static_cast<std::int32_t>(std::max<std::int64_t>(moved, sweep[side].end));
+            if (sweep[side].delta < 0)
+                last = static_cast<std::int32_t>(std::min<std::int64_t>(moved, sweep[side].end));
+            const std::int32_t farthest = std::max(first, last) >> 20;
+            fits = std::min(first, last) >= 0 && farthest + frames + 2 <= engine::kChorusLineFrames;
+        }
+        if (fits) {
+            chorusAfterWrites(line, w, sweep, inL, inR, outL, outR, frames);
+            return (w + static_cast<std::uint32_t>(frames)) & kChorusMask;
+        }
+    }
+#endif
+    return chorusFrames(line, w, sweep, inL, inR, outL, outR, frames);
 }
 
 } // namespace effect_kernels

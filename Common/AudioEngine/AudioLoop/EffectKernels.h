@@ -15,4 +15,19 @@ void delayAtRest(std::int32_t* line, std::uint32_t w, std::uint32_t delay, std::
                  const std::int32_t* inL, const std::int32_t* inR, std::int32_t* outL, std::int32_t* outR,
                  int frames) noexcept;
 
+// One side's modulated delay: where it is, how much it moves each frame and where it stops (a ramp that
+// subtracts delta per frame, clamped at end).
+struct Sweep
+{
+    std::int32_t delay = 0, delta = 0, end = 0;
+};
+
+// The chorus: `frames` frames over an interleaved stereo line of 2,048 frames from write index w. Per frame
+// and side the sweep moves on; with d its delay in 11.20 frames, k = d >> 20 and f its fraction, the
+// output is sat32((v >> 21) x 2) with v = a x 2^20 + (b - a) x f, a the frame k before w and b the one
+// before that; then w moves on and the frame's input is written there. Returns the new write index; the
+// sweeps end where the frames leave them.
+std::uint32_t chorus(std::int32_t* line, std::uint32_t w, Sweep sweep[2], const std::int32_t* inL,
+                     const std::int32_t* inR, std::int32_t* outL, std::int32_t* outR, int frames) noexcept;
+
 } // namespace effect_kernels

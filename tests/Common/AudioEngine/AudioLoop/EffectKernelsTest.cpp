@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -91,6 +92,95 @@ TEST(EffectKernels, DelayAtRestMatchesFrameByFrameLoop)
             EXPECT_EQ(gotR, wantR);
             EXPECT_TRUE(got == want) << "the line differs";
         }
+    }
+}
+
+// The chorus frame by frame: the sweep moves, both taps read, then the write index moves and takes the input.
+std::uint32_t chorusReference(std::vector<std::int32_t>& line, std::uint32_t w,
+                              effect_kernels::Sweep sweep[2], const std::vector<std::int32_t>& inL,
+                              const std::vector<std::int32_t>& inR, std::vector<std::int32_t>& outL,
+                              std::vector<std::int32_t>& outR, int frames)
+{
+    constexpr std::uint32_t mask = engine::kChorusLineFrames - 1;
+    for (int i = 0; i < frames; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        for (int side = 0; side < 2; ++side) {
+            effect_kernels::Sweep& s = sweep[side];
+            const std::int64_t next = std::int64_t{s.delay} - s.delta;
+            if (s.delta > 0) s.delay = static_cast<std::int32_t>(std::max<std::int64_t>(next, s.end));
+            if (s.delta < 0) s.delay = static_cast<std::int32_t>(std::min<std::int64_t>(next, s.end));
+            const auto d = static_cast<std::uint32_t>(s.delay);
+            const std::uint32_t k = d >> 20;
+            const std::int64_t f = d & 0xFFFFF;
+            const std::int64_t a = line[2 * ((w - k) & mask) + static_cast<std::uint32_t>(side)];
+            const std::int64_t b = line[2 * ((w - k - 1) & mask) + static_cast<std::uint32_t>(side)];
+            const std::int64_t v = a * (std::int64_t{1} << 20) + (b - a) * f;
+            (side == 0 ? outL : outR)[ui] = sat32((v >> 21) * 2);
+        }
+        w = (w + 1) & mask;
+        line[2 * w] = inL[ui];
+        line[2 * w + 1] = inR[ui];
+    }
+    return w;
+}
+
+TEST(EffectKernels, ChorusMatchesFrameByFrameLoop)
+{
+    constexpr std::int32_t kFrame = 1 << 20; // one frame of delay
+    struct Case
+    {
+        const char* name;
+        std::uint32_t w;
+        effect_kernels::Sweep left, right;
+        int frames;
+    };
+    const auto cases = std::to_array<Case>({
+        {"held, whole eights", 100, {30 * kFrame + 5, 0, 0}, {700 * kFrame, 0, 0}, 1024},
+        {"held, no delay", 9, {0, 0, 0}, {kFrame - 1, 0, 0}, 64},
+        {"held, odd count", 2040, {3 * kFrame + 77, 0, 0}, {12 * kFrame, 0, 0}, 61},
+        {"one frame", 2047, {5 * kFrame, 0, 0}, {6 * kFrame, 0, 0}, 1},
+        {"taps wrap", 3, {40 * kFrame + 9, 0, 0}, {7 * kFrame, 0, 0}, 300},
+        {"sweeps cross frames",
+         500,
+         {100 * kFrame, 40000, 10 * kFrame},
+         {10 * kFrame, -77777, 900 * kFrame},
+         1024},
+        {"sweeps stop inside",
+         1200,
+         {20 * kFrame, 1 << 20, 15 * kFrame + 3},
+         {5 * kFrame, -(1 << 19), 9 * kFrame},
+         200},
+        {"already past the stop",
+         0,
+         {20 * kFrame, 1000, 25 * kFrame},
+         {30 * kFrame, -1000, 25 * kFrame},
+         100},
+        {"farthest tap just fits", 77, {(2048 - 64 - 2) * kFrame + 12345, 0, 0}, {0, 0, 0}, 64},
+        {"farthest tap one too far", 77, {(2048 - 64 - 1) * kFrame + 12345, 0, 0}, {0, 0, 0}, 64},
+        {"sweep reaches the far end", 1500, {1000 * kFrame, -(1 << 22), 2040 * kFrame}, {0, 0, 0}, 512},
+        {"delay below zero", 600, {-5 * kFrame, 0, 0}, {8 * kFrame, 0, 0}, 128},
+        {"sweep crosses zero", 600, {2 * kFrame, 1 << 16, -3 * kFrame}, {8 * kFrame, 0, 0}, 128},
+        {"widest steps", 10, {INT32_MAX, INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MIN, INT32_MAX}, 16},
+    });
+    std::mt19937 rng(44);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto n = static_cast<std::size_t>(c.frames);
+        const auto inL = values(n, rng), inR = values(n, rng);
+        // Exactly the frames the chorus may touch, so a read beyond them fails under the address checker.
+        auto want = values(2 * engine::kChorusLineFrames, rng);
+        auto got = want;
+        std::vector<std::int32_t> wantL(n), wantR(n), gotL(n, -7), gotR(n, -7);
+        effect_kernels::Sweep wantSweep[2] = {c.left, c.right}, gotSweep[2] = {c.left, c.right};
+        const std::uint32_t wantW = chorusReference(want, c.w, wantSweep, inL, inR, wantL, wantR, c.frames);
+        const std::uint32_t gotW = effect_kernels::chorus(got.data(), c.w, gotSweep, inL.data(), inR.data(),
+                                                          gotL.data(), gotR.data(), c.frames);
+        EXPECT_EQ(gotW, wantW);
+        EXPECT_EQ(gotSweep[0].delay, wantSweep[0].delay);
+        EXPECT_EQ(gotSweep[1].delay, wantSweep[1].delay);
+        EXPECT_EQ(gotL, wantL);
+        EXPECT_EQ(gotR, wantR);
+        EXPECT_TRUE(got == want) << "the line differs";
     }
 }
 
