@@ -70,6 +70,15 @@ std::uint32_t chorusFrames(std::int32_t* line, std::uint32_t w, Sweep sweep[2], 
 
 #if DV_EFFECT_KERNELS_AVX2
 
+// Four frames of both sides, side by side as the lines keep them.
+__attribute__((target("avx2"))) inline __m256i interleaveFour(const std::int32_t* left,
+                                                              const std::int32_t* right) noexcept
+{
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right));
+    return _mm256_set_m128i(_mm_unpackhi_epi32(l, r), _mm_unpacklo_epi32(l, r));
+}
+
 // Four frames from read index ri to write index wi, neither wrapping, both sides side by side as the line
 // keeps them. The tap halved is h: out = sat32(4h) is 4 x h clamped to +-2^29 (then 2^31 - 1 for the high
 // side), and round32(4h x feedback) is the high half of that 64-bit product plus 2^31, which fits 32 bits.
@@ -92,9 +101,7 @@ __attribute__((target("avx2"))) inline void delayFourFrames(std::int32_t* line, 
         _mm256_add_epi64(_mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(h, 32), feedback), 2), half);
     const __m256i fed = _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
 
-    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inL));
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inR));
-    const __m256i in = _mm256_set_m128i(_mm_unpackhi_epi32(l, r), _mm_unpacklo_epi32(l, r));
+    const __m256i in = interleaveFour(inL, inR);
     // in + fed saturated: the sum overflowed where its sign differs from both operands'.
     const __m256i sum = _mm256_add_epi32(in, fed);
     const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(sum, in), _mm256_xor_si256(sum, fed));
@@ -145,14 +152,12 @@ __attribute__((target("avx2"))) inline __m256i sideOfEight(const std::int32_t* a
 // p .. p + 7 and b at p - 1 .. p + 6. With g = 2^20 - f, v = a x g + b x f is the same sum; |v| <= 2^51,
 // so (v >> 21) x 2 never saturates, and its low 32 bits are bits 21..52 of v, doubled.
 __attribute__((target("avx2"))) inline void chorusEight(const std::int32_t* line, std::uint32_t p, int side,
-                                                        const std::int32_t* delays,
-                                                        std::int32_t* out) noexcept
+                                                        __m256i delays, std::int32_t* out) noexcept
 {
     const __m256i pick = _mm256_add_epi32(_mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6), _mm256_set1_epi32(side));
     const __m256i a = sideOfEight(line + 2 * p, pick);
     const __m256i b = sideOfEight(line + 2 * (p - 1), pick);
-    const __m256i f = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(delays)),
-                                       _mm256_set1_epi32(0xFFFFF));
+    const __m256i f = _mm256_and_si256(delays, _mm256_set1_epi32(0xFFFFF));
     const __m256i g = _mm256_sub_epi32(_mm256_set1_epi32(1 << 20), f);
     const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(a, g), _mm256_mul_epi32(b, f));
     const __m256i odd =
@@ -170,29 +175,51 @@ __attribute__((target("avx2"))) void chorusAfterWrites(std::int32_t* line, std::
                                                        std::int32_t* outL, std::int32_t* outR,
                                                        int frames) noexcept
 {
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames;) {
         const std::uint32_t wi = (w + 1 + static_cast<std::uint32_t>(i)) & kChorusMask;
-        line[2 * wi] = inL[i];
-        line[2 * wi + 1] = inR[i];
+        if (i + 4 <= frames && wi + 4 <= engine::kChorusLineFrames) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + 2 * wi), interleaveFour(inL + i, inR + i));
+            i += 4;
+        } else {
+            line[2 * wi] = inL[i];
+            line[2 * wi + 1] = inR[i];
+            ++i;
+        }
     }
     for (int side = 0; side < 2; ++side) {
         std::int32_t* out = side == 0 ? outL : outR;
         Sweep& s = sweep[side];
-        alignas(32) std::int32_t delays[8];
         for (int i = 0; i < frames; i += 8) {
             const int count = std::min(8, frames - i);
-            for (int j = 0; j < count; ++j) delays[j] = s.delay = sweepOn(s, s.delay);
             const std::uint32_t wi = w + static_cast<std::uint32_t>(i);
-            const std::uint32_t k = static_cast<std::uint32_t>(delays[0]) >> 20;
-            const std::uint32_t p = (wi - k) & kChorusMask;
-            if (count == 8 && static_cast<std::uint32_t>(delays[7]) >> 20 == k && p >= 1 &&
-                p + 7 <= kChorusMask) {
-                chorusEight(line, p, side, delays, out + i);
-                continue;
+            // Eight frames of the sweep at once where none leaves 32 bits: frame j is the delay minus
+            // j deltas, held at the end once it gets there, as frame-by-frame stepping leaves it.
+            const std::int64_t unclamped = std::int64_t{s.delay} - std::int64_t{s.delta} * 8;
+            if (count == 8 && unclamped >= INT32_MIN && unclamped <= INT32_MAX) {
+                const std::int32_t first = sweepOn(s, s.delay);
+                std::int32_t eighth = s.delay;
+                if (s.delta > 0) eighth = static_cast<std::int32_t>(std::max<std::int64_t>(unclamped, s.end));
+                if (s.delta < 0) eighth = static_cast<std::int32_t>(std::min<std::int64_t>(unclamped, s.end));
+                const std::uint32_t k = static_cast<std::uint32_t>(first) >> 20;
+                const std::uint32_t p = (wi - k) & kChorusMask;
+                if (static_cast<std::uint32_t>(eighth) >> 20 == k && p >= 1 && p + 7 <= kChorusMask) {
+                    const __m256i raw =
+                        _mm256_sub_epi32(_mm256_set1_epi32(s.delay),
+                                         _mm256_mullo_epi32(_mm256_set1_epi32(s.delta),
+                                                            _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+                    __m256i delays = raw;
+                    if (s.delta > 0) delays = _mm256_max_epi32(raw, _mm256_set1_epi32(s.end));
+                    if (s.delta < 0) delays = _mm256_min_epi32(raw, _mm256_set1_epi32(s.end));
+                    chorusEight(line, p, side, delays, out + i);
+                    s.delay = eighth;
+                    continue;
+                }
             }
-            for (int j = 0; j < count; ++j)
+            for (int j = 0; j < count; ++j) {
+                s.delay = sweepOn(s, s.delay);
                 out[i + j] = chorusTap(line, wi + static_cast<std::uint32_t>(j),
-                                       static_cast<std::uint32_t>(delays[j]), side);
+                                       static_cast<std::uint32_t>(s.delay), side);
+            }
         }
     }
 }
