@@ -672,11 +672,7 @@ void AudioEngine::processLimiter(tStereo16bit* output, int n) noexcept
         for (int i = 0; i < n;) {
             if (round32(std::int64_t{g} * r) == 0) {
                 const std::int64_t factor = (std::int64_t{kQ31Max} - g) / 128;
-                for (; i < n; ++i) {
-                    const std::int64_t y = round32(factor * std::int64_t{bus[i]});
-                    if (y >= 32768 || y < -32767) break;
-                    output[i].*to = static_cast<std::int16_t>(y);
-                }
+                i = effect_kernels::limiterHeld(bus, output, to == &tStereo16bit::right, factor, i, n);
                 if (i == n) break;
             }
             output[i].*to = limit(bus[i], g);

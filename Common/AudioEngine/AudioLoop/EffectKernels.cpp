@@ -4,11 +4,12 @@
 #include "Common/AudioEngine/AudioLoop/VoiceKernels.h"
 #include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
 #include "Common/AudioEngine/GeneralClasses/FixedPoint.h"
+#include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"
 
 #include <algorithm>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "Common/AudioEngine/AudioLoop/KernelsAvx2.h"
 #define DV_EFFECT_KERNELS_AVX2 1
 #endif
 
@@ -224,6 +225,30 @@ __attribute__((target("avx2"))) void chorusAfterWrites(std::int32_t* line, std::
     }
 }
 
+// Whole eights of frames while every one stays within +-32,767; returns where it stopped.
+__attribute__((target("avx2"))) int limiterHeldVector(const std::int32_t* bus, tStereo16bit* output,
+                                                      bool right, std::int32_t factor, int from,
+                                                      int frames) noexcept
+{
+    const __m256i gain = _mm256_set1_epi32(factor);
+    const __m256i highest = _mm256_set1_epi32(32767);
+    const __m256i lowest = _mm256_set1_epi32(-32767);
+    int i = from;
+    for (; i + 8 <= frames; i += 8) {
+        // |factor| < 2^25 and |bus| <= 2^31: the product fits 57 bits, its rounded high half 32.
+        const __m256i y =
+            kernels_avx2::mulRound32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bus + i)), gain);
+        const __m256i over = _mm256_or_si256(_mm256_cmpgt_epi32(y, highest), _mm256_cmpgt_epi32(lowest, y));
+        if (!_mm256_testz_si256(over, over)) break;
+        // Each frame is one 32-bit lane, left in its low half: put y in this side's half, keep the other.
+        auto* at = reinterpret_cast<__m256i*>(output + i);
+        const __m256i frames16 = _mm256_loadu_si256(at);
+        _mm256_storeu_si256(at, right ? _mm256_blend_epi16(frames16, _mm256_slli_epi32(y, 16), 0xAA)
+                                      : _mm256_blend_epi16(frames16, y, 0x55));
+    }
+    return i;
+}
+
 #endif // DV_EFFECT_KERNELS_AVX2
 
 } // namespace
@@ -242,6 +267,22 @@ void delayAtRest(std::int32_t* line, std::uint32_t w, std::uint32_t delay, std::
         const std::uint32_t wi = (w + static_cast<std::uint32_t>(i)) & kDelayMask;
         delayFrame(line, wi, (wi - delay) & kDelayMask, feedback, inL[i], inR[i], outL[i], outR[i]);
     }
+}
+
+int limiterHeld(const std::int32_t* bus, tStereo16bit* output, bool right, std::int64_t factor, int from,
+                int frames) noexcept
+{
+    int i = from;
+#if DV_EFFECT_KERNELS_AVX2
+    if (voice_kernels::vectorized() && factor > -(1 << 25) && factor < (1 << 25))
+        i = limiterHeldVector(bus, output, right, static_cast<std::int32_t>(factor), i, frames);
+#endif
+    for (; i < frames; ++i) {
+        const std::int64_t y = fixed::round32(factor * std::int64_t{bus[i]});
+        if (y >= 32768 || y < -32767) break;
+        (right ? output[i].right : output[i].left) = static_cast<std::int16_t>(y);
+    }
+    return i;
 }
 
 std::uint32_t chorus(std::int32_t* line, std::uint32_t w, Sweep sweep[2], const std::int32_t* inL,

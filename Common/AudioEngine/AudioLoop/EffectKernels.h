@@ -1,7 +1,9 @@
 #pragma once
-// The effect slots' per-frame loops that run often enough to have a vector version: render thread only;
-// nothing here allocates, locks or keeps state between calls. As with the voice loops, the plain and the
-// AVX2 version (checked once at run time) compute the same integers.
+// The effect slots' and the output limiter's per-frame loops that run often enough to have a vector version:
+// render thread only; nothing here allocates, locks or keeps state between calls. As with the voice loops,
+// the plain and the AVX2 version (checked once at run time) compute the same integers.
+
+#include "Common/AudioEngine/GeneralClasses/tStereo16bit.h"
 
 #include <cstdint>
 
@@ -29,5 +31,11 @@ struct Sweep
 // sweeps end where the frames leave them.
 std::uint32_t chorus(std::int32_t* line, std::uint32_t w, Sweep sweep[2], const std::int32_t* inL,
                      const std::int32_t* inR, std::int32_t* outL, std::int32_t* outR, int frames) noexcept;
+
+// The limiter at rest on one side (the left or the right of each output frame): from frame `from` on,
+// output = round32(factor x bus) while that stays within +-32,767. Returns the first frame it does not
+// write (the first that overshoots), or `frames`.
+int limiterHeld(const std::int32_t* bus, tStereo16bit* output, bool right, std::int64_t factor, int from,
+                int frames) noexcept;
 
 } // namespace effect_kernels

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "Common/AudioEngine/AudioLoop/KernelsAvx2.h"
 #define DV_VOICE_KERNELS_AVX2 1
 #endif
 
@@ -79,16 +79,7 @@ void interpolateChecked(const std::int16_t* left, const std::int16_t* right, Cur
 
 #if DV_VOICE_KERNELS_AVX2
 
-// round32(x x g) per 32-bit lane, truncated to 32 bits: the 64-bit products of the even and the odd
-// lanes, each rounded, then their bits 32..63 put back side by side.
-__attribute__((target("avx2"))) inline __m256i mulRound32(__m256i x, __m256i g) noexcept
-{
-    const __m256i half = _mm256_set1_epi64x(kHalf32);
-    const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(x, g), half);
-    const __m256i odd =
-        _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(g, 32)), half);
-    return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
-}
+using kernels_avx2::mulRound32;
 
 // Steps up to this keep the samples eight frames read within 17 of the first (offsets up to 15 plus the
 // neighbour), so two 16-sample loads and a permute fetch them instead of a gather.

@@ -190,4 +190,65 @@ TEST(EffectKernels, ChorusMatchesFrameByFrameLoop)
     }
 }
 
+// The limiter at rest, frame by frame: stops at the first frame that overshoots, touches only its side.
+TEST(EffectKernels, LimiterAtRestMatchesFrameByFrameLoop)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t factor;
+        int from, frames;
+        int overshootAt; // -1 for none
+    };
+    const auto cases = std::to_array<Case>({
+        {"no overshoot", 1 << 20, 0, 1024, -1},
+        {"odd count", 3000000, 0, 77, -1},
+        {"from inside", 16777215, 5, 300, -1},
+        {"overshoot in the first eight", 1 << 24, 0, 64, 3},
+        {"overshoot on an eight's first frame", 1 << 24, 0, 64, 16},
+        {"overshoot in the tail", 1 << 24, 2, 45, 43},
+        {"largest factor", (std::int64_t{1} << 25) - 1, 0, 256, 200},
+        {"unity", 0, 0, 100, -1},
+        {"factor too wide for the vector", std::int64_t{1} << 25, 0, 100, 50},
+    });
+    std::mt19937 rng(45);
+    for (const bool right : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (right ? ", right" : ", left"));
+            const auto n = static_cast<std::size_t>(c.frames);
+            // Buses whose limited value reaches exactly +-32,767, and one frame that overshoots.
+            const std::int64_t reach =
+                c.factor == 0 ? INT32_MAX : (std::int64_t{32767} << 32) / std::max<std::int64_t>(c.factor, 1);
+            const auto top = static_cast<std::int32_t>(std::min<std::int64_t>(reach, INT32_MAX));
+            std::uniform_int_distribution<std::int32_t> within(-top, top);
+            std::vector<std::int32_t> bus(n);
+            for (auto& b : bus) b = within(rng);
+            if (n > 10) bus[9] = top, bus[10] = -top;
+            if (c.overshootAt >= 0) {
+                // At 2^24 the overshoot is by one step (+32,768 or -32,768); otherwise by all there is.
+                const bool low = c.overshootAt % 2 != 0;
+                const std::int32_t byOne = low ? -(32768 << 8) : 32768 << 8;
+                bus[static_cast<std::size_t>(c.overshootAt)] =
+                    c.factor == 1 << 24 ? byOne : (low ? INT32_MIN : INT32_MAX);
+            }
+
+            std::vector<tStereo16bit> want(n), got(n);
+            for (std::size_t i = 0; i < n; ++i)
+                want[i] =
+                    got[i] = {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-static_cast<int>(i))};
+            int wantStop = c.from;
+            for (; wantStop < c.frames; ++wantStop) {
+                const std::int64_t y =
+                    round32(c.factor * std::int64_t{bus[static_cast<std::size_t>(wantStop)]});
+                if (y >= 32768 || y < -32767) break;
+                auto& frame = want[static_cast<std::size_t>(wantStop)];
+                (right ? frame.right : frame.left) = static_cast<std::int16_t>(y);
+            }
+            EXPECT_EQ(effect_kernels::limiterHeld(bus.data(), got.data(), right, c.factor, c.from, c.frames),
+                      wantStop);
+            EXPECT_TRUE(got == want) << "the output differs";
+        }
+    }
+}
+
 } // namespace effectkernelstest
