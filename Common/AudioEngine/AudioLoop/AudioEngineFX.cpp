@@ -2,6 +2,9 @@
 // arithmetic except the reverb, which converts to float per buffer.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 
+#include "Common/AudioEngine/AudioLoop/EffectKernels.h"
+#include "Common/AudioEngine/AudioLoop/VoiceKernels.h"
+
 #include "Common/AudioEngine/GeneralClasses/FixedPoint.h"
 #include "dsp/GaloisReverb.h"
 
@@ -486,19 +489,8 @@ bool AudioEngine::runEffect(unsigned si, int n) noexcept
             // Both taps read the same frame, so the crossfade adds nothing and the tap is the line's
             // value halved and doubled twice; no frame reads what this buffer writes. The same sums,
             // without the 128-bit product, frame after frame.
-            const auto d = static_cast<std::uint32_t>(s.delayCurrent);
-            const std::int64_t feedback = s.feedbackGain;
-            for (int i = 0; i < n; ++i) {
-                const std::uint32_t wi = (w + static_cast<std::uint32_t>(i)) & mask;
-                const std::uint32_t ri = (wi - d) & mask;
-                const auto ui = static_cast<std::size_t>(i);
-                const std::int64_t oL = (std::int64_t{line[2 * ri]} >> 1) * 4;
-                const std::int64_t oR = (std::int64_t{line[2 * ri + 1]} >> 1) * 4;
-                line[2 * wi] = sat32(inL[ui] + round32(oL * feedback));
-                line[2 * wi + 1] = sat32(inR[ui] + round32(oR * feedback));
-                out[0][ui] = sat32(oL);
-                out[1][ui] = sat32(oR);
-            }
+            effect_kernels::delayAtRest(line, w, static_cast<std::uint32_t>(s.delayCurrent), s.feedbackGain,
+                                        inL.data(), inR.data(), out[0].data(), out[1].data(), n);
             s.crossfadePos = static_cast<std::int32_t>(std::min<std::int64_t>(
                 std::int64_t{s.crossfadePos} + std::int64_t{s.crossfadeStep} * n, INT32_MAX));
             w = (w + static_cast<std::uint32_t>(n)) & mask;
@@ -527,22 +519,11 @@ bool AudioEngine::runEffect(unsigned si, int n) noexcept
         break;
     }
     case Audio::kFXChorus: {
-        constexpr std::uint32_t mask = engine::kChorusLineFrames - 1;
-        for (int i = 0; i < n; ++i) {
-            for (int side = 0; side < 2; ++side) {
-                s.modDelay[side] = rampTowards(s.modDelay[side], s.modDelta[side], s.modEnd[side]);
-                const std::uint32_t d = static_cast<std::uint32_t>(s.modDelay[side]);
-                const std::uint32_t k = d >> 20;
-                const std::int64_t f = d & 0xFFFFF;
-                const std::int64_t a = line[2 * ((w - k) & mask) + side];
-                const std::int64_t b = line[2 * ((w - k - 1) & mask) + side];
-                const std::int64_t v = a * (std::int64_t{1} << 20) + (b - a) * f;
-                out[side][static_cast<std::size_t>(i)] = sat32((v >> 21) * 2);
-            }
-            w = (w + 1) & mask;
-            line[2 * w] = inL[static_cast<std::size_t>(i)];
-            line[2 * w + 1] = inR[static_cast<std::size_t>(i)];
-        }
+        effect_kernels::Sweep sweep[2];
+        for (int side = 0; side < 2; ++side)
+            sweep[side] = {s.modDelay[side], s.modDelta[side], s.modEnd[side]};
+        w = effect_kernels::chorus(line, w, sweep, inL.data(), inR.data(), out[0].data(), out[1].data(), n);
+        for (int side = 0; side < 2; ++side) s.modDelay[side] = sweep[side].delay;
         break;
     }
     case Audio::kFXFlanger: {
@@ -652,13 +633,9 @@ void AudioEngine::processEffects(int n) noexcept
         const bool sounded = runEffect(si, n);
         if (s.wetDelta == 0) {
             if (!sounded) continue; // adds round32(0) = 0
-            // No ramp: every frame of the buffer takes the same wet gain.
-            const std::int64_t wet = s.wet;
-            for (int i = 0; i < n; ++i) {
-                const auto ui = static_cast<std::size_t>(i);
-                fixed::busAdd(dryL[ui], round32(std::int64_t{m_fxOut[0][ui]} * wet));
-                fixed::busAdd(dryR[ui], round32(std::int64_t{m_fxOut[1][ui]} * wet));
-            }
+            // No ramp: every frame of the buffer takes the same wet gain, as a voice's held gains do.
+            voice_kernels::mixHeld(dryL.data(), dryR.data(), m_fxOut[0].data(), m_fxOut[1].data(), s.wet,
+                                   s.wet, n);
             continue;
         }
         for (int i = 0; i < n; ++i) {
@@ -695,11 +672,7 @@ void AudioEngine::processLimiter(tStereo16bit* output, int n) noexcept
         for (int i = 0; i < n;) {
             if (round32(std::int64_t{g} * r) == 0) {
                 const std::int64_t factor = (std::int64_t{kQ31Max} - g) / 128;
-                for (; i < n; ++i) {
-                    const std::int64_t y = round32(factor * std::int64_t{bus[i]});
-                    if (y >= 32768 || y < -32767) break;
-                    output[i].*to = static_cast<std::int16_t>(y);
-                }
+                i = effect_kernels::limiterHeld(bus, output, to == &tStereo16bit::right, factor, i, n);
                 if (i == n) break;
             }
             output[i].*to = limit(bus[i], g);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "Common/AudioEngine/AudioLoop/KernelsAvx2.h"
 #define DV_VOICE_KERNELS_AVX2 1
 #endif
 
@@ -79,18 +79,59 @@ void interpolateChecked(const std::int16_t* left, const std::int16_t* right, Cur
 
 #if DV_VOICE_KERNELS_AVX2
 
-// round32(x x g) per 32-bit lane, truncated to 32 bits: the 64-bit products of the even and the odd
-// lanes, each rounded, then their bits 32..63 put back side by side.
-__attribute__((target("avx2"))) inline __m256i mulRound32(__m256i x, __m256i g) noexcept
+using kernels_avx2::mulRound32;
+
+// Steps up to this keep the samples eight frames read within 17 of the first (offsets up to 15 plus the
+// neighbour), so two 16-sample loads and a permute fetch them instead of a gather.
+constexpr Step20_12 kLargestPermuteStep = ((Step20_12{16} << kFractionBits) - 1 - kFractionMask) / 7;
+
+// (b - a) x f + a x 4096 per lane, and the left side's extremes.
+struct VectorFrames
 {
-    const __m256i half = _mm256_set1_epi64x(kHalf32);
-    const __m256i even = _mm256_add_epi64(_mm256_mul_epi32(x, g), half);
-    const __m256i odd =
-        _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(x, 32), _mm256_srli_epi64(g, 32)), half);
-    return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
+    __m256i lowest, highest;
+};
+
+__attribute__((target("avx2"))) inline void storeFrames(__m256i aL, __m256i bL, __m256i aR, __m256i bR,
+                                                        __m256i f, std::int32_t* outL, std::int32_t* outR,
+                                                        VectorFrames& v) noexcept
+{
+    const __m256i L =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bL, aL), f), _mm256_slli_epi32(aL, 12));
+    const __m256i R =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bR, aR), f), _mm256_slli_epi32(aR, 12));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outL), L);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outR), R);
+    v.lowest = _mm256_min_epi32(v.lowest, L);
+    v.highest = _mm256_max_epi32(v.highest, L);
 }
 
-// frames (a multiple of 8) straight frames from pos; no loop jump or end falls inside.
+// Sample j + index[k] in the low half of lane k and j + index[k] + 1 in the high half, from 16 samples read
+// at j and 16 at j + 1 (index up to 15): an even index is a whole 32-bit word of the first, an odd one of
+// the second.
+__attribute__((target("avx2"))) inline __m256i permutedPairs(const std::int16_t* s, __m256i index) noexcept
+{
+    const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 1));
+    const __m256i word = _mm256_srli_epi32(index, 1);
+    const __m256 oddLanes = _mm256_castsi256_ps(_mm256_slli_epi32(index, 31));
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, word)),
+                                                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, word)),
+                                                oddLanes));
+}
+
+// Eight samples side by side, widened.
+__attribute__((target("avx2"))) inline __m256i load(const std::int16_t* at) noexcept
+{
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+__attribute__((target("avx2"))) inline __m256i lowSample(__m256i pair) noexcept
+{
+    return _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+}
+
+// frames (a multiple of 8) straight frames from pos; no loop jump or end falls inside. Reads no sample
+// the frames themselves do not read: the wide loads run only where the stretch reads that far anyway.
 __attribute__((target("avx2"))) void interpolateVector(const std::int16_t* left, const std::int16_t* right,
                                                        Pos20_12 pos, Step20_12 step, int frames,
                                                        std::int32_t* outL, std::int32_t* outR,
@@ -99,10 +140,37 @@ __attribute__((target("avx2"))) void interpolateVector(const std::int16_t* left,
     const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                                _mm256_set1_epi32(static_cast<int>(step)));
     const __m256i fractionMask = _mm256_set1_epi32(static_cast<int>(kFractionMask));
-    __m256i lowest = _mm256_set1_epi32(r.lowest);
-    __m256i highest = _mm256_set1_epi32(r.highest);
+    VectorFrames v{_mm256_set1_epi32(r.lowest), _mm256_set1_epi32(r.highest)};
     const Pos20_12 advance = Pos20_12{step} * 8;
-    for (int n = 0; n < frames; n += 8, pos += advance) {
+    int n = 0;
+    if (step == Step20_12{1} << kFractionBits) {
+        // A unit step reads samples j .. j + 8 side by side, all at the same fraction.
+        const __m256i f = _mm256_set1_epi32(static_cast<int>(pos & kFractionMask));
+        for (; n < frames; n += 8, pos += advance) {
+            const auto j = static_cast<std::size_t>(pos >> kFractionBits);
+            storeFrames(load(left + j), load(left + j + 1), load(right + j), load(right + j + 1), f, outL + n,
+                        outR + n, v);
+        }
+    } else if (step <= kLargestPermuteStep) {
+        // The last sample the stretch reads; blocks whose 17 samples would pass it are gathered below.
+        const std::size_t lastRead =
+            static_cast<std::size_t>((pos + Pos20_12{step} * static_cast<Pos20_12>(frames - 1)) >>
+                                     kFractionBits) +
+            1;
+        for (; n < frames; n += 8, pos += advance) {
+            const auto j = static_cast<std::size_t>(pos >> kFractionBits);
+            if (j + 16 > lastRead) break;
+            const __m256i rel =
+                _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos & kFractionMask)), offsets);
+            const __m256i index = _mm256_srli_epi32(rel, kFractionBits);
+            const __m256i f = _mm256_and_si256(rel, fractionMask);
+            const __m256i pairL = permutedPairs(left + j, index);
+            const __m256i pairR = permutedPairs(right + j, index);
+            storeFrames(lowSample(pairL), _mm256_srai_epi32(pairL, 16), lowSample(pairR),
+                        _mm256_srai_epi32(pairR, 16), f, outL + n, outR + n, v);
+        }
+    }
+    for (; n < frames; n += 8, pos += advance) {
         const auto j = static_cast<std::size_t>(pos >> kFractionBits);
         const __m256i rel =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pos & kFractionMask)), offsets);
@@ -111,22 +179,12 @@ __attribute__((target("avx2"))) void interpolateVector(const std::int16_t* left,
         // One 32-bit read per frame fetches both neighbours: sample j in the low half, j + 1 in the high.
         const __m256i pairL = _mm256_i32gather_epi32(reinterpret_cast<const int*>(left + j), index, 2);
         const __m256i pairR = _mm256_i32gather_epi32(reinterpret_cast<const int*>(right + j), index, 2);
-        const __m256i aL = _mm256_srai_epi32(_mm256_slli_epi32(pairL, 16), 16);
-        const __m256i aR = _mm256_srai_epi32(_mm256_slli_epi32(pairR, 16), 16);
-        const __m256i bL = _mm256_srai_epi32(pairL, 16);
-        const __m256i bR = _mm256_srai_epi32(pairR, 16);
-        const __m256i L =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bL, aL), f), _mm256_slli_epi32(aL, 12));
-        const __m256i R =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(bR, aR), f), _mm256_slli_epi32(aR, 12));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outL + n), L);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outR + n), R);
-        lowest = _mm256_min_epi32(lowest, L);
-        highest = _mm256_max_epi32(highest, L);
+        storeFrames(lowSample(pairL), _mm256_srai_epi32(pairL, 16), lowSample(pairR),
+                    _mm256_srai_epi32(pairR, 16), f, outL + n, outR + n, v);
     }
     alignas(32) std::int32_t lo[8], hi[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), lowest);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), highest);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lo), v.lowest);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(hi), v.highest);
     r.lowest = *std::min_element(lo, lo + 8);
     r.highest = *std::max_element(hi, hi + 8);
     r.frames += frames;

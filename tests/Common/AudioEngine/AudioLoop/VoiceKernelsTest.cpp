@@ -58,6 +58,28 @@ std::vector<std::int16_t> noise(std::size_t frames, unsigned seed)
     return s;
 }
 
+// The kernel from `start` against the reference: frames, end flag, position, extremes.
+void expectReadsAsReference(const std::vector<std::int16_t>& left, const std::vector<std::int16_t>& right,
+                            const voice_kernels::Cursor& start, int count)
+{
+    voice_kernels::Cursor mine = start, ref = start;
+    std::vector<std::int32_t> outL(static_cast<std::size_t>(count), -1), outR(outL);
+    const auto got =
+        voice_kernels::interpolate(left.data(), right.data(), mine, count, outL.data(), outR.data());
+    const Reference want = interpolateReference(left.data(), right.data(), ref, count);
+    ASSERT_EQ(got.frames, want.r.frames);
+    EXPECT_EQ(got.finished, want.r.finished);
+    EXPECT_EQ(mine.position, ref.position);
+    outL.resize(static_cast<std::size_t>(got.frames));
+    outR.resize(static_cast<std::size_t>(got.frames));
+    EXPECT_EQ(outL, want.left);
+    EXPECT_EQ(outR, want.right);
+    if (got.frames > 0) {
+        EXPECT_EQ(got.lowest, want.r.lowest);
+        EXPECT_EQ(got.highest, want.r.highest);
+    }
+}
+
 TEST(VoiceKernels, InterpolationMatchesFrameByFrameReading)
 {
     constexpr std::size_t kFrames = 40000;
@@ -91,22 +113,62 @@ TEST(VoiceKernels, InterpolationMatchesFrameByFrameReading)
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        voice_kernels::Cursor mine{c.position, c.step, c.loopEnd, c.loopLength, c.end};
-        voice_kernels::Cursor ref = mine;
-        std::vector<std::int32_t> outL(static_cast<std::size_t>(c.count), -1), outR(outL);
-        const auto got =
-            voice_kernels::interpolate(left.data(), right.data(), mine, c.count, outL.data(), outR.data());
-        const Reference want = interpolateReference(left.data(), right.data(), ref, c.count);
-        ASSERT_EQ(got.frames, want.r.frames);
-        EXPECT_EQ(got.finished, want.r.finished);
-        EXPECT_EQ(mine.position, ref.position);
-        outL.resize(static_cast<std::size_t>(got.frames));
-        outR.resize(static_cast<std::size_t>(got.frames));
-        EXPECT_EQ(outL, want.left);
-        EXPECT_EQ(outR, want.right);
-        if (got.frames > 0) {
-            EXPECT_EQ(got.lowest, want.r.lowest);
-            EXPECT_EQ(got.highest, want.r.highest);
+        expectReadsAsReference(left, right, {c.position, c.step, c.loopEnd, c.loopLength, c.end}, c.count);
+    }
+}
+
+// The last sample the frame-by-frame reading of c touches (each frame reads its sample and the next).
+std::size_t lastSampleRead(voice_kernels::Cursor c, int count)
+{
+    std::size_t last = 0;
+    for (int n = 0; n < count; ++n) {
+        last = std::max(last, static_cast<std::size_t>(c.position >> 12) + 1);
+        c.position += c.step;
+        if (c.position > c.loopEnd) c.position -= c.loopLength;
+        if (c.position >= c.end) break;
+    }
+    return last;
+}
+
+// Every step the wide reads take (a unit step side by side, small steps through a permute, wider ones
+// gathered) over stretches that end, jump back or hand over inside a block of eight. The samples end
+// right after the last one the reference reads, so a read past it fails under the address checker.
+TEST(VoiceKernels, WideReadsMatchFrameByFrameReadingUpToTheLastSample)
+{
+    constexpr Pos20_12 kNoLoop = ~Pos20_12{0};
+    const auto steps =
+        std::to_array<Step20_12>({0, 1, 2048, 3763, 4095, 4096, 4097, 6133, 8191, 8777, 8778, 12000, 40000});
+    struct Shape
+    {
+        const char* name;
+        Pos20_12 position;
+        int count;
+        Pos20_12 loopEnd; // relative to the start; kNoLoop for none
+        Pos20_12 loopLength;
+        Pos20_12 end; // relative to the start; 0 for far beyond what the count reads
+    };
+    const auto shapes = std::to_array<Shape>({
+        {"whole blocks, no fraction", 16 << 12, 64, kNoLoop, 0, 0},
+        {"whole blocks, fraction", (16 << 12) | 4095, 64, kNoLoop, 0, 0},
+        {"odd count", (3 << 12) | 1234, 61, kNoLoop, 0, 0},
+        {"ends inside a block", (5 << 12) | 77, 200, kNoLoop, 0, 29 << 12},
+        {"ends right after a block", 5 << 12, 200, kNoLoop, 0, (24 << 12) + 1},
+        {"loop jumps inside blocks", (2 << 12) | 300, 300, 37 << 12, 19 << 12, 0},
+        {"loop of one sample", 7 << 12, 50, 8 << 12, 1 << 12, 0},
+        {"loop end meets the end", 9 << 12, 300, 50 << 12, 20 << 12, 50 << 12},
+    });
+    for (const Step20_12 step : steps) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", " << shape.name);
+            const Pos20_12 loopEnd = shape.loopEnd == kNoLoop ? kNoLoop : shape.position + shape.loopEnd;
+            const Pos20_12 end = shape.end == 0 ? ~Pos20_12{0} >> 1 : shape.position + shape.end;
+            const voice_kernels::Cursor start{shape.position, step, loopEnd, shape.loopLength, end};
+            const std::size_t samples = lastSampleRead(start, shape.count) + 1;
+            const auto noiseL = noise(samples + 3, 11), noiseR = noise(samples + 3, 12);
+            const std::vector<std::int16_t> left(noiseL.begin(), noiseL.begin() + static_cast<long>(samples));
+            const std::vector<std::int16_t> right(noiseR.begin(),
+                                                  noiseR.begin() + static_cast<long>(samples));
+            expectReadsAsReference(left, right, start, shape.count);
         }
     }
 }
