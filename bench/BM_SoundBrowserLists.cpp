@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -87,11 +89,40 @@ void BM_SoundBrowserListScrollFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SoundBrowserListScrollFrame)->Unit(benchmark::kMillisecond);
 
+constexpr int kPacks = 60;
+
+// The packs' large artwork, four times the grid's 264 x 224 aspect (more pixels than an item shows), one
+// colour per pack. Written once per process: Google Benchmark runs the function again for each iteration
+// count it tries, and encoding the 60 files was most of each run.
+const std::string& packArtworkFolder()
+{
+    static const std::string folder = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "drumvale-bench-art-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+        for (int n = 0; n < kPacks; ++n) {
+            ui::ImageContext art({1056, 896}, true, 1);
+            art.context().setFillColor(ui::Color::fromHsb(std::fmod(n * 0.13, 1.0), 0.6, 0.75));
+            art.context().fillRect({0, 0, 1056, 896});
+            art.image()->writePng(tmpl + "/large-" + std::to_string(n) + ".png");
+        }
+        return tmpl;
+    }();
+    static const struct Cleanup
+    {
+        ~Cleanup()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } cleanup;
+    return folder;
+}
+
 void BM_PackGridScrollFrame(benchmark::State& state)
 {
     benchstore::ContentSandbox sandbox;
     ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
-    constexpr int kPacks = 60;
+    const std::string& artwork = packArtworkFolder();
     const std::shared_ptr<data::Context> context = CoreDataManager::sharedInstance().getManagedContext();
     auto catalogue = std::make_shared<std::map<std::string, DVExpansionStoreItemPtr>>();
     DVNodePtr level = DVPlainTableCellData::createWithTitle("Sound Packs");
@@ -100,15 +131,10 @@ void BM_PackGridScrollFrame(benchmark::State& state)
         auto* pack = context->insertNewObject<CDExpansion>();
         pack->setProduct_id(id);
         pack->setName("Pack " + std::to_string(n));
-        // Large artwork, four times the grid's 264 x 224 aspect: more pixels than an item shows.
-        ui::ImageContext art({1056, 896}, true, 1);
-        art.context().setFillColor(ui::Color::fromHsb(std::fmod(n * 0.13, 1.0), 0.6, 0.75));
-        art.context().fillRect({0, 0, 1056, 896});
         auto item = std::make_shared<DVExpansionStoreItem>();
         item->productID = id;
         item->productTitle = "Pack " + std::to_string(n);
-        item->imagePathBig = sandbox.root() + "/large-" + std::to_string(n) + ".png";
-        art.image()->writePng(item->imagePathBig);
+        item->imagePathBig = artwork + "/large-" + std::to_string(n) + ".png";
         (*catalogue)[id] = item;
     }
     context->save();

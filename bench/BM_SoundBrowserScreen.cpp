@@ -24,42 +24,54 @@ namespace {
 
 constexpr int kRows = 50000;
 
+// The content store, filled once per process: Google Benchmark runs the function again for each iteration
+// count it tries, and filling 50,000 rows was most of each run. Returns the sample the pad holds.
+data::ObjectId filledStore()
+{
+    static benchstore::ContentSandbox sandbox;
+    static const data::ObjectId current = [] {
+        CoreDataManager& manager = CoreDataManager::sharedInstance();
+        data::ObjectId chosenId;
+        const bool ok = manager.store()->saveWithBlockAndWait([&](data::Context& c) {
+            auto* library = c.insertNewObject<CDExpansion>();
+            library->setProduct_id("factorylibrary");
+            library->setName("Factory");
+            library->setRel_path("Factory");
+            library->setExpansionSourceType(DVExpansionSourceFactory);
+            library->setIs_system(true);
+            library->setSort_rank(2);
+            library->setInstalled(true);
+            std::vector<CDGenre*> leaves;
+            for (int r = 0; r < 20; ++r) {
+                CDGenre* root = manager.getGenre("Genre " + std::to_string(r), nullptr, c);
+                for (int s = 0; s < 5; ++s) {
+                    CDGenre* style = manager.getGenre("Style " + std::to_string(s), root, c);
+                    for (int v = 0; v < 5; ++v)
+                        leaves.push_back(manager.getGenre("Variant " + std::to_string(v), style, c));
+                }
+            }
+            CDSample* chosen = nullptr;
+            for (int i = 0; i < kRows; ++i) {
+                auto* sample = c.insertNewObject<CDSample>();
+                sample->setName("Sample " + std::to_string(i));
+                sample->setRel_path("Samples/" + std::to_string(i) + ".wav");
+                sample->setCdexpansion(library);
+                sample->setCdgenre(leaves[static_cast<std::size_t>(i % leaves.size())]);
+                if (i == kRows / 2) chosen = sample;
+            }
+            c.save();
+            chosenId = chosen->objectID();
+        });
+        if (!ok) std::abort();
+        return chosenId;
+    }();
+    return current;
+}
+
 void BM_SoundBrowserStackRebuild(benchmark::State& state)
 {
-    benchstore::ContentSandbox sandbox;
+    const data::ObjectId current = filledStore();
     CoreDataManager& manager = CoreDataManager::sharedInstance();
-    data::ObjectId current;
-    const bool ok = manager.store()->saveWithBlockAndWait([&](data::Context& c) {
-        auto* library = c.insertNewObject<CDExpansion>();
-        library->setProduct_id("factorylibrary");
-        library->setName("Factory");
-        library->setRel_path("Factory");
-        library->setExpansionSourceType(DVExpansionSourceFactory);
-        library->setIs_system(true);
-        library->setSort_rank(2);
-        library->setInstalled(true);
-        std::vector<CDGenre*> leaves;
-        for (int r = 0; r < 20; ++r) {
-            CDGenre* root = manager.getGenre("Genre " + std::to_string(r), nullptr, c);
-            for (int s = 0; s < 5; ++s) {
-                CDGenre* style = manager.getGenre("Style " + std::to_string(s), root, c);
-                for (int v = 0; v < 5; ++v)
-                    leaves.push_back(manager.getGenre("Variant " + std::to_string(v), style, c));
-            }
-        }
-        CDSample* chosen = nullptr;
-        for (int i = 0; i < kRows; ++i) {
-            auto* sample = c.insertNewObject<CDSample>();
-            sample->setName("Sample " + std::to_string(i));
-            sample->setRel_path("Samples/" + std::to_string(i) + ".wav");
-            sample->setCdexpansion(library);
-            sample->setCdgenre(leaves[static_cast<std::size_t>(i % leaves.size())]);
-            if (i == kRows / 2) chosen = sample;
-        }
-        c.save();
-        current = chosen->objectID();
-    });
-    if (!ok) std::abort();
 
     GroupInfo group;
     group.setChannelGroupMode(eGroupDataModeRecorder);

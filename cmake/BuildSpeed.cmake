@@ -23,7 +23,12 @@
 # The fuzz targets compile the readers they exercise themselves and also link the libraries around them;
 # fuzz/CMakeLists.txt keeps those readers out of the libraries' batches.
 option(DV_UNITY "Compile libraries and test programs in batches of sources (unity build)" ON)
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+# Trees that are only built, never edited file by file (the release, ThreadSanitizer and fuzz trees of
+# scripts/test), take 0: each library is one unit, which parses the shared headers once per library rather
+# than once per batch. Such a tree meets every pair of a library's files, so a clash of file-local names
+# shows there even where the batches of eight keep the two files apart.
+set(DV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity unit of a library (0: the whole library in one)")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${DV_UNITY_BATCH_SIZE})
 if(DV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC takes every source after the first in a batch for a header, and warns about a class with a
     # base or member from an anonymous namespace as if a header declared it.

@@ -14,12 +14,12 @@ namespace foundation {
 
 namespace {
 
-void setError(std::string* errorOut, const std::string& what, int err)
+void setReplacementError(std::string* errorOut, const std::string& what, int err)
 {
     if (errorOut) *errorOut = what + ": " + std::strerror(err);
 }
 
-std::string parentFolder(const std::string& path)
+std::string replacementFolder(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -91,7 +91,7 @@ void ReplacementFile::discard()
 bool ReplacementFile::commit(std::string* errorOut)
 {
     if (m_done) {
-        setError(errorOut, "nothing to replace " + m_target + " with", ENOENT);
+        setReplacementError(errorOut, "nothing to replace " + m_target + " with", ENOENT);
         return false;
     }
     Descriptor fd(::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC));
@@ -99,18 +99,18 @@ bool ReplacementFile::commit(std::string* errorOut)
     if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
     if (err == 0) err = fd.close();
     if (err != 0) {
-        setError(errorOut, "cannot write " + m_target, err);
+        setReplacementError(errorOut, "cannot write " + m_target, err);
         discard();
         return false;
     }
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        setError(errorOut, "cannot replace " + m_target, errno);
+        setReplacementError(errorOut, "cannot replace " + m_target, errno);
         discard();
         return false;
     }
     m_done = true;
     // Make the rename itself durable; a failure here does not undo the (already visible) replacement.
-    Descriptor folder(::open(parentFolder(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(::open(replacementFolder(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) ::fsync(folder.get());
     return true;
 }
@@ -119,13 +119,13 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
 {
     Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
-        setError(errorOut, "cannot read " + from, errno);
+        setReplacementError(errorOut, "cannot read " + from, errno);
         return false;
     }
     ReplacementFile out(to);
     Descriptor fd(::open(out.temporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
-        setError(errorOut, "cannot write " + to, errno);
+        setReplacementError(errorOut, "cannot write " + to, errno);
         return false;
     }
     static constexpr std::size_t kChunk = 256 * 1024;
@@ -135,7 +135,7 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         const ssize_t n = ::read(in.get(), buffer.get(), kChunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            setError(errorOut, "cannot read " + from, errno);
+            setReplacementError(errorOut, "cannot read " + from, errno);
             return false;
         }
         if (n == 0) break;
@@ -144,7 +144,7 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
     if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
     if (err == 0) err = fd.close();
     if (err != 0) {
-        setError(errorOut, "cannot write " + to, err);
+        setReplacementError(errorOut, "cannot write " + to, err);
         return false;
     }
     return out.commit(errorOut);
@@ -154,7 +154,7 @@ bool moveReplacing(const std::string& from, const std::string& to, std::string* 
 {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     if (errno != EXDEV) {
-        setError(errorOut, "cannot move " + from + " to " + to, errno);
+        setReplacementError(errorOut, "cannot move " + from + " to " + to, errno);
         return false;
     }
     if (!replaceWithCopy(from, to, errorOut)) return false;

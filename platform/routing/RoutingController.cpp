@@ -20,6 +20,45 @@ constexpr float kScale = 1.0f / 32768.0f;
 
 void quietJackError(const char*) {}
 
+#if defined(__SANITIZE_THREAD__)
+#define DV_ROUTING_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DV_ROUTING_TSAN 1
+#endif
+#endif
+
+#ifdef DV_ROUTING_TSAN
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+
+// The ring orders its copies with barriers inside libjack, which ThreadSanitizer does not see (the library
+// is not instrumented), so it takes every copy of a frame for a race. The copies are hidden from it rather
+// than reported and then suppressed: a report runs on the JACK process thread under the sanitizer's own
+// locks, closing the client cancels that thread wherever it is, and a cancellation inside a report left
+// those locks held, so the close waited for ever for the thread to end.
+struct RingCopies
+{
+    RingCopies() noexcept
+    {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+    ~RingCopies()
+    {
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+    RingCopies(const RingCopies&) = delete;
+    RingCopies& operator=(const RingCopies&) = delete;
+};
+#else
+struct RingCopies
+{};
+#endif
+
 } // namespace
 
 struct Controller::Impl
@@ -54,7 +93,10 @@ struct Controller::Impl
         const std::size_t n = std::min<std::size_t>(queued, frames);
         for (std::size_t i = 0; i < n; ++i) {
             float f[2];
-            jack_ringbuffer_read(self->ring, reinterpret_cast<char*>(f), kFrameBytes);
+            {
+                [[maybe_unused]] const RingCopies copies;
+                jack_ringbuffer_read(self->ring, reinterpret_cast<char*>(f), kFrameBytes);
+            }
             left[i] = f[0];
             right[i] = f[1];
         }
@@ -184,6 +226,7 @@ void SenderPort::send(const std::int16_t* frames, std::uint32_t count, const Aud
     for (std::size_t i = 0; i < n; ++i) {
         const float f[2] = {static_cast<float>(frames[2 * i]) * kScale,
                             static_cast<float>(frames[2 * i + 1]) * kScale};
+        [[maybe_unused]] const RingCopies copies;
         jack_ringbuffer_write(impl.ring, reinterpret_cast<const char*>(f), kFrameBytes);
     }
     if (n < count) m_uDropped.fetch_add(count - n, std::memory_order_relaxed);

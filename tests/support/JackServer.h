@@ -1,11 +1,14 @@
 #pragma once
 
+#include "tests/support/BoundedWait.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
@@ -22,7 +25,8 @@ namespace dvtest {
 // when jackd cannot start at all. The destructor stops it. Include only from tests linking JACK.
 // Test programs run side by side under ctest, and several private JACK servers starting and serving clients
 // at once on a loaded machine miss cycles and refuse clients: one server at a time runs, machine-wide, held
-// by a lock file for the server's lifetime.
+// by a lock file for the server's lifetime. From taking the lock until the destructor runs, a watchdog
+// bounds the test: the test's JACK clients are closed in between.
 class JackServer
 {
 public:
@@ -30,6 +34,9 @@ public:
     {
         m_lockFd = open("/tmp/drumvale-test-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (m_lockFd >= 0) flock(m_lockFd, LOCK_EX);
+        m_watchdog =
+            std::make_unique<Watchdog>("a test on the private JACK server (closing a JACK client joins "
+                                       "its threads, and once hung there under ThreadSanitizer)");
         static std::atomic<int> counter{0};
         m_name = "dvtest-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
         const char* argv[] = {"jackd", "-n",    m_name.c_str(), "-d",  "dummy",
@@ -72,6 +79,7 @@ public:
 
     ~JackServer()
     {
+        m_watchdog.reset(); // the test's clients are closed by now
         stop();
         if (m_lockFd >= 0) close(m_lockFd); // releases the lock
     }
@@ -104,6 +112,7 @@ private:
     pid_t m_pid = -1;
     bool m_running = false;
     int m_lockFd = -1;
+    std::unique_ptr<Watchdog> m_watchdog;
 };
 
 } // namespace dvtest

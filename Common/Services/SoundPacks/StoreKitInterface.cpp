@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kAssetKeys[] = {"SmallIconUrl", "LargeIconUrl", "DetailsUrl"};
 
-std::string stringOf(const foundation::Dictionary& d, std::string_view key)
+std::string storeStringOf(const foundation::Dictionary& d, std::string_view key)
 {
     const std::string* s = d.getString(key);
     return s != nullptr ? *s : std::string();
@@ -28,7 +28,7 @@ std::string stringOf(const foundation::Dictionary& d, std::string_view key)
 // The pack id of an entry: its store id, or the id taken from a free pack's address.
 std::string productIdOfEntry(const foundation::Dictionary& entry)
 {
-    const std::string text = stringOf(entry, "ProductID");
+    const std::string text = storeStringOf(entry, "ProductID");
     return SKUtility::isProductIDFormat(text) ? text : SKUtility::extractProductIdFromFreeExpansionKey(text);
 }
 
@@ -38,11 +38,11 @@ bool entryIsUsable(const foundation::Dictionary& entry)
     const std::string id = productIdOfEntry(entry);
     if (id.empty() || !isSafeFileComponent(id)) return false;
     for (const char* key : kAssetKeys)
-        if (!assetFileNameOfAddress(stringOf(entry, key))) return false;
+        if (!assetFileNameOfAddress(storeStringOf(entry, key))) return false;
     return true;
 }
 
-foundation::Array* productListOf(foundation::Value& list)
+foundation::Array* storeProductListOf(foundation::Value& list)
 {
     foundation::Dictionary* d = list.getDictionary();
     if (d == nullptr) return nullptr;
@@ -50,7 +50,7 @@ foundation::Array* productListOf(foundation::Value& list)
     return products != nullptr ? products->getArray() : nullptr;
 }
 
-const foundation::Array* productListOf(const foundation::Value& list)
+const foundation::Array* storeProductListOf(const foundation::Value& list)
 {
     const foundation::Dictionary* d = list.getDictionary();
     return d != nullptr ? d->getArray("ProductList") : nullptr;
@@ -171,7 +171,7 @@ void StoreKitInterface::downloadCatalogAssets()
     if (!m_arrayTmpServerListForRequest || !m_strBaseStringReadedFromXML) return;
     const std::string& base = *m_strBaseStringReadedFromXML;
     for (foundation::Value& list : *m_arrayTmpServerListForRequest) {
-        foundation::Array* products = productListOf(list);
+        foundation::Array* products = storeProductListOf(list);
         if (products == nullptr) continue;
         for (foundation::Value& entryValue : *products) {
             foundation::Dictionary* entry = entryValue.getDictionary();
@@ -192,15 +192,15 @@ void StoreKitInterface::cleanInvalidItems()
 {
     std::lock_guard lock(m_serverListLock);
     for (foundation::Value& list : m_arrayServerList) {
-        foundation::Array* products = productListOf(list);
+        foundation::Array* products = storeProductListOf(list);
         if (products == nullptr) continue;
         std::erase_if(*products, [](const foundation::Value& v) {
             const foundation::Dictionary* entry = v.getDictionary();
             if (entry == nullptr) return true;
-            if (stringOf(*entry, "ProductID").empty()) return true;
+            if (storeStringOf(*entry, "ProductID").empty()) return true;
             if (!entryIsUsable(*entry)) {
                 foundation::logMessage("Dropping catalogue entry with an unusable id or file name: %s",
-                                       stringOf(*entry, "ProductID").c_str());
+                                       storeStringOf(*entry, "ProductID").c_str());
                 return true;
             }
             return false;
@@ -223,7 +223,7 @@ void StoreKitInterface::compareContentWithCacheAndUpdateCache()
 
     std::set<std::string> queued; // a pack in both lists needs its assets once
     for (const foundation::Value& list : m_arrayServerList) {
-        const foundation::Array* products = productListOf(list);
+        const foundation::Array* products = storeProductListOf(list);
         if (products == nullptr) continue;
         for (const foundation::Value& v : *products) {
             const foundation::Dictionary* entry = v.getDictionary();
@@ -232,7 +232,7 @@ void StoreKitInterface::compareContentWithCacheAndUpdateCache()
                 foundation::appendingPathComponent(m_folders.appStoreCache, productIdOfEntry(*entry));
             foundation::createDirectories(folder);
             for (const char* key : kAssetKeys) {
-                const std::string address = stringOf(*entry, key);
+                const std::string address = storeStringOf(*entry, key);
                 const std::string name = assetFileNameOfAddress(address).value_or("");
                 if (name.empty()) continue;
                 const std::string path = foundation::appendingPathComponent(folder, name);
@@ -265,12 +265,12 @@ int StoreKitInterface::getNumberOfProducts(const foundation::Array* catalog)
     std::vector<std::string> exclusions = getLegacyProductExclusionList();
     int count = 0;
     for (const foundation::Value& list : *catalog) {
-        const foundation::Array* products = productListOf(list);
+        const foundation::Array* products = storeProductListOf(list);
         if (products == nullptr) continue;
         for (const foundation::Value& v : *products) {
             const foundation::Dictionary* entry = v.getDictionary();
             if (entry == nullptr) continue;
-            const std::string id = stringOf(*entry, "ProductID");
+            const std::string id = storeStringOf(*entry, "ProductID");
             const auto before = exclusions.size();
             std::erase_if(exclusions, [&](const std::string& e) { return containsIgnoringCase(e, id); });
             if (exclusions.size() == before) ++count;
@@ -301,14 +301,14 @@ std::optional<std::string> StoreKitInterface::getPathOfOnePreviewImage() const
 {
     std::lock_guard lock(m_serverListLock);
     if (m_arrayServerList.empty()) return std::nullopt;
-    const foundation::Array* products = productListOf(m_arrayServerList.front());
+    const foundation::Array* products = storeProductListOf(m_arrayServerList.front());
     if (products == nullptr || products->empty()) return std::nullopt;
     const foundation::Dictionary* entry = products->front().getDictionary();
     if (entry == nullptr || !entryIsUsable(*entry)) return std::nullopt;
     const std::string folder =
         foundation::appendingPathComponent(m_folders.appStoreCache, productIdOfEntry(*entry));
     return foundation::appendingPathComponent(
-        folder, assetFileNameOfAddress(stringOf(*entry, "LargeIconUrl")).value_or(""));
+        folder, assetFileNameOfAddress(storeStringOf(*entry, "LargeIconUrl")).value_or(""));
 }
 
 void StoreKitInterface::stop()

@@ -27,7 +27,7 @@ namespace {
 constexpr double kMenuWidth = 320;
 constexpr double kTabletHeight = 700;
 constexpr double kRowHeight = 44;
-constexpr double kRowGap = 1;
+constexpr double kMenuRowGap = 1;
 constexpr double kGroupGap = 8;
 constexpr double kHistoryBottomMargin = 44;
 constexpr double kShortPhoneExtra = 50;
@@ -239,7 +239,7 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
                 b.tag = item;
                 scroll.addSubview(owner.itemButtons_[static_cast<std::size_t>(item)]);
             }
-            y += kRowHeight + kRowGap;
+            y += kRowHeight + kMenuRowGap;
         }
         y += kGroupGap;
     }

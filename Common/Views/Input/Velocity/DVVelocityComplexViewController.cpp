@@ -9,11 +9,11 @@
 namespace {
 
 // The page's size per device; its host may resize it.
-constexpr ui::Size kPad{300, 660};
-constexpr ui::Size kPadPro{360, 900};
-constexpr ui::Size kPhone320{320, 340};
-constexpr ui::Size kPhone375{375, 410};
-constexpr ui::Size kPhone414{414, 410};
+constexpr ui::Size kComplexPad{300, 660};
+constexpr ui::Size kComplexPadPro{360, 900};
+constexpr ui::Size kComplexPhone320{320, 340};
+constexpr ui::Size kComplexPhone375{375, 410};
+constexpr ui::Size kComplexPhone414{414, 410};
 constexpr double kDividerHeight = 2;
 
 } // namespace
@@ -36,9 +36,11 @@ void DVVelocityComplexViewController::registerLayout()
 
 void DVVelocityComplexViewController::build(ui::LayoutContext& ctx, DVVelocityComplexViewController& owner)
 {
-    const ui::Size size = ui::variantMetrics<ui::Size>(
-        ctx.profile(),
-        {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
+    const ui::Size size = ui::variantMetrics<ui::Size>(ctx.profile(), {{"", kComplexPad},
+                                                                       {"Pro", kComplexPadPro},
+                                                                       {"5", kComplexPhone320},
+                                                                       {"6", kComplexPhone375},
+                                                                       {"6Plus", kComplexPhone414}});
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
     root->setBackgroundColor(ui::Color::fromWhite(22 / 255.0));
     auto& top = ctx.outlet("lightDividerTop", owner.m_lightDividerTop,
