@@ -21,7 +21,18 @@ std::size_t quotedEnd(std::string_view text, std::size_t from, std::string_view 
                       std::size_t& budget)
 {
     char quote = 0;
+    const char first = terminator.front();
     for (std::size_t i = from; i < text.size(); ++i) {
+        if (quote == 0) {
+            // Ordinary characters are charged one each up to the next that may matter; this tight run is
+            // where the time goes in tags with many attributes.
+            const std::size_t limit = std::min(text.size(), i + budget);
+            std::size_t k = i;
+            while (k < limit && text[k] != '"' && text[k] != '\'' && text[k] != first) ++k;
+            budget -= k - i;
+            i = k;
+            if (i == text.size()) return text.size();
+        }
         if (budget == 0) return text.size();
         if (quote != 0) {
             // Straight to the closing quote, drawing on the budget for each character up to it.
@@ -38,7 +49,7 @@ std::size_t quotedEnd(std::string_view text, std::size_t from, std::string_view 
         const char c = text[i];
         if (c == '"' || c == '\'') {
             quote = c;
-        } else if (c == terminator.front() && startsWith(text, i, terminator)) {
+        } else if (c == first && startsWith(text, i, terminator)) {
             return i + terminator.size();
         }
     }
