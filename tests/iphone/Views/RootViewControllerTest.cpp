@@ -435,9 +435,10 @@ TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)
     EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
     EXPECT_FALSE(bar.samplingButton().isSelected());
 
-    // The browser shows when it is ready, and its button is selected then.
+    // The browser shows when it is ready, and its button is selected then. Its worker's notice may come
+    // while the tap runs the main queue or only later (a later one changes nothing): the notice is posted
+    // here too rather than looked for in between.
     host.tap(bar.browseButton());
-    EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
     foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
     DVPhonePanel shown{};
     ASSERT_TRUE(root->currentPanel(shown));
