@@ -4,6 +4,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Consts/DVAudioSettings.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "app/MixdownHost.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -169,6 +170,33 @@ void printWhereDataLives()
                 UIDevicePlatform::platformName().c_str(), code,
                 UIDevicePlatform::isPad() ? "tablet" : "phone", DVAudioSettings::getBufferSize(code),
                 DVAudioSettings::getBluetoothBufferSize(code), DVAudioSettings::getMaxVoices(code));
+}
+
+std::optional<int> readCommandLine(int& argc, char** argv, const char* version, ProgramArguments& args)
+{
+    if (!foundation::applySandboxArguments(argc, argv) || !applyProgramArguments(argc, argv, args)) {
+        printUsage(stderr);
+        return 2;
+    }
+    if (args.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("drumvale %s\n", version);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+int runWindowless(const ProgramArguments& args)
+{
+    if (!foundation::createSandboxFolders() || !createContentFolders()) return 1;
+    if (args.info) {
+        printWhereDataLives();
+        return 0;
+    }
+    return renderMixdown(args.project, args.mixdownFile, args.mixdownTail);
 }
 
 } // namespace app

@@ -3,6 +3,7 @@
 // need no interface or network library (the mixdown, --info, --help, --version) itself and hands every
 // other one, with the same arguments, to `drumvale-app` beside it, which runs them all. Main thread.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -46,6 +47,15 @@ void printUsage(std::FILE* to);
 // Applies the program's own flags (after the sandbox's); false, after a message, for anything it does not
 // know.
 bool applyProgramArguments(int argc, char** argv, ProgramArguments& out);
+
+// Reads the command line (the sandbox's flags, then the program's, taking them out of argv) and answers what
+// needs nothing more: a usage error (2), --help and --version (0). The exit code when it answered; nothing
+// when `args` is still to be run.
+std::optional<int> readCommandLine(int& argc, char** argv, const char* version, ProgramArguments& args);
+
+// Runs a windowless command (args.windowless()): makes the data folders, then says where the data lives or
+// renders the mixdown. The program's exit code.
+int runWindowless(const ProgramArguments& args);
 
 // The user content tree a first start needs: the user library with its six folders and the folder of the
 // autosaved working copy. Existing folders and their contents are left as they are.

@@ -6,14 +6,13 @@
 // network libraries, and replaces itself with drumvale-app beside it, with the same arguments, for
 // everything else.
 #include "app/CommandLine.h"
-#include "app/MixdownHost.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Sandbox.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -40,28 +39,9 @@ int main(int argc, char** argv)
     foundation::markMainThread();
     // The sandbox flags are taken out of argv below; the whole program is handed them as given.
     const std::vector<char*> arguments(argv, argv + argc + 1);
-    if (!foundation::applySandboxArguments(argc, argv)) {
-        app::printUsage(stderr);
-        return 2;
-    }
     app::ProgramArguments args;
-    if (!app::applyProgramArguments(argc, argv, args)) {
-        app::printUsage(stderr);
-        return 2;
-    }
-    if (args.help) {
-        app::printUsage(stdout);
-        return 0;
-    }
-    if (args.version) {
-        std::printf("drumvale %s\n", DV_VERSION);
-        return 0;
-    }
+    if (const std::optional<int> answered = app::readCommandLine(argc, argv, DV_VERSION, args))
+        return *answered;
     if (!args.windowless()) return runFullProgram(arguments);
-    if (!foundation::createSandboxFolders() || !app::createContentFolders()) return 1;
-    if (args.info) {
-        app::printWhereDataLives();
-        return 0;
-    }
-    return app::renderMixdown(args.project, args.mixdownFile, args.mixdownTail);
+    return app::runWindowless(args);
 }
