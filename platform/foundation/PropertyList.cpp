@@ -251,8 +251,14 @@ bool readPropertyList(const void* bytes, std::size_t size, Value& out, std::stri
     const auto* chars = static_cast<const char*>(bytes);
     // The library's XML reader recurses once per element. A few levels are allowed above the container
     // limit for <plist> and the leaf elements.
-    if (!xmlNestingWithin(std::string_view(chars, size), detail::kMaxPlistDepth + 4)) {
+    switch (measureXmlNesting(std::string_view(chars, size), detail::kMaxPlistDepth + 4)) {
+    case XmlNesting::Within:
+        break;
+    case XmlNesting::TooDeep:
         setError(errorOut, "property list nested too deeply");
+        return false;
+    case XmlNesting::Refused:
+        setError(errorOut, "not a valid XML property list");
         return false;
     }
     // The XML reader wants text; make sure it ends with a NUL it may look at.

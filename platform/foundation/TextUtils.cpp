@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace foundation {
 
@@ -136,6 +137,15 @@ void appendKeepingBytes(std::string& out, char32_t c)
 bool isValid(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, most of a document, are checked eight bytes at a time.
+        std::uint64_t eight = 0;
+        if (i + sizeof eight <= text.size()) {
+            std::memcpy(&eight, text.data() + i, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                i += sizeof eight;
+                continue;
+            }
+        }
         char32_t cp = 0;
         const int len = validSequence(text, i, cp);
         if (len == 0) return false;

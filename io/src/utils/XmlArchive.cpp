@@ -323,7 +323,8 @@ bool XmlArchive::OpenReadFile(const std::string& path)
 bool XmlArchive::OpenReadBuffer(const std::string& text)
 {
     reset();
-    // TinyXML recurses once per element: the nesting is measured first, without recursion.
+    // TinyXML recurses once per element: the nesting is measured first, without recursion, and text it
+    // might read differently from the measure (or past its end, as a cut UTF-8 sequence) is refused.
     if (!foundation::xmlNestingWithin(text, kMaxDepth)) return false;
     // Line breaks become "\n" before parsing, as TinyXML's own file loading does; a document without a
     // carriage return (what we write) is parsed as it is.

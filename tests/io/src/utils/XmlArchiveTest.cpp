@@ -313,6 +313,34 @@ TEST(XmlArchive, NestingHiddenBehindCommentsIsRefusedWhileHarmlessMarkupReads)
     EXPECT_EQ(name, "x/>y");
 }
 
+// Crafted projects: markup a lenient reader ends early must not hide the depth after it, and a document
+// cut inside a UTF-8 sequence must not send the parser past its end. Each is refused before TinyXML runs.
+TEST(XmlArchive, CraftedDocumentsAreRefusedBeforeTheParserRuns)
+{
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += "<a>";
+    for (int i = 0; i < 50000; ++i) deep += "</a>";
+    const std::string head = "<?xml version=\"1.0\" ?><document>";
+    const std::string cases[] = {
+        head + "<t a=\"><!--\"/>" + deep + "</document>",
+        head + "<t><![CDATA[><!--]]></t>" + deep + "</document>",
+        head + "<?x > <!-- ?>" + deep + "</document>",
+        head + "<t a='>'/>" + deep + "</document>",
+        "<!DOCTYPE document [<!ENTITY e \"<a>\">]>" + head + deep + "</document>",
+        head + "\xE2",
+        head + "<project name=\"\xF0\x9F",
+        head + "<proj\xC3",
+        head + "<!-- \xE2\x82",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        // An exact-size copy, so that a read past the end lands outside the allocation.
+        const std::string exact(text.data(), text.size());
+        XmlArchive ar;
+        EXPECT_FALSE(ar.OpenReadBuffer(exact));
+    }
+}
+
 // A save killed half-way leaves the old document and nothing beside it; opening a document clears what
 // saves of ended processes left beside it (the named form, and the earlier unnamed one once old), never a
 // temporary of a running save.
