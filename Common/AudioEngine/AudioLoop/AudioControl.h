@@ -100,9 +100,11 @@ public:
     bool IsMixdownHandedOver() const { return m_iMixdownState.load() == kMixdownOwned; }
     bool IsMixdownCancelled() const { return m_bMixdownCancel.load(); }
     void GetExportRequest(std::string& path, MixSamplePos& length) const;
-    void MixdownFinished() { m_bMixdownComplete.store(true); }
+    // On the mixdown's thread, as its last act: what the mixdown grew goes back to the live sizes.
+    void MixdownFinished();
 
-    // Lost commands and pool overflows, counted where they happen and read on the main thread.
+    // Lost commands and pool overflows, counted where they happen and read on the main thread. A mixdown
+    // loses neither: its commands wait on the main thread for room in the ring, and its pool grows.
     std::uint32_t GetPoolOverflowCount() const { return m_uPoolOverflows.load(); }
     std::uint64_t GetDroppedCommandCount() const { return m_sender.GetDroppedCount(); }
 
@@ -168,6 +170,7 @@ private:
     void PlayNoteSlot(AudioCommand& s, const BlockWindow& w) noexcept;
     void AdvanceClock(std::int64_t nextFrame, bool repeatRunning) noexcept;
     void CreateNoteEvent(const AudioCommand& c, MixMusicTime time, bool on, int frames) noexcept;
+    bool GrowNoteEvents() noexcept; // mixdown thread; false when memory ran out
     void SendUIEvent(const AudioCommand& c, bool on) noexcept;
     void PushEvent(const AudioControlUIEvent& e) noexcept;
     MixMusicTime Now() const noexcept;
@@ -184,7 +187,10 @@ private:
     MixAtomicQueue<AudioCommand> m_commands;
     MixAtomicQueue<AudioControlUIEvent> m_events;
     AudioCommandSender m_sender{m_commands};
-    std::array<AudioCommand, engine::kLiveCommandPoolSize> m_pool{};
+    // The timed commands: kLiveCommandPoolSize slots, which live play never outgrows (a command past them
+    // is lost and counted). A mixdown, which runs off the device's render thread and must lose nothing,
+    // adds slots as it needs them.
+    std::vector<AudioCommand> m_pool;
     std::array<AudioCommand, engine::kMaxStreamRecordings> m_recordSlots{};
     std::int32_t m_iPoolCursor = -1;
     std::atomic<std::int64_t> m_swingGrid{engine::kSwingGrid};
