@@ -92,6 +92,8 @@ public:
     // Pulls every waiting event into the vector; true when it is not empty afterwards. Also sends
     // commands that a full ring deferred.
     bool GetEventMessages(std::vector<AudioControlUIEvent>& events);
+    // Sends commands that a full ring deferred, as far as the ring takes them; how many it sent.
+    int SendDeferredCommands() { return m_sender.FlushDeferred(); }
 
     // Mixdown hand-over. After BeginExporting the render thread acknowledges kind 23 and from then on
     // leaves the command ring and the engine to the mixdown thread, which may start once

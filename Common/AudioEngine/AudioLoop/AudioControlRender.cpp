@@ -137,8 +137,10 @@ void AudioControl::CreateNoteEvent(const AudioCommand& c, MixMusicTime time, boo
     e.m_event.m_nNote = c.note;
     e.m_event.m_nVelocity = c.velocity;
     e.m_event.m_nLengthTicks = 0;
-    auto it = std::find_if(m_noteEvents.begin(), m_noteEvents.end(),
-                           [offset](const LivePatternEvent& x) { return x.m_nOffset > offset; });
+    // After every event at the same or an earlier offset (the list is kept in offset order); found by
+    // halving, since a dense block holds thousands.
+    auto it = std::upper_bound(m_noteEvents.begin(), m_noteEvents.end(), offset,
+                               [](std::int32_t at, const LivePatternEvent& x) { return at < x.m_nOffset; });
     m_noteEvents.insert(it, e);
 }
 

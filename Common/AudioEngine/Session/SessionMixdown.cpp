@@ -16,8 +16,8 @@ namespace {
 // notes from overflowing.
 constexpr double kMixdownServiceInterval = 0.001;
 
-// A block the plan still does not cover after this many planning passes never will be: each pass plans
-// a whole window (a second of music) when the render has come near its end.
+// A block the plan still does not cover after this many planning passes that sent nothing never will be:
+// each pass plans a whole window (a second of music) when the render has come near its end.
 constexpr int kMaxPlanningPasses = 64;
 
 } // namespace
@@ -137,11 +137,20 @@ MixdownRunner::Outcome SessionMgr::RenderToFileHere(const std::string& path, boo
             outcome = Outcome::Succeeded;
             while (!file.IsDone()) {
                 plan();
-                int passes = 0;
+                // Not ready: the commands still waiting for room in the ring go first (the render side
+                // takes them up as the block needs), then further planning passes. A block that no pass
+                // brings any nearer never comes.
+                int idlePasses = 0;
                 while (!m_audioControl.IsReadyForPull(WaveRenderer::kBlockFrames) &&
-                       ++passes <= kMaxPlanningPasses)
+                       idlePasses <= kMaxPlanningPasses) {
+                    if (m_audioControl.SendDeferredCommands() > 0) {
+                        idlePasses = 0;
+                        continue;
+                    }
+                    ++idlePasses;
                     plan();
-                if (passes > kMaxPlanningPasses) {
+                }
+                if (idlePasses > kMaxPlanningPasses) {
                     foundation::logMessage(
                         "Mixdown: the render stalled at frame %lld of %lld: nothing planned "
                         "covers the next block",
