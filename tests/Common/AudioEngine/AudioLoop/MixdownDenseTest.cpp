@@ -147,6 +147,8 @@ TEST(MixdownDense, OneBarOfTwentyOrThreeHundredThousandNotesRendersToTheEnd)
         EXPECT_EQ(r.dropped, 0u);
         EXPECT_EQ(r.overflows, 0u);
         EXPECT_EQ(r.frames.size(), static_cast<std::size_t>(2 * kBlocks * kBlock));
-        if (count == 20'000) EXPECT_EQ(r.noteStarts, count);
+        if (count == 20'000) {
+            EXPECT_EQ(r.noteStarts, count);
+        }
     }
 }
