@@ -12,7 +12,6 @@
 #include "app/StopSignal.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ReplacementFile.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -34,7 +32,6 @@ namespace app {
 namespace {
 
 const std::string kMixdownPrefix = "drumvale-mixdown-";
-constexpr double kMixdownStepSeconds = 0.001;
 
 void fail(const char* format, const std::string& value, const char* detail = nullptr)
 {
@@ -55,7 +52,9 @@ void startMixdownSystem(SessionMgr& session)
     ProjectIO io;
     io.initDrumvaleOnStartUp();
     io.initMetronome();
-    if (!RemoteIO::get().startSession(true)) foundation::logMessage("The audio session did not start");
+    // The session without its device: the mixdown renders on the main thread (DVRenderProject::renderHere),
+    // and a device's render thread would only take turns with it for the command ring.
+    if (!RemoteIO::get().startSession(false)) foundation::logMessage("The audio session did not start");
 }
 
 std::string lowerExtension(const std::string& path)
@@ -140,41 +139,25 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
     render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
     render->setIncludeTail(tail);
     render->setCompressed(ext == ".m4a");
-    // The main loop looks for the end as often as the session plans the mixdown ahead (every millisecond);
-    // on a grid of that step, the planning, the end watch, the tick and the progress line share their
-    // wake-ups instead of each waking the process on its own.
-    render->setPollInterval(kMixdownStepSeconds);
-    std::optional<bool> result;
-    foundation::RunLoop& loop = foundation::RunLoop::main();
-    loop.setTimerGrid(kMixdownStepSeconds);
-    if (!render->start([&](bool ok) {
-            result = ok;
-            loop.stop();
-        })) {
-        fail("the mixdown of %s could not start", project);
-        return 1;
-    }
+    // Rendered here, on the main thread: the plan, the render and the file's writes follow each other
+    // with nothing to wait for, however busy the machine is.
     const bool tty = ::isatty(STDERR_FILENO) != 0;
     int shown = -1;
-    const foundation::TimerId progress = loop.scheduleTimer(
-        0.1, true,
-        [&] {
-            if (stop.requested() && render->isRendering()) render->cancel();
-            const int percent = static_cast<int>(session.GetMixdownProgress() * 100.0);
-            // A terminal sees the figure change in place; a log gets a line every quarter.
-            if (percent == shown || (!tty && percent < shown + 25)) return;
-            shown = tty ? percent : percent / 25 * 25;
-            std::fprintf(stderr, tty ? "\rRendering %s: %3d%%" : "Rendering %s: %d%%\n",
-                         fs::path(out).filename().c_str(), percent);
-        },
-        foundation::TimerMode::Common);
-    loop.run();
-    loop.invalidateTimer(progress);
-    if (result.value_or(false) && shown < 100)
-        std::fprintf(stderr, tty ? "\rRendering %s: 100%%" : "Rendering %s: 100%%\n",
-                     fs::path(out).filename().c_str());
+    const auto showProgress = [&](int percent) {
+        // A terminal sees the figure change in place; a log gets a line every quarter.
+        if (percent == shown || (!tty && percent < shown + 25)) return;
+        shown = tty ? percent : percent / 25 * 25;
+        std::fprintf(stderr, tty ? "\rRendering %s: %3d%%" : "Rendering %s: %d%%\n",
+                     fs::path(out).filename().c_str(), shown);
+    };
+    const bool result = render->renderHere([&](double share) {
+        if (stop.requested()) return false;
+        showProgress(static_cast<int>(share * 100.0));
+        return true;
+    });
+    if (result) showProgress(100);
     if (tty) std::fputc('\n', stderr);
-    if (!result.value_or(false)) {
+    if (!result) {
         fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
         return 1;
     }

@@ -66,11 +66,13 @@ bool CWaveFile::writeHeader()
     return m_file.seek(static_cast<std::int64_t>(m_dataOffset) + m_position * m_bytesPerFrame);
 }
 
-bool CWaveFile::OpenSaveFile(const std::string& path, unsigned channels, bool readable)
+bool CWaveFile::OpenSaveFile(const std::string& path, unsigned channels, bool readable,
+                             std::size_t bufferBytes)
 {
     if (channels < 1 || channels > 2) return false;
     foundation::File f(path, readable ? foundation::File::Mode::ReadWrite : foundation::File::Mode::Write);
     if (!f) return false;
+    if (bufferBytes > 0) f.setBufferSize(bufferBytes); // without it, the stream's own small buffer
 
     if (m_file.isOpen()) { // finish what this object had open before taking the new file
         if (m_writeMode) writeHeader();

@@ -23,7 +23,9 @@ public:
 
     // Creates or empties the file and writes a header for 0 frames. readable opens it "w+b" so blocks
     // can be read back while writing. Only 1 or 2 channels.
-    bool OpenSaveFile(const std::string& path, unsigned channels, bool readable);
+    // bufferBytes, when not 0, is the size of the writes the disk sees (a long file written in small
+    // blocks).
+    bool OpenSaveFile(const std::string& path, unsigned channels, bool readable, std::size_t bufferBytes = 0);
     // Writes count frames at the current position; false and nothing changed on a short write.
     bool PushSamples(const short* frames, MixSamplePos count);
     void SetSamplePos(MixSamplePos p);

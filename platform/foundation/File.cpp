@@ -8,6 +8,7 @@ File& File::operator=(File&& other) noexcept
         close();
         m_file = other.m_file;
         other.m_file = nullptr;
+        m_buffer = std::move(other.m_buffer);
     }
     return *this;
 }
@@ -25,7 +26,17 @@ bool File::close()
     if (m_file == nullptr) return false;
     const bool ok = std::fclose(m_file) == 0;
     m_file = nullptr;
+    m_buffer.reset(); // the stream wrote its last bytes from it in fclose
     return ok;
+}
+
+bool File::setBufferSize(std::size_t bytes)
+{
+    if (m_file == nullptr || bytes == 0) return false;
+    auto buffer = std::make_unique<char[]>(bytes);
+    if (std::setvbuf(m_file, buffer.get(), _IOFBF, bytes) != 0) return false;
+    m_buffer = std::move(buffer);
+    return true;
 }
 
 bool File::seek(std::int64_t offset)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace foundation {
@@ -21,7 +22,10 @@ public:
     File() = default;
     File(const std::string& path, Mode mode) { open(path, mode); }
     ~File() { close(); }
-    File(File&& other) noexcept : m_file(other.m_file) { other.m_file = nullptr; }
+    File(File&& other) noexcept : m_file(other.m_file), m_buffer(std::move(other.m_buffer))
+    {
+        other.m_file = nullptr;
+    }
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -44,6 +48,9 @@ public:
     // True only when all n bytes were written.
     bool write(const void* data, std::size_t n);
     bool flush();
+    // Gives the stream a buffer of that many bytes, so that small writes reach the disk in writes of that
+    // size. Only right after open, before the first read or write; false otherwise or when closed.
+    bool setBufferSize(std::size_t bytes);
     // True after a read or write failed (not at a mere end of file); clearError forgets it, so later
     // reads and writes try again.
     bool hasError() const { return m_file != nullptr && std::ferror(m_file) != 0; }
@@ -51,6 +58,7 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+    std::unique_ptr<char[]> m_buffer; // the stream's own buffer, when setBufferSize gave it one
 };
 
 } // namespace foundation

@@ -1,7 +1,10 @@
 // drumvale_test_project: makes a small project for the program's tests, and checks the mixdowns the
 // program writes of it.
-//   drumvale_test_project make ROOT PROJECT [SCENES]  writes a decaying tone into ROOT's user sample folder
-//       and PROJECT: four groups playing it on pads and keys, one-bar scenes (two by default) at 120 BPM
+//   drumvale_test_project make ROOT PROJECT [SCENES [NOTES]]  writes a decaying tone into ROOT's user
+//       sample folder and PROJECT: four groups playing it on pads and keys, one-bar scenes (two by default)
+//       at 120 BPM; with NOTES, the first group's first pattern (the first scene's) gets that many more
+//       notes, quiet and short, spread over its bar
+//   drumvale_test_project same FILE FILE FRAMES  whether two WAV files hold the same first FRAMES frames
 //   drumvale_test_project check FILE FRAMES [SLACK]  decodes a WAV or M4A and checks its length (within
 //       SLACK frames for WAV, default 0; one AAC frame more for M4A), that it is not silent and that it is
 //       not clipped
@@ -38,7 +41,7 @@ std::wstring wide(const std::string& s)
     return std::wstring(s.begin(), s.end());
 }
 
-int make(const std::string& root, const std::string& projectPath, int scenes)
+int make(const std::string& root, const std::string& projectPath, int scenes, int denseNotes)
 {
     char rootFlag[] = "--root";
     std::string rootArg = root;
@@ -106,6 +109,20 @@ int make(const std::string& root, const std::string& projectPath, int scenes)
                 e.vel = 70 + (step * 11) % 50;
                 e.duration = kStep;
                 pattern.event.push_back(e);
+            }
+            if (g == 0 && p == 0) {
+                for (int i = 0; i < denseNotes; ++i) {
+                    KV::DVIO2::Event e;
+                    e.ticks = static_cast<int>(static_cast<long long>(i) * kBar / denseNotes);
+                    e.channel = i % 4;
+                    e.note = 60;
+                    e.vel = 1 + i % 8;
+                    e.duration = 20;
+                    pattern.event.push_back(e);
+                }
+                std::stable_sort(
+                    pattern.event.begin(), pattern.event.end(),
+                    [](const KV::DVIO2::Event& a, const KV::DVIO2::Event& b) { return a.ticks < b.ticks; });
             }
             group.pattern.push_back(pattern);
         }
@@ -177,17 +194,47 @@ int check(const std::string& file, long long frames, long long wavSlack)
     return 0;
 }
 
+int same(const std::string& a, const std::string& b, long long frames)
+{
+    audio::AudioFileReader first, second;
+    if (!first.open(a) || !second.open(b) || first.info().channels != 2 || second.info().channels != 2) {
+        std::fprintf(stderr, "%s, %s: not both stereo audio files\n", a.c_str(), b.c_str());
+        return 1;
+    }
+    std::vector<std::int16_t> x(2 * 4096), y(2 * 4096);
+    for (long long at = 0; at < frames;) {
+        const auto n = static_cast<std::uint64_t>(std::min<long long>(4096, frames - at));
+        const std::int64_t gotX = first.readFrames(static_cast<std::uint64_t>(at), n, x.data());
+        const std::int64_t gotY = second.readFrames(static_cast<std::uint64_t>(at), n, y.data());
+        if (gotX != static_cast<std::int64_t>(n) || gotY != gotX) {
+            std::fprintf(stderr, "shorter than %lld frames\n", frames);
+            return 1;
+        }
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            if (x[i] != y[i]) {
+                std::fprintf(stderr, "frame %lld differs\n", at + static_cast<long long>(i / 2));
+                return 1;
+            }
+        at += static_cast<long long>(n);
+    }
+    std::printf("the first %lld frames are the same\n", frames);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make") == 0)
-        return make(argv[2], argv[3], argc == 5 ? std::max(1, std::atoi(argv[4])) : 2);
+    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "make") == 0)
+        return make(argv[2], argv[3], argc >= 5 ? std::max(1, std::atoi(argv[4])) : 2,
+                    argc == 6 ? std::max(0, std::atoi(argv[5])) : 0);
+    if (argc == 5 && std::strcmp(argv[1], "same") == 0) return same(argv[2], argv[3], std::atoll(argv[4]));
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "check") == 0)
         return check(argv[2], std::atoll(argv[3]), argc == 5 ? std::atoll(argv[4]) : 0);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "frames") == 0)
         return frames(argv[2], argc == 4 ? std::max(0LL, std::atoll(argv[3])) : 0);
-    std::fprintf(stderr, "usage: drumvale_test_project make ROOT PROJECT [SCENES] | check FILE FRAMES "
-                         "[SLACK] | frames PROJECT [TAIL]\n");
+    std::fprintf(stderr,
+                 "usage: drumvale_test_project make ROOT PROJECT [SCENES [NOTES]] | check FILE FRAMES "
+                 "[SLACK] | frames PROJECT [TAIL] | same FILE FILE FRAMES\n");
     return 2;
 }

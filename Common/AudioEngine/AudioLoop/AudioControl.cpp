@@ -14,6 +14,7 @@ AudioControl::AudioControl(AudioEngine& engine, StreamEngine* streams)
 {
     m_eraseList.reserve(engine::kEraseListCapacity);
     m_repeatList.reserve(engine::kRepeatListCapacity);
+    m_pool.resize(engine::kLiveCommandPoolSize);
     m_noteEvents.reserve(engine::kMaxBufferFrames);
     for (auto& s : m_aGroupStreaming) s.store(false);
 }
@@ -338,6 +339,21 @@ bool AudioControl::IsReadyForPull(int frames)
         if (covered()) return true;
     }
     return false;
+}
+
+void AudioControl::MixdownFinished()
+{
+    // The device's render thread keeps away from the pool until it sees the flag below, and must never
+    // allocate: the live sizes are restored here, before it does.
+    if (m_pool.size() > static_cast<std::size_t>(engine::kLiveCommandPoolSize)) {
+        m_pool.resize(engine::kLiveCommandPoolSize);
+        m_pool.shrink_to_fit();
+    }
+    if (m_noteEvents.capacity() > static_cast<std::size_t>(engine::kMaxBufferFrames)) {
+        std::vector<LivePatternEvent>().swap(m_noteEvents);
+        m_noteEvents.reserve(engine::kMaxBufferFrames);
+    }
+    m_bMixdownComplete.store(true, std::memory_order_release);
 }
 
 void AudioControl::PullRenderSamples(short* buffer, int frames)

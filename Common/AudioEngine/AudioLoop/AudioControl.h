@@ -92,6 +92,8 @@ public:
     // Pulls every waiting event into the vector; true when it is not empty afterwards. Also sends
     // commands that a full ring deferred.
     bool GetEventMessages(std::vector<AudioControlUIEvent>& events);
+    // Sends commands that a full ring deferred, as far as the ring takes them; how many it sent.
+    int SendDeferredCommands() { return m_sender.FlushDeferred(); }
 
     // Mixdown hand-over. After BeginExporting the render thread acknowledges kind 23 and from then on
     // leaves the command ring and the engine to the mixdown thread, which may start once
@@ -100,9 +102,11 @@ public:
     bool IsMixdownHandedOver() const { return m_iMixdownState.load() == kMixdownOwned; }
     bool IsMixdownCancelled() const { return m_bMixdownCancel.load(); }
     void GetExportRequest(std::string& path, MixSamplePos& length) const;
-    void MixdownFinished() { m_bMixdownComplete.store(true); }
+    // On the mixdown's thread, as its last act: what the mixdown grew goes back to the live sizes.
+    void MixdownFinished();
 
-    // Lost commands and pool overflows, counted where they happen and read on the main thread.
+    // Lost commands and pool overflows, counted where they happen and read on the main thread. A mixdown
+    // loses neither: its commands wait on the main thread for room in the ring, and its pool grows.
     std::uint32_t GetPoolOverflowCount() const { return m_uPoolOverflows.load(); }
     std::uint64_t GetDroppedCommandCount() const { return m_sender.GetDroppedCount(); }
 
@@ -168,6 +172,7 @@ private:
     void PlayNoteSlot(AudioCommand& s, const BlockWindow& w) noexcept;
     void AdvanceClock(std::int64_t nextFrame, bool repeatRunning) noexcept;
     void CreateNoteEvent(const AudioCommand& c, MixMusicTime time, bool on, int frames) noexcept;
+    bool GrowNoteEvents() noexcept; // mixdown thread; false when memory ran out
     void SendUIEvent(const AudioCommand& c, bool on) noexcept;
     void PushEvent(const AudioControlUIEvent& e) noexcept;
     MixMusicTime Now() const noexcept;
@@ -184,7 +189,10 @@ private:
     MixAtomicQueue<AudioCommand> m_commands;
     MixAtomicQueue<AudioControlUIEvent> m_events;
     AudioCommandSender m_sender{m_commands};
-    std::array<AudioCommand, engine::kLiveCommandPoolSize> m_pool{};
+    // The timed commands: kLiveCommandPoolSize slots, which live play never outgrows (a command past them
+    // is lost and counted). A mixdown, which runs off the device's render thread and must lose nothing,
+    // adds slots as it needs them.
+    std::vector<AudioCommand> m_pool;
     std::array<AudioCommand, engine::kMaxStreamRecordings> m_recordSlots{};
     std::int32_t m_iPoolCursor = -1;
     std::atomic<std::int64_t> m_swingGrid{engine::kSwingGrid};

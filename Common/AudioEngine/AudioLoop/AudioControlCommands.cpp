@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 void AudioControl::ProcessCommandQueue() noexcept
 {
@@ -28,18 +29,34 @@ bool AudioControl::InEraseList(int channel, int note) const noexcept
 
 void AudioControl::AddCommandToCurrentPool(const AudioCommand& c) noexcept
 {
-    const int n = engine::kLiveCommandPoolSize;
-    for (int k = 1; k <= n; ++k) {
-        const int idx = static_cast<int>((static_cast<std::int64_t>(m_iPoolCursor) + k) % n);
-        AudioCommand& slot = m_pool[static_cast<std::size_t>(idx < 0 ? idx + n : idx)];
-        if (slot.active) continue;
-        m_iPoolCursor = idx < 0 ? idx + n : idx;
+    const int n = static_cast<int>(m_pool.size());
+    const auto take = [this, &c](std::size_t idx) {
+        m_iPoolCursor = static_cast<std::int32_t>(idx);
+        AudioCommand& slot = m_pool[idx];
         slot = c;
         slot.active = true;
         slot.started = false;
         slot.offDone = false;
         slot.ending = false;
+    };
+    for (int k = 1; k <= n; ++k) {
+        const int idx = static_cast<int>((static_cast<std::int64_t>(m_iPoolCursor) + k) % n);
+        const std::size_t at = static_cast<std::size_t>(idx < 0 ? idx + n : idx);
+        if (m_pool[at].active) continue;
+        take(at);
         return;
+    }
+    if (m_iMixdownState.load(std::memory_order_relaxed) == kMixdownOwned) {
+        // Only the mixdown's own thread gets here (the device's render thread keeps out while the mixdown
+        // owns the engine), and it may allocate: the pool doubles, so a dense song costs a few growths,
+        // and the new slots follow the old ones, so the slots in use keep their order.
+        try {
+            m_pool.resize(m_pool.size() * 2);
+            take(static_cast<std::size_t>(n));
+            return;
+        } catch (const std::bad_alloc&) {
+            // Counted below like a live overflow; the mixdown reports it.
+        }
     }
     // The render thread never prints: the overflow is counted and reported by the main thread.
     m_uPoolOverflows.fetch_add(1, std::memory_order_relaxed);

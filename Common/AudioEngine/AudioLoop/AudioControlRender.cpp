@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -123,7 +124,11 @@ void AudioControl::CreateNoteEvent(const AudioCommand& c, MixMusicTime time, boo
     const std::int64_t frame = m_iCurrentFrame.load(std::memory_order_relaxed);
     const auto k = static_cast<std::int32_t>(m_beatMap.ConvertMusicTimeToPos(time) - frame);
     const std::int32_t offset = std::max(std::min(k, frames) - 1, 0);
-    if (m_noteEvents.size() >= m_noteEvents.capacity()) return; // never grow on the render thread
+    // Never grown on the device's render thread; a mixdown (on a thread of its own) grows it instead of
+    // losing a note.
+    if (m_noteEvents.size() >= m_noteEvents.capacity() &&
+        (m_iMixdownState.load(std::memory_order_relaxed) != kMixdownOwned || !GrowNoteEvents()))
+        return;
     LivePatternEvent e;
     e.m_nOffset = offset;
     e.m_event.m_bValid = on;
@@ -132,9 +137,21 @@ void AudioControl::CreateNoteEvent(const AudioCommand& c, MixMusicTime time, boo
     e.m_event.m_nNote = c.note;
     e.m_event.m_nVelocity = c.velocity;
     e.m_event.m_nLengthTicks = 0;
-    auto it = std::find_if(m_noteEvents.begin(), m_noteEvents.end(),
-                           [offset](const LivePatternEvent& x) { return x.m_nOffset > offset; });
+    // After every event at the same or an earlier offset (the list is kept in offset order); found by
+    // halving, since a dense block holds thousands.
+    auto it = std::upper_bound(m_noteEvents.begin(), m_noteEvents.end(), offset,
+                               [](std::int32_t at, const LivePatternEvent& x) { return at < x.m_nOffset; });
     m_noteEvents.insert(it, e);
+}
+
+bool AudioControl::GrowNoteEvents() noexcept
+{
+    try {
+        m_noteEvents.reserve(m_noteEvents.capacity() * 2);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void AudioControl::SendUIEvent(const AudioCommand& c, bool on) noexcept

@@ -48,6 +48,12 @@ void MixdownRunner::Service(AudioControl& control)
             m_outcome = Outcome::Failed;
         else
             m_outcome = Outcome::Cancelled;
+        if (m_renderer.GetError() == WaveRenderer::kRenderStalled)
+            foundation::logMessage(
+                "Mixdown: the render stalled at frame %lld of %lld: nothing planned covered "
+                "the next block for %.0f s",
+                static_cast<long long>(m_renderer.GetFramesWritten()),
+                static_cast<long long>(m_renderer.GetTotalFrames()), WaveRenderer::kStallSeconds);
     }
     // The renderer is reset only once the render thread has taken the engine back, so the same hand-over
     // can never start a second rendering.

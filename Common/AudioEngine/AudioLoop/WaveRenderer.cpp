@@ -30,8 +30,6 @@ int WaveRenderer::BeginRendering(IWaveRendererCallback* callback, const std::str
     m_bCancel.store(false); // an earlier cancel must not stop this rendering at once
     m_bWasCancelled.store(false);
     m_eError.store(kRenderOK);
-    m_fFadeInGain = 0.0f;
-    m_fFadeOutGain = 1.0f;
     m_bRendering.store(true, std::memory_order_release);
     try {
         m_thread = std::thread([this] { WorkerThread(); });
@@ -71,44 +69,73 @@ void WaveRenderer::ApplyRampGainOut(short* buffer, std::int64_t offset, int fram
     }
 }
 
+MixdownFileWriter::MixdownFileWriter() = default;
+MixdownFileWriter::~MixdownFileWriter() = default;
+
+bool MixdownFileWriter::Open(const std::string& path, std::int64_t totalFrames)
+{
+    m_file = std::make_unique<CWaveFile>();
+    m_path = path;
+    m_iTotal = std::max<std::int64_t>(totalFrames, 0);
+    m_iWritten = 0;
+    if (m_file->OpenSaveFile(path, 2, false, kWriteBufferBytes)) return true;
+    m_file.reset();
+    return false;
+}
+
+bool MixdownFileWriter::WriteNextBlock(IWaveRendererCallback& callback)
+{
+    if (!m_file) return false;
+    callback.PullRenderSamples(m_block.data(), kBlockFrames);
+    WaveRenderer::ApplyRampGainIn(m_block.data(), m_iWritten, kBlockFrames);
+    WaveRenderer::ApplyRampGainOut(m_block.data(), m_iWritten, kBlockFrames, m_iTotal);
+    if (!m_file->PushSamples(m_block.data(), kBlockFrames)) return false;
+    m_iWritten += kBlockFrames;
+    return true;
+}
+
+bool MixdownFileWriter::Close()
+{
+    if (!m_file) return false;
+    m_file.reset(); // the file object writes its final header here
+    // Success means the file is there and its header counts every block written.
+    CWaveFile check;
+    return check.OpenLoadFile(m_path) && check.GetNumSamples() == m_iWritten;
+}
+
 void WaveRenderer::WorkerThread()
 {
-    std::int64_t written = 0;
-    const std::int64_t total = m_iTotalFrames.load();
-    {
-        CWaveFile file;
-        if (!file.OpenSaveFile(m_path, 2, false)) {
-            // Reported as a finished rendering with an error: a caller waiting for the end must not wait
-            // forever.
-            m_eError.store(kRenderOpenFailed);
-        } else {
-            std::array<short, 2 * kBlockFrames> buffer{};
-            for (std::int64_t offset = 0; offset < total; offset += kBlockFrames) {
-                bool ready = false;
-                while (!m_bCancel.load(std::memory_order_acquire)) {
-                    if ((ready = m_pCallback->IsReadyForPull(kBlockFrames))) break;
-                    std::this_thread::sleep_for(std::chrono::microseconds(kPollMicroseconds));
-                }
-                if (!ready) {
-                    m_bWasCancelled.store(true);
-                    break;
-                }
-                m_pCallback->PullRenderSamples(buffer.data(), kBlockFrames);
-                ApplyRampGainIn(buffer.data(), offset, kBlockFrames);
-                ApplyRampGainOut(buffer.data(), offset, kBlockFrames, total);
-                if (!file.PushSamples(buffer.data(), kBlockFrames)) {
-                    m_eError.store(kRenderWriteFailed);
-                    break;
-                }
-                written += kBlockFrames;
-                m_iFramesWritten.store(written, std::memory_order_relaxed);
+    using Clock = std::chrono::steady_clock;
+    const auto stallLimit =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kStallSeconds));
+    MixdownFileWriter file;
+    if (!file.Open(m_path, m_iTotalFrames.load())) {
+        // Reported as a finished rendering with an error: a caller waiting for the end must not wait
+        // forever.
+        m_eError.store(kRenderOpenFailed);
+    } else {
+        while (!file.IsDone()) {
+            bool ready = false;
+            const Clock::time_point asked = Clock::now();
+            while (!m_bCancel.load(std::memory_order_acquire)) {
+                if ((ready = m_pCallback->IsReadyForPull(kBlockFrames))) break;
+                if (Clock::now() - asked > stallLimit) break;
+                std::this_thread::sleep_for(std::chrono::microseconds(kPollMicroseconds));
             }
+            if (!ready) {
+                if (m_bCancel.load(std::memory_order_acquire))
+                    m_bWasCancelled.store(true);
+                else
+                    m_eError.store(kRenderStalled);
+                break;
+            }
+            if (!file.WriteNextBlock(*m_pCallback)) {
+                m_eError.store(kRenderWriteFailed);
+                break;
+            }
+            m_iFramesWritten.store(file.GetFramesWritten(), std::memory_order_relaxed);
         }
-    } // the file object writes its final header here
-    if (m_eError.load() == kRenderOK) {
-        // Success means the file is there and its header counts every block written.
-        CWaveFile check;
-        if (!check.OpenLoadFile(m_path) || check.GetNumSamples() != written)
+        if (!file.Close() && m_eError.load() == kRenderOK && !m_bWasCancelled.load())
             m_eError.store(kRenderWriteFailed);
     }
     m_pCallback = nullptr;

@@ -2,13 +2,51 @@
 
 #include "Common/AudioEngine/AudioLoop/IWaveRendererCallback.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 class AudioControl;
+class CWaveFile;
+
+// A mixdown's file, written block by block on one thread: each 256-frame block is pulled from the callback,
+// faded over the first and last 88 frames of the whole rendering, and written through a buffer of
+// kWriteBufferBytes, so that the disk sees writes of that size rather than one per block.
+class MixdownFileWriter
+{
+public:
+    static constexpr int kBlockFrames = 256;
+    static constexpr int kFadeFrames = 88;
+    static constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
+
+    MixdownFileWriter();
+    ~MixdownFileWriter();
+    MixdownFileWriter(const MixdownFileWriter&) = delete;
+    MixdownFileWriter& operator=(const MixdownFileWriter&) = delete;
+
+    // Creates the file for a rendering of totalFrames (rounded up to whole blocks when written). False
+    // when it cannot be created.
+    bool Open(const std::string& path, std::int64_t totalFrames);
+    bool IsDone() const { return m_iWritten >= m_iTotal; }
+    // Pulls the next block from the callback, which must be ready for it, and writes it. False when the
+    // write failed (the block is not counted).
+    bool WriteNextBlock(IWaveRendererCallback& callback);
+    std::int64_t GetFramesWritten() const { return m_iWritten; }
+    // Writes the header and closes the file; true when it holds every block written.
+    bool Close();
+
+private:
+    std::unique_ptr<CWaveFile> m_file;
+    std::string m_path;
+    std::int64_t m_iTotal = 0;
+    std::int64_t m_iWritten = 0;
+    std::array<short, 2 * kBlockFrames> m_block{};
+};
 
 // Renders a mixdown into a 16-bit stereo WAV file on a thread of its own: pulls 256-frame blocks from an
 // IWaveRendererCallback (the audio control core, which renders them with the voice engine while the render
@@ -19,14 +57,22 @@ class AudioControl;
 class WaveRenderer
 {
 public:
-    static constexpr int kBlockFrames = 256;
-    static constexpr int kFadeFrames = 88;
+    static constexpr int kBlockFrames = MixdownFileWriter::kBlockFrames;
+    static constexpr int kFadeFrames = MixdownFileWriter::kFadeFrames;
     static constexpr int kFadeShapeSine = 1; // quarter sine in, quarter cosine out; the only shape used
     // How long the worker sleeps while the callback is not ready. Short, because a mixdown runs hundreds
     // of times faster than real time and the sequencer tops the plan up every millisecond meanwhile.
     static constexpr int kPollMicroseconds = 1000;
+    // How long the worker waits for one block before the rendering fails as stalled: the plan is topped
+    // up every millisecond, so a block that is not ready for seconds never will be.
+    static constexpr double kStallSeconds = 5.0;
 
-    enum eRenderError : std::int32_t { kRenderOK = 0, kRenderOpenFailed = 1, kRenderWriteFailed = 2 };
+    enum eRenderError : std::int32_t {
+        kRenderOK = 0,
+        kRenderOpenFailed = 1,
+        kRenderWriteFailed = 2,
+        kRenderStalled = 3, // the callback stayed not ready for kStallSeconds
+    };
 
     WaveRenderer() = default;
     ~WaveRenderer();
@@ -42,7 +88,8 @@ public:
     void Cancel() { m_bCancel.store(true, std::memory_order_release); }
     void Reset();
 
-    // Why a complete rendering failed: the file could not be created or written. kRenderOK otherwise.
+    // Why a complete rendering failed: the file could not be created or written, or the render stalled.
+    // kRenderOK otherwise.
     eRenderError GetError() const { return m_eError.load(std::memory_order_acquire); }
     bool WasCancelled() const { return m_bWasCancelled.load(std::memory_order_acquire); }
     // Complete, not cancelled, and every block written: the file holds the whole mixdown.
@@ -67,9 +114,6 @@ private:
     std::atomic<std::int64_t> m_iFramesWritten{0};
     std::atomic<bool> m_bRendering{false};
     std::atomic<bool> m_bComplete{false};
-    float m_fFadeInGain = 0.0f;
-    float m_fFadeOutGain = 1.0f;
-    std::int32_t m_iFadeShape = kFadeShapeSine;
     std::atomic<bool> m_bCancel{false};
     std::atomic<bool> m_bWasCancelled{false};
     std::atomic<eRenderError> m_eError{kRenderOK};

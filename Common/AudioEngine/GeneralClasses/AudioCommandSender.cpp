@@ -10,8 +10,10 @@ AudioCommandSender::Result AudioCommandSender::PushOrDefer(const AudioCommand& c
     }
     if (!m_deferred.empty()) FlushDeferred();
     if (m_deferred.empty() && m_ring.PushItem(command)) return Result::Sent;
+    // A mixdown's commands all wait, however many: its planner runs only as far ahead of the render as
+    // its windows reach, so the queue holds at most what the song plans there.
     if (!(m_bKeepAll || engine::cmd::isMustDeliver(command.kind)) ||
-        m_deferred.size() >= static_cast<std::size_t>(engine::kMaxDeferredCommands)) {
+        (!m_bKeepAll && m_deferred.size() >= static_cast<std::size_t>(engine::kMaxDeferredCommands))) {
         ++m_dropped;
         return Result::Dropped;
     }

@@ -29,7 +29,7 @@ public:
     int FlushDeferred() noexcept;
 
     // While a mixdown is planned, a lost note would be a hole in the file that another run does not
-    // have: every command then waits in the overflow queue instead (up to its capacity).
+    // have: every command then waits in the overflow queue instead, without its live capacity.
     void SetKeepAll(bool keep) noexcept { m_bKeepAll = keep; }
     bool GetKeepAll() const noexcept { return m_bKeepAll; }
 

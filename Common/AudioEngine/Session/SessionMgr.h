@@ -364,6 +364,14 @@ public:
     // Starts the mixdown thread once the engine is handed over and keeps the plan ahead of it. Called by
     // RunLoop and, while a mixdown runs, by a 1 ms main-loop timer of its own.
     void ServiceMixdown();
+    // The same mixdown rendered on this thread, for a caller that runs no audio device (no render thread
+    // may consume the command ring meanwhile) and waits for the file anyway: each block's planning, its
+    // render and its write follow each other, with no other thread, timer or wait between them. After
+    // each block, progress gets the share written; when it returns false the render stops (Cancelled).
+    // The file holds the same bytes as the mixdown thread's. Main thread; the main loop does not run
+    // meanwhile.
+    MixdownRunner::Outcome RenderToFileHere(const std::string& path, bool tail, bool currentScene,
+                                            const std::function<bool(double)>& progress);
 
     // ---- ILiveSession ----
     void SetCurrentProjectEdited(bool edited) override;
@@ -447,6 +455,7 @@ private:
     bool m_bProjectEdited = false;
     MixdownRunner m_mixdown;
     std::uint64_t m_uMixdownTimer = 0; // main-loop timer id while a mixdown runs
+    bool m_bRenderingHere = false;     // RenderToFileHere runs: no mixdown thread may start
     bool m_bAttachedToAudioUnit = false;
     // Reused by every tick, so a steady tick does not allocate.
     std::vector<SeqMessage> m_messages;

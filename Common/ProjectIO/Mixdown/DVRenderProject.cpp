@@ -176,6 +176,15 @@ bool DVRenderProject::render()
     } else {
         foundation::logMessage("Mixdown: the session refused to render (a mixdown is already running)");
     }
+    result = convertAndTidy(result);
+    dispatch::mainQueue().sync([this] { session().RenderCleanup(); });
+    if (m_completionBlock)
+        dispatch::mainQueue().async([block = m_completionBlock, result] { block(result); });
+    return result;
+}
+
+bool DVRenderProject::convertAndTidy(bool result)
+{
     const bool cancelled = m_shouldCancel.load();
     if (!result && !cancelled) {
         // Nothing half-written stays behind to pass for a mixdown.
@@ -201,8 +210,24 @@ bool DVRenderProject::render()
         deleteFile(m_outputFilePath);
         result = false;
     }
-    dispatch::mainQueue().sync([this] { session().RenderCleanup(); });
-    if (m_completionBlock)
-        dispatch::mainQueue().async([block = m_completionBlock, result] { block(result); });
+    return result;
+}
+
+bool DVRenderProject::renderHere(const std::function<bool(double)>& progress)
+{
+    if (!foundation::isMainThread()) {
+        foundation::logMessage("DVRenderProject: renderHere refused off the main thread");
+        return false;
+    }
+    if (!prepareForRender()) return false;
+    m_completionBlock = nullptr;
+    const MixdownRunner::Outcome outcome = session().RenderToFileHere(
+        m_intermediateFilePath, m_bIncludeTail, m_bCurrentScene, [this, &progress](double share) {
+            const bool goOn = !progress || progress(share);
+            if (!goOn) m_shouldCancel.store(true);
+            return goOn;
+        });
+    const bool result = convertAndTidy(outcome == MixdownRunner::Outcome::Succeeded);
+    session().RenderCleanup();
     return result;
 }

@@ -35,6 +35,11 @@ public:
     bool startAndWait();
     // Main thread: the render stops, both files are removed and the result is false.
     void cancel();
+    // Main thread, while no audio device runs: the whole render on this thread (see
+    // SessionMgr::RenderToFileHere), then the conversion. After each block, progress gets the share
+    // written; returning false cancels as cancel() does. The result start()'s completion would get; no
+    // completion block is called.
+    bool renderHere(const std::function<bool(double)>& progress);
 
     bool prepareForRender();
     bool render();
@@ -76,6 +81,9 @@ private:
     // Main thread: when the session's mixdown is over, records whether the file is complete and wakes the
     // waiting render; true then.
     bool checkEnd(EndWatch& watch) const;
+    // After the WAV's end: the conversion when compressed, the files of a failed or cancelled render
+    // removed, the render flag dropped. The render's result. Off the main thread for start().
+    bool convertAndTidy(bool result);
 
     SessionMgr* m_pSession;
     std::string m_proposedName;

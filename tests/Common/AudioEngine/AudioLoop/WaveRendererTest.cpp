@@ -218,3 +218,41 @@ TEST(WaveRenderer, MixdownThroughTheControlEqualsTheOfflineRender)
     EXPECT_NE(fnv1a(file), fnv1a(std::vector<tStereo16bit>(file.size())));
     EXPECT_EQ(fnv1a(file), fnv1a(reference));
 }
+
+// A source that stops being ready part-way never ends the rendering by itself: the renderer gives up after
+// its stall limit, with an error of its own, instead of waiting for ever.
+TEST(WaveRenderer, ARenderThatStallsFailsWithinItsLimit)
+{
+    SteadySource source;
+    source.limit = 10;
+    WaveRenderer renderer;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(renderer.BeginRendering(&source, dvtest::sandboxFile("stalled.wav"), 44100), 0);
+    ASSERT_TRUE(waitComplete(renderer));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(renderer.GetError(), WaveRenderer::kRenderStalled);
+    EXPECT_FALSE(renderer.Succeeded());
+    EXPECT_FALSE(renderer.WasCancelled());
+    EXPECT_EQ(renderer.GetFramesWritten(), 10 * WaveRenderer::kBlockFrames);
+    EXPECT_GE(seconds, WaveRenderer::kStallSeconds);
+    EXPECT_LT(seconds, WaveRenderer::kStallSeconds + 5.0);
+}
+
+// However many blocks it writes, the file reaches the disk in writes of the writer's buffer size, and
+// what it holds is every block, in order.
+TEST(WaveRenderer, LongFileIsWrittenWholeThroughTheLargeBuffer)
+{
+    SteadySource source;
+    WaveRenderer renderer;
+    const std::string path = dvtest::sandboxFile("long.wav");
+    constexpr std::int64_t kFrames =
+        3 * static_cast<std::int64_t>(MixdownFileWriter::kWriteBufferBytes) / 4 + 1000;
+    ASSERT_EQ(renderer.BeginRendering(&source, path, kFrames), 0);
+    ASSERT_TRUE(waitComplete(renderer));
+    ASSERT_TRUE(renderer.Succeeded());
+    const std::vector<tStereo16bit> file = readStereo(path);
+    ASSERT_EQ(static_cast<std::int64_t>(file.size()), (kFrames + 255) / 256 * 256);
+    EXPECT_EQ(file[kFrames / 2].left, 10000);
+    EXPECT_EQ(file[kFrames / 2].right, -10000);
+    EXPECT_EQ(file.back().left, 0) << "past the song's end";
+}

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -152,6 +153,53 @@ protected:
         render->setProposedName(name);
         render->setPollInterval(0.005);
         return render;
+    }
+
+    // count more notes, short and quiet, spread over the first bar of group 0's pattern 0 (which the first
+    // scene plays).
+    void addDenseNotes(int count)
+    {
+        ProjectData& song = session->GetProjectData();
+        for (int i = 0; i < count; ++i) {
+            PatternEvent e(true);
+            e.m_nChannel = i % 4;
+            e.m_nNote = 48 + i % 24;
+            e.m_nVelocity = 1 + i % 12;
+            e.m_tStart = static_cast<std::int64_t>(i) * 4 * engine::kMusicTimePerBeat / count;
+            e.m_tLength = 16;
+            e.m_nLengthTicks = static_cast<std::int32_t>(engine::musicTimeToTick(e.m_tLength));
+            song.AddEventToPattern(SelectedPattern(0, 0),
+                                   static_cast<int>(engine::musicTimeToTick(e.m_tStart)), e);
+        }
+    }
+
+    // The song rendered twice: by the mixdown thread while the device runs, as the window does, then on
+    // this thread with the device stopped, as the command line does. Both files, in that order.
+    std::pair<std::vector<tStereo16bit>, std::vector<tStereo16bit>> renderOnThreadAndHere()
+    {
+        auto onThread = makeRender("OnThread");
+        onThread->setIncludeTail(true);
+        if (renderAndWait(*onThread) != std::optional<bool>(true))
+            ADD_FAILURE() << "the mixdown thread failed";
+        stopDevice();
+        AudioEngine::get().setRunning(true); // the device's stop paused the engine
+        auto here = makeRender("Here");
+        here->setIncludeTail(true);
+        int calls = 0;
+        double last = 0.0;
+        if (!here->renderHere([&](double share) {
+                ++calls;
+                if (share < last) ADD_FAILURE() << "the progress went back";
+                last = share;
+                return true;
+            }))
+            ADD_FAILURE() << "the render here failed";
+        EXPECT_GT(calls, 100) << "progress after every block";
+        EXPECT_EQ(last, 1.0);
+        EXPECT_FALSE(session->IsRendering()) << "the transport is back after the render here";
+        EXPECT_EQ(session->m_audioControl.GetDroppedCommandCount(), 0u);
+        EXPECT_EQ(session->m_audioControl.GetPoolOverflowCount(), 0u);
+        return {readWav(onThread->outputFilePath()), readWav(here->outputFilePath())};
     }
 
     std::string tmp(const std::string& file) const
@@ -371,4 +419,43 @@ TEST_F(RenderProjectTest, NamesThatLeaveTheTemporaryFolderAreRefused)
     for (const std::string name : {"Club - Breathless", "mix 2", "Ünïcode"})
         EXPECT_TRUE(DVRenderProject::isAcceptableName(name)) << name;
     EXPECT_FALSE(makeRender("ok")->startAndWait()) << "refused on the main thread";
+}
+
+// The command line's render on the main thread and the window's on the mixdown thread write the same
+// bytes, for a plain song and for one whose first bar holds 20,000 notes: more than the command ring, the
+// main thread's overflow queue and the live pool hold, none of which may lose one of them.
+TEST_F(RenderProjectTest, RenderHereGivesTheMixdownThreadsBytes)
+{
+    buildSong(3);
+    const auto [onThread, here] = renderOnThreadAndHere();
+    ASSERT_EQ(onThread.size(), static_cast<std::size_t>((4 * 88200 + 255) / 256 * 256));
+    EXPECT_TRUE(here == onThread);
+}
+
+TEST_F(RenderProjectTest, ADenseBarRendersTheSameHereAndOnTheMixdownThread)
+{
+    buildSong(2);
+    addDenseNotes(20000);
+    const auto [onThread, here] = renderOnThreadAndHere();
+    ASSERT_EQ(onThread.size(), static_cast<std::size_t>((3 * 88200 + 255) / 256 * 256));
+    EXPECT_TRUE(here == onThread);
+}
+
+// Cancelled by its progress call, the render here stops, leaves no file and gives the transport back: the
+// next render here succeeds.
+TEST_F(RenderProjectTest, RenderHereCancelsThroughItsProgress)
+{
+    buildSong(4);
+    stopDevice();
+    AudioEngine::get().setRunning(true);
+    auto render = makeRender("CancelledHere");
+    render->setCompressed(true);
+    EXPECT_FALSE(render->renderHere([](double share) { return share < 0.5; }));
+    EXPECT_FALSE(fs::exists(tmp("CancelledHere.wav")));
+    EXPECT_FALSE(fs::exists(tmp("CancelledHere.m4a")));
+    EXPECT_FALSE(session->IsRendering());
+    auto again = makeRender("AfterCancel");
+    ASSERT_TRUE(again->renderHere(nullptr));
+    EXPECT_EQ(static_cast<std::int64_t>(readWav(again->outputFilePath()).size()),
+              (4 * 88200 + 255) / 256 * 256);
 }
