@@ -1,5 +1,6 @@
 #include "ipad/Screens/DVLeftControlPanelViewController.h"
 
+#include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -12,15 +13,17 @@ namespace {
 constexpr double kPanelButtonHeight = 64;
 constexpr double kNavigationGap = 25;
 constexpr double kHostControlsOverlap = 16;
-constexpr std::array kTitles{"Menu", "Browse", "Velocity", "Sample", "Pattern", "Mixer"};
+constexpr std::array kLabels{"Menu", "Browse", "Velocity", "Sample", "Pattern", "Mixer"};
+// Each name with its "Touch", "Down", "DownTouch" and "Disabled" forms.
+constexpr std::array kImages{"MenuLeftMain",       "MenuLeftSoundBrowser", "MenuLeftVelocity",
+                             "MenuLeftSampleEdit", "MenuLeftPatternEdit",  "MenuLeftMixer"};
+constexpr const char* kMainMenuShadowImage = "MenuLeftMainShadow";
 
-ui::Ref<ui::Button> makePanelButton(ui::Rect frame, const char* title)
+ui::Ref<ui::Button> makePanelButton(ui::Rect frame, const char* label, const char* image)
 {
     auto button = ui::make<ui::Button>(frame);
-    button->setTitle(std::string(title), ui::kStateNormal);
-    button->setTitleColor(ui::Color::white(), ui::kStateNormal);
-    button->setTitleColor(ui::Color::from255(255, 196, 0), ui::kStateSelected);
-    button->setTitleColor(ui::Color::white().withAlpha(0.3), ui::kStateDisabled);
+    button->accessibilityLabel = label;
+    if (image) UIButtonDVAdditional::setImagesForAllStates(*button, image);
     return button;
 }
 
@@ -46,7 +49,8 @@ void DVLeftControlPanelViewController::viewDidLoad()
     root.setFrame({0, 0, kWidth, kReferenceHeight});
     root.setBackgroundColor(ui::Color::from255(26, 27, 30));
     const double w = root.bounds().width();
-    m_buttons[kMainMenu] = makePanelButton({0, 0, w, kPanelButtonHeight}, kTitles[kMainMenu]);
+    m_buttons[kMainMenu] =
+        makePanelButton({0, 0, w, kPanelButtonHeight}, kLabels[kMainMenu], kImages[kMainMenu]);
     root.addSubview(m_buttons[kMainMenu]);
     m_notificon = ui::make<DVNotificonView>(ui::Rect{w - 22, 8, 14, 14});
     root.addSubview(m_notificon);
@@ -54,16 +58,19 @@ void DVLeftControlPanelViewController::viewDidLoad()
     m_navigation = ui::make<ui::View>(ui::Rect{0, 0, w, 4 * kPanelButtonHeight});
     root.addSubview(m_navigation);
     for (int i = DVLeftToolViewSoundBrowser; i <= DVLeftToolViewPatternEdit; ++i) {
-        m_buttons[static_cast<std::size_t>(i)] = makePanelButton(
-            {0, (i - 1) * kPanelButtonHeight, w, kPanelButtonHeight}, kTitles[static_cast<std::size_t>(i)]);
+        m_buttons[static_cast<std::size_t>(i)] =
+            makePanelButton({0, (i - 1) * kPanelButtonHeight, w, kPanelButtonHeight},
+                            kLabels[static_cast<std::size_t>(i)], kImages[static_cast<std::size_t>(i)]);
         m_navigation->addSubview(m_buttons[static_cast<std::size_t>(i)]);
         m_buttons[static_cast<std::size_t>(i)]->addTarget(
             [this, i](ui::Control&, const ui::Event*) { clickTool(i); }, ui::kTouchUpInside);
     }
-    m_back = makePanelButton({0, kPanelButtonHeight, w, kPanelButtonHeight}, "Back");
+    // Its images name the input page it returns to (showBackButton).
+    m_back = makePanelButton({0, kPanelButtonHeight, w, kPanelButtonHeight}, "Back", nullptr);
     root.addSubview(m_back);
     m_buttons[kMixer] =
-        makePanelButton({0, root.bounds().height() - kPanelButtonHeight, w, kPanelButtonHeight}, "Mixer");
+        makePanelButton({0, root.bounds().height() - kPanelButtonHeight, w, kPanelButtonHeight},
+                        kLabels[kMixer], kImages[kMixer]);
     m_buttons[kMixer]->setAutoresizingMask(ui::kFlexibleTopMargin);
     root.addSubview(m_buttons[kMixer]);
     m_hostControls = ui::make<ui::View>(ui::Rect{0, 0, w, 2 * kPanelButtonHeight});
@@ -172,10 +179,15 @@ void DVLeftControlPanelViewController::showBackButton()
     default:
         return;
     }
-    m_back->setTitle(m_backIcon == "MenuLeftMic"    ? "Mic"
-                     : m_backIcon == "MenuLeftKeys" ? "Keys"
-                                                    : "Pads",
-                     ui::kStateNormal);
+    m_back->setImage(ui::Image::named(m_backIcon), ui::kStateNormal);
+    m_back->setImage(ui::Image::named(m_backIcon + "Touch"), ui::kStateHighlighted);
+}
+
+void DVLeftControlPanelViewController::setMainMenuShadow(bool shadow)
+{
+    m_mainMenuShadow = shadow;
+    UIButtonDVAdditional::setImagesForAllStates(button(kMainMenu),
+                                                shadow ? kMainMenuShadowImage : kImages[kMainMenu]);
 }
 
 void DVLeftControlPanelViewController::leftViewChanged(int toolView)
@@ -245,7 +257,7 @@ void DVLeftControlPanelViewController::clickTool(int toolView)
     leftViewChanged(toolView);
     b.setSelected(true);
     m_currentView = toolView;
-    m_mainMenuShadow = false;
+    setMainMenuShadow(false);
 }
 
 void DVLeftControlPanelViewController::clickMixer()
@@ -259,12 +271,12 @@ void DVLeftControlPanelViewController::clickMixer()
     deselectAll();
     if (delegate) delegate->mixerDidPress();
     mixer.setSelected(true);
-    m_mainMenuShadow = true;
+    setMainMenuShadow(true);
 }
 
 void DVLeftControlPanelViewController::clickBack()
 {
     if (m_isSomeDialogVisible && m_isSomeDialogVisible()) return;
     if (delegate) delegate->backDidPress();
-    m_mainMenuShadow = false;
+    setMainMenuShadow(false);
 }

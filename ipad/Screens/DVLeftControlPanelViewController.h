@@ -83,6 +83,8 @@ private:
     void deselectAll();
     void showPerformanceButtons(bool show);
     int currentMode() const;
+    // The main menu button's images: its own, or those in the mixer's shadow while the mixer is chosen.
+    void setMainMenuShadow(bool shadow);
 
     SessionMgr& m_session;
     std::function<DVScreen()> m_currentScreen;

@@ -1,6 +1,7 @@
 #include "ipad/Screens/DVTopToolbarViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/MetronomeInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
@@ -22,12 +23,10 @@ constexpr double kTempoWidth = 96;
 const ui::Color kToolbarColor = ui::Color::from255(32, 33, 36);
 const ui::Color kBoxColor = ui::Color::from255(18, 19, 21);
 
-ui::Ref<ui::Button> makeButton(ui::View& parent, ui::Rect frame, const char* title)
+ui::Ref<ui::Button> makeButton(ui::View& parent, ui::Rect frame, const char* label)
 {
     auto button = ui::make<ui::Button>(frame);
-    button->setTitle(std::string(title), ui::kStateNormal);
-    button->setTitleColor(ui::Color::white(), ui::kStateNormal);
-    button->setTitleColor(ui::Color::from255(255, 196, 0), ui::kStateSelected);
+    button->accessibilityLabel = label;
     parent.addSubview(button);
     return button;
 }
@@ -60,6 +59,10 @@ void DVTopToolbarViewController::viewDidLoad()
     const double y = (h - kButtonSize) / 2;
     m_play = makeButton(root, {16, y, kButtonSize, kButtonSize}, "Play");
     m_record = makeButton(root, {16 + kButtonSize + 8, y, kButtonSize, kButtonSize}, "Rec");
+    // The pulsing helper captures these images when it gets the buttons below.
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_play, "play_button_icon", "play_button_bg");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_record, "record_button_icon",
+                                                          "record_button_bg");
     m_play->addTarget(
         [this](ui::Control& c, const ui::Event*) {
             if (isActive(c)) clickPlay();
@@ -75,7 +78,9 @@ void DVTopToolbarViewController::viewDidLoad()
     m_projectWindow->setBackgroundColor(kBoxColor);
     root.addSubview(m_projectWindow);
     const ui::Rect box = m_projectWindow->bounds();
-    m_metronome = makeButton(*m_projectWindow, {4, 0, kButtonSize, box.height()}, "Click");
+    m_metronome = makeButton(*m_projectWindow, {4, 0, kButtonSize, box.height()}, "Metronome");
+    // A disabled click shows off, whatever the switch.
+    m_metronome->setImage(ui::Image::named(kMetronomeOffImage), ui::kStateDisabled);
     m_metronome->addTarget(
         [this](ui::Control& c, const ui::Event*) {
             if (isActive(c)) clickMetronome();
@@ -266,14 +271,14 @@ void DVTopToolbarViewController::updateInterAppControls(bool hostPlaying)
 void DVTopToolbarViewController::setMetronomeImage(bool on)
 {
     m_metronomeOn = on;
-    m_metronome->setSelected(on && m_metronome->isEnabled());
+    const ui::Ref<ui::Image> image = ui::Image::named(on ? kMetronomeOnImage : kMetronomeOffImage);
+    m_metronome->setImage(image, ui::kStateNormal);
+    m_metronome->setImage(image, ui::kStateHighlighted);
 }
 
 void DVTopToolbarViewController::setMetronomeEnabled(bool enabled)
 {
     m_metronome->setEnabled(enabled);
-    // A disabled click shows off, whatever the switch.
-    if (!enabled) m_metronome->setSelected(false);
 }
 
 void DVTopToolbarViewController::refreshBPMLabel()

@@ -50,6 +50,8 @@ public:
     static constexpr double kProjectBoxShift = 0.462;
     static constexpr const char* kUntitled = "Untitled";
     static constexpr const char* kVoicesFormat = "%d voices";
+    static constexpr const char* kMetronomeOnImage = "TopToolbarMetronome";
+    static constexpr const char* kMetronomeOffImage = "TopToolbarMetronomeOff";
 
     DVTopToolbarViewController(SessionMgr& session, DVTopToolbarHooks hooks);
     ~DVTopToolbarViewController() override;

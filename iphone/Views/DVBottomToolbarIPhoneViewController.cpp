@@ -1,6 +1,7 @@
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "platform/foundation/UserDefaults.h"
@@ -28,12 +29,11 @@ void DVBottomToolbarIPhoneViewController::loadView()
 void DVBottomToolbarIPhoneViewController::viewDidLoad()
 {
     ui::View& strip = view();
-    const auto make = [&](const char* title, void (DVBottomToolbarIPhoneViewController::*click)()) {
+    const auto make = [&](const char* label, const char* icon, const char* tile,
+                          void (DVBottomToolbarIPhoneViewController::*click)()) {
         ui::Ref<ui::Button> b = ui::make<ui::Button>();
-        b->setTitle(std::string(title), ui::kStateNormal);
-        b->setTitleColor(ui::Color::from255(255, 150, 40), ui::kStateSelected);
-        b->setTitleColor(ui::Color::from255(110, 110, 110), ui::kStateDisabled);
-        b->accessibilityLabel = title;
+        UIButtonDVAdditional::setResizeableImagesForAllStates(*b, icon, tile);
+        b->accessibilityLabel = label;
         b->addTarget(
             ui::action(std::static_pointer_cast<DVBottomToolbarIPhoneViewController>(shared_from_this()),
                        click),
@@ -43,11 +43,16 @@ void DVBottomToolbarIPhoneViewController::viewDidLoad()
         strip.addSubview(b);
         return b;
     };
-    m_noteRepeat = make("Repeat", &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
-    m_velocity = make("Velocity", &DVBottomToolbarIPhoneViewController::clickVelocity);
-    m_patternEdit = make("Edit", &DVBottomToolbarIPhoneViewController::clickPatternEdit);
-    m_sampling = make("Sample", &DVBottomToolbarIPhoneViewController::clickSampling);
-    m_browse = make("Browse", &DVBottomToolbarIPhoneViewController::clickBrowse);
+    m_noteRepeat = make("Repeat", "iph_icon_notes", "iph_menu_down_left_btn",
+                        &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
+    m_velocity = make("Velocity", "iph_icon_lplay", "iph_menu_down_middle_btn",
+                      &DVBottomToolbarIPhoneViewController::clickVelocity);
+    m_patternEdit = make("Edit", "iph_icon_arrow", "iph_menu_down_middle_btn",
+                         &DVBottomToolbarIPhoneViewController::clickPatternEdit);
+    m_sampling = make("Sample", "iph_icon_wave", "iph_menu_down_middle_btn",
+                      &DVBottomToolbarIPhoneViewController::clickSampling);
+    m_browse = make("Browse", "iph_icon_search", "iph_menu_down_right_btn",
+                    &DVBottomToolbarIPhoneViewController::clickBrowse);
     const ui::Rect b = strip.bounds();
     const ui::Button* buttons[] = {m_noteRepeat.get(), m_velocity.get(), m_patternEdit.get(),
                                    m_sampling.get(), m_browse.get()};

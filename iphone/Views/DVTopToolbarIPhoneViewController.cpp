@@ -1,6 +1,7 @@
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
@@ -54,23 +55,29 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
     const double other = (w - bpmWidth) / 4;
     auto self = std::static_pointer_cast<DVTopToolbarIPhoneViewController>(shared_from_this());
     double x = 0;
-    const auto make = [&](const char* title, double width,
+    // Icon (none on the tempo button, which carries the number) over a tile; both with their on, off,
+    // pressed and disabled forms.
+    const auto make = [&](const char* label, double width, const char* icon, const char* tile,
                           void (DVTopToolbarIPhoneViewController::*click)()) {
         ui::Ref<ui::Button> b = ui::make<ui::Button>(ui::Rect{x, 0, width, h});
         x += width;
-        b->setTitle(std::string(title), ui::kStateNormal);
-        b->setTitleColor(ui::Color::from255(255, 150, 40), ui::kStateSelected);
-        b->accessibilityLabel = title;
+        if (*icon) UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(*b, icon);
+        UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(*b, tile);
+        b->accessibilityLabel = label;
         b->addTarget(ui::action(self, click), ui::kTouchUpInside);
         strip.addSubview(b);
         return b;
     };
-    m_menu = make("Menu", other, &DVTopToolbarIPhoneViewController::clickMenu);
-    m_bpm = make("Tempo", bpmWidth, &DVTopToolbarIPhoneViewController::clickBPM);
-    m_bpm->setTitle(std::string(), ui::kStateNormal);
-    m_play = make("Play", other, &DVTopToolbarIPhoneViewController::clickPlay);
-    m_record = make("Rec", other, &DVTopToolbarIPhoneViewController::clickRec);
-    m_mix = make("Mixer", other, &DVTopToolbarIPhoneViewController::clickMix);
+    m_menu = make("Menu", other, "iph_icon_menu", "iph_menu_up_left_btn",
+                  &DVTopToolbarIPhoneViewController::clickMenu);
+    m_bpm = make("Tempo", bpmWidth, "", "iph_menu_up_middle_btn_line",
+                 &DVTopToolbarIPhoneViewController::clickBPM);
+    m_play = make("Play", other, "iph_icon_play", "iph_menu_up_middle_btn",
+                  &DVTopToolbarIPhoneViewController::clickPlay);
+    m_record = make("Rec", other, "iph_icon_rec", "iph_menu_up_middle_btn",
+                    &DVTopToolbarIPhoneViewController::clickRec);
+    m_mix = make("Mixer", other, "iph_icon_mixer", "iph_menu_up_right_btn",
+                 &DVTopToolbarIPhoneViewController::clickMix);
     // The tempo number sits on the tempo button and lets its taps through.
     m_bpmLabel = ui::make<ui::Label>(m_bpm->bounds());
     m_bpmLabel->setTextAlignment(ui::TextAlignment::Center);

@@ -3,10 +3,15 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UrlOpener.h"
+#include "platform/ui/Image.h"
 
 #include <filesystem>
 
 namespace ui {
+
+namespace {
+constexpr double kActivityIconInset = 8;
+} // namespace
 
 void Activity::activityDidFinish(bool completed)
 {
@@ -73,8 +78,14 @@ void ActivityViewController::loadView()
     auto root = make<View>(Rect{{0, 0}, s});
     root->setBackgroundColor(Color::fromWhite(0.97));
     std::weak_ptr<ViewController> weak = weak_from_this();
-    auto add = [&](const std::string& title, std::function<void(ActivityViewController&)> fn) {
+    auto add = [&](const std::string& title, const Ref<Image>& icon,
+                   std::function<void(ActivityViewController&)> fn) {
         auto b = make<Button>(Rect(0, 44.0 * double(m_buttons.size()), s.width, 44));
+        // The activity's icon sits in a square at the row's left end; the title stays centred.
+        if (icon) {
+            b->setImage(icon, kStateNormal);
+            b->setImageEdgeInsets({0, kActivityIconInset, 0, s.width - kActivityIconInset - 44});
+        }
         b->setTitle(title, kStateNormal);
         b->setTitleColor(Color::from255(0, 122, 255), kStateNormal);
         b->accessibilityLabel = title;
@@ -88,8 +99,9 @@ void ActivityViewController::loadView()
         return b;
     };
     for (std::size_t i = 0; i < m_shown.size(); ++i)
-        m_buttons.push_back(add(m_shown[i]->title(), [i](ActivityViewController& self) { self.choose(i); }));
-    m_cancel = add("Cancel", [](ActivityViewController& self) { self.finish(nullptr, false); });
+        m_buttons.push_back(add(m_shown[i]->title(), m_shown[i]->image(),
+                                [i](ActivityViewController& self) { self.choose(i); }));
+    m_cancel = add("Cancel", nullptr, [](ActivityViewController& self) { self.finish(nullptr, false); });
     setView(root);
 }
 

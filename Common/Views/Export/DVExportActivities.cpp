@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
 
 #include <filesystem>
 #include <set>
@@ -27,6 +28,11 @@ std::string DVItunesFileSharingAppActivity::copyName(const std::string& path, st
     std::strftime(date, sizeof date, kDateFormat, &local);
     const fs::path p(path);
     return p.stem().string() + " - " + date + p.extension().string();
+}
+
+ui::Ref<ui::Image> DVItunesFileSharingAppActivity::image() const
+{
+    return ui::Image::named("itunes_docs_action.png");
 }
 
 void DVItunesFileSharingAppActivity::perform()
@@ -72,6 +78,11 @@ void DVItunesFileSharingAppActivity::alertViewDidOk(DVAlertView& alert)
 {
     (void)alert;
     activityDidFinish(true);
+}
+
+ui::Ref<ui::Image> DVSoundCloudAppActivity::image() const
+{
+    return ui::Image::named("soundcloud_action.png");
 }
 
 void DVSoundCloudAppActivity::perform()

@@ -33,6 +33,7 @@ public:
 
     std::string type() const override { return kType; }
     std::string title() const override { return "iTunes File Sharing"; }
+    ui::Ref<ui::Image> image() const override;
     bool canPerform(const std::vector<std::string>& items) const override { return !items.empty(); }
     void prepare(const std::vector<std::string>& items) override { m_items = items; }
     void perform() override;
@@ -67,6 +68,7 @@ public:
 
     std::string type() const override { return kType; }
     std::string title() const override { return "SoundCloud"; }
+    ui::Ref<ui::Image> image() const override;
     bool canPerform(const std::vector<std::string>& items) const override { return !items.empty(); }
     void prepare(const std::vector<std::string>& items) override { m_items = items; }
     void perform() override;

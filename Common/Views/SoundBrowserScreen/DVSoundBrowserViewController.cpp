@@ -3,6 +3,7 @@
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
+#include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ChannelPreviewGain.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
@@ -43,6 +44,9 @@ constexpr const char* kMigrationFinished = "DVDrumvale1MigrationFinished";
 constexpr const char* kApplicationDidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
 
 constexpr double kHeaderHeight = 44;
+constexpr double kShadowDepth = 6;
+constexpr const char* kKitsIcon = "icon_kit";
+constexpr const char* kKeysIcon = "icon_keys";
 constexpr double kPhoneRowHeight = DVPlainTableViewController::kPhoneCellHeight;
 
 bool isExpansionLevel(const DVNodePtr& level)
@@ -122,10 +126,10 @@ DVSoundBrowserViewController::Environment defaultEnvironment()
 void DVSoundBrowserViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVSoundBrowserViewController>(kLayoutName, &DVSoundBrowserViewController::build,
-                                                        {"headBkg", "samplesButton", "kitsButton",
-                                                         "userButton", "factoryButton", "iTunesButton",
-                                                         "audioClipboardPasteButton", "lockActionsView"});
+        ui::layouts().add<DVSoundBrowserViewController>(
+            kLayoutName, &DVSoundBrowserViewController::build,
+            {"headBkg", "samplesButton", "kitsButton", "userButton", "factoryButton", "iTunesButton",
+             "audioClipboardPasteButton", "lockActionsView", "horizontalShadow", "verticalShadow"});
         DVPlainTableViewController::registerLayout();
         return true;
     }();
@@ -181,6 +185,19 @@ void DVSoundBrowserViewController::build(ui::LayoutContext& ctx, DVSoundBrowserV
     lock.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     lock.setBackgroundColor(ui::Color::clear());
     root.addSubview(owner.m_lockActionsView);
+
+    // The header's shadow over the list and the left edge's; they take no touches.
+    const double below = root.bounds().size.height - kHeaderHeight;
+    auto& horizontal = ctx.outlet("horizontalShadow", owner.m_horizontalShadow,
+                                  ui::make<ui::ImageView>(ui::Rect{0, kHeaderHeight, width, kShadowDepth}));
+    horizontal.setAutoresizingMask(ui::kFlexibleWidth);
+    auto& vertical = ctx.outlet("verticalShadow", owner.m_verticalShadow,
+                                ui::make<ui::ImageView>(ui::Rect{0, kHeaderHeight, kShadowDepth, below}));
+    vertical.setAutoresizingMask(ui::kFlexibleHeight);
+    for (ui::ImageView* shadow : {&horizontal, &vertical}) {
+        shadow->setUserInteractionEnabled(false);
+        root.addSubview(shadow->shared_from_this());
+    }
 }
 
 DVSoundBrowserViewController::DVSoundBrowserViewController() : DVSoundBrowserViewController(Environment{}) {}
@@ -244,32 +261,35 @@ void DVSoundBrowserViewController::viewDidLoad()
     auto& bar = m_navigation->navigationBar();
     bar.setBackgroundColor(ui::Color::clear());
     if (m_isPhone) {
+        const ui::Ref<ui::Image> barImage = ui::Image::named("SoundBrowserNavigationBkg");
+        bar.setBackgroundImage(barImage ? barImage->resizable({10, 10, 10, 10}, ui::ResizingMode::Stretch)
+                                        : nullptr);
         bar.setTitleFont(ui::Font::named("HelveticaNeue-Light", 16));
         navView.setFrame({0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight + 1});
     } else {
+        bar.setBackgroundImage(UIImageDVAdditional::stretchableImageNamed("SBNavigationBarBkg"));
         bar.setTitleFont(ui::Font::named("HelveticaNeue-Bold", 14));
         navView.setFrame({0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight});
     }
     bar.setTitleColor(UIColorDVAdditional::textViewHeaderColor());
     navView.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
 
+    // The kits button's icon follows the group mode (refreshKitsButtonType).
     const struct
     {
         ui::Button* button;
+        const char* icon;
         const char* background;
-        const char* title;
     } buttons[] = {
-        {m_kitsButton.get(), "grey_btn_left", "Kits"},
-        {m_samplesButton.get(), "grey_btn_right", "Samples"},
-        {m_factoryButton.get(), "grey_btn_left", "Factory"},
-        {m_userButton.get(), "grey_btn_middle", "User"},
-        {m_iTunesButton.get(), "grey_btn_right", "Music"},
-        {m_pasteButton.get(), "grey_btn_full", "Paste"},
+        {m_kitsButton.get(), kKitsIcon, "grey_btn_left"},
+        {m_samplesButton.get(), "icon_sample", "grey_btn_right"},
+        {m_factoryButton.get(), "icon_factory", "grey_btn_left"},
+        {m_userButton.get(), "icon_user", "grey_btn_middle"},
+        {m_iTunesButton.get(), "icon_itunes", "grey_btn_right"},
+        {m_pasteButton.get(), "icon_paste", "grey_btn_full"},
     };
     for (const auto& b : buttons) {
-        UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(*b.button, b.background);
-        b.button->setTitle(std::string(b.title), ui::kStateNormal);
-        b.button->setTitleFont(ui::Font::named("HelveticaNeue", 10));
+        UIButtonDVAdditional::setResizeableImagesForAllStates(*b.button, b.icon, b.background);
         b.button->setImageContentMode(ui::ContentMode::Center);
     }
     m_kitsButton->addTarget(ui::action(this, &DVSoundBrowserViewController::clickKits), ui::kTouchUpInside);
@@ -284,6 +304,10 @@ void DVSoundBrowserViewController::viewDidLoad()
                              ui::kTouchUpInside);
 
     view().insertSubview(m_navigation->view().shared_from_this(), 1);
+    view().bringSubviewToFront(*m_horizontalShadow);
+    view().bringSubviewToFront(*m_verticalShadow);
+    m_horizontalShadow->setImage(UIImageDVAdditional::stretchableImageNamed("HorizontalShadow"));
+    m_verticalShadow->setImage(UIImageDVAdditional::stretchableImageNamed("VerticalShadow"));
     view().bringSubviewToFront(*m_lockActionsView);
 
     refreshKitsButtonType();
@@ -526,8 +550,8 @@ void DVSoundBrowserViewController::refreshKitsButtonType()
     if (!m_kitsButton) return;
     const bool keys = m_isActiveKeysMode;
     m_kitsButton->accessibilityLabel = keys ? "BrowserSelect Instruments" : "BrowserSelect Kits";
-    m_kitsButton->setTitle(std::string(keys ? "Instr." : "Kits"), ui::kStateNormal);
-    UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(*m_kitsButton, "grey_btn_left");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_kitsButton, keys ? kKeysIcon : kKitsIcon,
+                                                          "grey_btn_left");
 }
 
 void DVSoundBrowserViewController::groupDidChange()

@@ -168,6 +168,8 @@ public:
     ui::Button* userButton() const { return m_userButton.get(); }
     ui::Button* iTunesButton() const { return m_iTunesButton.get(); }
     ui::Button* audioClipboardPasteButton() const { return m_pasteButton.get(); }
+    ui::ImageView* horizontalShadow() const { return m_horizontalShadow.get(); }
+    ui::ImageView* verticalShadow() const { return m_verticalShadow.get(); }
     const std::shared_ptr<DViTunesSongData>& playingSong() const { return m_playingSong; }
     const std::shared_ptr<DViTunesSongData>& songToSave() const { return m_songToSave; }
 
@@ -274,7 +276,7 @@ private:
     std::weak_ptr<DVAudioClipboardPasteViewController> m_pasteScreen;
 
     // Outlets.
-    ui::Ref<ui::ImageView> m_headBkg;
+    ui::Ref<ui::ImageView> m_headBkg, m_horizontalShadow, m_verticalShadow;
     ui::Ref<ui::Button> m_samplesButton, m_kitsButton, m_userButton, m_factoryButton, m_iTunesButton,
         m_pasteButton;
     ui::Ref<ui::View> m_lockActionsView;

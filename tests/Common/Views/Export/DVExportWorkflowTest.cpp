@@ -322,4 +322,37 @@ TEST(DVExportWorkflow, TheTabletClosesTheProjectDialogWhenTheSheetOpens)
     }
 }
 
+// The program's own activities carry their icons at the left end of their rows; the others none.
+TEST(DVExportWorkflow, TheSheetShowsTheOwnActivitiesIcons)
+{
+    for (const char* device : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(device);
+        Stage s(device);
+        s.render(false);
+        ASSERT_TRUE(s.menu.sheet);
+        const auto& shown = s.menu.sheet->shownActivities();
+        int withIcon = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE(shown[i]->type());
+            const std::string type = shown[i]->type();
+            const char* icon = type == DVItunesFileSharingAppActivity::kType ? "itunes_docs_action.png"
+                               : type == DVSoundCloudAppActivity::kType      ? "soundcloud_action.png"
+                                                                             : nullptr;
+            Button& row = *s.menu.sheet->buttonForActivity(i);
+            if (!icon) {
+                EXPECT_EQ(row.imageForState(kStateNormal), nullptr);
+                continue;
+            }
+            ++withIcon;
+            ASSERT_NE(Image::named(icon), nullptr);
+            EXPECT_EQ(row.imageForState(kStateNormal), Image::named(icon));
+            // Drawn: the icon's dark body where the light sheet would show.
+            const Ref<Image> drawn = s.host.render(row);
+            const Color at = drawn->colorAt({8 + 22, row.bounds().height() / 2 + 4});
+            EXPECT_LT(at.red + at.green + at.blue, 1.5);
+        }
+        EXPECT_GE(withIcon, 1);
+    }
+}
+
 } // namespace exportworkflowtest

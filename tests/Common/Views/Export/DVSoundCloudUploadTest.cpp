@@ -7,11 +7,13 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Export/DVExportToSoundCloudViewController.h"
 #include "Common/Views/Export/DVExportWorkflow.h"
 #include "Common/Views/Export/DVSoundCloudBaseViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/SecretStore.h"
+#include "platform/ui/Image.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/support/GlobalQueueWait.h"
 #include "tests/support/RawHttpServer.h"
@@ -296,7 +298,8 @@ TEST(DVSoundCloudUpload, TheUploadSendsTheFormsFields)
              {part("track[title]", c.title), part("track[sharing]", c.isPublic ? "public" : "private"),
               part("track[bpm]", "120.0"), part("track[track_type]", "loop"),
               part("track[downloadable]", "true"), std::string("filename=\"render.wav\""),
-              std::string(5000, 'w')})
+              std::string(5000, 'w'), std::string("filename=\"SoundCloudArtwork.jpg\""),
+              std::string("\xFF\xD8\xFF")})
             EXPECT_NE(body.find(want), std::string::npos) << want;
         // No connections are known, so nothing is shared on.
         EXPECT_EQ(body.find("track[shared_to]"), std::string::npos);
@@ -444,6 +447,18 @@ TEST(DVSoundCloudUpload, AnUploadEndsTheExportOnceAndItsFileGoes)
     s.settle();
     EXPECT_EQ(menu.exits, std::vector<bool>{false});
     EXPECT_FALSE(fs::exists(wav));
+}
+
+// The artwork an upload carries is an opaque square picture in the program's resources.
+TEST(DVSoundCloudUpload, TheArtworkResourceIsASquareJpeg)
+{
+    const fs::path art = fs::path(ConstStrings::sharedString().mainBundlePath()) /
+                         DVExportToSoundCloudViewController::kArtworkResource;
+    const ui::Ref<ui::Image> image = ui::Image::fromFile(art.string(), 1);
+    ASSERT_NE(image, nullptr) << art;
+    EXPECT_TRUE(image->isOpaque()) << "a JPEG";
+    EXPECT_EQ(image->pixelWidth(), image->pixelHeight());
+    EXPECT_GE(image->pixelWidth(), 300);
 }
 
 } // namespace dvsoundclouduploadtest

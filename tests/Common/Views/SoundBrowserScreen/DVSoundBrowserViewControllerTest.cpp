@@ -537,4 +537,71 @@ TEST_F(SoundBrowserScreen, PastedClipOpensTheEditor)
 
 } // namespace
 
+// The header shows icons over the grey tiles, never titles; the bar wears its device's background, and the
+// two shadows lie over the list in their stretched artwork, letting touches through.
+TEST_F(SoundBrowserScreen, HeaderIconsBarBackgroundAndShadowsAreArtwork)
+{
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        show(profile);
+        const struct
+        {
+            ui::Button* button;
+            const char* icon;
+        } buttons[] = {
+            {browser->kitsButton(), "icon_kit"},        {browser->samplesButton(), "icon_sample"},
+            {browser->factoryButton(), "icon_factory"}, {browser->userButton(), "icon_user"},
+            {browser->iTunesButton(), "icon_itunes"},   {browser->audioClipboardPasteButton(), "icon_paste"}};
+        const struct
+        {
+            unsigned state;
+            const char* suffix;
+        } states[] = {{ui::kStateNormal, "_off"},
+                      {ui::kStateHighlighted, "_off_pressed"},
+                      {ui::kStateSelected, "_on"},
+                      {ui::kStateSelected | ui::kStateHighlighted, "_on_pressed"},
+                      {ui::kStateDisabled, "_disabled"}};
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.icon);
+            EXPECT_EQ(b.button->titleForState(ui::kStateNormal), "");
+            for (const auto& s : states) {
+                const ui::Ref<ui::Image> want = ui::Image::named(b.icon + std::string(s.suffix));
+                ASSERT_NE(want, nullptr) << s.suffix;
+                EXPECT_EQ(b.button->imageForState(s.state), want) << s.suffix;
+                EXPECT_NE(b.button->backgroundImageForState(s.state), nullptr) << s.suffix;
+            }
+        }
+        // The selected category is drawn lit: a white icon on the accent tile.
+        const ui::Ref<ui::Image> kits = host->render(*browser->kitsButton());
+        ASSERT_TRUE(browser->kitsButton()->isSelected());
+        const ui::Color tile = kits->colorAt({4, kits->size().height / 2});
+        EXPECT_GT(tile.red, tile.blue + 0.3) << "the accent tile";
+
+        // The bar's background covers its top rows with the device's artwork.
+        ui::NavigationBar& bar = browser->navigation()->navigationBar();
+        const ui::Ref<ui::Image> barImage = host->render(bar);
+        EXPECT_GT(barImage->colorAt({bar.bounds().width() / 2, bar.bounds().height() / 2}).alpha, 0.9);
+
+        ui::View& root = browser->view();
+        for (ui::ImageView* shadow : {browser->horizontalShadow(), browser->verticalShadow()}) {
+            ASSERT_NE(shadow, nullptr);
+            ASSERT_NE(shadow->image(), nullptr);
+            EXPECT_TRUE(shadow->image()->isResizable());
+            EXPECT_FALSE(shadow->isUserInteractionEnabled());
+            const auto& subviews = root.subviews();
+            const auto at = [&](const ui::View& v) {
+                return std::find_if(subviews.begin(), subviews.end(),
+                                    [&](const ui::Ref<ui::View>& s) { return s.get() == &v; });
+            };
+            EXPECT_GT(at(*shadow), at(browser->navigation()->view())) << "above the list";
+        }
+        const ui::Rect h = browser->horizontalShadow()->frame();
+        EXPECT_EQ(h.width(), root.bounds().width());
+        EXPECT_EQ(browser->verticalShadow()->frame().maxY(), root.bounds().height());
+        EXPECT_TRUE(
+            host->renderPNG(uiprobe::fixturePath(std::string("sound-browser-header-") + profile + ".png")));
+        browser.reset();
+        host.reset();
+    }
+}
 } // namespace browsertest
