@@ -18,6 +18,7 @@ ui::Ref<ui::Button> makePanelButton(ui::Rect frame, const char* title)
 {
     auto button = ui::make<ui::Button>(frame);
     button->setTitle(std::string(title), ui::kStateNormal);
+    button->accessibilityLabel = title;
     button->setTitleColor(ui::Color::white(), ui::kStateNormal);
     button->setTitleColor(ui::Color::from255(255, 196, 0), ui::kStateSelected);
     button->setTitleColor(ui::Color::white().withAlpha(0.3), ui::kStateDisabled);

@@ -26,6 +26,7 @@ ui::Ref<ui::Button> makeButton(ui::View& parent, ui::Rect frame, const char* tit
 {
     auto button = ui::make<ui::Button>(frame);
     button->setTitle(std::string(title), ui::kStateNormal);
+    button->accessibilityLabel = title;
     button->setTitleColor(ui::Color::white(), ui::kStateNormal);
     button->setTitleColor(ui::Color::from255(255, 196, 0), ui::kStateSelected);
     parent.addSubview(button);
@@ -87,6 +88,7 @@ void DVTopToolbarViewController::viewDidLoad()
     m_projectName->setText(kUntitled);
     m_projectWindow->addSubview(m_projectName);
     m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
+    m_tempo->accessibilityLabel = "Tempo";
     m_tempo->addTarget(
         [this](ui::Control& c, const ui::Event*) {
             if (isActive(c)) clickTempo();
