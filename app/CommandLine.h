@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -21,6 +22,9 @@ struct WindowOptions
     bool pressure = false;
     std::string quickAction; // "record-sample" or "new-project"
     std::string url;         // opened once the window runs
+    // Accessibility labels of controls tapped in turn once the window runs (--open), so a person can look
+    // at a screen or tool panel of the real root: "Mixer", "FX2".
+    std::vector<std::string> open;
 };
 
 struct ProgramArguments

@@ -8,14 +8,46 @@
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "app/UrlHandling.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/SdlHost.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace app {
 
 namespace {
+
+// The pause before each --open tap: the window is up and the last tap's slide has come to rest.
+constexpr double kOpenStepSeconds = 1.0;
+
+// The shown view carrying the label, front-most first (a hidden subtree is not looked in).
+ui::View* findShown(ui::View& view, const std::string& label)
+{
+    if (view.isHidden() || view.alpha() < 0.01) return nullptr;
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (ui::View* found = findShown(**it, label)) return found;
+    return view.accessibilityLabel == label ? &view : nullptr;
+}
+
+// Taps the controls a person asked to see (--open) in turn, as a touch that ends inside each.
+void tapInTurn(ui::Window& window, const std::vector<std::string>& labels)
+{
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        foundation::RunLoop::main().performAfterDelay(
+            kOpenStepSeconds * static_cast<double>(i + 1), [&window, label = labels[i]] {
+                auto* control = dynamic_cast<ui::Control*>(findShown(window, label));
+                if (control == nullptr) {
+                    foundation::logMessage("--open: no control labelled \"%s\" is shown", label.c_str());
+                    return;
+                }
+                control->sendActions(ui::kTouchUpInside);
+            });
+}
 
 constexpr const char* kBundleIdentifier = "org.drumvale.Drumvale";
 constexpr const char* kMigrationScheme = "Drumvale2";
@@ -90,6 +122,7 @@ int runWindow(const WindowOptions& options)
                 foundation::logMessage("Quick action %s", done ? "carried out" : "not carried out");
             });
     }
+    tapInTurn(host.window(), options.open);
     host.run();
     if (DebugView::shownOverlay() != nullptr) DebugView::toggleOverlay(host.window());
     app.terminate(kQuitWaitSeconds);

@@ -37,15 +37,19 @@ void DVMixerViewController::registerLayout()
 void DVMixerViewController::viewDidLoad()
 {
     ui::View& root = view();
+    // The halves are built for the mixer's area; they take the height this view has now, so when the root
+    // gives the screen its place they keep the area's height instead of losing the difference (which cut
+    // off FX2's mix row).
+    const double h = root.bounds().height();
     m_leftView = ui::make<DVMixerLeftViewController>();
     addChild(m_leftView);
+    m_leftView->view().setFrame({0, 0, m_leftView->view().frame().width(), h});
     m_leftView->view().setAutoresizingMask(ui::kFlexibleHeight);
     root.addSubview(m_leftView->viewRef());
     m_rightView = ui::make<DVMixerRightViewController>();
     addChild(m_rightView);
     const double left = m_leftView->view().frame().width();
-    m_rightView->view().setFrame(
-        {left, 0, m_rightView->view().frame().width(), m_rightView->view().bounds().height()});
+    m_rightView->view().setFrame({left, 0, m_rightView->view().frame().width(), h});
     m_rightView->view().setAutoresizingMask(ui::kFlexibleHeight);
     root.addSubview(m_rightView->viewRef());
 }

@@ -87,8 +87,11 @@ void DVPerformanceViewController::viewDidLoad()
 void DVPerformanceViewController::viewDidLayoutSubviews()
 {
     // A layout pass may come before the panels exist (the layout is built before viewDidLoad).
-    if (!UIDevicePlatform::isPadPro() || !m_leftPanel) return;
-    DVPadProLayoutHelper::layoutLeft(m_leftPanel->view(), m_rightPanel->view(), view().bounds());
+    if (!m_leftPanel) return;
+    if (UIDevicePlatform::isPadPro())
+        DVPadProLayoutHelper::layoutLeft(m_leftPanel->view(), m_rightPanel->view(), view().bounds());
+    // The tool panel's width follows the screen's; the strip over its header band follows the panel, so it
+    // never reaches over the right panel.
     fitSceneTimelineToBand(*m_sceneTimeline, m_leftPanel->view().frame().width());
 }
 

@@ -40,8 +40,12 @@ ImageContext::ImageContext(Size size, bool opaque, double scale, Ref<Image> recy
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
     } else if (m_recycled) {
+        // The clearing operator must not outlive the clearing: drawing that reaches Cairo directly (a web
+        // page's text, the waveform) would erase instead of paint.
+        cairo_save(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
+        cairo_restore(cr);
     }
     m_context = std::make_unique<GraphicsContext>(cr, m_scale);
     cairo_destroy(cr);

@@ -1,6 +1,7 @@
 #include "platform/ui/Layouts.h"
 
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 
@@ -114,6 +115,7 @@ void checkPlacement(const View& top, LayoutReport& report)
                                  std::to_string(int(screen.width)) + " x " +
                                  std::to_string(int(screen.height)) + " screen");
     collectOutside(top, top, report.outside);
+    for (std::string& cut : findCutControls(top)) report.outside.push_back(std::move(cut));
 }
 
 } // namespace

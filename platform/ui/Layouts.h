@@ -84,9 +84,9 @@ struct LayoutReport
     std::map<std::string, bool> manifest;
     // Image names the build asked for that the resources lack.
     std::vector<std::string> missingImages;
-    // Views that do not lie inside the screen: the top-level view larger than the screen, or a visible
-    // subview outside the top-level view's bounds (a scroll view's content is not followed). Described as
-    // "<class or label> <frame>".
+    // Views not shown whole: the top-level view larger than the screen, a visible subview outside the top
+    // view's bounds (a scroll view's content is not followed), and what findCutControls finds (controls a
+    // clipping panel cuts, texts cut with an ellipsis). Described as "<class or label> <frame>[: why]".
     std::vector<std::string> outside;
     // Required outlets that were not assigned a view.
     std::vector<std::string> missing() const;

@@ -66,6 +66,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Layouts.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/app/ControlsGallery.h"
@@ -259,6 +260,7 @@ void writeScreenPage(const std::string& file, const std::string& title, const Sh
         const std::function<void()> end = show(stage);
         stage.host.advance(0.6); // fades and slides come to rest
         uiprobe::expectButtonsShownWhole(stage.host.window(), stage.host.window());
+        EXPECT_EQ(ui::findCutControls(stage.host.window()), std::vector<std::string>{});
         cells.push_back({profile, stage.host.render()});
         // Each render at the device's own scale too, to look at the artwork up close.
         const std::string stem = file.substr(0, file.size() - 4);
@@ -291,6 +293,15 @@ TEST_F(ScreensTest, FixturePagesOfTheDialogsAndImportLists)
     };
     writeScreenPage("alert-one-button-done.png", "Alert: one button, done icon", alert(true, true));
     writeScreenPage("alert-two-buttons-info.png", "Alert: two buttons, info icon", alert(false, false));
+    // The save dialogs' question when the name is taken: its title is long for a phone's box.
+    writeScreenPage(
+        "overwrite-question.png", "Overwrite question", [](DialogStage& stage) -> std::function<void()> {
+            auto a = DVAlertView::initWithTwoButton(
+                "Overwrite", "Cancel", DVInputDialogViewController::kDefaultOverwriteMessage,
+                DVInputDialogViewController::kDefaultOverwriteTitle, nullptr, stage.manager.get());
+            a->showInfo();
+            return [a, &stage] { stage.host.tap(*a->alertView()->okButton()); };
+        });
 
     const auto overlay = [](bool bar) {
         return [bar](DialogStage& stage) -> std::function<void()> {

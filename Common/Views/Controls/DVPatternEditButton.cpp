@@ -5,11 +5,14 @@
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "platform/ui/Layouts.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kButtonWidth = 280, kButtonHeight = 44;
 // Where the title starts when the row has no icon.
 constexpr double kTitleXWithoutIcon = 14;
+constexpr double kTitleRightInset = 8;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -132,18 +135,30 @@ void DVPatternEditButton::configure(const std::string& title, const std::optiona
     setTitle(title);
     m_bkgImage->setImage(UIImageDVAdditional::stretchableImageNamed(background));
     m_bkgImage->setHighlightedImage(UIImageDVAdditional::stretchableImageNamed(background + "Selected"));
-    ui::Rect t = m_titleLabel->frame();
     if (icon && !icon->empty()) {
-        m_titleLabel->setFrame({m_titleOriginalX, t.y(), m_titleOriginalWidth, t.height()});
         m_icon->setImage(ui::Image::named(*icon));
         m_icon->setHighlightedImage(ui::Image::named(replaced(*icon, ".png", "Selected.png")));
     } else {
-        m_titleLabel->setFrame({kTitleXWithoutIcon, t.y(),
-                                m_titleOriginalX - kTitleXWithoutIcon + m_titleOriginalWidth, t.height()});
         m_icon->setImage(nullptr);
         m_icon->setHighlightedImage(nullptr);
     }
+    m_arrow = arrow;
+    fitTitle();
     setArrow(arrow);
+}
+
+void DVPatternEditButton::fitTitle()
+{
+    // The title starts after the icon (or at the left inset without one) and keeps clear of the length
+    // and the arrow only on a button that shows them: a half-width button without them has room for its
+    // whole title.
+    if (!m_containerView || !m_titleLabel) return;
+    const bool icon = !m_iconImagePath.empty();
+    const double x = icon ? m_titleOriginalX : kTitleXWithoutIcon;
+    const double right = m_arrow || !m_sufix.empty() ? m_titleOriginalX + m_titleOriginalWidth
+                                                     : m_containerView->bounds().width() - kTitleRightInset;
+    const ui::Rect t = m_titleLabel->frame();
+    m_titleLabel->setFrame({x, t.y(), std::max(0.0, right - x), t.height()});
 }
 
 void DVPatternEditButton::showText(ui::Label& label, const std::string& text)
@@ -165,6 +180,7 @@ void DVPatternEditButton::setSufix(const std::string& sufix)
 {
     m_sufix = sufix;
     showText(*m_sufixLabel, sufix);
+    if (m_awake) fitTitle();
 }
 
 void DVPatternEditButton::setArrow(bool arrow)

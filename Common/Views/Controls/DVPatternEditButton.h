@@ -68,6 +68,7 @@ private:
     void buttonPressed();
     void showText(ui::Label& label, const std::string& text);
     void buildContents();
+    void fitTitle();
 
     bool m_arrow = false, m_enabled = false, m_overlay = false, m_selected = false, m_awake = false;
     double m_titleOriginalX = 0, m_titleOriginalWidth = 0;

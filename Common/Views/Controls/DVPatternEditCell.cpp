@@ -4,11 +4,13 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kEditRowWidth = 280, kEditRowHeight = 44;
+constexpr double kIconSide = 24;
 
 double centred(double outer, double inner)
 {
@@ -27,7 +29,7 @@ DVPatternEditCell::DVPatternEditCell(std::string reuseIdentifier, ui::Rect frame
     m_overlayImage->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     m_overlayImage->setAlpha(0);
     content.addSubview(m_overlayImage);
-    m_icon = ui::make<ui::ImageView>(ui::Rect(10, 10, 24, 24));
+    m_icon = ui::make<ui::ImageView>(ui::Rect(10, 10, kIconSide, kIconSide));
     m_icon->setContentMode(ui::ContentMode::Center);
     content.addSubview(m_icon);
     m_titleLabel = ui::make<ui::Label>(ui::Rect(44, 11, 150, 22));
@@ -135,4 +137,11 @@ void DVPatternEditCell::layoutSubviews()
         f.origin.y = centred(h, f.height()) + shift;
         view->setFrame(f);
     }
+    // Artwork that carries its words (step mode's "Step Edit") is wider than an icon: the view takes its
+    // width so the words show whole.
+    // A reused cell gives an icon its square back.
+    ui::Rect f = m_icon->frame();
+    const ui::Ref<ui::Image>& image = m_icon->image();
+    f.size.width = std::max(kIconSide, image ? image->size().width : 0.0);
+    m_icon->setFrame(f);
 }

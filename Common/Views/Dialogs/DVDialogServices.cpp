@@ -7,6 +7,7 @@ namespace {
 
 constexpr double kPadding = 20;
 constexpr double kButtonHeight = 44;
+constexpr double kTitleLineHeight = 24;
 
 } // namespace
 
@@ -23,7 +24,17 @@ DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::st
     m_title->setTextColor(ui::Color::white());
     m_title->setTextAlignment(ui::TextAlignment::Center);
     m_title->setText(title);
-    m_title->setFrame({kPadding, kPadding, inner, title.empty() ? 0.0 : 24.0});
+    // A long title ("File with this name already exists" in a phone's box) takes a second line instead
+    // of losing its end.
+    m_title->setNumberOfLines(0);
+    m_title->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    const double titleHeight =
+        title.empty()
+            ? 0.0
+            : std::max(
+                  kTitleLineHeight,
+                  std::ceil(ui::boundingRectForText(title, m_title->textStyle(), {inner, 1e6}).height()));
+    m_title->setFrame({kPadding, kPadding, inner, titleHeight});
     m_message->setFont(ui::Font::system(15));
     m_message->setTextColor(ui::Color::white());
     m_message->setTextAlignment(ui::TextAlignment::Center);

@@ -86,7 +86,11 @@ void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx,
                                      inner - zipLayout::kAlertSize - 6, zipLayout::kWarningHeight)));
     warning.setText("The Project Name contains invalid characters");
     warning.setTextColor(UIColorDVAdditional::buttonGreyTextColor());
-    warning.setFont(ui::Font::named("HelveticaNeue", 13));
+    // One line, whole: on the narrow phones' sheet the type steps down until the warning fits.
+    for (double points = 13; points >= 10; --points) {
+        warning.setFont(ui::Font::named("HelveticaNeue", points));
+        if (ui::measureText(warning.text(), warning.textStyle()).width <= warning.bounds().width()) break;
+    }
     warning.setAutoresizingMask(ui::kFlexibleWidth);
     root->addSubview(owner.m_alertLabel);
     y += zipLayout::kWarningHeight + 16;

@@ -32,6 +32,8 @@ constexpr DVTempoViewController::Metrics kPanel{345, 20, false};
 constexpr DVTempoViewController::Metrics kPhone{320, 10, true};
 constexpr double kRow = 31;
 constexpr double kRowGap = 10;
+constexpr double kCompactRowGap = 2;
+constexpr double kCompactScreenHeight = 500;
 constexpr double kSwitchWidth = 60;
 constexpr double kPhoneLabelKern = 0.64;
 constexpr int kTapSliderType = 3;
@@ -75,6 +77,9 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
     if (!ctx.profile().isPad()) m = kPhone; // the small phones share the tablet's name
     const double W = m.boxWidth;
     const double pickerHeight = 3.0 * (m.phone ? 58 : 61);
+    // The 480-point phone shows the panel below its toolbar in 426 points: the rows close up to fit.
+    const bool compact = m.phone && screen.height < kCompactScreenHeight;
+    const double rowGap = compact ? kCompactRowGap : kRowGap;
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, screen));
     root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     root->setBackgroundColor(ui::Color::black().withAlpha(m.phone ? 0.5 : 0.01));
@@ -92,7 +97,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
                               ui::make<ui::View>(ui::Rect(m.margin, y + 4, W - 2 * m.margin, 1)));
     shadow.setBackgroundColor(ui::Color::black().withAlpha(0.4));
     controls.addSubview(owner.horizontalShadow_);
-    y += 10;
+    y += compact ? 6 : 10;
 
     auto& tap = ctx.outlet("tapButton", owner.tapButton_,
                            ui::make<ui::Button>(ui::Rect(m.margin, y, W - 2 * m.margin, 44)));
@@ -110,7 +115,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
     }
     tap.addTarget(ui::action(&owner, &DVTempoViewController::clickTap), ui::kTouchDown);
     controls.addSubview(owner.tapButton_);
-    y += 44 + kRowGap;
+    y += 44 + rowGap;
 
     auto label = [&](const char* outlet, ui::Ref<ui::Label>& slot, const char* text, ui::Rect frame) {
         auto& l = ctx.outlet(outlet, slot, ui::make<ui::Label>(frame));
@@ -124,7 +129,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
                ui::make<DVLineSlider>(ui::Rect(m.margin + 70, y, W - 2 * m.margin - 70, 30)));
     owner.swingSlider_->accessibilityLabel = "Swing";
     controls.addSubview(owner.swingSlider_);
-    y += 30 + kRowGap;
+    y += 30 + rowGap;
 
     auto switchRow = [&](const char* labelOutlet, ui::Ref<ui::Label>& labelSlot, const char* text,
                          const char* switchOutlet, ui::Ref<DVAnimatedSwitch>& switchSlot) {
@@ -134,7 +139,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
             ui::make<DVAnimatedSwitch>(ui::Rect(W - m.margin - kSwitchWidth, y, kSwitchWidth, kRow)));
         s.accessibilityLabel = text;
         controls.addSubview(switchSlot);
-        y += kRow + kRowGap;
+        y += kRow + rowGap;
     };
     switchRow("quantizeLabel", owner.quantizeLabel_, "Quantize", "quantizeSwitch", owner.quantizeSwitch_);
     switchRow("metronomeLabel", owner.metronomeLabel_, "Metronome", "metronomeSwitch",
@@ -152,7 +157,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
     linkState.setTextAlignment(ui::TextAlignment::Right);
     linkState.setUserInteractionEnabled(false);
     controls.addSubview(owner.abletonLinkLabel_);
-    y += 44 + 10;
+    y += 44 + (compact ? 4 : 10);
 
     const double H = y;
     controls.setFrame({0, 0, W, H});
@@ -165,7 +170,9 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
     box.layer().shadowOpacity = 0.6;
     box.layer().shadowRadius = 10;
     box.layer().shadowOffset = {0, 4};
-    box.setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin);
+    // Centred again in the area its host gives it (on phones, the screen below the toolbar).
+    box.setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
+                            (m.phone ? unsigned(ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin) : 0u));
     auto& clip = ctx.outlet("clippingView", owner.clippingView_, ui::make<ui::View>(ui::Rect(0, 0, W, H)));
     clip.setClipsToBounds(true);
     clip.layer().cornerRadius = 8;

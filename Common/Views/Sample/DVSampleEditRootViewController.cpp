@@ -25,7 +25,9 @@ struct RootMetrics
     double recordTop, editTop;
 };
 
-constexpr RootMetrics kRootTablet{620, 600, 18, 50, 80, 77};
+// On tablets the screen fills the tool panel beside the pads: 368 points wide, 468 on the large tablet.
+constexpr RootMetrics kRootTablet{368, 600, 18, 50, 80, 77};
+constexpr RootMetrics kRootTabletPro{468, 600, 18, 50, 80, 77};
 constexpr RootMetrics kRootPhone{0, 0, 2, 38, 43, 43};
 
 } // namespace
@@ -63,8 +65,11 @@ void DVSampleEditRootViewController::registerLayout()
 
 void DVSampleEditRootViewController::build(ui::LayoutContext& ctx, DVSampleEditRootViewController& owner)
 {
-    const RootMetrics m = ui::variantMetrics<RootMetrics>(
-        ctx.profile(), {{"", kRootTablet}, {"5", kRootPhone}, {"6", kRootPhone}, {"6Plus", kRootPhone}});
+    const RootMetrics m = ui::variantMetrics<RootMetrics>(ctx.profile(), {{"", kRootTablet},
+                                                                          {"Pro", kRootTabletPro},
+                                                                          {"5", kRootPhone},
+                                                                          {"6", kRootPhone},
+                                                                          {"6Plus", kRootPhone}});
     const ui::Size screen = ctx.profile().bounds().size;
     const double width = m.width > 0 ? m.width : screen.width;
     const double height = m.height > 0 ? m.height : screen.height;

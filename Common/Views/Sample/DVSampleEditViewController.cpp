@@ -55,7 +55,11 @@ struct DVSampleEditViewController::Metrics
 };
 
 namespace {
-constexpr DVSampleEditViewController::Metrics kEditTablet{620, 520, 150};
+// Below the keys' last row, as far as the controls view reaches below it.
+constexpr double kKeysBottomGap = 10;
+// The tablets' tool panel widths.
+constexpr DVSampleEditViewController::Metrics kEditTablet{368, 520, 150};
+constexpr DVSampleEditViewController::Metrics kEditTabletPro{468, 520, 150};
 constexpr DVSampleEditViewController::Metrics kEditSmallPhone{0, 330, 110};
 constexpr DVSampleEditViewController::Metrics kEditPhone{0, 340, 110};
 } // namespace
@@ -85,8 +89,11 @@ void DVSampleEditViewController::registerLayout()
 
 void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewController& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(), {{"", kEditTablet}, {"5", kEditSmallPhone}, {"6", kEditPhone}, {"6Plus", kEditPhone}});
+    const Metrics m = ui::variantMetrics<Metrics>(ctx.profile(), {{"", kEditTablet},
+                                                                  {"Pro", kEditTabletPro},
+                                                                  {"5", kEditSmallPhone},
+                                                                  {"6", kEditPhone},
+                                                                  {"6Plus", kEditPhone}});
     const double width = m.width > 0 ? m.width : ctx.profile().bounds().size.width;
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
@@ -189,6 +196,8 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
                    DVPatternEditButton::create(ui::Rect(10, row * kEditRowHeight + 10, width - 20, 44)));
     color.accessibilityLabel = "Color";
     controls.addSubview(owner.m_changeColorButton);
+    // Scrolled as far as the rows reach until the channel's kind chooses which show (updateBackground).
+    scroll.setContentSize({width, controls.frame().maxY()});
     owner.setView(root);
 }
 
@@ -451,7 +460,9 @@ void DVSampleEditViewController::updateBackground()
         const double gap = m_changeColorButton->frame().minY() - m_backgroundPads->frame().maxY();
         m_scrollView->setContentSize({size.width, m_changeColorButton->frame().maxY() + gap});
     } else {
-        m_scrollView->setContentSize(size);
+        // The keys' rows reach below a short phone's panel too.
+        m_scrollView->setContentSize(
+            {size.width, std::max(size.height, m_backgroundKeys->frame().maxY() + kKeysBottomGap)});
     }
 }
 

@@ -55,7 +55,9 @@ struct DVSampleRecordViewController::Metrics
 };
 
 namespace {
-constexpr DVSampleRecordViewController::Metrics kTablet{620, 420, 150, 72, 150};
+// The tablets' tool panel widths.
+constexpr DVSampleRecordViewController::Metrics kTablet{368, 420, 150, 72, 150};
+constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420, 150, 72, 150};
 constexpr DVSampleRecordViewController::Metrics kSmallPhone{0, 330, 110, 52, 120};
 constexpr DVSampleRecordViewController::Metrics kPhone6{0, 340, 110, 56, 124};
 constexpr DVSampleRecordViewController::Metrics kPhone6Plus{0, 350, 116, 60, 124};
@@ -92,7 +94,8 @@ void DVSampleRecordViewController::registerLayout()
 void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordViewController& owner)
 {
     const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(), {{"", kTablet}, {"5", kSmallPhone}, {"6", kPhone6}, {"6Plus", kPhone6Plus}});
+        ctx.profile(),
+        {{"", kTablet}, {"Pro", kTabletPro}, {"5", kSmallPhone}, {"6", kPhone6}, {"6Plus", kPhone6Plus}});
     const double width = m.width > 0 ? m.width : ctx.profile().bounds().size.width;
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());

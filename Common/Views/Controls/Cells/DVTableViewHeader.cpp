@@ -5,6 +5,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layouts.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kTextX = 15;
@@ -46,7 +48,9 @@ DVTableViewHeader::DVTableViewHeader(ui::Rect frame, std::string_view background
     backgroundView->setImage(UIImageDVAdditional::stretchableImageNamed(background));
     addSubview(backgroundView);
     const Metrics m = currentMetrics();
-    m_label = ui::make<ui::Label>(ui::Rect(kTextX, kTextY, frame.size.width, height));
+    // As much room on the right as on the left, and the text a point above the middle, inside the header.
+    m_label = ui::make<ui::Label>(ui::Rect(kTextX, 0, std::max(0.0, frame.size.width - 2 * kTextX),
+                                           std::max(0.0, height + 2 * kTextY)));
     m_label->setBackgroundColor(ui::Color::clear());
     m_label->setTextColor(color);
     m_label->setFont(m.fontSize > 0 ? ui::Font::named("HelveticaNeue", m.fontSize) : font);

@@ -107,8 +107,10 @@ void BpmPicker::viewDidLayoutSubviews()
 
 void BpmPicker::layoutWheels()
 {
-    const ui::Rect f = view().frame();
-    const double x0 = f.x() + f.width() * 0.5 - 1.5 * m_fNumberWidth;
+    // The three wheels and the two one-point gaps between them, centred in the picker's own bounds (the
+    // last wheel reached a point past the placeholder that clips it).
+    const ui::Rect b = view().bounds();
+    const double x0 = b.x() + b.width() * 0.5 - 1.5 * m_fNumberWidth - 1;
     for (int i = 0; i < 3; ++i) {
         const ui::Rect r{x0 + i * (m_fNumberWidth + 1), 0, m_fNumberWidth, 3.0 * m_fNumberHeight};
         m_wheels[static_cast<std::size_t>(i)].sview->setFrame(r);

@@ -6,6 +6,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Layouts.h"
 
+#include <cmath>
+
 namespace {
 
 // The page's size per device; its host may resize it.
@@ -118,6 +120,14 @@ void DVVelocityComplexViewController::viewDidLayoutSubviews()
     } else {
         const double gap = UIDevicePlatform::isTallPhoneScreen() ? 11 : 4;
         m_velocityView->view().setFrame({0, 5, w, h - sh - noteRepeatYOffset() - gap});
+        // The divider lies in the strip between the bars and the settings; where the bars reach the
+        // settings there is no strip, and a line there would run behind both.
+        const double stripTop = m_velocityView->view().frame().maxY();
+        const double stripBottom = settings.frame().minY();
+        ui::Rect d = m_arpSettingsDivider->frame();
+        d.origin.y = std::round(stripTop + (stripBottom - stripTop - d.height()) / 2);
+        m_arpSettingsDivider->setFrame(d);
+        m_arpSettingsDivider->setHidden(stripBottom - stripTop < d.height());
     }
 }
 

@@ -40,7 +40,52 @@ void scrollByFinger(ui::test::HeadlessHost& host, const ui::Rect& page)
     host.advance(3);
 }
 
+// Pixels of the page's text (#e6e6e6) and heading (#f0a030) in a render of the web view.
+struct PageInk
+{
+    int text = 0, heading = 0;
+};
+
+PageInk inkOf(const ui::Image& image)
+{
+    PageInk ink;
+    const int w = int(image.size().width * image.scale()), h = int(image.size().height * image.scale());
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; x += 2) {
+            const ui::Color c = image.pixel(x, y);
+            if (c.red > 0.8 && c.green > 0.8 && c.blue > 0.8) ++ink.text;
+            if (c.red > 0.8 && c.green > 0.5 && c.green < 0.72 && c.blue < 0.3) ++ink.heading;
+        }
+    return ink;
+}
+
 } // namespace
+
+// The feature's page shows its heading and its paragraphs on the page's grey, when it opens and after the
+// reader scrolls it.
+TEST_P(MenuPagesEndToEnd, AFeaturePageShowsItsText)
+{
+    writeList({pagedFeature(1, 1, false), pagedFeature(2, 2, false)});
+    DVFeatureManager manager;
+    ui::test::HeadlessHost host(ui::DeviceProfile::named(GetParam()));
+    auto screen = std::make_shared<DVNewFeaturesViewController>(&manager);
+    host.setRoot(screen);
+    host.runUntilIdle();
+    DVNewFeatureCell* row = rowOf(*screen->tableView(), 2);
+    ASSERT_NE(row, nullptr);
+    host.tap(*row);
+    host.flushAnimations();
+    host.frame();
+    ASSERT_TRUE(screen->isShowingDetails());
+    const PageInk top = inkOf(*host.render(*screen->webView()));
+    EXPECT_GT(top.heading, 20) << "the heading is not drawn";
+    EXPECT_GT(top.text, 200) << "the paragraphs are not drawn";
+    scrollByFinger(host, screen->webView()->frame());
+    host.frame();
+    const PageInk scrolled = inkOf(*host.render(*screen->webView()));
+    EXPECT_GT(scrolled.text, 200) << "the paragraphs are not drawn after scrolling";
+    host.setRoot(std::make_shared<ui::ViewController>());
+}
 
 TEST_P(MenuPagesEndToEnd, AFeaturePageReopensAtTheSameOffset)
 {

@@ -1,0 +1,18 @@
+#pragma once
+// What a user cannot see or reach on a built screen: a visible control or label that lies wholly or partly
+// outside the visible area of an ancestor that clips it (a view that clips to its bounds or masks to them,
+// a scroll view's scrollable area, the top view itself), and a one-line label or button title that is
+// cut with an ellipsis at the width it was given. Main thread only.
+#include "platform/ui/View.h"
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// Each finding as "<accessibility label or class> (<x>, <y>, <w> x <h>): <what>", in `top`'s coordinates.
+// Hidden and transparent subtrees are skipped, and so is a subtree that lies wholly outside what its
+// ancestors show (a page parked off screen): only its visible neighbours are judged.
+std::vector<std::string> findCutControls(const View& top);
+
+} // namespace ui

@@ -1,0 +1,136 @@
+// The device roots as the program starts them, on every profile, with each tool panel, the mixer with
+// both effects, the menu and the tempo panel opened by tapping the buttons a user taps: no visible control
+// or label lies outside what its panels show, and no label or title is cut with an ellipsis.
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
+#include "platform/ui/LayoutCheck.h"
+#include "tests/support/DeviceRoot.h"
+#include "tests/support/UiProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The sound input the screens find: none, or the built-in microphone (the record page needs one).
+constexpr int kNoInput = 1;
+constexpr int kBuiltInMic = 2;
+
+struct Opened
+{
+    const char* name;
+    std::vector<const char*> taps; // accessibility labels, tapped in turn
+    int input = kNoInput;
+    // The button that closes the dialog the taps opened (the sample screen's kNoInputButton: its header
+    // and the delegates' both declare the sample pages, so it is not included here).
+    const char* answer = nullptr;
+};
+
+// What a user opens on each device, by the buttons' labels.
+const Opened kTablet[] = {
+    {"performance", {}},
+    {"pattern edit", {"Pattern"}},
+    {"velocity", {"Velocity"}},
+    {"sample edit", {"Sample", "Edit Tab"}},
+    {"sample record", {"Sample", "Record Tab"}, kBuiltInMic},
+    {"no input question", {"Sample", "Record Tab"}, kNoInput, "Dismiss"},
+    {"browser", {"Browse"}},
+    {"tempo", {"Tempo"}},
+    {"mixer FX1", {"Mixer", "FX1"}},
+    {"mixer FX2", {"Mixer", "FX2"}},
+    {"menu", {"Menu"}},
+};
+const Opened kPhone[] = {
+    {"performance", {}},
+    {"pattern edit", {"Edit"}},
+    {"velocity", {"Velocity"}},
+    {"note repeat", {"Repeat"}},
+    {"sample edit", {"Sample", "Edit Tab"}},
+    {"sample record", {"Sample", "Record Tab"}, kBuiltInMic},
+    {"no input question", {"Sample", "Record Tab"}, kNoInput, "Dismiss"},
+    {"browser", {"Browse"}},
+    {"tempo", {"Tempo"}},
+    {"mixer", {"Mixer"}},
+    {"mixer FX1", {"Mixer", "FX1"}},
+    {"mixer FX2", {"Mixer", "FX2"}},
+    {"menu", {"Menu"}},
+};
+
+// The shown view with the label, front-most first: a label may also name a control on a page out of sight.
+ui::View* shownView(ui::View& view, const std::string& label)
+{
+    if (view.isHidden() || view.alpha() < 0.01) return nullptr;
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (ui::View* found = shownView(**it, label)) return found;
+    return view.accessibilityLabel == label ? &view : nullptr;
+}
+
+const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "iphone6", "iphone6plus"};
+// Room for the longer of the two lists; a number past a device's list is skipped.
+constexpr int kMostOpened = 13;
+static_assert(std::size(kTablet) <= kMostOpened && std::size(kPhone) <= kMostOpened);
+
+// One opened panel on one profile per test, so each stays short.
+class LiveRootLayout : public testing::TestWithParam<std::tuple<const char*, int>>
+{
+protected:
+    void SetUp() override
+    {
+        foundation::markMainThread();
+        static int counter = 0;
+        const fs::path root = std::getenv("DRUMVALE_ROOT");
+        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
+            root / "stores" / ("live-roots-" + std::to_string(++counter) + ".sqlite")));
+    }
+    void TearDown() override { CoreDataManager::sharedInstance().shutDown(); }
+};
+
+} // namespace
+
+TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
+{
+    const std::string profile = std::get<0>(GetParam());
+    const auto index = static_cast<std::size_t>(std::get<1>(GetParam()));
+    const bool pad = ui::DeviceProfile::named(profile).isPad();
+    if (index >= (pad ? std::size(kTablet) : std::size(kPhone))) GTEST_SKIP() << "nothing more to open";
+    const Opened& opened = pad ? kTablet[index] : kPhone[index];
+    SCOPED_TRACE(profile + ", " + opened.name);
+    dvtest::DeviceRoot device(profile);
+    ProjectInfo::get().setInputState(opened.input);
+    for (const char* label : opened.taps) {
+        ui::View* control = shownView(device.host.window(), label);
+        ASSERT_NE(control, nullptr) << label;
+        ASSERT_NO_THROW(device.host.tap(*control)) << label;
+        device.host.advance(0.6);
+        device.host.flushAnimations();
+        device.host.runUntilIdle();
+    }
+    EXPECT_EQ(ui::findCutControls(device.host.window()), std::vector<std::string>{});
+    // For a person to look at: live-<profile>-<panel>.png.
+    std::string stem = std::string("live-") + profile + "-" + opened.name;
+    std::replace(stem.begin(), stem.end(), ' ', '-');
+    EXPECT_TRUE(device.host.renderPNG(uiprobe::fixturePath(stem + ".png")));
+    if (opened.answer) {
+        ui::View* answer = shownView(device.host.window(), opened.answer);
+        ASSERT_NE(answer, nullptr) << opened.answer;
+        device.host.tap(*answer);
+        device.host.advance(0.6);
+    }
+    ProjectInfo::get().setInputState(kNoInput);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, LiveRootLayout,
+                         testing::Combine(testing::ValuesIn(kProfiles), testing::Range(0, kMostOpened)),
+                         [](const testing::TestParamInfo<LiveRootLayout::ParamType>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
