@@ -92,6 +92,7 @@ void DVTopToolbarViewController::viewDidLoad()
     m_projectName->setText(kUntitled);
     m_projectWindow->addSubview(m_projectName);
     m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
+    m_tempo->accessibilityLabel = "Tempo";
     m_tempo->addTarget(
         [this](ui::Control& c, const ui::Event*) {
             if (isActive(c)) clickTempo();
