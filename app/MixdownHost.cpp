@@ -7,6 +7,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/WorkTemporaries.h"
 #include "app/HeadlessEngine.h"
 #include "app/ProjectSamples.h"
 #include "app/StopSignal.h"
@@ -17,11 +18,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,13 +34,17 @@ namespace app {
 
 namespace {
 
-const std::string kMixdownPrefix = "drumvale-mixdown-";
+const std::string kMixdownPrefix(worktemporaries::kMixdownPrefix);
+// Less free room than this where the render file goes counts as a full disk.
+constexpr std::uint64_t kRenderRoomBytes = 1u << 20;
 
+// The values come from outside (paths, a project's sample references): escaped as log text is, so none
+// can break the line or forge another.
 void fail(const char* format, const std::string& value, const char* detail = nullptr)
 {
     std::fprintf(stderr, "drumvale: ");
-    std::fprintf(stderr, format, value.c_str());
-    if (detail != nullptr) std::fprintf(stderr, ": %s", detail);
+    std::fprintf(stderr, format, foundation::escapedForLog(value).c_str());
+    if (detail != nullptr) std::fprintf(stderr, ": %s", foundation::escapedForLog(detail).c_str());
     std::fputc('\n', stderr);
 }
 
@@ -57,6 +64,20 @@ void startMixdownSystem(SessionMgr& session)
     if (!RemoteIO::get().startSession(false)) foundation::logMessage("The audio session did not start");
 }
 
+// What keeps the render file's folder from taking the mixdown, as the system would name it; "" when it
+// has room and may be written.
+std::string renderFolderCause()
+{
+    const std::string& folder = ConstStrings::sharedString().tmpPath();
+    struct statvfs fs
+    {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return std::strerror(errno) + (" (" + folder + ")");
+    if (static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize < kRenderRoomBytes)
+        return std::strerror(ENOSPC) + (" (" + folder + ")");
+    if (::access(folder.c_str(), W_OK) != 0) return std::strerror(errno) + (" (" + folder + ")");
+    return {};
+}
+
 std::string lowerExtension(const std::string& path)
 {
     std::string ext = fs::path(path).extension().string();
@@ -71,7 +92,8 @@ bool reportMissingSamples(const std::string& project)
     ProjectSamples samples;
     if (!checkProjectSamples(project, samples)) return true; // the load has read it; nothing more to say
     for (const std::string& reference : samples.missing)
-        std::fprintf(stderr, "drumvale: sample not found: %s\n", reference.c_str());
+        std::fprintf(stderr, "drumvale: sample not found: %s\n",
+                     foundation::escapedForLog(reference).c_str());
     return samples.found > 0 || samples.missing.empty() || samples.hasRecordedAudio;
 }
 
@@ -118,6 +140,13 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
     StopSignal stop;
     HeadlessEngine engine(startMixdownSystem);
     engine.waitForContent();
+    // Without its content database no sample of the project can be found: name what keeps the database
+    // shut (a full disk, say) rather than list every sample as missing.
+    if (CoreDataManager::sharedInstance().store() == nullptr) {
+        fail("the content library cannot be opened, so no sample of %s can be found", project,
+             CoreDataManager::sharedInstance().storeUnavailableReason().c_str());
+        return 1;
+    }
     SessionMgr& session = engine.session();
     if (!ProjectIO().loadProject(fs::absolute(project).string()) ||
         session.GetProjectData().GetSceneList().GetNumberOfScenes() == 0) {
@@ -158,7 +187,9 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
     if (result) showProgress(100);
     if (tty) std::fputc('\n', stderr);
     if (!result) {
-        fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project);
+        const std::string cause = stop.requested() ? std::string() : renderFolderCause();
+        fail(stop.requested() ? "the mixdown of %s was cancelled" : "the mixdown of %s failed", project,
+             cause.empty() ? nullptr : cause.c_str());
         return 1;
     }
     // Written beside the destination and renamed over it: an old file there stays whole until then.

@@ -68,7 +68,7 @@ class Done : public ExpansionPackInstallerDelegate
 {
 public:
     void productInstalled(const std::string&, std::uint64_t size) override { sizeOnDisk = size; }
-    void productInstallFailed(const std::string&) override { failed = true; }
+    void productInstallFailed(const std::string&, const std::string&) override { failed = true; }
     void installerCompleted() override {}
     std::atomic<std::uint64_t> sizeOnDisk{0};
     std::atomic<bool> failed{false};

@@ -14,6 +14,7 @@
 #include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
@@ -385,10 +386,14 @@ void BaseAppDelegate::loadWorkingCopy()
 
 bool BaseAppDelegate::saveOpenProject()
 {
-    const std::string& name = ProjectInfo::get().getProjectName();
-    if (!name.empty() && DVDispatcher::sharedInstance().saveProjectByName(name)) return true;
-    DVAlertService::raise("Warning", "The project could not be saved. Save it from the menu first.", "OK");
-    return false;
+    // Saved in place only where it came from in the user library. Anything else (never saved, a factory
+    // or template project) is not written under its name, which could replace an unrelated user project:
+    // false, and the caller asks for a name.
+    const std::string path = ProjectInfo::get().getProjectPath();
+    if (!ProjectParser::isUserProject(path) || !DVDispatcher::sharedInstance().saveProject(path))
+        return false;
+    ProjectParser::updateProjects();
+    return true;
 }
 
 void BaseAppDelegate::importWaveOrProject()

@@ -206,8 +206,8 @@ protected:
     // Loads the working copy once the content database is ready; an unreadable copy is kept aside, the
     // user is told, and the demo is shown instead.
     virtual void loadWorkingCopy();
-    // Stores the open project under its name (the unsaved-work question's Save); tells the user and
-    // answers false when there is no name yet or the write failed.
+    // Stores the open project in place when it is a project of the user library (the unsaved-work
+    // question's Save); false for any other project, or when the write failed: the caller asks for a name.
     virtual bool saveOpenProject();
     // Saves the working copy; the background save and memory warnings call it.
     virtual bool saveWorkingCopy();

@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "platform/foundation/Log.h"
 
 void SystemStartUp::startEngineSystem(SessionMgr& session)
@@ -11,6 +12,9 @@ void SystemStartUp::startEngineSystem(SessionMgr& session)
     session.Initialize();
     sessionInitialized(session);
     CoreDataManager::sharedInstance().startUp();
+    // Made at start-up, not when the sharing screen is first built: a client secret found in the
+    // settings moves into the keyring now.
+    SoundCloudWebManager::sharedSC();
     setupRoutingController();
     // The dispatcher's first use: it needs the sender port, and creating it prepares the project folders
     // and the metronome.

@@ -6,6 +6,7 @@
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/WorkTemporaries.h"
 #include "Common/Utils/DVZipper.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
@@ -30,7 +31,7 @@ using KV::DVIO::StringHelper;
 
 namespace {
 
-const std::string kScratchPrefix = "DVExport-";
+const std::string kScratchPrefix(worktemporaries::kExportPrefix);
 constexpr int kGroupCount = 4;
 constexpr int kPadCount = 16;
 constexpr int kModePads = 0;

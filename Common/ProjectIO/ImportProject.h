@@ -8,6 +8,7 @@
 // a thread of its own; the lists it changes are guarded, and its end reports reach the delegate on the
 // main thread. A source file leaves Documents only after it was imported in full.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,11 @@ public:
     static constexpr std::string_view kMacResourceFolder = "__MACOSX";
     static constexpr double kMaxImportSeconds = 10.0;
     static constexpr int kSpaceFactor = 5; // free space needed per byte of the file
+    // A zip may unpack to at most kUnpackFactor times its size plus kUnpackSlack, never past
+    // kMaxUnpackedBytes, and only into the room the disks have.
+    static constexpr std::uint64_t kUnpackFactor = 32;
+    static constexpr std::uint64_t kUnpackSlack = 64u << 20;
+    static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{4} << 30;
 
     // One queued WAV file ("WaveSourcePath", "WaveRelativeDestinationPath", "WaveRow").
     struct WaveImport
@@ -107,7 +113,13 @@ public:
 
     // ---- one item each (import thread) ----
     bool importWaveFromDictionary(const WaveImport& entry);
+    // Unpacks the zip into a staging folder and copies its project and the user-library samples the
+    // project uses into place; any file of the same name is replaced whole. False, with the cause among
+    // failures(), when the zip is refused (too large for its size or the disk, unsafe, damaged) or a file
+    // cannot be written; the zip then stays in Documents.
     bool importProjectFromDictionary(const ProjectImport& entry);
+    // "<zip name>: <cause>" for each zip of this importer that could not be imported. any thread
+    std::vector<std::string> failures() const;
     // Writes at most the first 10 s of source to target (replacing it). cut, when given, tells whether the
     // source was longer.
     static bool saveFilePart(const std::string& source, const std::string& target, bool* cut = nullptr);
@@ -124,6 +136,7 @@ private:
     // Sends the end of a run to the main thread: the notification, then the delegate.
     void reportEnd(std::string_view notification);
     void startThread(void (ImportProject::*run)());
+    void recordFailure(const std::string& zipName, const std::string& why);
 
     foundation::UserDefaults& m_defaults;
     ImportProjectDelegate* m_delegate = nullptr;
@@ -136,6 +149,7 @@ private:
     std::vector<WaveImport> m_waveQueue;
     std::vector<std::string> m_listedProjects;
     std::vector<ProjectImport> m_projectQueue;
+    std::vector<std::string> m_failures;
 
     std::atomic<bool> m_isImportCancelled{false};
     bool m_projectsImported = false;

@@ -6,21 +6,31 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
+#include "Common/ProjectIO/FileRW/ImporterDV2.h"
+#include "Common/ProjectIO/WorkTemporaries.h"
 #include "Common/Utils/DVZipper.h"
+#include "io/src/dataClasses/Project.h"
+#include "io/src/utils/StringHelper.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using foundation::appendingPathComponent;
@@ -36,14 +46,6 @@ void prepareTarget(const std::string& target)
     fs::create_directories(fs::path(target).parent_path(), ec);
     const fs::file_status status = fs::symlink_status(target, ec);
     if (fs::exists(status) && !fs::is_directory(status)) fs::remove(target, ec);
-}
-
-// Replaces target with a copy of source.
-bool replaceFile(const std::string& source, const std::string& target)
-{
-    prepareTarget(target);
-    std::error_code ec;
-    return fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
 bool isProjectExtension(std::string_view name)
@@ -64,6 +66,81 @@ std::string projectRoot(const std::string& unpacked)
             return path;
     }
     return unpacked;
+}
+
+// The samples the archive's project documents play: the only library files an import may write, so an
+// archive can never replace a file of the user's library that its project does not use.
+std::set<std::string> referencedSamples(const std::string& root)
+{
+    std::set<std::string> out;
+    const std::string v2 = ConstStrings::sharedString().projectPathExtV2();
+    for (const std::string& name : foundation::folderEntryNames(root)) {
+        KV::DVIO2::Project project;
+        if (foundation::pathExtension(name) != v2 ||
+            !ImporterDV2::readProject(appendingPathComponent(root, name), project))
+            continue;
+        const auto take = [&out](const KV::DVIO2::Channel& channel) {
+            for (const KV::DVIO2::Zone& zone : channel.zone) {
+                const std::string reference = KV::DVIO::StringHelper::convertWStringToUtf8(zone.filename);
+                if (documentpaths::isSafeRelativePath(reference)) out.insert(reference);
+            }
+        };
+        for (const KV::DVIO2::Group& group : project.group) {
+            for (const KV::DVIO2::Channel& pad : group.padchan) take(pad);
+            take(group.keychan);
+            take(group.audiochan);
+        }
+    }
+    return out;
+}
+
+bool isAudioFileName(std::string_view name)
+{
+    std::string ext = foundation::pathExtension(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == "wav" || ext == "aif" || ext == "aiff" || ext == "caf" || ext == "m4a";
+}
+
+// Free bytes where path is, or on the nearest folder above it that exists.
+std::uint64_t availableBytes(fs::path path, dev_t* device)
+{
+    std::error_code ec;
+    while (!path.empty() && !fs::exists(path, ec) && path != path.parent_path()) path = path.parent_path();
+    struct stat st
+    {};
+    *device = ::stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+    const fs::space_info space = fs::space(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(space.available);
+}
+
+// How much an archive may unpack to: a multiple of its own size (documents and samples compress far less
+// than a crafted archive does), never more than the fixed ceiling, and only what the disks hold for the
+// staging copy and the copy into the library (both on one disk: half of its free space each). roomBound
+// tells whether the disk set the limit.
+std::uint64_t importUnpackLimit(const std::string& zip, const std::string& staging, const std::string& target,
+                                bool& roomBound)
+{
+    std::error_code ec;
+    const std::uint64_t zipSize = fs::file_size(zip, ec);
+    std::uint64_t limit = ImportProject::kMaxUnpackedBytes;
+    if (!ec && zipSize < (limit - ImportProject::kUnpackSlack) / ImportProject::kUnpackFactor)
+        limit = zipSize * ImportProject::kUnpackFactor + ImportProject::kUnpackSlack;
+    dev_t stagingDevice = 0;
+    dev_t targetDevice = 0;
+    const std::uint64_t stagingFree = availableBytes(staging, &stagingDevice);
+    const std::uint64_t targetFree = availableBytes(target, &targetDevice);
+    const std::uint64_t room =
+        stagingDevice == targetDevice ? stagingFree / 2 : std::min(stagingFree, targetFree);
+    roomBound = room < limit;
+    return std::min(limit, room);
+}
+
+std::string unpackFailure(const std::string& zipError, bool roomBound)
+{
+    if (zipError.find("archive too large") != std::string::npos)
+        return roomBound ? "there is not enough disk space to unpack it"
+                         : "it would unpack to far more than its own size";
+    return zipError.empty() ? std::string("the archive cannot be read") : zipError;
 }
 
 } // namespace
@@ -188,32 +265,58 @@ bool ImportProject::importWaveFromDictionary(const WaveImport& entry)
 
 // ---- One zip
 
+void ImportProject::recordFailure(const std::string& zipName, const std::string& why)
+{
+    foundation::logMessage("ImportProject failed: %s: %s", zipName.c_str(), why.c_str());
+    std::lock_guard lock(m_mutex);
+    m_failures.push_back(zipName + ": " + why);
+}
+
+std::vector<std::string> ImportProject::failures() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
 bool ImportProject::importProjectFromDictionary(const ProjectImport& entry)
 {
     const ConstStrings& s = ConstStrings::sharedString();
     const std::string zip = appendingPathComponent(s.documentsPath(), entry.rowObject);
-    // A staging folder of our own: removing it afterwards can never take anything else with it.
+    // A staging folder of our own: removing it afterwards can never take anything else with it. Its name
+    // carries the process id, so those of imports that were killed are cleared here (and at start-up).
     foundation::createDirectories(s.tmpPath());
-    std::string unpacked = appendingPathComponent(s.tmpPath(), "DVImport-XXXXXX");
+    const std::string prefix(worktemporaries::kImportPrefix);
+    foundation::removeTemporariesOfEndedProcesses(s.tmpPath(), prefix);
+    std::string unpacked =
+        appendingPathComponent(s.tmpPath(), prefix + std::to_string(::getpid()) + "-XXXXXX");
     if (::mkdtemp(unpacked.data()) == nullptr) {
-        foundation::logMessage("ImportProject failed: %s", std::strerror(errno));
+        recordFailure(entry.rowObject, std::string("no staging folder: ") + std::strerror(errno));
         return false;
     }
 
     DVZipper zipper;
-    bool ok = zipper.unzipOpenFile(zip) && zipper.unzipFileTo(unpacked, true);
+    bool roomBound = false;
+    bool ok = zipper.unzipOpenFile(zip) &&
+              zipper.unzipFileTo(unpacked, true, importUnpackLimit(zip, unpacked, entry.fileName, roomBound));
     zipper.unzipCloseFile();
-    if (!ok) foundation::logMessage("ImportProject failed: %s %s", zip.c_str(), zipper.lastError().c_str());
+    if (!ok) recordFailure(entry.rowObject, unpackFailure(zipper.lastError(), roomBound));
 
     std::vector<std::string> newSamples;
     const std::string root = projectRoot(unpacked);
+    const std::set<std::string> referenced = ok ? referencedSamples(root) : std::set<std::string>{};
     if (ok)
         foundation::walkFolder(root, {}, [&](const foundation::WalkEntry& e) {
             const std::vector<std::string> parts = pathComponents(e.relative);
-            if (foundation::isDotEntry(e.name) || parts.front() == kMacResourceFolder) return;
+            if (!ok || foundation::isDotEntry(e.name) || parts.front() == kMacResourceFolder) return;
             const bool project = isProjectExtension(parts.front());
             const bool library = parts.front() == s.userLibraryFolderName();
             if (!project && !library) return; // a read-me, a mixdown, factory samples
+            if (library && !e.isDirectory &&
+                (referenced.count(e.relative) == 0 || !isAudioFileName(e.name))) {
+                foundation::logMessage("ImportProject skipped %s: the project does not use it",
+                                       e.relative.c_str());
+                return;
+            }
             const std::string target =
                 appendingPathComponent(project ? entry.fileName : m_destinationRoot, e.relative);
             if (e.isDirectory) {
@@ -221,8 +324,12 @@ bool ImportProject::importProjectFromDictionary(const ProjectImport& entry)
                 return;
             }
             if (!e.isRegularFile) return;
-            if (!replaceFile(appendingPathComponent(root, e.relative), target)) {
-                foundation::logMessage("ImportProject failed to copy %s", e.relative.c_str());
+            // A file of the same name is replaced whole or not at all: a full disk leaves it as it was.
+            std::error_code ec;
+            fs::create_directories(fs::path(target).parent_path(), ec);
+            if (std::string error;
+                !foundation::replaceWithCopy(appendingPathComponent(root, e.relative), target, &error)) {
+                recordFailure(entry.rowObject, error);
                 ok = false;
                 return;
             }

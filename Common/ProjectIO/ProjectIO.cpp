@@ -15,6 +15,7 @@
 #include "Common/ProjectIO/FileRW/Importer.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/FileRW/UnreadChannels.h"
+#include "Common/ProjectIO/WorkTemporaries.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
@@ -343,6 +344,8 @@ bool ProjectIO::initMetronome()
 void ProjectIO::initDrumvaleOnStartUp()
 {
     createUserFolderOnFirstStartUp();
+    // Mixdowns, exports, imports and saves that were killed left their temporaries behind.
+    worktemporaries::clearTemporariesOfEndedProcesses();
     m_info.bindEngineChannels(); // group indexes, channel numbers 0..72 and the effect slot numbers
     if (m_session != nullptr) {
         m_session->SetGroupMode(0, eGroupDataModePads);

@@ -85,6 +85,10 @@ RootViewController::~RootViewController()
     loop.invalidateTimer(m_dbInitUpdateTimer);
     loop.invalidateTimer(m_splashHideTimer);
     releaseUnsaveWorkView();
+    if (m_saveProject) {
+        m_saveProject->setDelegate(nullptr);
+        m_saveProject->close();
+    }
 }
 
 void RootViewController::viewDidLoad()
@@ -765,13 +769,38 @@ void RootViewController::answerUnsavedWork(DVUnsavedWorkDelegate* delegate, DVUn
         delegate->unsavedWorkDidDiscard();
         break;
     case DVUnsavedWorkAnswer::Save:
-        // Going on after a failed save would empty a project that is nowhere on disk.
         if (m_saveOpenProject && m_saveOpenProject())
             delegate->unsavedWorkDidSave();
         else
-            delegate->unsavedWorkDidCancel();
+            askForProjectName(delegate);
         break;
     }
+}
+
+void RootViewController::askForProjectName(DVUnsavedWorkDelegate* delegate)
+{
+    // Never saved, a factory or template project, or the save in place failed: a name is asked for, and a
+    // project of that name is replaced only when the user says so. Going on without a written project
+    // would empty one that is nowhere on disk, so only the dialog's save lets the delegate go on.
+    if (m_saveProject) m_saveProject->close();
+    m_saveProjectFor = delegate;
+    m_saveProject = std::make_shared<DVSaveProjectDialog>();
+    m_saveProject->setDelegate(this);
+    m_saveProject->show();
+}
+
+void RootViewController::saveProjectDidSave()
+{
+    m_saveProject.reset();
+    if (DVUnsavedWorkDelegate* delegate = std::exchange(m_saveProjectFor, nullptr))
+        delegate->unsavedWorkDidSave();
+}
+
+void RootViewController::saveProjectDidCancel()
+{
+    m_saveProject.reset();
+    if (DVUnsavedWorkDelegate* delegate = std::exchange(m_saveProjectFor, nullptr))
+        delegate->unsavedWorkDidCancel();
 }
 
 void RootViewController::releaseUnsaveWorkView()

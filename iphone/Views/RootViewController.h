@@ -11,6 +11,7 @@
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Performance/DVAbletonLinkViewController.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/Projects/DVSaveProjectDialog.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
@@ -75,7 +76,8 @@ class RootViewController : public DVRootBase,
                            public DVBottomToolbarIPhoneDelegate,
                            public MenuViewDelegate,
                            public DVTempoDelegate,
-                           private DVUnsavedWorkDelegate
+                           private DVUnsavedWorkDelegate,
+                           private DVSaveProjectDelegate
 {
 public:
     static constexpr const char* kUnsavedWorkMessage = "Save your work before opening new project?";
@@ -87,8 +89,10 @@ public:
     static constexpr double kTimelineHeight = 67;
     static constexpr double kSlideDuration = 0.25;
 
-    // `saveOpenProject` stores the open project under its name (the question's Save); false when it could
-    // not (no name yet, or the write failed): the question then counts as cancelled.
+    // `saveOpenProject` stores the open project in place when it is a project of the user library (the
+    // question's Save); when it is not (never saved, a factory or template project) or the write failed,
+    // the save-project dialog asks for a name, as the tablet's question does, and its cancel counts as the
+    // question's.
     RootViewController(SessionMgr& session, DVRootHooks hooks, ui::Ref<ui::ViewController> content,
                        std::function<bool()> saveOpenProject, DVPhoneRootHooks phone = {});
     ~RootViewController() override;
@@ -196,6 +200,8 @@ public:
     // Takes the question off the stack and forgets it (also when it already went with its answer).
     void releaseUnsaveWorkView();
     const DVUnsavedWorkDialog* unsavedWorkView() const { return m_unsavedWork.get(); }
+    // The name question after a Save that could not go in place, while shown.
+    const DVSaveProjectDialog* saveProjectDialog() const { return m_saveProject.get(); }
 
     // Quick action "record a sample": dialogs closed, group D with pad 0 selected, the sample screen shown,
     // the microphone asked. During a rebuild it waits (see above).
@@ -222,6 +228,9 @@ private:
     void unsavedWorkDidCancel() override;
     void unsavedWorkDidDiscard() override;
     void unsavedWorkDidSave() override;
+    void saveProjectDidSave() override;
+    void saveProjectDidCancel() override;
+    void askForProjectName(DVUnsavedWorkDelegate* delegate);
     // Runs a quick action now or keeps it until the working copy has loaded.
     bool deferQuickAction(QuickAction action);
     void runQuickAction(QuickAction action);
@@ -240,6 +249,9 @@ private:
     DVPhoneRootHooks m_phone;
     std::function<bool()> m_saveOpenProject;
     std::shared_ptr<DVUnsavedWorkDialog> m_unsavedWork;
+    // The name question of a Save that could not go in place, and whom it answers.
+    std::shared_ptr<DVSaveProjectDialog> m_saveProject;
+    DVUnsavedWorkDelegate* m_saveProjectFor = nullptr;
     ui::Ref<ui::View> m_topView;
     ui::Ref<ui::View> m_bottomView;
     ui::Ref<ui::ScrollView> m_centerView;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace data {
@@ -14,6 +15,12 @@ namespace {
 void logSqlError(sqlite3* db, const char* what)
 {
     foundation::logMessage("data: %s: %s", what, db != nullptr ? sqlite3_errmsg(db) : "no connection");
+}
+
+bool isDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 } // namespace
 
@@ -129,13 +136,15 @@ std::string Query::text(int column) const
 }
 
 std::unique_ptr<Connection> Connection::open(const std::filesystem::path& file, bool create,
-                                             int busyTimeoutMs, std::string* error)
+                                             int busyTimeoutMs, std::string* error, bool* damaged)
 {
+    if (damaged != nullptr) *damaged = false;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error != nullptr) *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (damaged != nullptr) *damaged = isDamageCode(rc);
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -153,7 +162,8 @@ std::unique_ptr<Connection> Connection::open(const std::filesystem::path& file, 
     // Foreign keys carry the nullify/cascade rules of the schema; NORMAL sync is durable enough in WAL mode
     // (a crash loses at most the last commits, never the file).
     if (!connection->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;")) {
-        if (error != nullptr) *error = connection->lastError();
+        if (error != nullptr) *error = connection->lastErrorWithCause();
+        if (damaged != nullptr) *damaged = connection->lastErrorIsDamage();
         return nullptr;
     }
     return connection;
@@ -223,6 +233,21 @@ int Connection::changes() const
 std::string Connection::lastError() const
 {
     return sqlite3_errmsg(m_db);
+}
+
+std::string Connection::lastErrorWithCause() const
+{
+    std::string text = sqlite3_errmsg(m_db);
+    const int code = sqlite3_extended_errcode(m_db) & 0xff;
+    const int system = sqlite3_system_errno(m_db);
+    if (system != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN))
+        text += std::string(" (") + std::strerror(system) + ")";
+    return text;
+}
+
+bool Connection::lastErrorIsDamage() const
+{
+    return isDamageCode(sqlite3_extended_errcode(m_db));
 }
 
 } // namespace data

@@ -94,8 +94,9 @@ class Connection
 {
 public:
     // Opens (creating when asked) the database file; nullptr and a message in *error on failure.
+    // damaged (when given) tells whether SQLite found the file corrupt or not a database at all.
     static std::unique_ptr<Connection> open(const std::filesystem::path& file, bool create, int busyTimeoutMs,
-                                            std::string* error);
+                                            std::string* error, bool* damaged = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -110,6 +111,11 @@ public:
     std::int64_t lastInsertRowid() const;
     int changes() const;
     std::string lastError() const;
+    // lastError() with the system's cause where there was one: "disk I/O error (No space left on device)".
+    std::string lastErrorWithCause() const;
+    // Whether the last failure said the file is damaged (corrupt, or not a database), unlike an I/O,
+    // full-disk, permission or locking failure, which says nothing about what the file holds.
+    bool lastErrorIsDamage() const;
     sqlite3* handle() const { return m_db; }
 
 private:

@@ -46,17 +46,24 @@ std::filesystem::path Store::defaultStorePath(std::string_view name)
            (std::string(name) + ".sqlite");
 }
 
-std::shared_ptr<Store> Store::open(const std::filesystem::path& file, Model model, std::string* error)
+std::shared_ptr<Store> Store::open(const std::filesystem::path& file, Model model, std::string* error,
+                                   bool* damaged)
 {
+    if (damaged != nullptr) *damaged = false;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
 
     std::string message;
-    auto connection = Connection::open(file, true, kBusyTimeoutMs, &message);
+    auto connection = Connection::open(file, true, kBusyTimeoutMs, &message, damaged);
     if (!connection) {
         setError(error, "cannot open store " + file.string() + ": " + message);
         return nullptr;
     }
+    // Each failure below keeps SQLite's own word on the cause, and whether it found the file damaged.
+    const auto because = [&](const std::string& why) {
+        if (damaged != nullptr) *damaged = connection->lastErrorIsDamage();
+        setError(error, why + ": " + connection->lastErrorWithCause());
+    };
 
     std::string journal;
     {
@@ -64,19 +71,19 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, Model mode
         if (q.step()) journal = q.text(0);
     }
     if (journal != "wal") {
-        setError(error, "store " + file.string() + " cannot use WAL mode");
+        because("store " + file.string() + " cannot use WAL mode");
         return nullptr;
     }
 
     std::shared_ptr<Store> store(new Store(file, std::move(model)));
 
     if (!connection->exec("BEGIN IMMEDIATE")) {
-        setError(error, "store " + file.string() + " is locked: " + connection->lastError());
+        because("store " + file.string() + " is locked");
         return nullptr;
     }
     auto fail = [&](const std::string& why) {
+        because(why);
         connection->exec("ROLLBACK");
-        setError(error, why);
         return nullptr;
     };
 
@@ -86,21 +93,24 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, Model mode
         if (q.step()) version = static_cast<int>(q.int64(0));
     }
     const int target = store->m_model.version();
-    if (version > target)
-        return fail("store " + file.string() + " has schema version " + std::to_string(version) +
-                    ", newer than this program's " + std::to_string(target));
+    if (version > target) {
+        connection->exec("ROLLBACK");
+        setError(error, "store " + file.string() + " has schema version " + std::to_string(version) +
+                            ", newer than this program's " + std::to_string(target));
+        return nullptr;
+    }
 
     if (!connection->exec("CREATE TABLE IF NOT EXISTS dv_store_metadata ("
                           "key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"))
-        return fail("cannot create the store metadata: " + connection->lastError());
+        return fail("cannot create the store metadata");
 
     for (int step = version; step < target; ++step) {
         if (!connection->exec(store->m_model.migrations[static_cast<std::size_t>(step)]))
-            return fail("schema step " + std::to_string(step + 1) + " failed: " + connection->lastError());
+            return fail("schema step " + std::to_string(step + 1) + " failed");
     }
     // The version is our own integer, never outside input.
     if (version != target && !connection->exec("PRAGMA user_version = " + std::to_string(target)))
-        return fail("cannot record the schema version: " + connection->lastError());
+        return fail("cannot record the schema version");
 
     {
         Query q = connection->query("SELECT value FROM dv_store_metadata WHERE key = 'uuid'");
@@ -111,9 +121,9 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, Model mode
         Query q =
             connection->query("INSERT OR REPLACE INTO dv_store_metadata (key, value) VALUES ('uuid', ?1)");
         q.bind(1, store->m_uuid);
-        if (!q.execute()) return fail("cannot write the store identity: " + connection->lastError());
+        if (!q.execute()) return fail("cannot write the store identity");
     }
-    if (!connection->exec("COMMIT")) return fail("cannot commit the schema: " + connection->lastError());
+    if (!connection->exec("COMMIT")) return fail("cannot commit the schema");
 
     store->m_main =
         std::make_unique<Context>(*store, Context::Concurrency::Main, std::move(connection), nullptr);

@@ -64,9 +64,10 @@ public:
     // Opens the store file, creating it (and its folder) when missing, switches it to WAL mode and
     // migrates its schema to the model's version. nullptr and a message in *error when the file cannot be
     // opened, holds a newer schema than the model, or a migration step fails (the file is left as it was).
-    // any thread
+    // damaged (when given) tells whether SQLite said the file is corrupt or not a database; a full disk, an
+    // I/O or permission failure or a lock is not damage. any thread
     static std::shared_ptr<Store> open(const std::filesystem::path& file, Model model,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr, bool* damaged = nullptr);
     // The default location of a store named `name`: Library/Application Support/<name>.sqlite. any thread
     static std::filesystem::path defaultStorePath(std::string_view name);
 

@@ -94,9 +94,9 @@ std::string temporaryName(const std::string& path)
 // the moment between naming it and the rename can leave a temporary (removeStaleTemporaryFiles).
 // Returns 1 on success, 0 on a failure (errorOut set), -1 when the file system has no unnamed files.
 int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::size_t size,
-                            std::string* errorOut)
+                            std::string* errorOut, unsigned mode)
 {
-    int fd = ::open(parentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    int fd = ::open(parentFolder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         const int err = errno;
         if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return -1;
@@ -125,10 +125,10 @@ int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::siz
 }
 
 bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size_t size,
-                           std::string* errorOut)
+                           std::string* errorOut, unsigned mode)
 {
     const std::string tmp = temporaryName(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         setError(errorOut, "cannot create " + tmp, errno);
         return false;
@@ -160,11 +160,12 @@ bool processIsGone(long pid)
 }
 } // namespace
 
-bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, std::string* errorOut)
+bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, std::string* errorOut,
+                         unsigned mode)
 {
-    const int unnamed = writeThroughUnnamedFile(path, bytes, size, errorOut);
+    const int unnamed = writeThroughUnnamedFile(path, bytes, size, errorOut, mode);
     if (unnamed == 0) return false;
-    if (unnamed < 0 && !writeThroughNamedFile(path, bytes, size, errorOut)) return false;
+    if (unnamed < 0 && !writeThroughNamedFile(path, bytes, size, errorOut, mode)) return false;
     // Make the rename itself durable; a failure here does not undo the (already visible) write.
     int dfd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -196,9 +197,35 @@ int removeStaleTemporaryFiles(const std::string& path)
     return removed;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut)
+int removeStaleTemporaryFilesIn(const std::string& folder)
 {
-    return writeFileAtomically(path, bytes.data(), bytes.size(), errorOut);
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t at = name.rfind(kTemporarySuffix);
+        if (at == std::string::npos || at == 0) continue;
+        // "<pid>-<n>" or "<pid>-r<n>" to the end of the name, nothing else.
+        const char* digits = name.c_str() + at + std::strlen(kTemporarySuffix);
+        const char* last = name.c_str() + name.size();
+        long pid = 0;
+        const auto [stop, rc] = std::from_chars(digits, last, pid);
+        if (rc != std::errc() || stop == digits || stop == last || *stop != '-') continue;
+        const char* counter = stop + 1;
+        if (counter != last && *counter == 'r') ++counter;
+        unsigned long n = 0;
+        const auto [counterEnd, counterRc] = std::from_chars(counter, last, n);
+        if (counterRc != std::errc() || counterEnd != last || !processIsGone(pid)) continue;
+        std::error_code removeError;
+        if (it->is_regular_file(removeError) && std::filesystem::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut,
+                         unsigned mode)
+{
+    return writeFileAtomically(path, bytes.data(), bytes.size(), errorOut, mode);
 }
 
 bool fileExists(const std::string& path)

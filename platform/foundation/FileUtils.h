@@ -15,13 +15,18 @@ bool readFileText(const std::string& path, std::string& out);
 // Writes bytes to an unnamed file in the same folder (or "<path>.tmp-<pid>-<n>" where the file system has
 // none), fsyncs it, names it "<path>.tmp-<pid>-<n>", renames that over path and fsyncs the folder. On any
 // failure the temporary is removed, the previous file stays as it was, and false is returned (errorOut,
-// when given, says why). A process killed meanwhile leaves at most a named temporary.
+// when given, says why). A process killed meanwhile leaves at most a named temporary. mode: the new
+// file's permissions (before the umask).
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size,
-                         std::string* errorOut = nullptr);
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut = nullptr);
+                         std::string* errorOut = nullptr, unsigned mode = 0644);
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut = nullptr,
+                         unsigned mode = 0644);
 // Removes the temporaries of path that writers which no longer run left behind; a loader calls it
 // before reading. Returns how many were removed.
 int removeStaleTemporaryFiles(const std::string& path);
+// The same for every file of folder (not its subfolders): each "<name>.tmp-<pid>-<n>" or
+// "<name>.tmp-<pid>-r<n>" whose writer no longer runs. Returns how many were removed.
+int removeStaleTemporaryFilesIn(const std::string& folder);
 
 bool fileExists(const std::string& path);      // anything at the path
 bool directoryExists(const std::string& path); // a folder (or link to one) at the path

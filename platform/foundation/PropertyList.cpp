@@ -327,11 +327,11 @@ bool writePropertyList(const Value& value, PlistFormat format, Data& out, std::s
 }
 
 bool writePropertyListFile(const std::string& path, const Value& value, PlistFormat format,
-                           std::string* errorOut)
+                           std::string* errorOut, unsigned mode)
 {
     Data bytes;
     if (!writePropertyList(value, format, bytes, errorOut)) return false;
-    return writeFileAtomically(path, bytes.data(), bytes.size(), errorOut);
+    return writeFileAtomically(path, bytes.data(), bytes.size(), errorOut, mode);
 }
 
 } // namespace foundation

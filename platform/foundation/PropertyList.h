@@ -20,8 +20,9 @@ bool readPropertyListFile(const std::string& path, Value& out, std::string* erro
 
 // Fails for a value that a property list cannot hold (null anywhere in the tree).
 bool writePropertyList(const Value& value, PlistFormat format, Data& out, std::string* errorOut = nullptr);
-// Written atomically (see writeFileAtomically): a failed write keeps the previous file.
+// Written atomically (see writeFileAtomically): a failed write keeps the previous file. mode: the new
+// file's permissions.
 bool writePropertyListFile(const std::string& path, const Value& value, PlistFormat format,
-                           std::string* errorOut = nullptr);
+                           std::string* errorOut = nullptr, unsigned mode = 0644);
 
 } // namespace foundation

@@ -1,5 +1,7 @@
 #include "platform/foundation/ReplacementFile.h"
 
+#include "platform/foundation/FileUtils.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +40,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
     // 0 or the errno of a failed close.
     int close()
     {
@@ -74,7 +81,10 @@ std::string temporaryPathBeside(const std::string& path)
 
 ReplacementFile::ReplacementFile(std::string target)
     : m_target(std::move(target)), m_temporary(temporaryPathBeside(m_target))
-{}
+{
+    // What replacements of this file left when their process was killed goes before another one starts.
+    removeStaleTemporaryFiles(m_target);
+}
 
 ReplacementFile::~ReplacementFile()
 {
@@ -123,10 +133,20 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         return false;
     }
     ReplacementFile out(to);
-    Descriptor fd(::open(out.temporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        setReplacementError(errorOut, "cannot write " + to, errno);
-        return false;
+    // The copy goes into an unnamed file of the target's folder where the file system has them, so a copy
+    // killed half-way (a long one onto another disk) leaves nothing behind; it is named only once complete.
+    Descriptor fd(::open(replacementFolder(to).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    const bool unnamed = fd.get() >= 0;
+    if (!unnamed) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            setReplacementError(errorOut, "cannot write " + to, errno);
+            return false;
+        }
+        fd.reset(::open(out.temporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (fd.get() < 0) {
+            setReplacementError(errorOut, "cannot write " + to, errno);
+            return false;
+        }
     }
     static constexpr std::size_t kChunk = 256 * 1024;
     const auto buffer = std::make_unique<char[]>(kChunk);
@@ -142,6 +162,11 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         if ((err = writeAll(fd.get(), buffer.get(), static_cast<std::size_t>(n))) != 0) break;
     }
     if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
+    if (err == 0 && unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, out.temporaryPath().c_str(), AT_SYMLINK_FOLLOW) != 0)
+            err = errno;
+    }
     if (err == 0) err = fd.close();
     if (err != 0) {
         setReplacementError(errorOut, "cannot write " + to, err);

@@ -6,7 +6,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <sys/stat.h>
+
 namespace foundation {
+
+namespace {
+constexpr unsigned kFileMode = 0600; // the settings file: its owner only
+} // namespace
 
 UserDefaults& UserDefaults::standard()
 {
@@ -24,6 +30,10 @@ bool UserDefaults::reload()
 {
     std::lock_guard lock(m_mutex);
     removeStaleTemporaryFiles(m_path);
+    // A file an older version wrote readable by all is closed to others before anything is read from it.
+    struct stat st
+    {};
+    if (::stat(m_path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) ::chmod(m_path.c_str(), kFileMode);
     if (!fileExists(m_path)) {
         m_values.clear();
         m_dirty = false;
@@ -142,7 +152,9 @@ bool UserDefaults::persistLocked()
         return false;
     }
     std::string error;
-    if (!writePropertyListFile(m_path, Value(m_values), PlistFormat::Binary, &error)) {
+    // Settings may hold what other local users must not read (a service's client secret without a
+    // keyring): only the owner may read the file.
+    if (!writePropertyListFile(m_path, Value(m_values), PlistFormat::Binary, &error, kFileMode)) {
         logMessage("Cannot write settings file %s: %s", m_path.c_str(), error.c_str());
         return false;
     }

@@ -23,19 +23,27 @@ std::filesystem::path CoreDataManager::defaultStoreURL()
     return data::Store::defaultStorePath(CoreDataModel::kStoreName);
 }
 
-bool CoreDataManager::setupCoreDataStackWithStoreURL(const std::filesystem::path& url)
+bool CoreDataManager::setupCoreDataStackWithStoreURL(const std::filesystem::path& url, bool* damaged)
 {
     stopPass();
     closeStore();
     std::string error;
-    auto opened = data::Store::open(url, CoreDataModel::model(), &error);
+    auto opened = data::Store::open(url, CoreDataModel::model(), &error, damaged);
+    std::lock_guard lock(m_mutex);
     if (!opened) {
         foundation::logMessage("CoreDataManager: cannot open the content database: %s", error.c_str());
+        m_storeUnavailableReason = error;
         return false;
     }
-    std::lock_guard lock(m_mutex);
+    m_storeUnavailableReason.clear();
     m_store = std::move(opened);
     return true;
+}
+
+std::string CoreDataManager::storeUnavailableReason() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_storeUnavailableReason;
 }
 
 void CoreDataManager::closeStore()

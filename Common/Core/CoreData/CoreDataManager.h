@@ -100,12 +100,16 @@ public:
     // The store file at the default location (Library/Application Support).
     static std::filesystem::path defaultStoreURL();
     // Opens (creating when missing) the store at url, replacing any open one (a running pass is stopped
-    // first); false when it cannot be opened. main thread
-    bool setupCoreDataStackWithStoreURL(const std::filesystem::path& url);
+    // first); false when it cannot be opened, and then damaged (when given) tells whether SQLite found the
+    // file corrupt or not a database, and storeUnavailableReason() says why. main thread
+    bool setupCoreDataStackWithStoreURL(const std::filesystem::path& url, bool* damaged = nullptr);
     // The same at the default location. main thread
     bool setupCoreDataStack() { return setupCoreDataStackWithStoreURL(defaultStoreURL()); }
     // The open store, or nullptr. any thread
     std::shared_ptr<data::Store> store() const;
+    // Why the last attempt to open the store failed ("" after one that succeeded), e.g. "disk I/O error
+    // (No space left on device)". any thread
+    std::string storeUnavailableReason() const;
 
     // ---- Contexts and URIs ----
 
@@ -272,6 +276,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<data::Store> m_store;
+    std::string m_storeUnavailableReason; // guarded by m_mutex
     std::map<std::thread::id, std::shared_ptr<data::Context>> m_threadContexts;
 
     std::shared_ptr<const ExpansionCatalogLookup> m_catalog; // guarded by m_mutex

@@ -114,10 +114,18 @@ void CoreDataManager::startUp(const fs::path& storeURL)
     // An interrupted rebuild must not pass for a complete one at the next start.
     std::error_code ignored;
     if (rebuild) fs::remove(rebuildMarkerPath(storeURL), ignored);
-    if (!setupCoreDataStackWithStoreURL(storeURL)) {
-        // A store that is there but cannot be opened is damaged: it is kept aside, as an unreadable working
-        // copy is, and a fresh one is built from the content folders. When even that cannot be opened
-        // (a full disk) the content library stays unavailable; loads and autosaves see that.
+    bool damaged = false;
+    if (!setupCoreDataStackWithStoreURL(storeURL, &damaged)) {
+        // A store SQLite calls corrupt or not a database is kept aside, as an unreadable working copy is,
+        // and a fresh one is built from the content folders. Any other failure (a full disk, an I/O or
+        // permission error) says nothing against the store: it stays as it is, with every row only it
+        // holds, and the content library stays unavailable until it opens again; loads, autosaves and
+        // the mixdown see that and name the cause (storeUnavailableReason).
+        if (!damaged) {
+            foundation::logMessage("CoreDataManager: the content database was kept as it is: %s",
+                                   storeUnavailableReason().c_str());
+            return;
+        }
         if (!moveDamagedStoreAside(storeURL) || !setupCoreDataStackWithStoreURL(storeURL)) return; // logged
         spawnPass(PassKind::Full);
         return;

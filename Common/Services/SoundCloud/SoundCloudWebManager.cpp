@@ -63,13 +63,14 @@ SoundCloudWebManager::SoundCloudWebManager(Configuration configuration, security
     m_apiNetworking.setBaseURLWithString(m_configuration.apiURL);
     m_apiNetworking.setDelegate(this);
     // A token kept in the plain settings file by an older version, and a client secret put there by
-    // hand, move into the secret store; a secret the store refuses stays where it is.
+    // hand, move into the secret store. The client secret moves only into a store that outlives the
+    // process (a keyring): without one it stays in the settings, which only their owner may read.
     if (std::optional<std::string> old = m_defaults.stringForKey(kAccessTokenAccount)) {
         if (!old->empty()) m_secrets.write(kAccessTokenAccount, *old);
         m_defaults.removeObjectForKey(kAccessTokenAccount);
     }
     if (std::optional<std::string> secret = m_defaults.stringForKey(kClientSecretDefaultsKey)) {
-        if (secret->empty() || m_secrets.write(kClientSecretAccount, *secret))
+        if (secret->empty() || (m_secrets.persistent() && m_secrets.write(kClientSecretAccount, *secret)))
             m_defaults.removeObjectForKey(kClientSecretDefaultsKey);
     }
     std::optional<std::string> token = m_secrets.read(kAccessTokenAccount);

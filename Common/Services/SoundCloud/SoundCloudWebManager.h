@@ -41,8 +41,9 @@ public:
     static constexpr const char* kAccessTokenAccount = "SoundCloudAccessToken";
     // Settings that hold the credentials SoundCloud issued for this program. They are not part of the
     // source; without a client id there is no login. The secret is never logged, and a secret found in the
-    // settings moves into the secret store (under kClientSecretAccount), as the token does: the settings
-    // file is readable by other local users.
+    // settings moves into the desktop keyring (under kClientSecretAccount) at start-up (the start-up makes
+    // the shared instance), as the token does. Without a keyring it stays in the settings, whose file only
+    // its owner may read, so that it outlives the run.
     static constexpr const char* kClientIDDefaultsKey = "DVSoundCloudClientID";
     static constexpr const char* kClientSecretDefaultsKey = "DVSoundCloudClientSecret";
     static constexpr const char* kClientSecretAccount = "SoundCloudClientSecret";

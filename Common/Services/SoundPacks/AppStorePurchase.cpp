@@ -358,10 +358,10 @@ void AppStorePurchase::productInstalled(const std::string& productID, std::uint6
     });
 }
 
-void AppStorePurchase::productInstallFailed(const std::string& productID)
+void AppStorePurchase::productInstallFailed(const std::string& productID, const std::string& why)
 {
-    onMain([this, productID] {
-        if (m_delegate != nullptr) m_delegate->appStorePurchaseFailedDownload(*this, productID, false);
+    onMain([this, productID, why] {
+        if (m_delegate != nullptr) m_delegate->appStorePurchaseFailedDownload(*this, productID, false, why);
     });
 }
 

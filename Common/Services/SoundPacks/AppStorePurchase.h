@@ -60,8 +60,9 @@ public:
     virtual bool appStorePurchaseNeedsVerifyTransaction(AppStorePurchase& p, const std::string& productID,
                                                         const std::string& md5) = 0;
     virtual void appStorePurchaseFinishedDownload(AppStorePurchase& p, const std::string& productID) = 0;
+    // why, when not empty, names the cause for the user.
     virtual void appStorePurchaseFailedDownload(AppStorePurchase& p, const std::string& productID,
-                                                bool wasCancelled) = 0;
+                                                bool wasCancelled, const std::string& why = {}) = 0;
     virtual void appStorePurchaseInstalled(AppStorePurchase& p, const std::string& productID,
                                            std::uint64_t sizeOnDisk) = 0;
     virtual void appStorePurchaseUninstalled(AppStorePurchase& p, const std::string& productID) = 0;
@@ -71,8 +72,7 @@ class AppStorePurchase : private ExpansionPackInstallerDelegate
 {
 public:
     static constexpr const char* kCouldNotStartText = "Could not start download";
-    static constexpr const char* kNoDiskSpaceText =
-        "There is not enough disk space available to install the expansion";
+    static constexpr const char* kNoDiskSpaceText = ExpansionPackInstaller::kNoRoomText;
     static constexpr const char* kCancelledText = "Cancelled";
     static constexpr double kTimeoutSeconds = 60.0;
     // An archive may exceed its catalogue size (stated in whole KB) by a quarter plus kArchiveSlack before
@@ -128,7 +128,7 @@ private:
 
     // ExpansionPackInstallerDelegate (installer thread)
     void productInstalled(const std::string& productID, std::uint64_t sizeOnDisk) override;
-    void productInstallFailed(const std::string& productID) override;
+    void productInstallFailed(const std::string& productID, const std::string& why) override;
     void installerCompleted() override;
 
     SoundPackFolders m_folders;

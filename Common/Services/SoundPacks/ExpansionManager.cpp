@@ -357,10 +357,10 @@ void ExpansionManager::appStorePurchaseFinishedDownload(AppStorePurchase&, const
 }
 
 void ExpansionManager::appStorePurchaseFailedDownload(AppStorePurchase&, const std::string& productID,
-                                                      bool wasCancelled)
+                                                      bool wasCancelled, const std::string& why)
 {
     foundation::logMessage("failed download %s", productID.c_str());
-    failedWithError(kPleaseTryAgainText, productID, wasCancelled);
+    failedWithError(why.empty() ? std::string(kPleaseTryAgainText) : why, productID, wasCancelled);
 }
 
 void ExpansionManager::appStorePurchaseInstalled(AppStorePurchase&, const std::string& productID,

@@ -125,8 +125,8 @@ public:
     bool appStorePurchaseNeedsVerifyTransaction(AppStorePurchase& p, const std::string& productID,
                                                 const std::string& md5) override;
     void appStorePurchaseFinishedDownload(AppStorePurchase& p, const std::string& productID) override;
-    void appStorePurchaseFailedDownload(AppStorePurchase& p, const std::string& productID,
-                                        bool wasCancelled) override;
+    void appStorePurchaseFailedDownload(AppStorePurchase& p, const std::string& productID, bool wasCancelled,
+                                        const std::string& why = {}) override;
     void appStorePurchaseInstalled(AppStorePurchase& p, const std::string& productID,
                                    std::uint64_t sizeOnDisk) override;
     void appStorePurchaseUninstalled(AppStorePurchase& p, const std::string& productID) override;

@@ -87,18 +87,22 @@ void ExpansionPackInstaller::setExpectedArchiveSize(const std::string& productID
     m_expectedSizes[productID] = bytes;
 }
 
-std::uint64_t ExpansionPackInstaller::unpackLimit(const std::string& productID)
+std::uint64_t ExpansionPackInstaller::unpackLimit(const std::string& productID, std::uint64_t archiveSize,
+                                                  bool* roomBound)
 {
-    std::uint64_t limit = UINT64_MAX;
+    // The catalogue's word alone is not trusted: the archive on disk bounds the size too.
+    std::uint64_t size = archiveSize;
     {
         std::lock_guard lock(m_infoLock);
         const auto it = m_expectedSizes.find(productID);
-        if (it != m_expectedSizes.end() && it->second > 0 &&
-            it->second < (UINT64_MAX - kUnpackSlack) / kUnpackFactor)
-            limit = it->second * kUnpackFactor + kUnpackSlack;
+        if (it != m_expectedSizes.end() && it->second > 0) size = std::min(size, it->second);
     }
-    if (m_freeDiskSpace) limit = std::min(limit, m_freeDiskSpace());
-    return limit;
+    std::uint64_t limit = kMaxUnpackedBytes;
+    if (size < (kMaxUnpackedBytes - kUnpackSlack) / kUnpackFactor)
+        limit = size * kUnpackFactor + kUnpackSlack;
+    const std::uint64_t room = m_freeDiskSpace ? m_freeDiskSpace() : UINT64_MAX;
+    if (roomBound != nullptr) *roomBound = room < limit;
+    return std::min(limit, room);
 }
 
 ExpansionPackInstaller::~ExpansionPackInstaller()
@@ -161,13 +165,14 @@ void ExpansionPackInstaller::startImportLoop()
     doInstall();
 }
 
-void ExpansionPackInstaller::fail(const std::string& productID, const std::string& archive, const char* why)
+void ExpansionPackInstaller::fail(const std::string& productID, const std::string& archive, const char* why,
+                                  const std::string& shown)
 {
     foundation::logMessage("Installing %s failed: %s", productID.c_str(), why);
     foundation::removeItem(archive);
     emptyFolder(m_folders.stagingFolder);
     removeImportingID(productID);
-    if (auto* d = m_delegate.load()) d->productInstallFailed(productID);
+    if (auto* d = m_delegate.load()) d->productInstallFailed(productID, shown);
 }
 
 void ExpansionPackInstaller::importFile(const std::string& path)
@@ -188,10 +193,16 @@ void ExpansionPackInstaller::importFile(const std::string& path)
     setCurrentFileName(kUnzipFilesText);
     DVZipper zipper;
     if (!zipper.unzipOpenFile(path)) return fail(productID, path, "the archive cannot be read");
-    const bool unpacked = zipper.unzipFileTo(m_folders.stagingFolder, true, unpackLimit(productID));
+    bool roomBound = false;
+    const bool unpacked =
+        zipper.unzipFileTo(m_folders.stagingFolder, true,
+                           unpackLimit(productID, static_cast<std::uint64_t>(st.st_size), &roomBound));
     zipper.unzipCloseFile();
     if (!unpacked) {
         foundation::logMessage("Unzip failed: %s", zipper.lastError().c_str());
+        // A pack too large for the disk says so; one too large for its own size is a broken archive.
+        const bool tooLarge = zipper.lastError().find("archive too large") != std::string::npos;
+        if (tooLarge && roomBound) return fail(productID, path, "no room on the disk for it", kNoRoomText);
         return fail(productID, path, "the archive does not unpack");
     }
 

@@ -26,8 +26,9 @@ class ExpansionPackInstallerDelegate
 public:
     virtual ~ExpansionPackInstallerDelegate() = default;
     virtual void productInstalled(const std::string& productID, std::uint64_t sizeOnDisk) = 0;
-    // The archive could not be unpacked or held no pack; it has been deleted.
-    virtual void productInstallFailed(const std::string& productID) = 0;
+    // The archive could not be unpacked or held no pack; it has been deleted. why names the cause for the
+    // user ("" when there is nothing more to say than that it failed).
+    virtual void productInstallFailed(const std::string& productID, const std::string& why) = 0;
     // A pass found the download folder empty.
     virtual void installerCompleted() = 0;
 };
@@ -41,10 +42,16 @@ public:
     // reserved.
     static bool isUsablePackFolderName(const std::string& name);
 
-    // The unpacked total of an archive may reach this many times its catalogue size, plus kUnpackSlack:
-    // sound material barely compresses, so anything far beyond is a bomb.
+    // The unpacked total of an archive may reach this many times its size (the smaller of the catalogue's
+    // and the downloaded file's), plus kUnpackSlack: sound material barely compresses, so anything far
+    // beyond is a bomb. Never more than kMaxUnpackedBytes, whatever a catalogue claims, nor than the
+    // free disk space.
     static constexpr std::uint64_t kUnpackFactor = 4;
     static constexpr std::uint64_t kUnpackSlack = 16u << 20;
+    static constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{4} << 30;
+    // The cause given when the disk has no room for the unpacked pack.
+    static constexpr const char* kNoRoomText =
+        "There is not enough disk space available to install the expansion";
 
     // freeDiskSpace, when set, bounds what an archive may unpack to. Any thread may call it.
     ExpansionPackInstaller(SoundPackFolders folders, ExpansionRegistrar* registrar,
@@ -76,7 +83,8 @@ private:
     // The folder whose entries are the pack's top level: a wrapper folder, or staging itself.
     std::string chooseSourceFolder() const;
     // The most the archive of the pack may unpack to.
-    std::uint64_t unpackLimit(const std::string& productID);
+    // roomBound, when given, tells whether the free disk space set the limit.
+    std::uint64_t unpackLimit(const std::string& productID, std::uint64_t archiveSize, bool* roomBound);
     // The pack's root folder among the source's top-level folders: the one the pack is registered with,
     // or the first usable one. Empty when there is none, or when a top-level folder is the root of
     // another installed pack (the archive is refused then).
@@ -87,7 +95,9 @@ private:
     void setCurrentFileName(std::string name);
     void addImportingID(const std::string& id);
     void removeImportingID(const std::string& id);
-    void fail(const std::string& productID, const std::string& archive, const char* why);
+    // why goes to the log; shown (when given) to the user.
+    void fail(const std::string& productID, const std::string& archive, const char* why,
+              const std::string& shown = {});
 
     SoundPackFolders m_folders;
     ExpansionRegistrar* m_registrar;

@@ -482,10 +482,14 @@ void DVImportFromDocumentViewController::cancelButtonDidClick()
     if (m_importProject) m_importProject->cancelCurrentImport();
 }
 
-void DVImportFromDocumentViewController::importProjectDidFinishImporting(ImportProject&)
+void DVImportFromDocumentViewController::importProjectDidFinishImporting(ImportProject& importer)
 {
     closeOverlay();
-    endListAfterReport();
+    // A zip that could not be imported stays in Documents; the user learns which and why.
+    std::optional<std::string> message;
+    for (const std::string& failure : importer.failures())
+        message = (message ? *message + "\n" : std::string(kProjectFailedMessage)) + failure;
+    endListAfterReport(std::move(message));
 }
 
 void DVImportFromDocumentViewController::importProjectDidCancelImporting(ImportProject& importer)
@@ -499,13 +503,13 @@ void DVImportFromDocumentViewController::importProjectDidCancelImporting(ImportP
         endListAfterReport();
 }
 
-void DVImportFromDocumentViewController::endListAfterReport()
+void DVImportFromDocumentViewController::endListAfterReport(std::optional<std::string> message)
 {
     // The importer still runs its report when it calls us, and ending the list frees the importer.
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    foundation::dispatch::mainQueue().async([weak] {
+    foundation::dispatch::mainQueue().async([weak, message = std::move(message)] {
         if (auto self = std::static_pointer_cast<DVImportFromDocumentViewController>(weak.lock()))
-            self->endList(std::nullopt);
+            self->endList(message);
     });
 }
 

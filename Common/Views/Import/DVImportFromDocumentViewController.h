@@ -60,6 +60,8 @@ public:
         "There is not enough disk space available to import the project.";
     static constexpr const char* kWavesSpaceMessage =
         "There is not enough disk space available to import wave file.";
+    // Followed by one "<zip name>: <cause>" line per zip that could not be imported.
+    static constexpr const char* kProjectFailedMessage = "These projects could not be imported:\n";
     static constexpr const char* kInvalidWavesMessage =
         "Some samples cannot be imported. Only 16-bit, 44.1k files are supported.";
     static constexpr const char* kUserLibraryMissing = "User library not found in db";
@@ -144,7 +146,7 @@ private:
     // Tells the owner the list is done; the owner frees the list, so nothing may follow the call.
     void endList(const std::optional<std::string>& message);
     // The same, on the next turn of the main queue: for the importer's reports.
-    void endListAfterReport();
+    void endListAfterReport(std::optional<std::string> message = std::nullopt);
     void showOverlay();
     void closeOverlay();
     void closeSelectFolder();

@@ -8,6 +8,7 @@
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Projects/DVProjectShell.h"
 #include "Common/Views/Projects/DVProjectsArray.h"
+#include "io/src/utils/XmlArchive.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -84,8 +85,13 @@ void DVSaveProjectDialog::didConfirm(DVInputDialogViewController&, const std::st
     DVDispatcher& dispatcher = DVProjectShell::shared().dispatcher();
     dispatcher.stopAllVoices();
     if (!dispatcher.saveProjectByName(text)) {
-        // Nothing was written: the dialog stays for another name, and nobody hears of a save.
-        DVAlertView::initWithOneButton("OK", kFailedMessage, kFailureTitle, nullptr)->show();
+        // Nothing was written: the dialog stays for another name, and nobody hears of a save. The cause
+        // (a full disk, say) goes with the message.
+        const std::string cause = XmlArchive::lastSaveError();
+        DVAlertView::initWithOneButton(
+            "OK", cause.empty() ? std::string(kFailedMessage) : std::string(kFailedMessage) + "\n" + cause,
+            kFailureTitle, nullptr)
+            ->show();
         return;
     }
     ProjectParser().updateUserData();

@@ -1,5 +1,6 @@
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardReader.h"
 
+#include "platform/foundation/Url.h"
 #include "platform/foundation/Uuid.h"
 
 #include <algorithm>
@@ -42,8 +43,17 @@ std::optional<DVAudioClipboardReader::Clip> DVAudioClipboardReader::clipForText(
     std::string path = text;
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' '))
         path.pop_back();
+    // A file URL is percent-encoded ("file:///home/me/My%20Loop.wav"); a broken escape or an encoded NUL
+    // names no file.
     constexpr std::string_view kFile = "file://";
-    if (path.rfind(kFile, 0) == 0) path = path.substr(kFile.size());
+    constexpr std::string_view kLocalHost = "localhost";
+    if (path.rfind(kFile, 0) == 0) {
+        std::string_view rest = std::string_view(path).substr(kFile.size());
+        if (rest.rfind(kLocalHost, 0) == 0) rest.remove_prefix(kLocalHost.size());
+        const std::optional<std::string> decoded = foundation::percentDecode(rest);
+        if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
+        path = *decoded;
+    }
     if (path.empty() || path.front() != '/' || !isWav(path)) return std::nullopt;
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return std::nullopt;

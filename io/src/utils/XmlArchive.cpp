@@ -366,12 +366,24 @@ void XmlArchive::CloseElement()
     m_pCurrent = nullptr;
 }
 
+namespace {
+thread_local std::string t_lastSaveError;
+} // namespace
+
+std::string XmlArchive::lastSaveError()
+{
+    return t_lastSaveError;
+}
+
 bool XmlArchive::saveDocument() const
 {
     // Written through an unnamed file and renamed over the target: a save killed half-way leaves no
     // named temporary behind.
     const std::string bytes = m_ownedTree->print(m_writeParent);
-    return foundation::writeFileAtomically(m_path, bytes);
+    std::string error;
+    const bool saved = foundation::writeFileAtomically(m_path, bytes, &error);
+    t_lastSaveError = saved ? std::string() : error;
+    return saved;
 }
 
 XmlArchive XmlArchive::OpenChildElement(const char* name)

@@ -43,6 +43,9 @@ public:
     // the target under a temporary name and renamed over it once complete, so a failed save leaves any
     // old file as it was.
     bool CloseFile();
+    // Why the last failed save on this thread failed ("cannot write a temporary file for ...: No space
+    // left on device"); "" after a save that succeeded. For the messages that name the cause.
+    static std::string lastSaveError();
     void CloseElement();
 
     XmlArchive OpenChildElement(const char* name);

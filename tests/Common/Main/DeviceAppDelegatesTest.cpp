@@ -2,7 +2,9 @@
 // hook reaches its root; the phone's quick action asks through its root; and the phone's store slides in
 // and out over the root view with its details screens, the preview player always on the top screen.
 #include "Common/Additional/UIDevice+Platform.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Consts/ConstStrings.h"
 #include "Common/Main/AppDelegatePad.h"
 #include "Common/Main/AppDelegatePhone.h"
 #include "Common/Main/DeviceAppDelegate.h"
@@ -16,6 +18,9 @@
 #include "platform/ui/SdlHost.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +154,45 @@ TEST(DeviceAppDelegates, PhoneQuickActionAsksThroughItsRootAndCancelLeavesThePro
     EXPECT_EQ(phone.delegate->rootViewController()->unsavedWorkView(), nullptr);
     EXPECT_EQ(phone.session.GetCurrentUndoPos(), undoPosition);
     EXPECT_TRUE(phone.session.HasCurrentProjectChanged());
+}
+
+// The question's Save on a project that is not one of the user library (here a factory project) never
+// writes it under its name, which would replace the user's own project of that name: the name is asked
+// for, as on the tablet, and cancelling that leaves everything as it was.
+TEST(DeviceAppDelegates, PhoneSaveOfAFactoryProjectAsksForANameInsteadOfReplacingTheUsersProject)
+{
+    Launched<AppDelegatePhone> phone("iphone6");
+    const ConstStrings& s = ConstStrings::sharedString();
+    const std::string mine = s.userProjectPath() + "/Club - Breathless.dvlprj";
+    std::filesystem::create_directories(s.userProjectPath());
+    std::ofstream(mine) << "the user's own";
+    ProjectInfo::get().setProjectName("Club - Breathless");
+    ProjectInfo::get().setProjectPath("Drumvale 2 Library/Projects/Club - Breathless.dvlprj");
+    phone.session.CaptureUndoPoint("Edit", 0);
+    ASSERT_TRUE(phone.session.HasCurrentProjectChanged());
+
+    std::vector<bool> completions;
+    ui::Application::shared().performShortcut({"org.drumvale.Drumvale.newprojectshortcut", "New project"},
+                                              [&](bool done) { completions.push_back(done); });
+    RootViewController* root = phone.delegate->rootViewController();
+    ASSERT_NE(root->unsavedWorkView(), nullptr);
+    DVMessageDialogView* shown = phone.delegate->dialogServices().viewFor(*root->unsavedWorkView());
+    ASSERT_NE(shown, nullptr);
+    phone.host.advance(1);
+    phone.host.tap(*shown->button(2)); // Save
+    phone.host.runUntilIdle();
+
+    std::ifstream in(mine);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+    ASSERT_NE(root->saveProjectDialog(), nullptr) << "the name is asked for";
+    EXPECT_EQ(root->saveProjectDialog()->saveFileView()->textField().text(), "Club - Breathless");
+    EXPECT_TRUE(completions.empty()) << "nothing goes on before the answer";
+    root->saveProjectDialog()->saveFileView()->clickCancel();
+    phone.host.runUntilIdle();
+    EXPECT_EQ(root->saveProjectDialog(), nullptr);
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_TRUE(phone.session.HasCurrentProjectChanged());
+    std::filesystem::remove(mine);
 }
 
 TEST(DeviceAppDelegates, PhoneQuickActionCompletesItsFeatureStep)

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -25,6 +28,16 @@ struct Reports : ImportProjectDelegate
     void importProjectDidCancelImporting(ImportProject&) override { ++cancelled; }
     bool any() const { return finished + cancelled > 0; }
 };
+
+// A project document whose pads play the given library samples.
+std::string projectUsing(const std::vector<std::string>& samples, const std::string& padding = {})
+{
+    std::string pads;
+    for (const std::string& sample : samples)
+        pads += "<padchan name=\"p\"><zone filename=\"" + sample + "\" /></padchan>";
+    return "<?xml version=\"1.0\" ?><document><project projname=\"" + padding + "\"><group>" + pads +
+           "</group></project></document>";
+}
 
 std::vector<std::string> namesOf(const foundation::UserDefaults& d, std::string_view key)
 {
@@ -156,7 +169,7 @@ TEST_F(ImportProjectTest, ZipsLandTheirProjectAndUnsafeOrBrokenOnesStay)
     {
         zip::ZipWriter w;
         ASSERT_TRUE(w.create(doc("MySong.zip")));
-        w.addText("MySong/MySong.dvlprj", "<?xml version=\"1.0\" ?><document />");
+        w.addText("MySong/MySong.dvlprj", projectUsing({"User Library/My Samples/kick.wav"}));
         w.addText("MySong/ReadMe.rtf", "{\\rtf1}");
         w.addText("MySong/User Library/My Samples/kick.wav", tone);
         w.addText("MySong/Drumvale 2 Library/Samples/snare.wav", tone);
@@ -243,4 +256,123 @@ TEST_F(ImportProjectTest, CancelFinishesTheCurrentZip)
     EXPECT_TRUE(fs::exists(doc("A.zip")));
     EXPECT_FALSE(fs::exists(doc("C.zip")));
     EXPECT_FALSE(importer->isImportCancelled()) << "cleared at the end of the run";
+}
+
+// An archive may bring its project and the samples that project plays, replacing files of the same name;
+// every other library file in it is left out, so the user's own samples and projects stay as they are.
+TEST_F(ImportProjectTest, AZipReplacesOnlyWhatItsProjectUses)
+{
+    const std::string user = ConstStrings::sharedString().userContentPath();
+    const std::string projects = user + "/User Library/Projects";
+    for (const char* mine : {"/User Library/My Samples/kick.wav", "/User Library/My Samples/mine.wav",
+                             "/User Library/Projects/Other.dvlprj", "/User Library/Projects/MySong.dvlprj"})
+        writeText(user + mine, "the user's own");
+    const std::string tone = dvtest::toneWavBytes(44100, 1, 500);
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc("MySong.zip")));
+        w.addText("MySong/MySong.dvlprj", projectUsing({"User Library/My Samples/kick.wav"}));
+        w.addText("MySong/User Library/My Samples/kick.wav", tone);
+        w.addText("MySong/User Library/My Samples/mine.wav", tone);
+        w.addText("MySong/User Library/Projects/Other.dvlprj", "<document />");
+        ASSERT_TRUE(w.close());
+    }
+    ASSERT_TRUE(importer->loadProjectFromDocuments());
+    importer->addProjectToImportQueueAtRow(0, projects);
+    importer->importProjectsInQueue();
+    waitForReport();
+
+    EXPECT_EQ(slurp(user + "/User Library/My Samples/kick.wav"), tone) << "the sample the project plays";
+    EXPECT_NE(slurp(projects + "/MySong.dvlprj"), "the user's own") << "a project of the same name";
+    EXPECT_EQ(slurp(user + "/User Library/My Samples/mine.wav"), "the user's own");
+    EXPECT_EQ(slurp(projects + "/Other.dvlprj"), "the user's own");
+    EXPECT_TRUE(registered("User Library/My Samples/kick.wav"));
+    EXPECT_FALSE(registered("User Library/My Samples/mine.wav"));
+    EXPECT_TRUE(importer->failures().empty());
+    EXPECT_FALSE(fs::exists(doc("MySong.zip")));
+}
+
+// A zip that would unpack to far more than its own size is refused before a byte is written, says why,
+// and stays in Documents.
+TEST_F(ImportProjectTest, AZipBombIsRefusedAndReported)
+{
+    constexpr std::size_t kBytes = 96u << 20; // about 100 KB packed
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc("Bomb.zip")));
+        w.addText("Bomb/Bomb.dvlprj", projectUsing({"User Library/My Samples/big.wav"}));
+        std::size_t left = kBytes;
+        ASSERT_TRUE(w.addGenerated("Bomb/User Library/My Samples/big.wav",
+                                   [&](unsigned char* buffer, std::size_t size) {
+                                       const std::size_t n = std::min(size, left);
+                                       std::fill(buffer, buffer + n, 0);
+                                       left -= n;
+                                       return n;
+                                   }));
+        ASSERT_TRUE(w.close());
+    }
+    ASSERT_LT(fs::file_size(doc("Bomb.zip")), kBytes / 64);
+    ASSERT_TRUE(importer->loadProjectFromDocuments());
+    const std::string projects = ConstStrings::sharedString().userContentPath() + "/User Library/Projects";
+    importer->addProjectToImportQueueAtRow(0, projects);
+    importer->importProjectsInQueue();
+    waitForReport();
+
+    const std::string user = ConstStrings::sharedString().userContentPath();
+    EXPECT_FALSE(fs::exists(user + "/User Library/My Samples/big.wav"));
+    EXPECT_FALSE(fs::exists(projects + "/Bomb.dvlprj"));
+    EXPECT_TRUE(fs::exists(doc("Bomb.zip")));
+    ASSERT_EQ(importer->failures().size(), 1u);
+    EXPECT_EQ(importer->failures()[0], "Bomb.zip: it would unpack to far more than its own size")
+        << importer->failures()[0];
+}
+
+// On a nearly full disk an import never leaves the user's project of the same name truncated: it stays as it
+// was, the zip stays in Documents and the failure names the cause. The projects folder is a small memory
+// file system where the test may mount one, else the file size limit stands in for the full disk.
+TEST_F(ImportProjectTest, AFullDiskKeepsTheUsersProjectAndSaysWhy)
+{
+    const std::string projects = dvtest::sandboxFile("full-disk-projects");
+    fs::create_directories(projects);
+    const bool mounted = ::mount("tmpfs", projects.c_str(), "tmpfs", 0, "size=1m") == 0;
+    struct Unmount
+    {
+        const std::string& path;
+        bool active;
+        ~Unmount()
+        {
+            if (active) ::umount2(path.c_str(), MNT_DETACH);
+        }
+    } unmount{projects, mounted};
+    const std::string old(600 * 1024, 'o');
+    writeText(projects + "/MySong.dvlprj", old);
+    if (mounted) writeText(projects + "/filler", std::string(300 * 1024, 'f'));
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc("MySong.zip")));
+        w.addText("MySong/MySong.dvlprj", projectUsing({}, std::string(700 * 1024, 'n')));
+        ASSERT_TRUE(w.close());
+    }
+    bool imported = true;
+    if (mounted) {
+        imported = importer->importProjectFromDictionary({projects, "MySong.zip"});
+    } else {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limit{64 * 1024, saved.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        imported = importer->importProjectFromDictionary({projects, "MySong.zip"});
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    SCOPED_TRACE(mounted ? "a 1 MB memory file system" : "the file size limit");
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(slurp(projects + "/MySong.dvlprj"), old);
+    EXPECT_TRUE(fs::exists(doc("MySong.zip")));
+    ASSERT_EQ(importer->failures().size(), 1u);
+    const std::string failure = importer->failures()[0];
+    EXPECT_EQ(failure.rfind("MySong.zip: ", 0), 0u) << failure;
+    EXPECT_TRUE(failure.find(mounted ? "not enough disk space" : "File too large") != std::string::npos)
+        << failure;
 }

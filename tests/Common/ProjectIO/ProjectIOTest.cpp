@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using ProjectIOTest = DocumentTest;
 
 namespace fs = std::filesystem;
@@ -210,4 +213,46 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
                      double(fs::file_size(userPath("User Library/Samples/Kick.wav")) + (ec ? 0 : document)) /
                          1e6);
     EXPECT_FALSE(ProjectIO::hasMigratedUserData());
+}
+
+// What killed mixdowns, exports, imports and saves left (render files, scratch and staging folders, named
+// temporaries beside their outputs) goes at start-up; the same work of a process still running stays.
+TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(::getpid());
+    const ConstStrings& s = ConstStrings::sharedString();
+    struct Leftover
+    {
+        std::string entry;  // what is cleared or kept
+        std::string inside; // a file written in it (the entry itself for files)
+        bool stays;
+    };
+    std::vector<Leftover> leftovers;
+    for (const std::string& pid : {ended, running}) {
+        const bool stays = pid == running;
+        const std::string exportFolder = s.tmpPath() + "/DVExport-" + pid + "-Ab12Cd";
+        const std::string importFolder = s.tmpPath() + "/DVImport-" + pid + "-Xy34Zw";
+        leftovers.push_back({exportFolder, exportFolder + "/Song/a.wav", stays});
+        leftovers.push_back({importFolder, importFolder + "/MySong/MySong.dvlprj", stays});
+        for (const std::string& file :
+             {s.tmpPath() + "/drumvale-mixdown-" + pid + ".wav", s.tmpPath() + "/Song.zip.tmp-" + pid + "-r0",
+              s.documentsPath() + "/Song.zip.tmp-" + pid + "-r2",
+              s.userProjectPath() + "/Song.dvlprj.tmp-" + pid + "-3",
+              s.tmpProjectPath() + "/tmpProject.dvlprj.tmp-" + pid + "-0"})
+            leftovers.push_back({file, file, stays});
+    }
+    for (const std::string& other :
+         {s.tmpPath() + "/DVImport-x" + ended, s.userProjectPath() + "/Song.tmp-" + ended,
+          s.userProjectPath() + "/Song.dvlprj.tmp-" + ended + "-3.dvlprj"})
+        leftovers.push_back({other, other, true});
+    for (const Leftover& l : leftovers) writeText(l.inside, "partial");
+
+    ProjectIO(project).initDrumvaleOnStartUp();
+    for (const Leftover& l : leftovers) EXPECT_EQ(fs::exists(l.entry), l.stays) << l.entry;
+    for (const Leftover& l : leftovers) fs::remove_all(l.entry);
 }

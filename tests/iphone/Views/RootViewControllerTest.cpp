@@ -1,5 +1,5 @@
 // The phone root on the headless host with the real dialog stack: the unsaved-work question asks the
-// program's question and passes each answer on (a Save that cannot write counts as Cancel); one overlay
+// program's question and passes each answer on (a Save that cannot go in place asks for a name); one overlay
 // panel at a time in its frame on each phone; the mixer and performance screens; the quick actions, which
 // during a rebuild wait for the working copy and its question.
 #include "iphone/Views/RootViewController.h"
@@ -180,6 +180,14 @@ TEST_F(RootViewControllerTest, UnsavedWorkQuestionPassesEachAnswerOn)
         EXPECT_EQ(shown->message(), "Save your work before opening new project?");
         host.runUntilIdle();
         host.tap(*shown->button(c.button));
+        if (c.button == 2 && !c.saveWorks) {
+            // Not saved in place: the name is asked for first, and its cancel is the answer.
+            EXPECT_TRUE(answers.log.empty());
+            ASSERT_NE(root->saveProjectDialog(), nullptr);
+            root->saveProjectDialog()->saveFileView()->clickCancel();
+            host.runUntilIdle();
+            EXPECT_EQ(root->saveProjectDialog(), nullptr);
+        }
         EXPECT_EQ(answers.log, std::vector<std::string>{c.answer});
         root->releaseUnsaveWorkView();
         EXPECT_EQ(root->unsavedWorkView(), nullptr);

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -96,8 +99,7 @@ TEST(ReplacementFile, ReplacesWholeOnEveryPath)
 }
 
 // A copy that cannot complete (here the file size limit, as a full disk would) keeps the old file, removes
-// its temporary and names the cause; a copy killed half-way leaves the old file and a temporary that the
-// next start clears.
+// its temporary and names the cause; a copy killed half-way leaves the old file and nothing beside it.
 TEST(ReplacementFile, AFailedOrKilledCopyKeepsTheOldFile)
 {
     ASSERT_TRUE(createSandboxFolders());
@@ -131,7 +133,6 @@ TEST(ReplacementFile, AFailedOrKilledCopyKeepsTheOldFile)
         EXPECT_TRUE(textOf(target) == "old");
         if (killed) {
             ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(removeStaleTemporaryFiles(target), 1);
         } else {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 3);
@@ -139,4 +140,63 @@ TEST(ReplacementFile, AFailedOrKilledCopyKeepsTheOldFile)
         }
         EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav"});
     }
+}
+
+// Copies killed at different points (the source is a pipe fed bit by bit, so each is cut off in the middle)
+// leave the old file and nothing beside it: the copy has no name until it is complete.
+TEST(ReplacementFile, KilledCopiesLeaveNothingBehind)
+{
+    ASSERT_TRUE(createSandboxFolders());
+    const std::string folder = freshFolder(tmpPath(), "replace-killed");
+    const std::string target = folder + "/out.wav";
+    const std::string fifo = tmpPath() + "/replace-killed-source";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(writeFileAtomically(target, std::string_view("old")));
+    for (const int chunks : {1, 4, 16}) {
+        SCOPED_TRACE(chunks);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(replaceWithCopy(fifo, target) ? 0 : 3);
+        const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(feed, 0);
+        const std::string chunk(64 * 1024, 'n');
+        for (int i = 0; i < chunks; ++i)
+            ASSERT_EQ(::write(feed, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+        // The copy has taken in what was fed once the pipe is empty again.
+        for (int waited = 0; waited < 5000; ++waited) {
+            int pending = 0;
+            if (::ioctl(feed, FIONREAD, &pending) == 0 && pending == 0) break;
+            ::usleep(1000);
+        }
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(feed);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(textOf(target), "old");
+        EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav"});
+    }
+    ::unlink(fifo.c_str());
+}
+
+// A new replacement of a file first clears what replacements of it left when their process was killed;
+// those of other files, and of a process still running, stay.
+TEST(ReplacementFile, ClearsTheTemporariesOfEndedReplacementsOfItsFile)
+{
+    ASSERT_TRUE(createSandboxFolders());
+    const std::string folder = freshFolder(tmpPath(), "replace-stale");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(::getpid());
+    for (const std::string& name : {"out.wav.tmp-" + ended + "-r0", "out.wav.tmp-" + ended + "-7",
+                                    "out.wav.tmp-" + running + "-r1", "other.wav.tmp-" + ended + "-r0"})
+        ASSERT_TRUE(writeFileAtomically(folder + "/" + name, std::string_view("partial")));
+    ReplacementFile replacement(folder + "/out.wav");
+    EXPECT_EQ(dvtest::namesIn(folder),
+              (std::vector<std::string>{"other.wav.tmp-" + ended + "-r0", "out.wav.tmp-" + running + "-r1"}));
+    EXPECT_EQ(removeStaleTemporaryFilesIn(folder), 1) << "the folder-wide sweep takes the other file's";
+    EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav.tmp-" + running + "-r1"});
 }

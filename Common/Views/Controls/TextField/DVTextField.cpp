@@ -12,6 +12,13 @@
 namespace {
 
 constexpr std::u32string_view kGeneralRefused = U"./\\:*?\"<>|^\n";
+// Invisible marks that change how a name reads without showing themselves: the bidirectional embeddings,
+// overrides, isolates and marks, and the zero-width spaces and joiners.
+bool isInvisibleFormatMark(char32_t c)
+{
+    return c == 0x061C || c == 0x200B || c == 0x200C || c == 0x200D || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || c == 0x2060 || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
 constexpr std::u32string_view kEMailRefused = U"/\n";
 constexpr std::u32string_view kRestrictedMarks = U" !,-;()`~@'{}[]#%+=_$&";
 constexpr std::array<std::string_view, 21> kReservedNames = {
@@ -42,6 +49,7 @@ std::string DVTextField::cleanedGeneralName(std::string_view text)
 {
     std::string blanked;
     for (char32_t c : foundation::utf8::decode(text)) {
+        if (isInvisibleFormatMark(c)) continue;
         const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
         foundation::utf8::append(blanked,
                                  control || kGeneralRefused.find(c) != std::u32string_view::npos ? U' ' : c);

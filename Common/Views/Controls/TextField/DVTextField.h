@@ -39,8 +39,9 @@ public:
 
     explicit DVTextField(ui::Rect frame = {});
     // A name from outside (song tags, another program's name) made fit for a general name field: every
-    // refused character and control character becomes a blank, the ends are trimmed and the result is
-    // cut to kMaxLength code points (and trimmed again).
+    // refused character and control character becomes a blank, the invisible bidirectional and
+    // zero-width marks (which can make a name read as another) are dropped, the ends are trimmed and the
+    // result is cut to kMaxLength code points (and trimmed again).
     static std::string cleanedGeneralName(std::string_view text);
     ~DVTextField() override;
 

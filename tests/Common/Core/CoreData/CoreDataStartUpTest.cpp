@@ -5,7 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace ingest;
@@ -235,4 +239,62 @@ TEST_F(IngestTest, ADamagedStoreIsMovedAsideAndRebuilt)
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream in(aside.front(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged) << "kept as it was";
+}
+
+// A store that cannot be opened because the disk is full (here the file size limit stands in, so SQLite
+// cannot make its shared-memory file) is not damaged: it stays where it is, byte for byte, with the rows
+// only it holds, the library says why it is unavailable, and the next start with room opens it again.
+TEST_F(IngestTest, AFullDiskAtStartKeepsTheStoreAndSaysWhy)
+{
+    touch(userRoot() / "User Library" / "My Samples" / "Kick.wav");
+    foundation::UserDefaults::standard().setBool(CoreDataManager::kShouldResetBrowserDatabase, true);
+    Recorder recorder;
+    manager().startUp(storeURL);
+    ASSERT_TRUE(recorder.waitForComplete());
+    ASSERT_TRUE(manager().store()->saveWithBlockAndWait([](data::Context& c) {
+        auto* pack = c.insertNewObject<CDExpansion>();
+        pack->setName("Lofi Pack");
+        pack->setProduct_id("com.example.lofi"); // known only to the database
+        pack->setRel_path("Lofi Pack Library");
+    }));
+    const auto packIds = [] {
+        std::set<std::string> ids;
+        for (CDExpansion* pack :
+             manager().getManagedContext()->fetchAll<CDExpansion>("SELECT id FROM cdexpansion"))
+            ids.insert(pack->product_id());
+        return ids;
+    };
+    const std::set<std::string> packs = packIds();
+    ASSERT_EQ(packs.count("com.example.lofi"), 1u);
+    manager().shutDown();
+    ASSERT_FALSE(fs::exists(withSuffix(storeURL, "-shm")));
+    std::ifstream before(storeURL, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(before), {}};
+    ASSERT_GT(bytes.size(), 4096u);
+
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limit{4096, saved.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        manager().startUp(storeURL);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(manager().store(), nullptr);
+    EXPECT_TRUE(manager().isReady()) << "no rebuild was started";
+    EXPECT_NE(manager().storeUnavailableReason().find("File too large"), std::string::npos)
+        << manager().storeUnavailableReason();
+    for (const auto& e : fs::directory_iterator(storeURL.parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
+    std::ifstream after(storeURL, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == bytes) << "the store is untouched";
+
+    manager().shutDown();
+    manager().startUp(storeURL);
+    ASSERT_NE(manager().store(), nullptr);
+    EXPECT_EQ(manager().storeUnavailableReason(), "");
+    EXPECT_EQ(packIds(), packs) << "the rows only the database held are there";
+    EXPECT_EQ(recorder.count(CoreDataManager::kInitStarted), 1u) << "the store was not rebuilt";
 }

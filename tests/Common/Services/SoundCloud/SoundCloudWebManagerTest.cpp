@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -148,7 +149,13 @@ protected:
     std::vector<std::string> posted;
     dvtest::RawHttpServer server;
     foundation::UserDefaults defaults;
-    security::MemorySecretStore secrets;
+    // The secret store as a desktop keyring would be (one that outlives the process), or, with keeps
+    // false, as the program's memory store without a keyring.
+    struct Keyring : security::MemorySecretStore
+    {
+        bool keeps = true;
+        bool persistent() const override { return keeps; }
+    } secrets;
     foundation::NotificationCenter center;
     std::unique_ptr<SoundCloudWebManager> manager;
 };
@@ -304,6 +311,26 @@ TEST_F(SoundCloudFixture, TheClientSecretMovesOutOfTheSettingsFileIntoTheSecretS
     // The moved secret still goes with the next login's token request.
     manager.reset();
     make();
+    logIn();
+    const auto tokenRequests = requestsTo("/api/oauth2/token");
+    ASSERT_EQ(tokenRequests.size(), 1u);
+    EXPECT_EQ(queryOf("?" + tokenRequests[0].body).at("client_secret"), kClientSecret);
+}
+
+// Without a keyring the secret would last for this run only: it stays in the settings instead, in a file
+// only its owner may read, and still goes with the token request, in this run and the next.
+TEST_F(SoundCloudFixture, WithoutAKeyringTheClientSecretStaysInTheOwnersSettings)
+{
+    secrets.keeps = false;
+    make();
+    EXPECT_EQ(secrets.read(SoundCloudWebManager::kClientSecretAccount), std::nullopt);
+    ASSERT_TRUE(defaults.synchronize());
+    foundation::UserDefaults nextRun(defaults.filePath());
+    EXPECT_EQ(nextRun.stringForKey(SoundCloudWebManager::kClientSecretDefaultsKey), kClientSecret);
+    struct stat st
+    {};
+    ASSERT_EQ(::stat(defaults.filePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     logIn();
     const auto tokenRequests = requestsTo("/api/oauth2/token");
     ASSERT_EQ(tokenRequests.size(), 1u);

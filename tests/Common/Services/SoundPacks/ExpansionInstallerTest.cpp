@@ -18,7 +18,7 @@ public:
         std::lock_guard lock(mutex);
         installed.emplace_back(productID, sizeOnDisk);
     }
-    void productInstallFailed(const std::string& productID) override
+    void productInstallFailed(const std::string& productID, const std::string&) override
     {
         std::lock_guard lock(mutex);
         failed.push_back(productID);

@@ -284,6 +284,24 @@ TEST_F(ExpansionManagerTest, DiskSpaceRuleAtExactlyThreeTimesTheDownload)
     }
 }
 
+// A pack that the disk has no room to unpack (the disk filled while it came in) is refused with that cause,
+// not with the general "Please try again later.".
+TEST_F(ExpansionManagerTest, APackWithNoRoomToUnpackSaysSo)
+{
+    server.setCatalog(catalogOf(std::nullopt, {}, {servePack(kDrums, "Drum Set")}));
+    Recorder recorder;
+    // Room for the download (asked on the main thread), none once the installer unpacks.
+    ExpansionManager& m = createManager(
+        [] { return foundation::isMainThread() ? std::uint64_t{1} << 40 : std::uint64_t{1024}; });
+    startAndWaitForCatalog();
+    m.acquireExpansionPack(kDrums);
+    ASSERT_TRUE(waitFor(recorder, kDVExpansionLoadingFinishedWithError, kDrums));
+    const auto errors = recorder.named(kDVExpansionLoadingFinishedWithError, kDrums);
+    EXPECT_EQ(*errors[0].userInfo.getString("ErrorMessage"), ExpansionPackInstaller::kNoRoomText);
+    EXPECT_FALSE(m.itemState().hasInstalledProductWithID(kDrums));
+    EXPECT_FALSE(fs::exists(user() / "Drum Set"));
+}
+
 TEST_F(ExpansionManagerTest, CancellingAWaitingAndTheRunningDownload)
 {
     server.setCatalog(
@@ -449,6 +467,8 @@ TEST_F(ExpansionManagerTest, HostilePacksAreRefusedWithNothingLeftAndNoOtherPack
     const std::string bomb = makeZip({{"Bomb Set/Samples/zeros.wav", std::string(40u << 20, '\0')}});
     ASSERT_LT(bomb.size(), 200000u);
     server.setArchive("com.drumvale.bomb", bomb);
+    // The same archive under a catalogue that claims 2 GB: the claim does not widen what it may unpack.
+    server.setArchive("com.drumvale.liar", bomb);
     // A pack that brings the installed drum pack's folder along with its own.
     const std::string intruder = makeZip({{"Bass Set/Projects/p.dvlprj", "bass"},
                                           {"Drum Set/Samples/Loops/s.wav", "replaced"},
@@ -462,6 +482,7 @@ TEST_F(ExpansionManagerTest, HostilePacksAreRefusedWithNothingLeftAndNoOtherPack
         std::nullopt, {},
         {servePack(kDrums, "Drum Set"),
          entry(server.packAddress("com.drumvale.bomb"), "Bomb Set", bomb, (bomb.size() + 1023) / 1024),
+         entry(server.packAddress("com.drumvale.liar"), "Bomb Set", bomb, (std::uint64_t{2} << 30) / 1024),
          entry(server.packAddress("com.drumvale.intruder"), "Bass Set", intruder, 1),
          // No Content-Length and no end: stopped at its stated 64 KB with the margin.
          entry(server.endlessAddress("com.drumvale.endless.zip"), "Endless Set", "", 64)}));
@@ -473,7 +494,8 @@ TEST_F(ExpansionManagerTest, HostilePacksAreRefusedWithNothingLeftAndNoOtherPack
     const std::string drumSample = user() / "Drum Set/Samples/Loops/s.wav";
     const std::uint64_t drumSampleSize = fs::file_size(drumSample);
 
-    for (const char* id : {"com.drumvale.bomb", "com.drumvale.intruder", "com.drumvale.endless"}) {
+    for (const char* id :
+         {"com.drumvale.bomb", "com.drumvale.liar", "com.drumvale.intruder", "com.drumvale.endless"}) {
         SCOPED_TRACE(id);
         m.acquireExpansionPack(id);
         ASSERT_TRUE(waitFor(recorder, kDVExpansionLoadingFinishedWithError, id));

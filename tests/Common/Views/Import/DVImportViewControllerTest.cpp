@@ -380,6 +380,7 @@ TEST_F(ImportViewTest, CancellingTheFolderChoiceKeepsTheListAndItsButtons)
     EXPECT_TRUE(fs::exists(fs::path(documents()) / "a.wav"));
 }
 
+// A zip that cannot be imported is named, with its cause, once the import is over.
 TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
 {
     writeFile("broken.zip", "PK not really a zip");
@@ -398,6 +399,16 @@ TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
     runUntilClosed();
     EXPECT_EQ(delegate.closes, 1) << "the import ended the list, and nothing else was on offer";
     EXPECT_FALSE(overlayShown());
+    // The zip could not be imported: the user is told which and why, and it stays for another try.
+    DVAlertView* alert = topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message().rfind(
+                  std::string(DVImportFromDocumentViewController::kProjectFailedMessage) + "broken.zip: ", 0),
+              0u)
+        << alert->message();
+    EXPECT_TRUE(fs::exists(fs::path(documents()) / "broken.zip"));
+    answer(*alert, true);
     EXPECT_EQ(manager->dialogCount(), 0u);
 }
 

@@ -143,6 +143,9 @@ TEST_F(ProjectDialogs, AFailedSaveKeepsTheDialogAndReportsNothing)
     DVAlertView* failure = stage->shownAlert();
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->title(), "Failure");
+    EXPECT_EQ(failure->message().rfind(DVSaveProjectDialog::kFailedMessage, 0), 0u) << failure->message();
+    EXPECT_NE(failure->message().find("Not a directory"), std::string::npos)
+        << "the cause is named: " << failure->message();
     stage->host.tap(*failure->alertView()->okButton());
     stage->host.runUntilIdle();
     EXPECT_EQ(stage->manager->currentView(), &save->saveFileView()->view());

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Url.h"
 #include "platform/media/LocalFilePlayer.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
@@ -528,10 +529,19 @@ TEST_F(SoundBrowserScreen, PastedClipOpensTheEditor)
         std::string text;
         bool offered;
     };
+    // A file URL is percent-encoded: "my clip%.wav" is offered under its real name.
+    fs::copy_file(folder / "clip.wav", folder / "my clip%.wav", fs::copy_options::overwrite_existing);
+    const std::string encoded = foundation::fileUrlFromPath((folder / "my clip%.wav").string());
+    ASSERT_NE(encoded.find("my%20clip%25.wav"), std::string::npos) << encoded;
     for (const Case& c : {Case{"file://" + (folder / "clip.wav").string() + "\n", true},
                           Case{(folder / "clip.wav").string(), true}, Case{"clip.wav", false},
-                          Case{(folder / "metadata.plist").string(), false}, Case{"", false}}) {
-        EXPECT_EQ(DVAudioClipboardReader::clipForText(c.text).has_value(), c.offered) << c.text;
+                          Case{(folder / "metadata.plist").string(), false}, Case{"", false},
+                          Case{encoded, true}, Case{"file://localhost" + encoded.substr(7), true},
+                          Case{encoded.substr(0, encoded.size() - 7) + "%2.wav", false},
+                          Case{"file://" + (folder / "clip%00.wav").string(), false}}) {
+        const auto clip = DVAudioClipboardReader::clipForText(c.text);
+        EXPECT_EQ(clip.has_value(), c.offered) << c.text;
+        if (clip && c.text.find("%20") != std::string::npos) EXPECT_EQ(clip->name, "my clip%") << c.text;
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -148,6 +150,29 @@ TEST(DVTextField, SetTextCutsOnWholeCharacters)
     s.field->setText(std::string(49, 'a') + "\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5");
     EXPECT_TRUE(foundation::utf8::isValid(s.inner().text()));
     EXPECT_EQ(foundation::utf8::codePointCount(s.inner().text()), 50u);
+}
+
+// A name from outside loses the invisible marks that would make it read as another name: the bidi
+// embeddings, overrides, isolates and marks, and the zero-width characters; refused characters blank.
+TEST(DVTextField, CleanedNamesDropInvisibleDirectionAndZeroWidthMarks)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    for (const Case c : std::to_array<Case>({
+             {"Loop\u202Evaw.exe", "Loopvaw exe"},     // right-to-left override
+             {"\u202AKick\u202C", "Kick"},             // embedding and its end
+             {"Sn\u200Bare\u200D", "Snare"},           // zero-width space and joiner
+             {"\uFEFFHat\u2060\u200C", "Hat"},         // byte-order mark, word joiner, non-joiner
+             {"A\u2066B\u2067C\u2068D\u2069", "ABCD"}, // isolates
+             {"x\u200Ey\u200Fz\u061C", "xyz"},         // direction marks
+             {"\u202E  Pad  ", "Pad"},                 // trimmed after the marks go
+             {"Caf\u00E9 \u05E9\u05DC\u05D5\u05DD", "Caf\u00E9 \u05E9\u05DC\u05D5\u05DD"}, // letters stay
+         })) {
+        EXPECT_EQ(DVTextField::cleanedGeneralName(c.in), c.out) << c.in;
+    }
 }
 
 TEST(DVTextField, ClearButtonReturnKeyAndKeyboardDismissal)
