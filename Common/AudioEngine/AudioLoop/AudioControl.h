@@ -92,6 +92,10 @@ public:
     // Pulls every waiting event into the vector; true when it is not empty afterwards. Also sends
     // commands that a full ring deferred.
     bool GetEventMessages(std::vector<AudioControlUIEvent>& events);
+    // Commands a full ring deferred, sent by the next GetEventMessages. Main thread
+    std::size_t GetDeferredCommandCount() const { return m_sender.GetDeferredCount(); }
+    // Reports wait for GetEventMessages. Any thread (exact on the render thread)
+    bool HasWaitingEvents() const noexcept { return m_events.GetCount() != 0; }
 
     // Mixdown hand-over. After BeginExporting the render thread acknowledges kind 23 and from then on
     // leaves the command ring and the engine to the mixdown thread, which may start once
