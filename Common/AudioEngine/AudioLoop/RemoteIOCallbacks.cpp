@@ -60,6 +60,9 @@ audio::Status RemoteIO::onInput(const AudioTimeStamp& timeStamp, std::uint32_t f
     if (control != nullptr) control->PushSamples(m_capture.data(), static_cast<int>(frames), gateOpen);
     if (mode != SamplerEngine::kModeOff && mode != SamplerEngine::kModeRecorderGate)
         m_sampler.samplerProcess(m_capture.data(), frames);
+    // Captured input is looked at on the main thread (input meters, the sampler's notices, which the
+    // service tick posts): it keeps the main loop from resting, even while the output stays silent.
+    foundation::RunLoop::main().markActive();
     return audio::kNoErr;
 }
 
@@ -73,8 +76,10 @@ audio::Status RemoteIO::onRender(audio::RenderActionFlags* flags, const AudioTim
         control->UpdateLinkTiming(timeStamp, frames, m_fSecondsPerFrame);
     }
     if (static_cast<int>(frames) > m_iPreferredFrames.load(std::memory_order_relaxed) &&
-        bufferLengthChangeTriesCount < kMaxBufferLengthChangeTries)
+        bufferLengthChangeTriesCount < kMaxBufferLengthChangeTries) {
         m_bBufferDurationRequest.store(true, std::memory_order_relaxed);
+        foundation::RunLoop::main().markActive(); // the service tick asks again
+    }
 
     for (std::uint32_t b = 0; b < data->mNumberBuffers; ++b) {
         audio::AudioBuffer& buffer = data->mBuffers[b];
