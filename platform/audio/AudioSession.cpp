@@ -53,7 +53,11 @@ AudioSession& AudioSession::shared()
 
 AudioSession::AudioSession(std::unique_ptr<AudioDevice> device, bool fallBackToNull)
     : m_device(device ? std::move(device) : clockedNull()), m_bFallBack(fallBackToNull)
-{}
+{
+    // deviceLost reaches the main loop from the device's thread: the loop is made here, on this thread,
+    // since the first thread to ask for it counts as the main thread.
+    foundation::RunLoop::main();
+}
 
 AudioSession::~AudioSession()
 {

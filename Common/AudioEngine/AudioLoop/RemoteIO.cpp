@@ -48,6 +48,9 @@ RemoteIO::RemoteIO(audio::AudioSession& session, AudioEngine& engine, SamplerEng
                    RemoteIOHost* host)
     : m_session(session), m_engine(engine), m_sampler(sampler), m_pHost(host)
 {
+    // The callbacks mark activity on the main loop from the render thread: it is made here first, since
+    // the first thread to ask for it counts as the main thread.
+    foundation::RunLoop::main();
     m_iCaptureFrames.store(DVAudioSettings::getBufferSize());
     m_iPreferredFrames.store(DVAudioSettings::getBufferSize());
     initializeSessionWithSampleRate(kSessionSampleRate);
