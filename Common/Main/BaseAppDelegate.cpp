@@ -79,9 +79,11 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     DVPatternEditState::shared().attachSession(&session);
     // A new session of the program starts the help and the feature pages from their beginnings.
     DVMenuPagesState::shared().reset();
-    // Common modes: the engine keeps being pumped while the user scrolls or drags.
+    // Common modes: the engine keeps being pumped while the user scrolls or drags. It rests with the loop
+    // while the engine is quiet: the render thread marks every period that sounds or reports.
     m_mainRunLoopTimer = foundation::RunLoop::main().scheduleTimer(
-        kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common);
+        kEngineTickSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
     Analytics::initialize();
     // The store screens ask the loaded project which packs it misses or uses, and unload removed packs.
     auto& store = DVStoreServices::shared();
@@ -125,6 +127,8 @@ BaseAppDelegate::~BaseAppDelegate()
 void BaseAppDelegate::runLoop()
 {
     m_session.RunLoop();
+    // A song may fall silent for a while and still be playing: its sequencer needs the tick.
+    if (m_session.NeedsTicking()) foundation::RunLoop::main().markActive();
 }
 
 bool BaseAppDelegate::startSystem()
@@ -219,7 +223,7 @@ void BaseAppDelegate::setupRoutingController()
                 if (connectionsChanged) this->connectionsChanged();
             }
         },
-        foundation::TimerMode::Common);
+        foundation::TimerMode::Common, foundation::TimerPace::WhileActive);
 }
 
 RoutingState BaseAppDelegate::routingState() const

@@ -153,7 +153,7 @@ void DebugView::viewDidLoad()
         [this, weak] {
             if (weak.lock()) runLoop();
         },
-        foundation::TimerMode::Default);
+        foundation::TimerMode::Default, foundation::TimerPace::WhileActive);
 }
 
 void DebugView::viewDidUnload()

@@ -91,7 +91,8 @@ void LevelMeterView::startWithGroup(int group)
     stop();
     // The timer dies with the meter (destructor), so it may hold the raw pointer.
     m_Timer = foundation::RunLoop::main().scheduleTimer(
-        kPollInterval, true, [this] { runLoop(); }, foundation::TimerMode::Default);
+        kPollInterval, true, [this] { runLoop(); }, foundation::TimerMode::Default,
+        foundation::TimerPace::WhileActive);
 }
 
 void LevelMeterView::stop()

@@ -76,12 +76,18 @@ void DVPerformanceViewController::viewDidLoad()
     root.addSubview(m_sceneTimeline->viewRef());
     auto& loop = foundation::RunLoop::main();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    m_countInTimer = loop.scheduleTimer(kCountInInterval, true, [this, weak] {
-        if (weak.lock() && m_needsProcessMetronomeTick) processCountIn();
-    });
-    m_garbageCollectionTimer = loop.scheduleTimer(kCleanUpInterval, true, [this, weak] {
-        if (weak.lock()) garbageCollectionRunLoop();
-    });
+    m_countInTimer = loop.scheduleTimer(
+        kCountInInterval, true,
+        [this, weak] {
+            if (weak.lock() && m_needsProcessMetronomeTick) processCountIn();
+        },
+        foundation::TimerMode::Default, foundation::TimerPace::WhileActive);
+    m_garbageCollectionTimer = loop.scheduleTimer(
+        kCleanUpInterval, true,
+        [this, weak] {
+            if (weak.lock()) garbageCollectionRunLoop();
+        },
+        foundation::TimerMode::Default, foundation::TimerPace::WhileActive);
 }
 
 void DVPerformanceViewController::viewDidLayoutSubviews()

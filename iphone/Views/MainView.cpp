@@ -209,7 +209,7 @@ void MainView::viewDidLoad()
         [this, weak] {
             if (weak.lock()) processCountIn();
         },
-        foundation::TimerMode::Common);
+        foundation::TimerMode::Common, foundation::TimerPace::WhileActive);
 
     m_navigation = ui::make<DVInputNavigationViewController>();
     const double s = static_cast<float>(ui::Screen::main().bounds.width);

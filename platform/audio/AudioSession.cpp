@@ -21,6 +21,9 @@ std::unique_ptr<AudioDevice> clockedNull()
     // Nobody hears this device: two periods a wake-up halve what its thread costs an idle program, and
     // the engine still sees every period with the time it was due.
     options.periodsPerWake = 2;
+    // While the program rests with the engine silent, a wake-up every 0.74 s (at 256 frames): the end of
+    // the rest wakes the thread at once.
+    options.restingPeriodsPerWake = 128;
     return std::make_unique<NullAudioDevice>(options);
 }
 
@@ -50,7 +53,11 @@ AudioSession& AudioSession::shared()
 
 AudioSession::AudioSession(std::unique_ptr<AudioDevice> device, bool fallBackToNull)
     : m_device(device ? std::move(device) : clockedNull()), m_bFallBack(fallBackToNull)
-{}
+{
+    // deviceLost reaches the main loop from the device's thread: the loop is made here, on this thread,
+    // since the first thread to ask for it counts as the main thread.
+    foundation::RunLoop::main();
+}
 
 AudioSession::~AudioSession()
 {
@@ -182,6 +189,13 @@ void AudioSession::post(const char* name, const char* key, int value)
     foundation::Dictionary info;
     info.set(key, value);
     foundation::NotificationCenter::defaultCenter().post(name, this, {}, std::move(info));
+}
+
+void AudioSession::deviceLost() noexcept
+{
+    m_bLostFlag.store(true, std::memory_order_release);
+    // A resting main loop wakes for the poll that reports it (lock-free: the render thread may be here).
+    foundation::RunLoop::main().markActive();
 }
 
 bool AudioSession::poll()

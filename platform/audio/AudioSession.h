@@ -79,7 +79,7 @@ public:
     AudioDevice& device() { return *m_device; }
 
     // The device layer lost the device. any thread (also the render thread: raises a flag only)
-    void deviceLost() noexcept { m_bLostFlag.store(true, std::memory_order_release); }
+    void deviceLost() noexcept;
     // Turns a lost device into an interruption (type 1) and, while interrupted, a device that is back into
     // its end (type 0) followed by a media-services reset. True when it posted something.
     bool poll();

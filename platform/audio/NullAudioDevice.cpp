@@ -1,5 +1,7 @@
 #include "platform/audio/NullAudioDevice.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
@@ -56,6 +58,8 @@ Status NullAudioDevice::start()
     m_bRunning.store(true);
     if (m_options.mode == NullDeviceOptions::Mode::Clocked) {
         m_bStopThread.store(false);
+        // Asked for here, on the main thread: the first to ask for the main loop becomes the main thread.
+        m_pRestingLoop = m_options.restingPeriodsPerWake > 0 ? &foundation::RunLoop::main() : nullptr;
         m_thread = std::thread([this] { clockThread(); });
         // Named for the per-thread figures of top, ps and scripts/window-cost.
         pthread_setname_np(m_thread.native_handle(), "dv-null-audio");
@@ -114,17 +118,41 @@ void NullAudioDevice::clockThread()
     const double periodTicks = std::chrono::duration<double>(period).count() * hosttime::ticksPerSecond();
     // Period k is due k periods after the start: the thread sleeps until the last period of a batch is
     // due, and each period carries the host time it was due at (never later than the host clock reads).
+    const std::uint64_t resting = m_pRestingLoop != nullptr ? m_options.restingPeriodsPerWake : 0;
     std::uint64_t hostStart = hosttime::now();
     auto start = Clock::now();
     std::uint64_t k = 0;
+    m_bOutputSilent = false;
     for (;;) {
+        const bool deepWait = resting > batch && m_bOutputSilent && m_pRestingLoop->isResting();
+        if (deepWait) {
+            const foundation::RunLoop& loop = *m_pRestingLoop;
+            // Nothing is waiting on these periods: they run when a deeper batch is due, or at once when
+            // the program stops resting (a touch, a message), each still with its own host time.
+            const auto deep = start + static_cast<Clock::rep>(k + resting - 1) * period;
+            for (auto now = Clock::now();
+                 now < deep && loop.isResting() && !m_bStopThread.load(std::memory_order_acquire);
+                 now = Clock::now())
+                loop.waitWhileResting(std::chrono::duration<double>(deep - now).count());
+        }
+        // At least one batch, never a period before its time (no wait when that time has passed).
         std::this_thread::sleep_until(start + static_cast<Clock::rep>(k + batch - 1) * period);
         if (m_bStopThread.load(std::memory_order_acquire)) break;
+        // After a deep wait, every period due by now (no more than the deep batch); else one batch.
+        std::uint64_t run = batch;
+        if (deepWait) {
+            const auto due = static_cast<std::uint64_t>((Clock::now() - start) / period) + 1;
+            run = std::clamp(due > k ? due - k : 0, batch, resting);
+        }
         const std::uint64_t host = hosttime::now();
-        for (std::uint64_t i = 0; i < batch; ++i, ++k) {
+        bool silent = true;
+        for (std::uint64_t i = 0; i < run; ++i, ++k) {
             const auto due = hostStart + static_cast<std::uint64_t>(static_cast<double>(k) * periodTicks);
             runPeriod(nullptr, nullptr, std::min(due, host));
+            silent = silent &&
+                     std::all_of(m_discard.begin(), m_discard.end(), [](std::int16_t s) { return s == 0; });
         }
+        m_bOutputSilent = silent;
         const auto now = Clock::now();
         if (start + static_cast<Clock::rep>(k + batch - 1) * period < now - 8 * period) {
             // After a long stall, do not race to catch up: the schedule starts again.

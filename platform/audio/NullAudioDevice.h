@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+namespace foundation {
+class RunLoop;
+}
+
 namespace audio {
 
 struct NullDeviceOptions
@@ -26,6 +30,11 @@ struct NullDeviceOptions
     // periods and time stamps with fewer wake-ups (no period runs before its time; the earlier ones of a
     // batch run late).
     unsigned periodsPerWake = 1;
+    // Clocked: when not 0, while the engine renders silence and the main run loop rests (nothing to
+    // show, nothing asked of the engine) the periods wait until this many are due, or until the loop
+    // stops resting, and then run back to back, each with the host time it was due at: the thread wakes
+    // only as often as this while idle.
+    unsigned restingPeriodsPerWake = 0;
     // When not kNoErr: open() fails with it (a set-up failure).
     Status openStatus = kNoErr;
     std::uint64_t startHostTime = 1'000'000'000ull; // stepped host time of the first period
@@ -84,6 +93,8 @@ private:
     std::vector<std::int16_t> m_discard; // one period of output nobody reads
     std::thread m_thread;
     std::atomic<bool> m_bStopThread{false};
+    const foundation::RunLoop* m_pRestingLoop = nullptr; // set by start() when the device rests with it
+    bool m_bOutputSilent = false; // clocked thread: every period of the last wake-up rendered silence
 };
 
 } // namespace audio

@@ -1,7 +1,14 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -45,24 +52,50 @@ bool ManualClock::advanceTo(double t)
     return true;
 }
 
+namespace {
+
+// The word's address as the kernel's futex calls take it (std::atomic<uint32_t> is the bare word).
+std::uint32_t* futexWord(std::atomic<std::uint32_t>& word)
+{
+    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+    return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+} // namespace
+
 void ConditionWaiter::wait(std::optional<double> timeoutSeconds)
 {
-    std::unique_lock lock(m_mutex);
-    if (!timeoutSeconds) {
-        m_cv.wait(lock, [&] { return m_woken; });
-    } else if (*timeoutSeconds > 0) {
-        m_cv.wait_for(lock, std::chrono::duration<double>(*timeoutSeconds), [&] { return m_woken; });
+    using SteadyTime = std::chrono::steady_clock;
+    const auto deadline =
+        timeoutSeconds
+            ? SteadyTime::now() + std::chrono::duration_cast<SteadyTime::duration>(
+                                      std::chrono::duration<double>(std::max(0.0, *timeoutSeconds)))
+            : SteadyTime::time_point::max();
+    // Sleeps while the word reads 0: a wake() between the check and the sleep changes it first, and the
+    // kernel then refuses to sleep.
+    while (m_woken.load() == 0) {
+        timespec rel{};
+        timespec* timeout = nullptr;
+        if (timeoutSeconds) {
+            const auto left = deadline - SteadyTime::now();
+            if (left <= SteadyTime::duration::zero()) break;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            rel.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            rel.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+            timeout = &rel;
+        }
+        if (syscall(SYS_futex, futexWord(m_woken), FUTEX_WAIT_PRIVATE, 0u, timeout, nullptr, 0) != 0 &&
+            errno == ETIMEDOUT)
+            break;
     }
-    m_woken = false;
+    m_woken.store(0);
 }
 
 void ConditionWaiter::wake()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_woken = true;
-    }
-    m_cv.notify_all();
+    // One system call that neither blocks nor allocates, and none when a wake is already pending.
+    if (m_woken.exchange(1) == 0)
+        syscall(SYS_futex, futexWord(m_woken), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 RunLoop& RunLoop::main()
@@ -78,10 +111,16 @@ RunLoop& RunLoop::main()
 
 RunLoop::RunLoop(std::shared_ptr<Clock> clock)
     : m_clock(clock ? std::move(clock) : std::make_shared<SteadyClock>()),
-      m_waiter(std::make_shared<ConditionWaiter>())
-{}
+      m_waiter(std::make_shared<ConditionWaiter>()), m_rawWaiter(m_waiter.get())
+{
+    m_lastActive = m_clock->now();
+}
 
-RunLoop::~RunLoop() = default;
+RunLoop::~RunLoop()
+{
+    m_rawWaiter.store(nullptr);
+    while (m_rawWaiterUsers.load() != 0) std::this_thread::yield();
+}
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock)
 {
@@ -91,6 +130,7 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock)
     const double oldNow = m_clock->now();
     const double newNow = clock->now();
     for (auto& [id, t] : m_timers) t.fireTime = t.fireTime - oldNow + newNow;
+    m_lastActive = m_lastActive - oldNow + newNow;
     m_clock = std::move(clock);
 }
 
@@ -108,8 +148,14 @@ double RunLoop::now() const
 void RunLoop::setWaiter(std::shared_ptr<RunLoopWaiter> waiter)
 {
     if (!waiter) waiter = std::make_shared<ConditionWaiter>();
-    std::lock_guard lock(m_mutex);
-    m_waiter = std::move(waiter);
+    std::shared_ptr<RunLoopWaiter> old;
+    {
+        std::lock_guard lock(m_mutex);
+        old = std::exchange(m_waiter, waiter);
+        m_rawWaiter.store(waiter.get());
+    }
+    // A markActive that read the old waiter may still be waking it: it is let go of only afterwards.
+    while (m_rawWaiterUsers.load() != 0) std::this_thread::yield();
 }
 
 void RunLoop::setBeforeWaitingHook(Task hook)
@@ -138,7 +184,7 @@ void RunLoop::post(Task task)
     wake();
 }
 
-TimerId RunLoop::scheduleTimer(double interval, bool repeats, Task callback, TimerMode mode)
+TimerId RunLoop::scheduleTimer(double interval, bool repeats, Task callback, TimerMode mode, TimerPace pace)
 {
     if (!callback) return kInvalidTimerId;
     if (!std::isfinite(interval) || interval < 0) interval = 0;
@@ -149,10 +195,65 @@ TimerId RunLoop::scheduleTimer(double interval, bool repeats, Task callback, Tim
         id = m_nextTimerId++;
         const double first = m_clock->now() + interval;
         m_timers.emplace(id, Timer{id, repeats ? onGridLocked(interval, first) : first, interval, repeats,
-                                   mode, std::make_shared<Task>(std::move(callback))});
+                                   mode, repeats ? pace : TimerPace::Always,
+                                   std::make_shared<Task>(std::move(callback))});
     }
     wake();
     return id;
+}
+
+void RunLoop::setRestAfter(double seconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_restAfter = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
+        m_lastActive = m_clock->now();
+        endRest();
+    }
+    wake();
+}
+
+void RunLoop::markActive() noexcept
+{
+    if (m_activity.exchange(true)) return;
+    // Seen together with the loop's own store of m_resting (both sequentially consistent): either the
+    // loop sees this activity before it rests, or this call sees it resting and wakes it.
+    if (!m_resting.load()) return;
+    m_rawWaiterUsers.fetch_add(1);
+    if (RunLoopWaiter* waiter = m_rawWaiter.load()) waiter->wake();
+    m_rawWaiterUsers.fetch_sub(1);
+}
+
+void RunLoop::updateRestLocked(double now)
+{
+    if (m_activity.exchange(false)) m_lastActive = now;
+    bool rest = m_restAfter > 0 && now - m_lastActive >= m_restAfter && m_waiter->wakesWithoutLocking();
+    if (rest) {
+        m_resting.store(true);
+        // An activity marked before the store above did not wake the loop: it ends the rest now.
+        if (m_activity.exchange(false)) {
+            m_lastActive = now;
+            rest = false;
+        }
+    }
+    if (!rest) endRest();
+}
+
+void RunLoop::endRest()
+{
+    if (!m_resting.exchange(false)) return;
+    m_restEnds.fetch_add(1);
+    syscall(SYS_futex, futexWord(m_restEnds), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void RunLoop::waitWhileResting(double seconds) const
+{
+    const std::uint32_t ends = m_restEnds.load();
+    if (!m_resting.load() || !(seconds > 0)) return;
+    const auto ns = static_cast<std::int64_t>(std::min(seconds, 3600.0) * 1e9);
+    timespec rel{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    // Returns at once when a rest ended after the load above (the word moved on).
+    syscall(SYS_futex, futexWord(m_restEnds), FUTEX_WAIT_PRIVATE, ends, &rel, nullptr, 0);
 }
 
 void RunLoop::setTimerGrid(double seconds)
@@ -222,6 +323,7 @@ bool RunLoop::isTracking() const
 
 bool RunLoop::timerMayFireLocked(const Timer& t) const
 {
+    if (t.pace == TimerPace::WhileActive && m_resting.load()) return false;
     return t.mode == TimerMode::Common || m_tracking == 0;
 }
 
@@ -261,6 +363,8 @@ int RunLoop::runOnce()
     {
         std::lock_guard lock(m_mutex);
         tasks.swap(m_tasks);
+        if (!tasks.empty()) m_activity.store(true);
+        updateRestLocked(m_clock->now());
     }
     for (Task& t : tasks) {
         t();

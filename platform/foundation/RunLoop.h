@@ -5,10 +5,12 @@
 // A pluggable waiter blocks between turns (the window host waits for input and the next timer
 // together); a before-waiting hook runs once per turn before waiting (layout and drawing).
 // Tests drive the loop with a ManualClock and runOnce/runFor: nothing ever sleeps.
+// Repeating timers that only look for changes made elsewhere (the engine's messages, its meters) may be
+// paced by activity: once the loop has rested for a while (no activity marked, no task posted), they stop
+// until the next activity, so an idle program does not wake at all.
 //
 // All methods are thread-safe; callbacks run on the thread that runs the loop, with no lock held.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,22 +68,27 @@ public:
     virtual void wait(std::optional<double> timeoutSeconds) = 0;
     // Ends the current or next wait early. any thread
     virtual void wake() = 0;
+    // True when wake() neither locks, allocates nor blocks, so that the render thread may call it: only
+    // then may the loop rest (see RunLoop::setRestAfter). any thread
+    virtual bool wakesWithoutLocking() const { return false; }
 };
 
-// The default waiter: a condition variable.
+// The default waiter: a futex word, so that waking it takes no lock.
 class ConditionWaiter : public RunLoopWaiter
 {
 public:
     void wait(std::optional<double> timeoutSeconds) override;
     void wake() override;
+    bool wakesWithoutLocking() const override { return true; }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_woken = false;
+    std::atomic<std::uint32_t> m_woken{0};
 };
 
 enum class TimerMode { Default, Common };
+// Always: the timer fires whatever happens. WhileActive: a repeating timer that looks for changes made
+// elsewhere, paused while the loop rests.
+enum class TimerPace { Always, WhileActive };
 
 using TimerId = std::uint64_t;
 inline constexpr TimerId kInvalidTimerId = 0;
@@ -114,13 +121,28 @@ public:
     // Schedules a timer that first fires `interval` seconds from now, then every `interval` seconds
     // when repeating (missed periods are skipped, not queued). interval <= 0 fires on the next turn;
     // a repeating timer's interval is raised to 0.1 ms. any thread
-    TimerId scheduleTimer(double interval, bool repeats, Task callback, TimerMode mode = TimerMode::Default);
+    TimerId scheduleTimer(double interval, bool repeats, Task callback, TimerMode mode = TimerMode::Default,
+                          TimerPace pace = TimerPace::Always);
     // When not 0, repeating timers whose interval is a whole multiple of `seconds` fire on multiples of
     // `seconds` of the clock: the first fire, and the fires after a move or a stall, go to the next
     // multiple at or after their time (later by less than `seconds`, never earlier), the interval kept.
     // Such timers then fall due together and share the loop's wake-ups. Other timers, and one-shot
     // timers, keep their times. 0 (the default) leaves every fire where it falls. any thread
     void setTimerGrid(double seconds);
+    // When not 0 (and the waiter wakes without locking): after `seconds` without activity the loop rests,
+    // and WhileActive timers neither fire nor end a wait until the next activity, when each fires at once
+    // and then keeps its period. 0 (the default) never rests. any thread
+    void setRestAfter(double seconds);
+    // Activity: the loop does not rest within the rest time after it, and a resting loop wakes. Posted
+    // tasks count as activity too. Lock-free and never blocks (the render thread calls it while it makes
+    // sound or messages). any thread
+    void markActive() noexcept;
+    // True while WhileActive timers are paused. any thread
+    bool isResting() const { return m_resting.load(); }
+    // Another thread's pause for as long as the loop rests, `seconds` at most: returns at once when the
+    // loop does not rest, and as soon as it stops resting. never the loop thread
+    void waitWhileResting(double seconds) const;
+
     // Stops a timer; harmless for unknown or fired one-shot ids, and inside its own callback. any thread
     void invalidateTimer(TimerId id);
     bool isTimerValid(TimerId id) const;
@@ -166,6 +188,7 @@ private:
         double interval;
         bool repeats;
         TimerMode mode;
+        TimerPace pace;
         std::shared_ptr<Task> callback;
     };
 
@@ -173,6 +196,8 @@ private:
     double onGridLocked(double interval, double fireTime) const;
     std::optional<double> nextFireTimeLocked() const;
     void wake();
+    void updateRestLocked(double now);
+    void endRest();
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Clock> m_clock;
@@ -184,6 +209,16 @@ private:
     int m_tracking = 0;
     bool m_stopRequested = false;
     double m_timerGrid = 0.0;
+    double m_restAfter = 0.0;
+    double m_lastActive = 0.0;
+    // The waiter as markActive reaches it without the lock; setWaiter lets go of the one it replaces only
+    // once no markActive is inside it.
+    std::atomic<RunLoopWaiter*> m_rawWaiter{nullptr};
+    std::atomic<int> m_rawWaiterUsers{0};
+    std::atomic<bool> m_activity{false};
+    std::atomic<bool> m_resting{false};
+    // Counts the ends of rests: waitWhileResting sleeps on it.
+    mutable std::atomic<std::uint32_t> m_restEnds{0};
 };
 
 // Marks the calling thread as the main thread (the program calls it first thing in main()). any thread

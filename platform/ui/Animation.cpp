@@ -148,10 +148,11 @@ Ref<DisplayLink> DisplayLink::create(Callback callback)
     return Ref<DisplayLink>(new DisplayLink(std::move(callback)));
 }
 
-void DisplayLink::add(foundation::TimerMode mode)
+void DisplayLink::add(foundation::TimerMode mode, foundation::TimerPace pace)
 {
     if (!m_valid) return;
     m_mode = mode;
+    m_pace = pace;
     if (!m_added) Animator::shared().addLink(shared_from_this());
     m_added = true;
 }

@@ -51,7 +51,9 @@ void Animator::reset()
 bool Animator::isActive() const
 {
     if (!m_anims.empty()) return true;
-    return std::any_of(m_links.begin(), m_links.end(), [](const Ref<DisplayLink>& l) { return !l->paused; });
+    const bool resting = foundation::RunLoop::main().isResting();
+    return std::any_of(m_links.begin(), m_links.end(),
+                       [resting](const Ref<DisplayLink>& l) { return l->runsNow(resting); });
 }
 
 std::size_t Animator::finiteAnimationCount() const
@@ -408,9 +410,10 @@ void Animator::tick(double now)
 {
     // Display links of the current mode first: what they set animates in this frame.
     const bool tracking = foundation::RunLoop::main().isTracking();
+    const bool resting = foundation::RunLoop::main().isResting();
     const auto links = m_links;
     for (const auto& link : links) {
-        if (!link->m_added || link->paused || !link->m_callback) continue;
+        if (!link->m_added || !link->runsNow(resting) || !link->m_callback) continue;
         if (tracking && link->m_mode == foundation::TimerMode::Default) continue;
         const std::uint64_t frame = link->m_frames++;
         if (link->frameInterval > 1 && frame % static_cast<std::uint64_t>(link->frameInterval) != 0) continue;

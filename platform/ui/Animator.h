@@ -13,7 +13,9 @@
 namespace ui {
 
 // A callback once per frame with the frame's timestamp. Default-mode links pause while the run loop tracks
-// a finger (a scroll view dragging or decelerating); common-mode links always run.
+// a finger (a scroll view dragging or decelerating); common-mode links always run. A link paced by activity
+// (one that follows something changing elsewhere, as a playhead follows the transport) pauses, and asks
+// for no frames, while the main run loop rests.
 class DisplayLink : public std::enable_shared_from_this<DisplayLink>
 {
 public:
@@ -21,7 +23,7 @@ public:
     static Ref<DisplayLink> create(Callback callback);
 
     // Starts calling back each frame in the mode; the animator holds the link until invalidate().
-    void add(foundation::TimerMode mode);
+    void add(foundation::TimerMode mode, foundation::TimerPace pace = foundation::TimerPace::Always);
     void remove();
     void invalidate();
     bool isValid() const { return m_valid; }
@@ -38,7 +40,12 @@ private:
     bool m_valid = true;
     bool m_added = false;
     foundation::TimerMode m_mode = foundation::TimerMode::Default;
+    foundation::TimerPace m_pace = foundation::TimerPace::Always;
     std::uint64_t m_frames = 0;
+    bool runsNow(bool resting) const
+    {
+        return !paused && (!resting || m_pace == foundation::TimerPace::Always);
+    }
 };
 
 class Animator

@@ -39,6 +39,9 @@ constexpr double kTimerLeeway = 0.005;
 // Repeating timers of whole hundredths of a second (the engine's ticks, the screens' meters and polls)
 // fall due on the same hundredths, so an idle window wakes once per hundredth however many there are.
 constexpr double kTimerGrid = 0.01;
+// Input, a presented frame or the engine's activity keep the screens' polls running this long after them;
+// then the loop rests, and an idle window wakes only for what is due on its own (timers of their own time).
+constexpr double kRestAfter = 1.0;
 // While the display sends nothing, SDL still looks at it this often: it keeps the screen saver held off.
 constexpr double kQuietPumpInterval = 1.0;
 // What the bar can cover at full force, with a margin, in window pixels.
@@ -118,6 +121,8 @@ public:
         e.type = impl.wakeEvent;
         SDL_PushEvent(&e);
     }
+    // The display's wait is woken through an eventfd: one write, no lock. SDL's own queue locks.
+    bool wakesWithoutLocking() const override { return m_host.m_impl->displayFd >= 0; }
 
 private:
     SdlHost& m_host;
@@ -130,12 +135,14 @@ SdlHost::SdlHost(const DeviceProfile& profile, SdlHostOptions options)
     m_pressure = m_options.pressure || profile.forceTouch;
     m_window = make<Window>(profile.bounds(), profile.scale);
     foundation::RunLoop::main().setTimerGrid(kTimerGrid);
+    foundation::RunLoop::main().setRestAfter(kRestAfter);
 }
 
 SdlHost::~SdlHost()
 {
     auto& loop = foundation::RunLoop::main();
     loop.setTimerGrid(0);
+    loop.setRestAfter(0);
     loop.setBeforeWaitingHook(nullptr);
     loop.setWaiter(std::make_shared<foundation::ConditionWaiter>());
     Clipboard::general().connect(nullptr, nullptr);
@@ -315,6 +322,8 @@ bool SdlHost::pumpOnce()
     updateTextInput();
     const auto due = timeToNextFrame();
     const bool presented = due && *due <= 0 && present();
+    // What the user did, or what changed on screen, may be followed by more: the screens keep looking.
+    if (handled || presented) foundation::RunLoop::main().markActive();
     // Talking to the display (presenting, the clipboard) may have read input off its connection, which the
     // wait on the connection would not see: it goes to SDL's queue now.
     if (m_impl->displayFd >= 0 && (handled || presented)) SDL_PumpEvents();

@@ -94,6 +94,10 @@ public:
     bool GetEventMessages(std::vector<AudioControlUIEvent>& events);
     // Sends commands that a full ring deferred, as far as the ring takes them; how many it sent.
     int SendDeferredCommands() { return m_sender.FlushDeferred(); }
+    // Commands a full ring deferred, sent by the next GetEventMessages. Main thread
+    std::size_t GetDeferredCommandCount() const { return m_sender.GetDeferredCount(); }
+    // Reports wait for GetEventMessages. Any thread (exact on the render thread)
+    bool HasWaitingEvents() const noexcept { return m_events.GetCount() != 0; }
 
     // Mixdown hand-over. After BeginExporting the render thread acknowledges kind 23 and from then on
     // leaves the command ring and the engine to the mixdown thread, which may start once

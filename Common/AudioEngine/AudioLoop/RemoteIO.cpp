@@ -22,7 +22,11 @@ namespace {
 
 constexpr double kServiceInterval = 0.01;
 constexpr int kRouteCheckTicks = 100; // once a second
-constexpr int kStartWaitSteps = 20;   // the start waits at most 2 s for the set-up
+// The service tick rests with the main loop while the engine is quiet; a sound device's own changes (a
+// headset plugged in, the device gone or back) are still looked for this often. The null device changes
+// only when told to, on the main thread, and needs no watch.
+constexpr double kHardwareWatchInterval = 1.0;
+constexpr int kStartWaitSteps = 20; // the start waits at most 2 s for the set-up
 
 bool isBluetooth(audio::PortKind kind)
 {
@@ -44,6 +48,9 @@ RemoteIO::RemoteIO(audio::AudioSession& session, AudioEngine& engine, SamplerEng
                    RemoteIOHost* host)
     : m_session(session), m_engine(engine), m_sampler(sampler), m_pHost(host)
 {
+    // The callbacks mark activity on the main loop from the render thread: it is made here first, since
+    // the first thread to ask for it counts as the main thread.
+    foundation::RunLoop::main();
     m_iCaptureFrames.store(DVAudioSettings::getBufferSize());
     m_iPreferredFrames.store(DVAudioSettings::getBufferSize());
     initializeSessionWithSampleRate(kSessionSampleRate);
@@ -270,13 +277,28 @@ void RemoteIO::serviceMainThread()
 void RemoteIO::scheduleServiceTimer()
 {
     if (m_uServiceTimer != 0) return;
-    m_uServiceTimer = foundation::RunLoop::main().scheduleTimer(
-        kServiceInterval, true, [this] { serviceMainThread(); }, foundation::TimerMode::Common);
+    auto& loop = foundation::RunLoop::main();
+    m_uServiceTimer = loop.scheduleTimer(
+        kServiceInterval, true, [this] { serviceMainThread(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
+    if (!m_session.device().isNull())
+        m_uHardwareTimer = loop.scheduleTimer(
+            kHardwareWatchInterval, true,
+            [this] {
+                auto& main = foundation::RunLoop::main();
+                if (!main.isResting()) return; // the service tick looks already
+                // What the change's notifications set going is looked at by the screens' polls.
+                const bool lost = m_session.poll();
+                if (m_session.checkRoute() || lost) main.markActive();
+            },
+            foundation::TimerMode::Common);
 }
 
 void RemoteIO::cancelServiceTimer()
 {
     if (m_uServiceTimer == 0) return;
     foundation::RunLoop::main().invalidateTimer(m_uServiceTimer);
+    foundation::RunLoop::main().invalidateTimer(m_uHardwareTimer);
     m_uServiceTimer = 0;
+    m_uHardwareTimer = 0;
 }

@@ -150,5 +150,6 @@ private:
     std::atomic<bool> m_bBufferDurationRequest{false};
     std::atomic<audio::Status> m_failedInputStatus{audio::kNoErr};
     std::uint64_t m_uServiceTimer = 0;
+    std::uint64_t m_uHardwareTimer = 0;
     int m_iServiceTicks = 0;
 };

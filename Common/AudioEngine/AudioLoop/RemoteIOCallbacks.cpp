@@ -3,9 +3,27 @@
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/AudioLoop/SamplerEngine.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/routing/RoutingController.h"
 
 #include <cstring>
+
+namespace {
+
+bool isSilent(const audio::AudioBufferList& data) noexcept
+{
+    for (std::uint32_t b = 0; b < data.mNumberBuffers; ++b) {
+        const auto* s = static_cast<const std::int16_t*>(data.mBuffers[b].mData);
+        if (s == nullptr) continue;
+        const std::size_t n = data.mBuffers[b].mDataByteSize / sizeof(std::int16_t);
+        std::int16_t any = 0;
+        for (std::size_t i = 0; i < n; ++i) any = static_cast<std::int16_t>(any | s[i]);
+        if (any != 0) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 audio::Status RemoteIO::recordingCallback(void* context, audio::RenderActionFlags*,
                                           const AudioTimeStamp& timeStamp, std::uint32_t,
@@ -42,6 +60,9 @@ audio::Status RemoteIO::onInput(const AudioTimeStamp& timeStamp, std::uint32_t f
     if (control != nullptr) control->PushSamples(m_capture.data(), static_cast<int>(frames), gateOpen);
     if (mode != SamplerEngine::kModeOff && mode != SamplerEngine::kModeRecorderGate)
         m_sampler.samplerProcess(m_capture.data(), frames);
+    // Captured input is looked at on the main thread (input meters, the sampler's notices, which the
+    // service tick posts): it keeps the main loop from resting, even while the output stays silent.
+    foundation::RunLoop::main().markActive();
     return audio::kNoErr;
 }
 
@@ -55,8 +76,10 @@ audio::Status RemoteIO::onRender(audio::RenderActionFlags* flags, const AudioTim
         control->UpdateLinkTiming(timeStamp, frames, m_fSecondsPerFrame);
     }
     if (static_cast<int>(frames) > m_iPreferredFrames.load(std::memory_order_relaxed) &&
-        bufferLengthChangeTriesCount < kMaxBufferLengthChangeTries)
+        bufferLengthChangeTriesCount < kMaxBufferLengthChangeTries) {
         m_bBufferDurationRequest.store(true, std::memory_order_relaxed);
+        foundation::RunLoop::main().markActive(); // the service tick asks again
+    }
 
     for (std::uint32_t b = 0; b < data->mNumberBuffers; ++b) {
         audio::AudioBuffer& buffer = data->mBuffers[b];
@@ -75,5 +98,10 @@ audio::Status RemoteIO::onRender(audio::RenderActionFlags* flags, const AudioTim
             if (flags != nullptr) *flags |= audio::kRenderOutputIsSilence;
         }
     }
+    // The main thread's polls of meters and reports run while the engine sounds or reports, and rest
+    // (waking nobody) while it renders silence with nothing to say. Lock-free, no system call unless the
+    // main loop rests.
+    if ((control != nullptr && control->HasWaitingEvents()) || !isSilent(*data))
+        foundation::RunLoop::main().markActive();
     return audio::kNoErr;
 }

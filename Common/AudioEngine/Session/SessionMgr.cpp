@@ -139,6 +139,13 @@ void SessionMgr::RunLoop()
     if (m_pRoutingController != nullptr) m_pRoutingController->poll();
 }
 
+bool SessionMgr::NeedsTicking() const
+{
+    return IsPlaying() || IsRendering() || !m_delayedAnalytics.empty() ||
+           m_audioControl.GetDeferredCommandCount() != 0 ||
+           (m_pRoutingController != nullptr && m_pRoutingController->isRunning());
+}
+
 void SessionMgr::HandleMessage(const SeqMessage& message)
 {
     switch (message.m_nKind) {

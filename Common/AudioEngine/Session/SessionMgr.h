@@ -80,6 +80,10 @@ public:
     // One 0.01 s tick: drains the command overflow, the render thread's reports, returned engine objects
     // and stream-engine notices, plans ahead and handles the sequencer's messages.
     void RunLoop();
+    // True while the tick has work of its own however quiet the engine sounds: the transport runs, a
+    // mixdown or a JACK connection is live, or commands or analytics wait to be sent. (Link's reports
+    // come as tasks posted to the main loop, which wake it.)
+    bool NeedsTicking() const;
     void StuffMidiBuffers(kMIDIBufferStuffEvent event);
     Sequencer* GetSequencer() { return m_pSequencer; }
     AudioControl& GetAudioControl() { return m_audioControl; }

@@ -280,7 +280,7 @@ void DVGroupButtonsPanelViewController::start()
             [this, weak] {
                 if (weak.lock()) runLoop();
             },
-            foundation::TimerMode::Common);
+            foundation::TimerMode::Common, foundation::TimerPace::WhileActive);
     }
     for (FlashItemState& state : flashStates_) state.resetState();
 }

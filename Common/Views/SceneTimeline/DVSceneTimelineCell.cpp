@@ -358,7 +358,7 @@ void DVSceneTimelineCell::startUpdatingPlayhead()
         if (auto self = weak.lock()) static_cast<DVSceneTimelineCell&>(*self).updatePlayheadCursor();
     });
     m_displayLink->frameInterval = 1;
-    m_displayLink->add(foundation::TimerMode::Common);
+    m_displayLink->add(foundation::TimerMode::Common, foundation::TimerPace::WhileActive);
 }
 
 void DVSceneTimelineCell::stopUpdatingPlayhead()

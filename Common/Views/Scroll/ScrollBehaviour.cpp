@@ -10,7 +10,8 @@ std::shared_ptr<ScrollBehaviour> ScrollBehaviour::create(ui::Ref<ui::ScrollView>
     s->setAnimationDuration(0.6f);
     // The timer holds the scroller until stop().
     s->m_timer = foundation::RunLoop::main().scheduleTimer(
-        kRunLoopInterval, true, [self = s] { self->runLoop(); }, foundation::TimerMode::Default);
+        kRunLoopInterval, true, [self = s] { self->runLoop(); }, foundation::TimerMode::Default,
+        foundation::TimerPace::WhileActive);
     s->setSizeView(viewSize, scrollViewSize);
     return s;
 }

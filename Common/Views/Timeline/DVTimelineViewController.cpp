@@ -96,7 +96,8 @@ void DVTimelineViewController::viewDidLoad()
     currentText_ = kTextNone;
     if (titleLabel) titleLabel->setHidden(true);
     timer_ = foundation::RunLoop::main().scheduleTimer(
-        kPollInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common);
+        kPollInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
 }
 
 void DVTimelineViewController::setupPhone()

@@ -4,6 +4,7 @@
 #include "platform/audio/RtAudioDevice.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RealtimeGuard.h"
 
@@ -287,6 +288,85 @@ TEST(NullAudioDevice, ClockedPeriodsKeepToTheClockAndSleepBetween)
         const double cpu = static_cast<double>(pace.lastCpuNs - pace.firstCpuNs) / 1e9;
         EXPECT_LT(cpu, 0.5 * wall) << "the clock thread used " << cpu << " s of CPU over " << wall << " s";
     }
+}
+
+// While the main run loop rests and the engine renders silence, the clocked device wakes only when a
+// deep batch of periods is due, and still runs every period with the host time it was due at, none before
+// its time. When the loop stops resting the waiting periods run at once, not at the end of the batch.
+TEST(NullAudioDevice, ClockedPeriodsWaitInDeepBatchesWhileTheProgramRests)
+{
+    constexpr std::size_t kKept = 512;
+    struct Silent final : DeviceCallback
+    {
+        std::atomic<std::uint64_t> periods{0};
+        std::array<std::uint64_t, kKept> stamp{}, ranAt{};
+        void devicePeriod(const AudioTimeStamp& ts, const std::int16_t*, std::int16_t* output,
+                          unsigned frames) noexcept override
+        {
+            std::fill(output, output + frames * kChannels, std::int16_t{0});
+            const std::uint64_t k = periods.load(std::memory_order_relaxed);
+            if (k < kKept) {
+                stamp[k] = ts.mHostTime;
+                ranAt[k] = hosttime::now();
+            }
+            periods.store(k + 1, std::memory_order_release);
+        }
+        void deviceLost() noexcept override {}
+    };
+    auto& loop = foundation::RunLoop::main();
+    loop.setRestAfter(0.001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    loop.runOnce();
+    ASSERT_TRUE(loop.isResting());
+
+    constexpr unsigned kDeep = 100; // 1 s of 10 ms periods
+    Silent pace;
+    NullDeviceOptions options; // clocked
+    options.periodsPerWake = 1;
+    options.restingPeriodsPerWake = kDeep;
+    NullAudioDevice device(options);
+    DeviceConfig config;
+    config.sampleRate = 48000.0;
+    config.periodFrames = 480;
+    ASSERT_EQ(device.open(config, pace), kNoErr);
+    ASSERT_EQ(device.start(), kNoErr);
+    const auto waitFor = [&](std::uint64_t n) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pace.periods.load(std::memory_order_acquire) < n &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return pace.periods.load(std::memory_order_acquire) >= n;
+    };
+    ASSERT_TRUE(waitFor(2 * kDeep + 1));
+    const std::uint64_t restingPeriods = pace.periods.load(std::memory_order_acquire);
+
+    // The rest ends: the periods due by now run within a fraction of the deep batch.
+    const std::uint64_t endedAt = hosttime::now();
+    loop.markActive();
+    loop.runOnce();
+    ASSERT_FALSE(loop.isResting());
+    const auto afterEnd = restingPeriods + static_cast<std::uint64_t>(0.1 * kDeep);
+    ASSERT_TRUE(waitFor(afterEnd));
+    ASSERT_EQ(device.stop(), kNoErr);
+    loop.setRestAfter(0);
+    ASSERT_LT(afterEnd, kKept);
+
+    const double periodTicks = 0.01 * hosttime::ticksPerSecond();
+    std::size_t wakeUps = 1;
+    for (std::size_t k = 1; k < restingPeriods; ++k) {
+        // One period apart, within what the host clock may drift from the steady clock.
+        EXPECT_NEAR(static_cast<double>(pace.stamp[k] - pace.stamp[k - 1]), periodTicks, 0.01 * periodTicks)
+            << "period " << k;
+        EXPECT_GE(pace.ranAt[k], pace.stamp[k]) << "period " << k << " ran before its time";
+        if (static_cast<double>(pace.ranAt[k] - pace.ranAt[k - 1]) > 0.5 * periodTicks) ++wakeUps;
+    }
+    EXPECT_LE(wakeUps, 2 * restingPeriods / kDeep + 2)
+        << "the device woke " << wakeUps << " times for " << restingPeriods << " silent periods";
+    // The first period run after the rest ended came well before the deep batch would have been due.
+    std::size_t first = restingPeriods;
+    while (first < afterEnd && pace.ranAt[first] < endedAt) ++first;
+    ASSERT_LT(first, afterEnd);
+    EXPECT_LT(static_cast<double>(pace.ranAt[first] - endedAt), 0.5 * kDeep * periodTicks);
 }
 
 // Losing the device is an interruption that begins; its return ends it and, the old stream being gone for

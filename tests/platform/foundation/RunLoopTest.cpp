@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -234,4 +236,119 @@ TEST(RunLoopMain, IsOneInstanceAndRunsTasksOnItsThread)
     loop.post([&] { ++ran; });
     loop.runOnce();
     EXPECT_EQ(ran, 1);
+}
+
+// With a rest time, timers paced by activity stop once that long has passed with no activity and no
+// posted task, and fire at once at the next activity, then on their period again; timers of their own
+// time never stop. Without a rest time, or with a waiter that cannot be woken without a lock, nothing
+// rests.
+TEST_F(RunLoopTest, PacedTimersRestWithoutActivityAndResumeAtTheNext)
+{
+    const struct
+    {
+        const char* what;
+        double restAfter;
+        bool lockFreeWaiter;
+        int pacedInTwoSeconds;
+    } cases[] = {
+        {"rests after 0.45 s", 0.45, true, 4},
+        {"never rests without a rest time", 0.0, true, 20},
+        {"never rests with a waiter that locks", 0.45, false, 20},
+    };
+    struct LockingWaiter final : RunLoopWaiter
+    {
+        void wait(std::optional<double>) override {}
+        void wake() override {}
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clock = std::make_shared<ManualClock>(100.0);
+        RunLoop loop(clock);
+        if (!c.lockFreeWaiter) loop.setWaiter(std::make_shared<LockingWaiter>());
+        loop.setRestAfter(c.restAfter);
+        std::vector<double> paced, own;
+        loop.scheduleTimer(
+            0.1, true, [&] { paced.push_back(clock->now()); }, TimerMode::Common, TimerPace::WhileActive);
+        loop.scheduleTimer(1.0, true, [&] { own.push_back(clock->now()); });
+        loop.runFor(2.05);
+        EXPECT_EQ(static_cast<int>(paced.size()), c.pacedInTwoSeconds);
+        EXPECT_EQ(own.size(), 2u);
+        EXPECT_EQ(loop.isResting(), c.pacedInTwoSeconds < 20);
+        if (c.pacedInTwoSeconds == 20) continue;
+        EXPECT_DOUBLE_EQ(paced.back(), 100.4);
+        // An activity: the paced timer fires on the next turn, then every 0.1 s for the rest time.
+        clock->advanceBy(0.02);
+        loop.markActive();
+        paced.clear();
+        loop.runFor(1.0);
+        ASSERT_FALSE(paced.empty());
+        EXPECT_DOUBLE_EQ(paced.front(), 102.07);
+        EXPECT_EQ(paced.size(), 6u);
+        // A posted task is activity too.
+        paced.clear();
+        loop.runFor(1.0);
+        EXPECT_TRUE(paced.empty());
+        loop.post([] {});
+        loop.runFor(1.0);
+        EXPECT_EQ(paced.size(), 6u);
+    }
+}
+
+// A resting loop sleeps in its waiter with nothing due; another thread's activity (the render thread's,
+// lock-free) wakes it, and a thread pausing while the loop rests goes on when the rest ends.
+TEST(RunLoopRest, AnotherThreadsActivityWakesTheRestingLoopAndEndsPauses)
+{
+    RunLoop loop(std::make_shared<SteadyClock>());
+    loop.setRestAfter(0.05);
+    std::atomic<int> paced{0};
+    loop.scheduleTimer(
+        0.01, true, [&] { ++paced; }, TimerMode::Common, TimerPace::WhileActive);
+    ASSERT_TRUE(loop.runUntil([&] { return loop.isResting(); }, 10.0));
+    EXPECT_EQ(loop.timeUntilNextEvent(), std::nullopt) << "a resting loop has nothing due";
+    const int before = paced.load();
+
+    std::atomic<bool> pauseEnded{false};
+    std::thread pauser([&] {
+        loop.waitWhileResting(30.0);
+        pauseEnded = true;
+    });
+    std::thread marker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop.markActive();
+    });
+    // Waits through the waiter: only the marker's wake can end it before the time-out.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loop.runUntil([&] { return paced.load() > before; }, 20.0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    marker.join();
+    pauser.join();
+    EXPECT_TRUE(pauseEnded.load());
+    EXPECT_FALSE(loop.isResting());
+    // Not resting: the pause returns at once.
+    const auto t0 = std::chrono::steady_clock::now();
+    loop.waitWhileResting(30.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+// The default waiter ends a wait at its time-out, at once for a wake that came before the wait, and for a
+// wake from another thread during it.
+TEST(ConditionWaiterTest, WaitsForItsTimeOutOrAWake)
+{
+    ConditionWaiter waiter;
+    auto t0 = std::chrono::steady_clock::now();
+    waiter.wait(0.05);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    waiter.wake();
+    t0 = std::chrono::steady_clock::now();
+    waiter.wait(30.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        waiter.wake();
+    });
+    t0 = std::chrono::steady_clock::now();
+    waiter.wait(std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    other.join();
+    EXPECT_TRUE(waiter.wakesWithoutLocking());
 }

@@ -207,7 +207,8 @@ void DVLevelMeter::startWithGroup(int group)
     if (m_timer == foundation::kInvalidTimerId) {
         // The timer dies with the meter (destructor), so it may hold the raw pointer.
         m_timer = foundation::RunLoop::main().scheduleTimer(
-            kPollInterval, true, [this] { runLoop(); }, foundation::TimerMode::Default);
+            kPollInterval, true, [this] { runLoop(); }, foundation::TimerMode::Default,
+            foundation::TimerPace::WhileActive);
     }
     m_groupIndex = group;
 }

@@ -264,7 +264,8 @@ void DVKeysViewController::startRunLoop()
 {
     stopRunLoop();
     timer_ = foundation::RunLoop::main().scheduleTimer(
-        kTimerInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common);
+        kTimerInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
 }
 
 void DVKeysViewController::stopRunLoop()

@@ -192,7 +192,8 @@ void DVPadsStepViewController::activateView()
 {
     if (isActivated_) return;
     timer_ = foundation::RunLoop::main().scheduleTimer(
-        kTimerInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common);
+        kTimerInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
     ui::Rect frame = view().frame();
     frame.size.height = frame.size.width;
     view().setFrame(frame);

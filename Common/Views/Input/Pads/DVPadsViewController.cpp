@@ -317,7 +317,8 @@ void DVPadsViewController::startTimer()
 {
     if (timer_ != foundation::kInvalidTimerId) return;
     timer_ = foundation::RunLoop::main().scheduleTimer(
-        kTimerInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common);
+        kTimerInterval, true, [this] { runLoop(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
 }
 
 void DVPadsViewController::stopTimer()

@@ -109,7 +109,9 @@ void DVVelocityViewController::viewDidLayoutSubviews()
 void DVVelocityViewController::viewWillAppear(bool)
 {
     if (m_timer == foundation::kInvalidTimerId)
-        m_timer = foundation::RunLoop::main().scheduleTimer(kPollSeconds, true, [this] { runLoop(); });
+        m_timer = foundation::RunLoop::main().scheduleTimer(
+            kPollSeconds, true, [this] { runLoop(); }, foundation::TimerMode::Default,
+            foundation::TimerPace::WhileActive);
     if (!m_observing) {
         m_observing = true;
         auto& centre = foundation::NotificationCenter::defaultCenter();

@@ -8,6 +8,7 @@
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/routing/RoutingController.h"
 #include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
@@ -187,6 +188,42 @@ TEST(RemoteIO, DevicePathNeverAllocatesOrLocks)
         ASSERT_TRUE(rig.device->step(reinterpret_cast<const std::int16_t*>(input.data()), out.data()));
     }
     EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
+}
+
+// A resting main loop stays asleep while the engine renders silence, and the first period that sounds
+// wakes it (its polls of meters and reports start again) without the render thread locking or allocating.
+TEST(RemoteIO, SoundingPeriodsWakeTheRestingMainLoopSilentOnesDoNot)
+{
+    DeviceRig rig(withPeriod(256));
+    Sample saw =
+        makeSample(50000, [](std::size_t i) { return static_cast<std::int16_t>((i * 41) % 9000 - 4500); });
+    std::vector<AudioEngine::tSampleData> zones{zoneOf(saw)};
+    for (int ch = 0; ch < 4; ++ch) rig.engine.setChannelSample(ch, &zones);
+    std::vector<std::int16_t> out(512);
+    auto& loop = foundation::RunLoop::main();
+    loop.setRestAfter(0.001);
+    const auto rest = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        loop.runOnce();
+        return loop.isResting();
+    };
+    // Tasks the set-up posted are activity: the loop rests once they have run.
+    bool resting = rest();
+    for (int i = 0; i < 10 && !resting; ++i) resting = rest();
+    ASSERT_TRUE(resting);
+    for (int cycle = 0; cycle < 50; ++cycle) ASSERT_TRUE(rig.device->step(nullptr, out.data()));
+    EXPECT_TRUE(rest()) << "silent periods woke the loop";
+
+    playSong(rig.control);
+    dvtest::resetRealtimeViolations();
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        dvtest::RealtimeScope scope;
+        ASSERT_TRUE(rig.device->step(nullptr, out.data()));
+    }
+    EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
+    loop.runOnce();
+    EXPECT_FALSE(loop.isResting()) << "sounding periods left the loop resting";
+    loop.setRestAfter(0);
 }
 
 // Ten seconds at 120 BPM with the metronome on: the clicks the main thread plans for every beat come out
