@@ -575,8 +575,7 @@ bool DVSampleRecordViewController::isUserActionAllowed(const ui::Button& button)
     if (isLocked() || !button.isEnabled() || button.isSelected()) return false;
     if (DVDialogManager* dialogs = DVDialogManager::shared(); dialogs && dialogs->isSomeDialogVisible())
         return false;
-    if (UIDevicePlatform::isPad() && appShell().currentScreen() != DVScreenPerformance)
-        return false;
+    if (UIDevicePlatform::isPad() && appShell().currentScreen() != DVScreenPerformance) return false;
     return true;
 }
 

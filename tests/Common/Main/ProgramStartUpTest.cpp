@@ -6,16 +6,16 @@
 // tablet the group buttons flash with it. And the screens the program makes reach it: the project
 // browser's busy lock and title, the sound browser's lock, the phone toolbar's badge and edit modes.
 #include "tests/Common/Main/ProgramStartUp.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/DVColorConsts.h"
-#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
 #include "Common/Main/AppShell.h"
-#include "Common/Views/Artwork/DVDrawing.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/FileHelper.h"
+#include "Common/Views/Artwork/DVDrawing.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"

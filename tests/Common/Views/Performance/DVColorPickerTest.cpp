@@ -9,8 +9,8 @@
 #include "Common/Views/Performance/DVPadColorViewController.h"
 #include "tests/Common/Views/Performance/PerformanceSession.h"
 #include "tests/support/FixturePage.h"
-#include "tests/support/UiProbe.h"
 #include "tests/support/TestAppShell.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/TestAppShell.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

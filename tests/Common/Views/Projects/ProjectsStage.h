@@ -21,8 +21,8 @@
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/AudioEngine/Sequencer/SequencerRig.h"
 #include "tests/support/RealtimeGuard.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/TestAppShell.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ToneWav.h"
-#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "platform/media/LocalFilePlayer.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
-#include "tests/support/UiProbe.h"
 #include "tests/support/TestAppShell.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 
