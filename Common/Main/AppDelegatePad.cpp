@@ -1,6 +1,5 @@
 #include "Common/Main/AppDelegatePad.h"
 
-#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "platform/ui/Window.h"
 
 AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<ui::ViewController> content)
@@ -9,6 +8,8 @@ AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<
 
 AppDelegatePad::~AppDelegatePad()
 {
+    // Dialogs still up go while the root view their overlay lies on is there.
+    dialogManager().hideAllDialogs();
     // The root calls back into this delegate: the window does not keep it beyond the delegate.
     if (rootViewController_ && m_window.rootViewController() == rootViewController_.get())
         m_window.setRootViewController(nullptr);
@@ -18,8 +19,7 @@ bool AppDelegatePad::didFinishLaunching(ui::Application&)
 {
     startSystem();
     m_window.makeKeyAndVisible();
-    rootViewController_ = ui::make<DVRootViewController>(session(), rootHooks(), m_content,
-                                                         [] { return ProjectInfo::get().getProjectName(); });
+    rootViewController_ = ui::make<DVRootViewController>(session(), shell(), m_content);
     installRoot(m_window, rootViewController_);
     return true;
 }

@@ -41,10 +41,9 @@ ui::AnimationOptions slide(bool animated)
 
 } // namespace
 
-DVRootViewController::DVRootViewController(SessionMgr& session, DVRootHooks hooks,
-                                           ui::Ref<ui::ViewController> content,
-                                           std::function<std::string()> projectName)
-    : DVRootBase(session, std::move(hooks), std::move(content)), m_projectName(std::move(projectName))
+DVRootViewController::DVRootViewController(SessionMgr& session, DVAppShell& shell,
+                                           ui::Ref<ui::ViewController> content)
+    : DVRootBase(session, shell, std::move(content))
 {
     registerTabletScreenLayouts();
 }
@@ -69,18 +68,7 @@ void DVRootViewController::viewDidLoad()
             if (!alive.expired()) m_drumvale1InTheAppStore = exists;
         });
 
-    DVTopToolbarHooks toolbarHooks;
-    toolbarHooks.requestRecordPermission = hooks().requestRecordPermission;
-    toolbarHooks.routingPlayToggle = hooks().routingPlayToggle;
-    toolbarHooks.peakVoiceCount = hooks().peakVoiceCount;
-    toolbarHooks.projectName = m_projectName;
-    toolbarHooks.processRecording = [this](bool recording) {
-        if (m_performance) m_performance->processRecording(recording);
-    };
-    toolbarHooks.refreshLeftToolPanel = [this] {
-        if (m_performance) m_performance->leftPanel().refresh();
-    };
-    m_toolbar = ui::make<DVTopToolbarViewController>(session(), std::move(toolbarHooks));
+    m_toolbar = ui::make<DVTopToolbarViewController>(session(), shell());
     m_toolbar->delegate = this;
     m_toolbar->view().setFrame({0, 0, b.width(), DVTopToolbarViewController::kHeight});
     m_toolbar->view().setAutoresizingMask(ui::kFlexibleWidth);
@@ -88,7 +76,8 @@ void DVRootViewController::viewDidLoad()
     const double t = m_toolbar->view().frame().height();
 
     m_leftPanel = ui::make<DVLeftControlPanelViewController>(
-        session(), [this] { return m_screen; }, hooks().isSomeDialogVisible, hooks().newThingsCount);
+        session(), [this] { return m_screen; }, [this] { return shell().isSomeDialogVisible(); },
+        [this] { return shell().newThingsCount(); });
     m_leftPanel->delegate = this;
     m_leftPanel->view().setFrame({0, t, DVLeftControlPanelViewController::kWidth, b.height() - t});
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleHeight);
@@ -102,6 +91,7 @@ void DVRootViewController::viewDidLoad()
     m_scroll->showsIndicators = false;
     root.addSubview(m_scroll);
     m_performance = ui::make<DVPerformanceViewController>();
+    m_performance->setAppShell(&shell());
     DVPerformanceRightPanelHooks rightHooks;
     rightHooks.currentScreen = [this] { return m_screen; };
     rightHooks.moveToScreen = [this](DVScreen s) { moveToScreen(s); };
@@ -123,7 +113,7 @@ void DVRootViewController::viewDidLoad()
     m_scroll->addSubview(m_mixer->viewRef());
     m_scroll->addSubview(m_performance->viewRef());
     m_screen = DVScreenPerformance;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+    shell().setCurrentScreen(m_screen);
 
     root.addSubview(m_leftPanel->viewRef());
     root.addSubview(m_toolbar->viewRef());
@@ -167,7 +157,7 @@ void DVRootViewController::viewDidLoad()
             updateProgressBar();
         },
         this);
-    if (hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady()) showDBInitView();
+    if (!shell().isContentDatabaseReady()) showDBInitView();
     m_menuHasBeenLoaded = false;
 }
 
@@ -215,7 +205,7 @@ void DVRootViewController::moveToScreen(DVScreen s)
         break;
     }
     m_screen = s;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(s);
+    shell().setCurrentScreen(s);
     // The panel reads the stored screen.
     m_leftPanel->screenChanged(s);
 }
@@ -287,6 +277,7 @@ DVMenuViewController& DVRootViewController::menuViewMaking()
         menuHooks.moveToPerformance = [this] { moveToScreen(DVScreenPerformance); };
         menuHooks.isDrumvale1InTheAppStore = [this] { return m_drumvale1InTheAppStore; };
         m_menu = ui::make<DVMenuViewController>(std::move(menuHooks));
+        m_menu->setAppShell(&shell());
         m_menuHasBeenLoaded = true;
     }
     return *m_menu;
@@ -384,7 +375,7 @@ void DVRootViewController::showDBInitView()
     m_dbInitViewStartTime = now();
     view().bringSubviewToFront(*m_splash);
     m_progress->setProgress(0, false);
-    m_dbInitCurrProgress = (hooks().isContentDatabaseReady && hooks().isContentDatabaseReady()) ? 1 : 0;
+    m_dbInitCurrProgress = shell().isContentDatabaseReady() ? 1 : 0;
     if (m_dbInitUpdateTimer == foundation::kInvalidTimerId)
         m_dbInitUpdateTimer = loop.scheduleTimer(kSplashTick, true, [this] { updateProgressBar(); });
 }
@@ -403,7 +394,7 @@ void DVRootViewController::contentDatabaseInitComplete()
     m_initCompleteObserver = foundation::kInvalidObserverToken;
     // The shared part loads the working copy on the same notification when it waited for it; a rebuild
     // started later loads it here.
-    if (!recentProjectLoaded() && hooks().loadRecentProject) hooks().loadRecentProject();
+    if (!recentProjectLoaded()) shell().loadRecentProject();
     const double elapsed = now() - m_dbInitViewStartTime;
     if (elapsed > kSplashMinimumSeconds) {
         hideDBInitView();
@@ -459,14 +450,65 @@ void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()
 
 // --- Delegates ------------------------------------------------------------------------------------------
 
-void DVRootViewController::didStartPlaying() {}
+void DVRootViewController::startPlaying()
+{
+    if (m_toolbar && m_toolbar->isViewLoaded())
+        m_toolbar->startPlaying();
+    else
+        DVRootBase::startPlaying();
+}
+
+void DVRootViewController::stopPlaying()
+{
+    if (m_toolbar && m_toolbar->isViewLoaded())
+        m_toolbar->stopPlaying();
+    else
+        DVRootBase::stopPlaying();
+}
+
+void DVRootViewController::stopRecording()
+{
+    if (m_toolbar && m_toolbar->isViewLoaded())
+        m_toolbar->stopRecording();
+    else
+        DVRootBase::stopRecording();
+}
+
+DVBaseInputViewController* DVRootViewController::groupPadsPage()
+{
+    if (!m_performance) return nullptr;
+    const auto& pages = m_performance->rightPanel().inputViews();
+    const auto group = static_cast<std::size_t>(session().GetSelectedGroup());
+    if (group >= pages.size() || session().GetGroupMode(session().GetSelectedGroup()) != eGroupDataModePads)
+        return nullptr;
+    return pages[group].get();
+}
+
+void DVRootViewController::didStartPlaying()
+{
+    m_performance->rightPanel().groupButtonsPanelView().start();
+}
 
 void DVRootViewController::didStopPlaying()
 {
+    m_performance->rightPanel().groupButtonsPanelView().stop();
     m_mixer->rightPanel().stopPlaying();
 }
 
-void DVRootViewController::didStartRecording() {}
+void DVRootViewController::didStartRecording()
+{
+    m_performance->rightPanel().groupButtonsPanelView().start();
+}
+
+void DVRootViewController::processRecording(bool recording)
+{
+    m_performance->processRecording(recording);
+}
+
+void DVRootViewController::refreshLeftToolPanel()
+{
+    m_performance->leftPanel().refresh();
+}
 
 void DVRootViewController::mainMenuDidPress()
 {
