@@ -1,5 +1,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
+
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
@@ -68,6 +70,8 @@ void DVRootViewController::viewDidLoad()
         [this, alive = std::weak_ptr<bool>(m_alive)](bool exists) {
             if (!alive.expired()) m_drumvale1InTheAppStore = exists;
         });
+    // Opening the note-repeat settings later must not wait for their option images.
+    DVArpSettingsViewController::precacheImages();
 
     DVTopToolbarHooks toolbarHooks;
     toolbarHooks.requestRecordPermission = hooks().requestRecordPermission;
@@ -169,6 +173,16 @@ void DVRootViewController::viewDidLoad()
         this);
     if (hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady()) showDBInitView();
     m_menuHasBeenLoaded = false;
+}
+
+void DVRootViewController::refreshPerformanceLeftPanel()
+{
+    if (m_performance) m_performance->leftPanel().refresh();
+}
+
+ui::View* DVRootViewController::transportPlayButton()
+{
+    return m_toolbar ? m_toolbar->playButton() : nullptr;
 }
 
 void DVRootViewController::viewDidLayoutSubviews()
