@@ -67,18 +67,13 @@ int runWindow(const WindowOptions& options)
     app.setDelegate(&delegate);
     app.setOwnSchemes({kMigrationScheme, SoundCloudWebManager::kCallbackScheme});
     setOpenedUrlHandler([&app](const std::string& url) { app.handleIncomingURL(url); });
-    host.setKeyCommandHandler([&delegate, &session, &host](const ui::KeyCommand& k) {
+    host.setKeyCommandHandler([&delegate, &host](const ui::KeyCommand& k) {
         // F12 shows or hides the developer overlay over everything.
         if (k.name == "F12") {
             DebugView::toggleOverlay(host.window());
             return true;
         }
-        if (k.name != "Space") return false;
-        if (session.IsPlaying())
-            delegate.stopPlaying();
-        else
-            delegate.startPlaying();
-        return true;
+        return delegate.keyCommand(k.name);
     });
 
     app.launch();

@@ -1,6 +1,5 @@
 #include "Common/Main/AppDelegatePad.h"
 
-#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "platform/ui/Window.h"
 
 AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<ui::ViewController> content)
@@ -18,8 +17,7 @@ bool AppDelegatePad::didFinishLaunching(ui::Application&)
 {
     startSystem();
     m_window.makeKeyAndVisible();
-    rootViewController_ = ui::make<DVRootViewController>(session(), rootHooks(), m_content,
-                                                         [] { return ProjectInfo::get().getProjectName(); });
+    rootViewController_ = ui::make<DVRootViewController>(session(), shell(), m_content);
     installRoot(m_window, rootViewController_);
     return true;
 }

@@ -37,7 +37,7 @@ bool AppDelegatePhone::didFinishLaunching(ui::Application&)
     };
     phone.closeAppStore = [this] { closeAppStore(); };
     rootView_ = ui::make<RootViewController>(
-        session(), rootHooks(), m_content, [this] { return saveOpenProject(); }, std::move(phone));
+        session(), shell(), m_content, [this] { return saveOpenProject(); }, std::move(phone));
     installRoot(m_window, rootView_);
     m_bInAppStore = false;
     return true;

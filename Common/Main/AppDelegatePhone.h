@@ -47,6 +47,10 @@ public:
     // The store slides in; `finished` (may be empty) runs when it is in place. Nothing happens, and
     // `finished` is not called, while the store is shown.
     void loadAppStoreWithOnFinishHandler(std::function<void()> finished);
+    void loadAppStore(std::function<void()> finished) override
+    {
+        loadAppStoreWithOnFinishHandler(std::move(finished));
+    }
     void closeAppStore() override { closeAppStoreAnimated(true); }
     // Open details screens always slide out; the store slides out with `animated`, else goes at once.
     // The store screen itself is kept for the next opening.

@@ -3,7 +3,6 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Memory.h"
-#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -12,11 +11,11 @@
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Core/iTunesImporter/DVITunesCacheManager.h"
 #include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
+#include "Common/Main/AppShell.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
-#include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Store/DVStoreServices.h"
@@ -100,6 +99,7 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     DVITunesSongViewModel::registerWithBrowserFactory();
     SessionMgr::SetFeatureStepHandler(
         [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
+    m_shell = std::make_unique<AppShell>(*this, session);
 }
 
 BaseAppDelegate::~BaseAppDelegate()
@@ -120,6 +120,20 @@ BaseAppDelegate::~BaseAppDelegate()
     DVFeatureManager::setSharedEnvironment({});
     SessionMgr::SetFeatureStepHandler(nullptr);
 }
+
+DVAppShell& BaseAppDelegate::shell()
+{
+    return *m_shell;
+}
+
+void BaseAppDelegate::loadAppStore(std::function<void()> finished)
+{
+    // The tablet's store is its menu's store page: the menu opens there next.
+    setLastMenuState(DVMenuPageStore);
+    if (finished) finished();
+}
+
+void BaseAppDelegate::closeAppStore() {}
 
 void BaseAppDelegate::runLoop()
 {
@@ -172,6 +186,16 @@ void BaseAppDelegate::setToolTipParentView(ui::Ref<ui::View> view)
     m_toolTipManager->setParentView(std::move(view));
 }
 
+bool BaseAppDelegate::keyCommand(const std::string& name)
+{
+    if (name != "Space") return false;
+    if (m_session.IsPlaying())
+        m_shell->stopPlaying();
+    else
+        m_shell->startPlaying();
+    return true;
+}
+
 void BaseAppDelegate::stopRecording()
 {
     if (DVRootBase* root = deviceRoot()) root->stopRecording();
@@ -199,12 +223,7 @@ void BaseAppDelegate::setupRoutingController()
     m_routing = std::make_unique<routing::Controller>();
     // Without a JACK server the controller stays idle: no connection, nothing holds the engine.
     if (m_routing->start()) RemoteIO::get().setSenderPort(&m_routing->senderPort());
-    m_routing->setPlayToggleTrigger([this] {
-        if (m_session.IsPlaying())
-            stopPlaying();
-        else
-            startPlaying();
-    });
+    m_routing->setPlayToggleTrigger([this] { routingPlayTrigger(); });
     m_session.SetRoutingController(m_routing.get());
     m_lastRouting = routingState();
     m_routingWatch = foundation::RunLoop::main().scheduleTimer(
@@ -241,6 +260,14 @@ void BaseAppDelegate::connectionsChanged()
         m_session.SetLinkActive(true);
     else if (!m_session.IsPlaying())
         m_session.SetLinkActive(false);
+}
+
+void BaseAppDelegate::routingPlayTrigger()
+{
+    if (m_session.IsPlaying())
+        stopPlaying();
+    else
+        startPlaying();
 }
 
 void BaseAppDelegate::routingPlayToggle()
@@ -334,25 +361,6 @@ bool BaseAppDelegate::freeMemoryMB(double megabytes)
                            enough ? "SUCCESSFUL" : "NOT ENOUGH", before, after);
     m_freeMemoryIsOngoing.store(false);
     return enough;
-}
-
-DVRootHooks BaseAppDelegate::rootHooks()
-{
-    DVRootHooks hooks;
-    hooks.requestRecordPermission = [this](std::function<void(bool)> done) {
-        requestRecordPermission(std::move(done));
-    };
-    hooks.isContentDatabaseReady = [this] { return isContentDatabaseReady(); };
-    hooks.loadRecentProject = [this] { loadWorkingCopy(); };
-    hooks.routingPlayToggle = [this] { routingPlayToggle(); };
-    hooks.setCurrentScreen = [this](DVScreen screen) { currentScreen = screen; };
-    hooks.isSomeDialogVisible = [this] { return m_dialogManager->isSomeDialogVisible(); };
-    hooks.peakVoiceCount = [] { return AudioEngine::get().getPeakVoiceCount(); };
-    hooks.newThingsCount = [] {
-        return ExpansionManager::sharedManager().newExpansionPacks() +
-               static_cast<int>(DVFeatureManager::instance().undiscoveredFeatures().size());
-    };
-    return hooks;
 }
 
 void BaseAppDelegate::installRoot(ui::Window& window, const ui::Ref<ui::ViewController>& root)

@@ -38,6 +38,7 @@ inline void post(const char* name)
 }
 } // namespace appnote
 
+class AppShell;
 class DVDialogServices;
 class DVToolTipManager;
 class SessionMgr;
@@ -60,6 +61,10 @@ public:
     explicit BaseAppDelegate(SessionMgr& session);
     ~BaseAppDelegate() override;
 
+    // The application shell the screens reach the program through; built with the delegate, handed to the
+    // device root at launch.
+    DVAppShell& shell();
+
     // Launch: the device delegates start the system (the engine, then the common launch), then show their
     // root.
     bool didFinishLaunching(ui::Application&) override { return startSystem(); }
@@ -81,6 +86,10 @@ public:
     bool handleMigrateURL(const std::string& url);
     ui::OrientationMask supportedInterfaceOrientations(ui::Application&, ui::Window*) override;
 
+    // A key command of the window ("Space" starts or stops the song through the toolbar); false when the
+    // program has no use for the key.
+    bool keyCommand(const std::string& name);
+
     // Transport and lock hooks: the device delegates forward them to their root controllers.
     virtual void lockUI(bool) {}
     // The transport ones go through the root's top toolbar, which keeps its buttons in step (straight to
@@ -91,6 +100,10 @@ public:
     virtual void refreshProjectTitle() {}
     virtual void interAppAudioConnected() {}
     virtual void interAppAudioDisconnected() {}
+    // The sound-pack store: the phone slides it over its root; `finished` (may be empty) runs once it is
+    // in. The tablet's store is a page of its menu.
+    virtual void loadAppStore(std::function<void()> finished);
+    virtual void closeAppStore();
 
     // What the dispatcher asks of the root screens after whole-project operations; the device delegates
     // pass it on to their roots.
@@ -114,6 +127,8 @@ public:
     void routingStateChanged();
     void connectionsChanged();
     void routingPlayToggle();
+    // The routing host's play button: starts or stops the song through the toolbar.
+    void routingPlayTrigger();
     bool engineShouldStopNow() const;
 
     bool has3DTouch() const;
@@ -197,8 +212,6 @@ protected:
     SessionMgr& session() { return m_session; }
     // The device's root controller, once launched.
     virtual DVRootBase* deviceRoot() const { return nullptr; }
-    // What the device roots need of this delegate.
-    DVRootHooks rootHooks();
     // The device delegates' launch after their root exists: it fills the window and becomes its root, the
     // music-library import cache is emptied, hints show inside the root's view.
     void installRoot(ui::Window& window, const ui::Ref<ui::ViewController>& root);
@@ -221,6 +234,9 @@ protected:
     virtual void closeApplication();
 
 private:
+    // The shell serves the screens from the delegate's own parts.
+    friend class AppShell;
+
     void refreshProjectBrowser();
     void correctProjectExtensions();
     void endBackgroundSave();
@@ -240,4 +256,5 @@ private:
     std::function<double()> m_freeMemory;
     ui::BackgroundTaskId m_saveInBGTask = ui::kInvalidBackgroundTask;
     bool m_appIsActive = false;
+    std::unique_ptr<AppShell> m_shell;
 };

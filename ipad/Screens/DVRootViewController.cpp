@@ -43,10 +43,9 @@ ui::AnimationOptions slide(bool animated)
 
 } // namespace
 
-DVRootViewController::DVRootViewController(SessionMgr& session, DVRootHooks hooks,
-                                           ui::Ref<ui::ViewController> content,
-                                           std::function<std::string()> projectName)
-    : DVRootBase(session, std::move(hooks), std::move(content)), m_projectName(std::move(projectName))
+DVRootViewController::DVRootViewController(SessionMgr& session, DVAppShell& shell,
+                                           ui::Ref<ui::ViewController> content)
+    : DVRootBase(session, shell, std::move(content))
 {
     registerTabletScreenLayouts();
 }
@@ -73,18 +72,7 @@ void DVRootViewController::viewDidLoad()
     // Opening the note-repeat settings later must not wait for their option images.
     DVArpSettingsViewController::precacheImages();
 
-    DVTopToolbarHooks toolbarHooks;
-    toolbarHooks.requestRecordPermission = hooks().requestRecordPermission;
-    toolbarHooks.routingPlayToggle = hooks().routingPlayToggle;
-    toolbarHooks.peakVoiceCount = hooks().peakVoiceCount;
-    toolbarHooks.projectName = m_projectName;
-    toolbarHooks.processRecording = [this](bool recording) {
-        if (m_performance) m_performance->processRecording(recording);
-    };
-    toolbarHooks.refreshLeftToolPanel = [this] {
-        if (m_performance) m_performance->leftPanel().refresh();
-    };
-    m_toolbar = ui::make<DVTopToolbarViewController>(session(), std::move(toolbarHooks));
+    m_toolbar = ui::make<DVTopToolbarViewController>(session(), shell());
     m_toolbar->delegate = this;
     m_toolbar->view().setFrame({0, 0, b.width(), DVTopToolbarViewController::kHeight});
     m_toolbar->view().setAutoresizingMask(ui::kFlexibleWidth);
@@ -92,7 +80,8 @@ void DVRootViewController::viewDidLoad()
     const double t = m_toolbar->view().frame().height();
 
     m_leftPanel = ui::make<DVLeftControlPanelViewController>(
-        session(), [this] { return m_screen; }, hooks().isSomeDialogVisible, hooks().newThingsCount);
+        session(), [this] { return m_screen; }, [this] { return shell().isSomeDialogVisible(); },
+        [this] { return shell().newThingsCount(); });
     m_leftPanel->delegate = this;
     m_leftPanel->view().setFrame({0, t, DVLeftControlPanelViewController::kWidth, b.height() - t});
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleHeight);
@@ -127,7 +116,7 @@ void DVRootViewController::viewDidLoad()
     m_scroll->addSubview(m_mixer->viewRef());
     m_scroll->addSubview(m_performance->viewRef());
     m_screen = DVScreenPerformance;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+    shell().setCurrentScreen(m_screen);
 
     root.addSubview(m_leftPanel->viewRef());
     root.addSubview(m_toolbar->viewRef());
@@ -171,7 +160,7 @@ void DVRootViewController::viewDidLoad()
             updateProgressBar();
         },
         this);
-    if (hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady()) showDBInitView();
+    if (!shell().isContentDatabaseReady()) showDBInitView();
     m_menuHasBeenLoaded = false;
 }
 
@@ -229,7 +218,7 @@ void DVRootViewController::moveToScreen(DVScreen s)
         break;
     }
     m_screen = s;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(s);
+    shell().setCurrentScreen(s);
     // The panel reads the stored screen.
     m_leftPanel->screenChanged(s);
 }
@@ -398,7 +387,7 @@ void DVRootViewController::showDBInitView()
     m_dbInitViewStartTime = now();
     view().bringSubviewToFront(*m_splash);
     m_progress->setProgress(0, false);
-    m_dbInitCurrProgress = (hooks().isContentDatabaseReady && hooks().isContentDatabaseReady()) ? 1 : 0;
+    m_dbInitCurrProgress = shell().isContentDatabaseReady() ? 1 : 0;
     if (m_dbInitUpdateTimer == foundation::kInvalidTimerId)
         m_dbInitUpdateTimer = loop.scheduleTimer(kSplashTick, true, [this] { updateProgressBar(); });
 }
@@ -417,7 +406,7 @@ void DVRootViewController::contentDatabaseInitComplete()
     m_initCompleteObserver = foundation::kInvalidObserverToken;
     // The shared part loads the working copy on the same notification when it waited for it; a rebuild
     // started later loads it here.
-    if (!recentProjectLoaded() && hooks().loadRecentProject) hooks().loadRecentProject();
+    if (!recentProjectLoaded()) shell().loadRecentProject();
     const double elapsed = now() - m_dbInitViewStartTime;
     if (elapsed > kSplashMinimumSeconds) {
         hideDBInitView();
@@ -473,14 +462,65 @@ void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()
 
 // --- Delegates ------------------------------------------------------------------------------------------
 
-void DVRootViewController::didStartPlaying() {}
+void DVRootViewController::startPlaying()
+{
+    if (m_toolbar && m_toolbar->isViewLoaded())
+        m_toolbar->startPlaying();
+    else
+        DVRootBase::startPlaying();
+}
+
+void DVRootViewController::stopPlaying()
+{
+    if (m_toolbar && m_toolbar->isViewLoaded())
+        m_toolbar->stopPlaying();
+    else
+        DVRootBase::stopPlaying();
+}
+
+void DVRootViewController::stopRecording()
+{
+    if (m_toolbar && m_toolbar->isViewLoaded())
+        m_toolbar->stopRecording();
+    else
+        DVRootBase::stopRecording();
+}
+
+DVBaseInputViewController* DVRootViewController::groupPadsPage()
+{
+    if (!m_performance) return nullptr;
+    const auto& pages = m_performance->rightPanel().inputViews();
+    const auto group = static_cast<std::size_t>(session().GetSelectedGroup());
+    if (group >= pages.size() || session().GetGroupMode(session().GetSelectedGroup()) != eGroupDataModePads)
+        return nullptr;
+    return pages[group].get();
+}
+
+void DVRootViewController::didStartPlaying()
+{
+    m_performance->rightPanel().groupButtonsPanelView().start();
+}
 
 void DVRootViewController::didStopPlaying()
 {
+    m_performance->rightPanel().groupButtonsPanelView().stop();
     m_mixer->rightPanel().stopPlaying();
 }
 
-void DVRootViewController::didStartRecording() {}
+void DVRootViewController::didStartRecording()
+{
+    m_performance->rightPanel().groupButtonsPanelView().start();
+}
+
+void DVRootViewController::processRecording(bool recording)
+{
+    m_performance->processRecording(recording);
+}
+
+void DVRootViewController::refreshLeftToolPanel()
+{
+    m_performance->leftPanel().refresh();
+}
 
 void DVRootViewController::mainMenuDidPress()
 {

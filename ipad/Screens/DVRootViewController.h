@@ -41,9 +41,7 @@ public:
     static constexpr double kSplashMinimumSeconds = 3.5;
     static constexpr double kSplashTick = 0.05;
 
-    // `projectName` answers the open project's name ("" for a project never saved).
-    DVRootViewController(SessionMgr& session, DVRootHooks hooks, ui::Ref<ui::ViewController> content,
-                         std::function<std::string()> projectName);
+    DVRootViewController(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content);
     ~DVRootViewController() override;
 
     void viewDidLoad() override;
@@ -99,10 +97,19 @@ public:
     // The group buttons' place: the performance right panel, lent to the mixer while it is shown.
     ui::View& groupButtonsPanel() const { return *m_groupButtons; }
 
-    // DVTopToolbarDelegate
+    // The application delegate's transport goes through the top toolbar, so its buttons follow.
+    void startPlaying() override;
+    void stopPlaying() override;
+    void stopRecording() override;
+    // The selected group's pads page on the performance screen, in pads mode.
+    DVBaseInputViewController* groupPadsPage() override;
+
+    // DVTopToolbarDelegate: the group buttons flash with the transport.
     void didStartPlaying() override;
     void didStopPlaying() override;
     void didStartRecording() override;
+    void processRecording(bool recording) override;
+    void refreshLeftToolPanel() override;
 
     // DVLeftControlPanelDelegate
     void mainMenuDidPress() override;
@@ -121,7 +128,6 @@ private:
     void hideDBInitView();
     void layoutScreens();
 
-    std::function<std::string()> m_projectName;
     DVScreen m_screen = DVScreenPerformance;
     ui::Ref<DVTopToolbarViewController> m_toolbar;
     ui::Ref<DVLeftControlPanelViewController> m_leftPanel;

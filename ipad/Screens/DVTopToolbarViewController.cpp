@@ -3,6 +3,7 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/MetronomeInfo.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -15,6 +16,20 @@
 #include <cstdio>
 
 namespace {
+
+// Marks the toolbar's own transport operations while they run.
+class DrivingScope
+{
+public:
+    explicit DrivingScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~DrivingScope() { m_flag = m_was; }
+    DrivingScope(const DrivingScope&) = delete;
+    DrivingScope& operator=(const DrivingScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
 
 constexpr double kButtonSize = 48;
 constexpr double kProjectBoxWidth = 378;
@@ -40,8 +55,8 @@ bool isActive(const ui::View& button)
 
 } // namespace
 
-DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVTopToolbarHooks hooks)
-    : m_session(session), m_hooks(std::move(hooks))
+DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell)
+    : m_session(session), m_shell(shell)
 {}
 
 DVTopToolbarViewController::~DVTopToolbarViewController()
@@ -86,6 +101,15 @@ void DVTopToolbarViewController::viewDidLoad()
     m_projectName->setTextColor(ui::Color::white());
     m_projectName->setText(kUntitled);
     m_projectWindow->addSubview(m_projectName);
+    // The name opens the save dialog; the button lies over the label, under the metronome and the tempo.
+    m_projectNameButton = ui::make<ui::Button>(m_projectName->frame());
+    m_projectNameButton->accessibilityLabel = "Project Name";
+    m_projectNameButton->addTarget(
+        [this](ui::Control& c, const ui::Event*) {
+            if (isActive(c)) clickProjectName();
+        },
+        ui::kTouchUpInside);
+    m_projectWindow->addSubview(m_projectNameButton);
     m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
     m_tempo->addTarget(
         [this](ui::Control& c, const ui::Event*) {
@@ -134,7 +158,14 @@ void DVTopToolbarViewController::viewDidLoad()
         this);
     center.addObserver(
         sessionnote::kBPMChanged, [this](const foundation::Notification&) { refreshBPMLabel(); }, this);
-    setMetronomeImage(false);
+    for (const char* name : {sessionnote::kSequencerDidStartPlaying, sessionnote::kSequencerDidStopPlaying,
+                             sessionnote::kSequencerDidStartRecording})
+        center.addObserver(
+            name, [this](const foundation::Notification&) { followSession(); }, this);
+    const MetronomeInfo& metronome = ProjectInfo::get().getMetronome();
+    setMetronomeImage(metronome.isMetronomeOn());
+    setMetronomeEnabled(metronome.isMetronomeEnabled());
+    followSession();
     refresh();
 }
 
@@ -153,7 +184,21 @@ bool DVTopToolbarViewController::currentGroupIsAudioInput() const
 
 void DVTopToolbarViewController::routingPlayToggle()
 {
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
+}
+
+void DVTopToolbarViewController::followSession()
+{
+    if (m_driving || !m_play) return;
+    const bool playing = m_session.IsPlaying();
+    const bool shown = m_play->isSelected();
+    m_play->setSelected(playing);
+    m_record->setSelected(m_session.IsRecording());
+    if (delegate == nullptr || playing == shown) return;
+    if (playing)
+        delegate->didStartPlaying();
+    else
+        delegate->didStopPlaying();
 }
 
 void DVTopToolbarViewController::clickPlay()
@@ -166,6 +211,8 @@ void DVTopToolbarViewController::clickPlay()
 
 void DVTopToolbarViewController::clickRecord()
 {
+    // An audio-input take cannot run on a Bluetooth headset's microphone; the check tells the user.
+    if (currentGroupIsAudioInput() && !m_shell.assertBTRecordAvailability()) return;
     if (m_session.IsRecording())
         stopRecording();
     else
@@ -174,11 +221,28 @@ void DVTopToolbarViewController::clickRecord()
 
 void DVTopToolbarViewController::clickMetronome()
 {
-    m_session.SetMetronomeOn(!m_metronomeOn);
+    // The engine's switch, not the button's last picture: the click may have been switched elsewhere.
+    m_session.SetMetronomeOn(!ProjectInfo::get().getMetronome().isMetronomeOn());
 }
+
+void DVTopToolbarViewController::clickProjectName()
+{
+    stopPlaying();
+    auto dialog = std::make_shared<DVSaveProjectDialog>();
+    dialog->setDelegate(this);
+    dialog->show();
+}
+
+void DVTopToolbarViewController::saveProjectDidSave()
+{
+    refresh();
+}
+
+void DVTopToolbarViewController::saveProjectDidCancel() {}
 
 void DVTopToolbarViewController::startPlaying()
 {
+    const DrivingScope driving(m_driving);
     m_session.StartPlaying();
     m_play->setSelected(true);
     if (delegate) delegate->didStartPlaying();
@@ -187,6 +251,7 @@ void DVTopToolbarViewController::startPlaying()
 
 void DVTopToolbarViewController::stopPlaying()
 {
+    const DrivingScope driving(m_driving);
     const bool wasRecording = m_session.IsRecording();
     m_session.StopPlaying();
     if (wasRecording) m_record->setSelected(false);
@@ -197,12 +262,12 @@ void DVTopToolbarViewController::stopPlaying()
 
 void DVTopToolbarViewController::startRecordingWithPermissionCheck()
 {
-    if (!currentGroupIsAudioInput() || !m_hooks.requestRecordPermission) {
+    if (!currentGroupIsAudioInput()) {
         startRecording();
         return;
     }
-    m_hooks.requestRecordPermission([this](bool granted) {
-        if (granted) startRecording();
+    m_shell.requestRecordPermission([this, alive = std::weak_ptr<bool>(m_alive)](bool granted) {
+        if (granted && !alive.expired()) startRecording();
     });
 }
 
@@ -210,33 +275,34 @@ void DVTopToolbarViewController::startRecording()
 {
     DVPatternEditState::shared().setMuteMode(false);
     DVPatternEditState::shared().setEraseMode(false);
-    if (m_hooks.refreshLeftToolPanel) m_hooks.refreshLeftToolPanel();
+    if (delegate) delegate->refreshLeftToolPanel();
+    const DrivingScope driving(m_driving);
     m_session.StartRecording();
     m_play->setSelected(true);
     if (delegate) {
         delegate->didStartRecording();
-        // An audio-input take has no pattern to play along: the group buttons stop their light.
-        if (currentGroupIsAudioInput()) {
-            delegate->didStopPlaying();
-            delegate->didStartPlaying();
-        }
+        // An audio-input take has no pattern to play along: the group buttons start over without it.
+        if (currentGroupIsAudioInput()) delegate->didStopPlaying();
+        delegate->didStartPlaying();
+        delegate->processRecording(true);
     }
-    if (m_hooks.processRecording) m_hooks.processRecording(true);
     m_record->setSelected(true);
     routingPlayToggle();
 }
 
 void DVTopToolbarViewController::stopRecording()
 {
+    const DrivingScope driving(m_driving);
     m_session.StopRecording(false);
     m_play->setSelected(m_session.IsPlaying());
-    if (m_hooks.processRecording) m_hooks.processRecording(false);
+    if (delegate) delegate->processRecording(false);
     m_record->setSelected(false);
     routingPlayToggle();
 }
 
 void DVTopToolbarViewController::stopRecordingForMoveToMenu()
 {
+    const DrivingScope driving(m_driving);
     m_record->setSelected(false);
     if (m_session.IsRecording()) m_session.StopRecording(false);
     routingPlayToggle();
@@ -285,7 +351,7 @@ void DVTopToolbarViewController::refreshBPMLabel()
 
 void DVTopToolbarViewController::refresh()
 {
-    const std::string name = m_hooks.projectName ? m_hooks.projectName() : std::string();
+    const std::string name = m_shell.projectName();
     setProjectTitle(name.empty() ? kUntitled : name);
     refreshBPMLabel();
 }
@@ -298,7 +364,7 @@ void DVTopToolbarViewController::setProjectTitle(const std::string& title)
 void DVTopToolbarViewController::updateVoiceStats()
 {
     char text[32];
-    std::snprintf(text, sizeof text, kVoicesFormat, m_hooks.peakVoiceCount ? m_hooks.peakVoiceCount() : 0);
+    std::snprintf(text, sizeof text, kVoicesFormat, m_shell.peakVoiceCount());
     m_voices->setText(text);
 }
 

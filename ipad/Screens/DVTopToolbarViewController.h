@@ -3,7 +3,9 @@
 // opens the tempo panel, the project name box and the voice count. Every start and stop of playback and
 // recording on the tablet goes through here, so the buttons always mirror the session; each change ends
 // by telling the routing hosts. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
+#include "Common/Views/Projects/DVSaveProjectDialog.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -23,25 +25,15 @@ public:
     virtual void didStartPlaying() = 0;
     virtual void didStopPlaying() = 0;
     virtual void didStartRecording() = 0;
+    // A recording starts (true) or ended (false): the performance screen's count-in display.
+    virtual void processRecording(bool) {}
+    // The pattern-edit modes were switched off for a recording: the left tool panel shows it.
+    virtual void refreshLeftToolPanel() {}
 };
 
-// What the toolbar needs from above it.
-struct DVTopToolbarHooks
-{
-    // The microphone question; the answer may come later.
-    std::function<void(std::function<void(bool granted)>)> requestRecordPermission;
-    std::function<void()> routingPlayToggle;
-    // The peak number of voices since the previous read (reading resets it).
-    std::function<int()> peakVoiceCount;
-    // The open project's name ("" for a project never saved).
-    std::function<std::string()> projectName;
-    // Tells the performance screen a recording starts (true) or ended (false): the count-in display.
-    std::function<void(bool recording)> processRecording;
-    // Refreshes the left tool panel after the pattern-edit modes were switched off.
-    std::function<void()> refreshLeftToolPanel;
-};
-
-class DVTopToolbarViewController : public ui::ViewController, public DVTempoDelegate
+class DVTopToolbarViewController : public ui::ViewController,
+                                   public DVTempoDelegate,
+                                   public DVSaveProjectDelegate
 {
 public:
     static constexpr double kHeight = 64;
@@ -51,7 +43,8 @@ public:
     static constexpr const char* kUntitled = "Untitled";
     static constexpr const char* kVoicesFormat = "%d voices";
 
-    DVTopToolbarViewController(SessionMgr& session, DVTopToolbarHooks hooks);
+    // `shell` is the application around the toolbar (not owned; it outlives the toolbar).
+    DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell);
     ~DVTopToolbarViewController() override;
 
     DVTopToolbarDelegate* delegate = nullptr;
@@ -68,6 +61,10 @@ public:
     void updateVoiceStats();
     void clickTempo();
     void tempoShouldClose() override;
+    // The project box: stops the song and asks for a name to save the project under.
+    void clickProjectName();
+    void saveProjectDidSave() override;
+    void saveProjectDidCancel() override;
     void setMetronomeEnabled(bool enabled);
     void setMetronomeImage(bool on);
 
@@ -76,6 +73,8 @@ public:
     ui::Button* metronomeButton() const { return m_metronome.get(); }
     ui::Button* tempoButton() const { return m_tempo.get(); }
     ui::View* projectWindow() const { return m_projectWindow.get(); }
+    ui::Button* projectNameButton() const { return m_projectNameButton.get(); }
+    DVAppShell& shell() const { return m_shell; }
     const ui::Label& projectName() const { return *m_projectName; }
     const ui::OutlinedLabel& tempoLabel() const { return *m_tempoLabel; }
     const ui::Label& voiceNumLabel() const { return *m_voices; }
@@ -93,16 +92,21 @@ private:
     void refreshBPMLabel();
     bool currentGroupIsAudioInput() const;
     void routingPlayToggle();
+    // Play and Rec show what the session does, whoever started or stopped it; a change the toolbar did not
+    // make itself reaches the delegate too.
+    void followSession();
 
     SessionMgr& m_session;
-    DVTopToolbarHooks m_hooks;
-    ui::Ref<ui::Button> m_play, m_record, m_metronome, m_tempo;
+    DVAppShell& m_shell;
+    ui::Ref<ui::Button> m_play, m_record, m_metronome, m_tempo, m_projectNameButton;
     ui::Ref<ui::View> m_projectWindow;
     ui::Ref<ui::Label> m_projectName, m_voices;
     ui::Ref<ui::OutlinedLabel> m_tempoLabel;
     ui::Ref<DVTempoViewController> m_tempoView;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
     bool m_metronomeOn = false;
+    // Set while one of the toolbar's own transport operations runs: they set the buttons themselves.
+    bool m_driving = false;
     // The tasks handed to the main loop check it: the toolbar may be gone when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
@@ -8,6 +9,7 @@
 #include "Common/Services/SoundPacks/StoreKitInterface.h"
 #include "Common/Views/Controls/DVNotificonView.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
+#include "Common/Views/Timeline/DVBeatPulsingButtonHelper.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 
@@ -19,11 +21,24 @@ namespace {
 constexpr double kBPMButtonWidthShare = 0.24;
 constexpr double kBadgeSize = 14;
 
+// Marks the toolbar's own transport operations while they run.
+class DrivingScope
+{
+public:
+    explicit DrivingScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~DrivingScope() { m_flag = m_was; }
+    DrivingScope(const DrivingScope&) = delete;
+    DrivingScope& operator=(const DrivingScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
 } // namespace
 
-DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(SessionMgr& session,
-                                                                   DVTopToolbarIPhoneHooks hooks)
-    : m_session(session), m_hooks(std::move(hooks))
+DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell)
+    : m_session(session), m_shell(shell)
 {}
 
 DVTopToolbarIPhoneViewController::~DVTopToolbarIPhoneViewController()
@@ -80,6 +95,10 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
     m_notificon = ui::make<DVNotificonView>(ui::Rect{other - kBadgeSize - 4, 4, kBadgeSize, kBadgeSize});
     m_notificon->setSmallNotificationType(true);
     m_menu->addSubview(m_notificon);
+    // Play and Rec pulse with the beat and the count-in, as on the tablet.
+    m_beatPulsing = std::make_unique<DVBeatPulsingButtonHelper>();
+    m_beatPulsing->setPlayButton(m_play.get());
+    m_beatPulsing->setRecordButton(m_record.get());
 
     // The sequencer posts its stop from the render side's hand-off; act on the next turn, after the poster.
     const auto later = [this](void (DVTopToolbarIPhoneViewController::*method)()) {
@@ -97,6 +116,9 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
     observe(sessionnote::kBPMChanged, [this] { refreshBPMLabel(); });
     observe(kDVNewFeatureDiscoveryChanged, [this] { updateNotificon(); });
     observe(kDVNewContentChanged, [this] { updateNotificon(); });
+    for (const char* name : {sessionnote::kSequencerDidStartPlaying, sessionnote::kSequencerDidStopPlaying,
+                             sessionnote::kSequencerDidStartRecording})
+        observe(name, [this] { followSession(); });
     m_observers.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
         BaseDispatcher::kInterAppTransportChanged,
         [this, alive = std::weak_ptr<char>(m_alive)](const foundation::Notification& n) {
@@ -112,6 +134,21 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
         }));
     updateNotificon();
     refreshBPMLabel();
+    followSession();
+}
+
+void DVTopToolbarIPhoneViewController::followSession()
+{
+    if (m_driving || !m_play) return;
+    const bool playing = m_session.IsPlaying();
+    const bool shown = m_play->isSelected();
+    m_play->setSelected(playing);
+    m_record->setSelected(m_session.IsRecording());
+    if (delegate == nullptr || playing == shown) return;
+    if (playing)
+        delegate->didStartPlaying();
+    else
+        delegate->didStopPlaying();
 }
 
 void DVTopToolbarIPhoneViewController::viewWillAppear(bool)
@@ -178,7 +215,7 @@ void DVTopToolbarIPhoneViewController::clickRec()
 {
     if (!acts(*m_record)) return;
     const bool audioInput = m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder;
-    if (audioInput && m_hooks.assertBTRecordAvailability && !m_hooks.assertBTRecordAvailability()) return;
+    if (audioInput && !m_shell.assertBTRecordAvailability()) return;
     if (m_session.IsRecording())
         stopRecording();
     else
@@ -187,46 +224,51 @@ void DVTopToolbarIPhoneViewController::clickRec()
 
 void DVTopToolbarIPhoneViewController::startPlaying()
 {
+    const DrivingScope driving(m_driving);
     m_session.StartPlaying();
     m_play->setSelected(true);
     if (delegate != nullptr) delegate->didStartPlaying();
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
 }
 
 void DVTopToolbarIPhoneViewController::stopPlaying()
 {
+    const DrivingScope driving(m_driving);
     const bool wasRecording = m_session.IsRecording();
     m_session.StopPlaying();
     if (wasRecording) m_record->setSelected(false);
     m_play->setSelected(false);
     if (delegate != nullptr) delegate->didStopPlaying();
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
 }
 
 void DVTopToolbarIPhoneViewController::stopRecording()
 {
+    const DrivingScope driving(m_driving);
     m_session.StopRecording(false);
     m_play->setSelected(m_session.IsPlaying());
     m_record->setSelected(false);
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
 }
 
 void DVTopToolbarIPhoneViewController::startRecordingWithPermissionCheck()
 {
-    if (m_session.GetGroupMode(m_session.GetSelectedGroup()) != eGroupDataModeRecorder ||
-        !m_hooks.requestRecordPermission) {
+    if (m_session.GetGroupMode(m_session.GetSelectedGroup()) != eGroupDataModeRecorder) {
         startRecording();
         return;
     }
-    m_hooks.requestRecordPermission([this, alive = std::weak_ptr<char>(m_alive)](bool granted) {
+    m_shell.requestRecordPermission([this, alive = std::weak_ptr<char>(m_alive)](bool granted) {
         if (granted && !alive.expired()) startRecording();
     });
 }
 
 void DVTopToolbarIPhoneViewController::startRecording()
 {
-    if (m_hooks.switchOffEditModes) m_hooks.switchOffEditModes();
+    // A recording never runs into erase or mute: both go off first.
+    DVPatternEditState::shared().setMuteMode(false);
+    DVPatternEditState::shared().setEraseMode(false);
     if (delegate != nullptr) delegate->willStartRecording();
+    const DrivingScope driving(m_driving);
     m_session.StartRecording();
     m_play->setSelected(true);
     m_record->setSelected(true);
@@ -234,7 +276,7 @@ void DVTopToolbarIPhoneViewController::startRecording()
     if (m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder && delegate != nullptr)
         delegate->didStopPlaying();
     if (delegate != nullptr) delegate->didStartPlaying();
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
 }
 
 void DVTopToolbarIPhoneViewController::refreshBPMLabel()
@@ -259,5 +301,5 @@ void DVTopToolbarIPhoneViewController::deselectOpenScreenButtons()
 void DVTopToolbarIPhoneViewController::updateNotificon()
 {
     if (!isViewLoaded()) return;
-    m_notificon->setNumberOfItems(m_hooks.newThingsCount ? m_hooks.newThingsCount() : 0);
+    m_notificon->setNumberOfItems(m_shell.newThingsCount());
 }

@@ -4,13 +4,16 @@
 // here, so play and record mirror the transport; each change ends by telling the routing hosts. Panels and
 // screens are opened by the delegate (the root); a selected menu, tempo or mixer button means its panel or
 // screen is open. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
+#include <memory>
 
+class DVBeatPulsingButtonHelper;
 class DVNotificonView;
 class SessionMgr;
 
@@ -31,26 +34,13 @@ public:
     virtual void didStopPlaying() = 0;
 };
 
-// What the toolbar needs from above it.
-struct DVTopToolbarIPhoneHooks
-{
-    // The microphone question; the answer may come later.
-    std::function<void(std::function<void(bool granted)>)> requestRecordPermission;
-    std::function<void()> routingPlayToggle;
-    // The badge: new sound packs plus undiscovered features.
-    std::function<int()> newThingsCount;
-    // False (after its own alert) when an audio-input recording cannot run on the current input.
-    std::function<bool()> assertBTRecordAvailability;
-    // Switches the pattern-edit mute and erase modes off before a recording.
-    std::function<void()> switchOffEditModes;
-};
-
 class DVTopToolbarIPhoneViewController : public ui::ViewController
 {
 public:
     static constexpr double kHeight = 50;
 
-    DVTopToolbarIPhoneViewController(SessionMgr& session, DVTopToolbarIPhoneHooks hooks);
+    // `shell` is the application around the toolbar (not owned; it outlives the toolbar).
+    DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell);
     ~DVTopToolbarIPhoneViewController() override;
 
     DVTopToolbarIPhoneDelegate* delegate = nullptr;
@@ -82,13 +72,21 @@ public:
     ui::Button& mixButton() { return *m_mix; }
     const ui::Label& bpmLabel() const { return *m_bpmLabel; }
     const DVNotificonView& notificon() const { return *m_notificon; }
+    DVAppShell& shell() const { return m_shell; }
+    DVBeatPulsingButtonHelper* beatPulsing() const { return m_beatPulsing.get(); }
 
 private:
     static bool acts(const ui::Button& b);
     void observe(const char* name, std::function<void()> run);
+    // Play and Rec show what the session does, whoever started or stopped it; a change the toolbar did not
+    // make itself reaches the delegate too.
+    void followSession();
 
     SessionMgr& m_session;
-    DVTopToolbarIPhoneHooks m_hooks;
+    DVAppShell& m_shell;
+    std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
+    // Set while one of the toolbar's own transport operations runs: they set the buttons themselves.
+    bool m_driving = false;
     ui::Ref<ui::Button> m_menu;
     ui::Ref<ui::Button> m_bpm;
     ui::Ref<ui::Button> m_play;

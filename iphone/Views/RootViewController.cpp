@@ -68,13 +68,48 @@ void registerPhoneScreenLayouts()
     (void)registered;
 }
 
-RootViewController::RootViewController(SessionMgr& session, DVRootHooks hooks,
+RootViewController::RootViewController(SessionMgr& session, DVAppShell& shell,
                                        ui::Ref<ui::ViewController> content,
                                        std::function<bool()> saveOpenProject, DVPhoneRootHooks phone)
-    : DVRootBase(session, std::move(hooks), std::move(content)), m_phone(std::move(phone)),
+    : DVRootBase(session, shell, std::move(content)), m_phone(std::move(phone)),
       m_saveOpenProject(std::move(saveOpenProject))
 {
     registerPhoneScreenLayouts();
+}
+
+void RootViewController::startPlaying()
+{
+    if (m_topToolbar && m_topToolbar->isViewLoaded())
+        m_topToolbar->startPlaying();
+    else
+        DVRootBase::startPlaying();
+}
+
+void RootViewController::stopPlaying()
+{
+    if (m_topToolbar && m_topToolbar->isViewLoaded())
+        m_topToolbar->stopPlaying();
+    else
+        DVRootBase::stopPlaying();
+}
+
+void RootViewController::stopRecording()
+{
+    if (m_topToolbar && m_topToolbar->isViewLoaded())
+        m_topToolbar->stopRecording();
+    else
+        DVRootBase::stopRecording();
+}
+
+DVBaseInputViewController* RootViewController::groupPadsPage()
+{
+    if (!m_mainViewController) return nullptr;
+    const auto& pages = m_mainViewController->inputViews();
+    const int group = session().GetSelectedGroup();
+    if (group < 0 || static_cast<std::size_t>(group) >= pages.size() ||
+        session().GetGroupMode(group) != eGroupDataModePads)
+        return nullptr;
+    return pages[static_cast<std::size_t>(group)].get();
 }
 
 RootViewController::~RootViewController()
@@ -140,7 +175,7 @@ void RootViewController::viewDidLoad()
     root.addSubview(m_topView);
     root.addSubview(m_bottomView);
     layoutStrips();
-    m_topToolbar = ui::make<DVTopToolbarIPhoneViewController>(session(), m_phone.topToolbar);
+    m_topToolbar = ui::make<DVTopToolbarIPhoneViewController>(session(), shell());
     m_topToolbar->delegate = this;
     addChild(m_topToolbar);
     m_topToolbar->view().setFrame(m_topView->bounds());
@@ -153,7 +188,7 @@ void RootViewController::viewDidLoad()
     m_bottomToolbar->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     m_bottomView->addSubview(m_bottomToolbar->viewRef());
     m_screen = DVScreenPerformance;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+    shell().setCurrentScreen(m_screen);
     auto& center = foundation::NotificationCenter::defaultCenter();
     m_browserReadyObserver = center.addObserver(
         kDVSoundBrowserReadyToDisplay, [this](const foundation::Notification&) { showSoundBrowser(); });
@@ -181,7 +216,7 @@ void RootViewController::viewDidLoad()
             m_dbInitCurrProgress = n.userInfo.get("progress").doubleOr(0);
             updateProgressBar();
         });
-    if (hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady()) showDBInitView();
+    if (!shell().isContentDatabaseReady()) showDBInitView();
     // The content (the controls gallery until the screens exist), the microphone and the working copy.
     DVRootBase::viewDidLoad();
     m_startedFromQuickAction = false;
@@ -236,7 +271,7 @@ void RootViewController::showDBInitView()
     m_splash->setHidden(false);
     view().bringSubviewToFront(*m_splash);
     m_dbInitViewStartTime = foundation::RunLoop::main().now();
-    m_dbInitCurrProgress = hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady() ? 0 : 1;
+    m_dbInitCurrProgress = shell().isContentDatabaseReady() ? 1 : 0;
     m_splashFill = 0;
     updateProgressBar();
     auto& loop = foundation::RunLoop::main();
@@ -546,7 +581,7 @@ void RootViewController::moveToScreen(DVScreen screen, bool animated)
             moveToMixerScreen(animated);
     }
     m_screen = screen;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(screen);
+    shell().setCurrentScreen(screen);
 }
 
 void RootViewController::moveToMixerScreen(bool animated)
@@ -592,7 +627,7 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
                 {m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
         });
     m_screen = DVScreenPerformance;
-    if (hooks().setCurrentScreen) hooks().setCurrentScreen(m_screen);
+    shell().setCurrentScreen(m_screen);
 }
 
 // --- What the toolbars and panels ask -----------------------------------------------------------------
@@ -853,7 +888,7 @@ void RootViewController::unsavedWorkDidSave()
 
 bool RootViewController::deferQuickAction(QuickAction action)
 {
-    const bool rebuilding = hooks().isContentDatabaseReady && !hooks().isContentDatabaseReady();
+    const bool rebuilding = !shell().isContentDatabaseReady();
     if (!rebuilding) return false;
     m_pendingQuickAction = action;
     return true;
@@ -902,7 +937,7 @@ void RootViewController::openSampleRecord()
     m_bottomToolbar->deselectAllButtons();
     m_bottomToolbar->selectSampling();
     // Asked here so the sample screen's first recording does not wait for the question.
-    if (hooks().requestRecordPermission) hooks().requestRecordPermission(nullptr);
+    shell().requestRecordPermission(nullptr);
     m_startedFromQuickAction = true;
 }
 

@@ -59,7 +59,6 @@ struct DVPhoneRootHooks
     std::function<void()> unloadProject;
     // Selects group D in pads mode with the blank kit (the sample quick action).
     std::function<void()> selectSampleRecordGroup;
-    DVTopToolbarIPhoneHooks topToolbar;
     // The shared dispatcher, for the main view's undo, redo and clear; none: the session's own.
     DVDispatcher* dispatcher = nullptr;
     // What the main view reads of the transport (the count-in); empty: the session.
@@ -89,7 +88,7 @@ public:
 
     // `saveOpenProject` stores the open project under its name (the question's Save); false when it could
     // not (no name yet, or the write failed): the question then counts as cancelled.
-    RootViewController(SessionMgr& session, DVRootHooks hooks, ui::Ref<ui::ViewController> content,
+    RootViewController(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content,
                        std::function<bool()> saveOpenProject, DVPhoneRootHooks phone = {});
     ~RootViewController() override;
 
@@ -191,6 +190,13 @@ public:
     void groupChanged(int group);
     DVBottomToolbarIPhoneViewController& bottomToolbar() { return *m_bottomToolbar; }
     DVTopToolbarIPhoneViewController& topToolbar() { return *m_topToolbar; }
+
+    // The application delegate's transport goes through the top toolbar, so its buttons follow.
+    void startPlaying() override;
+    void stopPlaying() override;
+    void stopRecording() override;
+    // The selected group's pads page on the main view, in pads mode.
+    DVBaseInputViewController* groupPadsPage() override;
     MixerView& mixerView() { return *m_mixer; }
     // Whether the last pattern-edit opening slid.
     bool lastPatternEditAnimated() const { return m_lastPatternEditAnimated; }

@@ -64,6 +64,8 @@ public:
     // Called by the owner.
     void start();
     void stop();
+    // Between start and stop: the buttons flash with the song.
+    bool isRunning() const { return timerLoop_ != foundation::kInvalidTimerId; }
     void setButtonWithIndex(std::int64_t index, int type);
     void activateButtonAtIndex(std::int64_t index);
     DVGroupButton* buttonAtIndex(int index) const;

@@ -3,8 +3,8 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 
-DVRootBase::DVRootBase(SessionMgr& session, DVRootHooks hooks, ui::Ref<ui::ViewController> content)
-    : m_session(session), m_hooks(std::move(hooks)), m_content(std::move(content))
+DVRootBase::DVRootBase(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content)
+    : m_session(session), m_shell(shell), m_content(std::move(content))
 {}
 
 DVRootBase::~DVRootBase()
@@ -23,8 +23,8 @@ void DVRootBase::viewDidLoad()
         root.addSubview(m_content->viewRef());
     }
     // Asked early, so the first recording does not wait for the system's question.
-    if (m_hooks.requestRecordPermission) m_hooks.requestRecordPermission(nullptr);
-    if (!m_hooks.isContentDatabaseReady || m_hooks.isContentDatabaseReady()) {
+    m_shell.requestRecordPermission(nullptr);
+    if (m_shell.isContentDatabaseReady()) {
         contentDatabaseReady();
         return;
     }
@@ -39,9 +39,9 @@ void DVRootBase::viewDidLoad()
 
 void DVRootBase::contentDatabaseReady()
 {
-    if (shouldLoadRecentProject() && m_hooks.loadRecentProject) {
+    if (shouldLoadRecentProject()) {
         m_recentProjectLoaded = true;
-        m_hooks.loadRecentProject();
+        m_shell.loadRecentProject();
     }
     contentDatabaseDidBecomeReady();
 }
@@ -49,13 +49,13 @@ void DVRootBase::contentDatabaseReady()
 void DVRootBase::startPlaying()
 {
     m_session.StartPlaying();
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
 }
 
 void DVRootBase::stopPlaying()
 {
     m_session.StopPlaying();
-    if (m_hooks.routingPlayToggle) m_hooks.routingPlayToggle();
+    m_shell.routingPlayToggle();
 }
 
 void DVRootBase::stopRecording()

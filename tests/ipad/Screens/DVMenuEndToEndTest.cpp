@@ -7,6 +7,7 @@
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "ipad/Screens/DVRootViewController.h"
 #include "tests/Common/Views/Projects/ProjectsStage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,9 @@ TEST(DVMenuEndToEnd, TheMenuOpensAFactoryProjectAndThePerformanceScreenReturns)
     stage.saveUserProject("Current", 1);
     DVMenuPagesState::shared().reset();
 
-    DVRootHooks hooks;
-    hooks.isContentDatabaseReady = [] { return true; };
-    auto root = ui::make<DVRootViewController>(*stage.session, std::move(hooks), nullptr,
-                                               [] { return std::string(); });
+    dvtest::TestAppShell shell(*stage.session);
+    auto root = ui::make<DVRootViewController>(*stage.session, shell, nullptr);
+    shell.root = root.get();
     root->view().setFrame(stage.host.window().bounds());
     stage.show(root);
 

@@ -10,6 +10,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Mixer/MixerScreenChecks.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -164,9 +165,9 @@ TEST_F(TabletMixer, OpenTheMixerFromTheRootAndChooseDelayOnFX1)
     test::HeadlessHost h(DeviceProfile::named("ipad"));
     app.win = &h.window();
     Application::shared().setDelegate(&app);
-    DVRootHooks hooks;
-    hooks.isContentDatabaseReady = [] { return true; };
-    auto root = make<DVRootViewController>(*session, std::move(hooks), nullptr, [] { return std::string(); });
+    dvtest::TestAppShell shell(*session);
+    auto root = make<DVRootViewController>(*session, shell, nullptr);
+    shell.root = root.get();
     root->view().setFrame(h.window().bounds());
     h.setRoot(root);
     h.runUntilIdle();

@@ -17,6 +17,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,14 @@ struct TabletPerformance : testing::Test
     test::HeadlessHost host{DeviceProfile::named("ipad")};
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = timelinetest::startSession(defaults, "ipad-performance-e2e", false);
+    dvtest::TestAppShell shell{session};
     Ref<DVRootViewController> root;
 
     TabletPerformance()
     {
         DVTempoViewController::registerLayout();
-        DVRootHooks hooks;
-        hooks.isContentDatabaseReady = [] { return true; };
-        root = make<DVRootViewController>(session, std::move(hooks), nullptr, [] { return std::string(); });
+        root = make<DVRootViewController>(session, shell, nullptr);
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         app.win = &host.window();

@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -44,19 +45,9 @@ protected:
 
     void load()
     {
-        DVRootHooks hooks;
-        hooks.isContentDatabaseReady = [this] { return databaseReady; };
-        hooks.loadRecentProject = [this] { ++recentLoads; };
-        hooks.requestRecordPermission = [this](std::function<void(bool)> done) {
-            ++permissionRequests;
-            if (done) done(true);
-        };
-        hooks.routingPlayToggle = [this] { ++routingToggles; };
-        hooks.setCurrentScreen = [this](DVScreen s) { delegateScreen = s; };
-        hooks.isSomeDialogVisible = [this] { return dialogVisible; };
-        hooks.peakVoiceCount = [this] { return peakVoices; };
-        hooks.newThingsCount = [this] { return newThings; };
-        root = ui::make<DVRootViewController>(session, std::move(hooks), nullptr, [this] { return name; });
+        shell.screen = DVScreenMenu;
+        root = ui::make<DVRootViewController>(session, shell, nullptr);
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();
@@ -74,16 +65,17 @@ protected:
     ui::test::HeadlessHost host;
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = timelinetest::startSession(defaults, "ipad-root", false);
+    dvtest::TestAppShell shell{session};
     ui::Ref<DVRootViewController> root;
-    std::string name;
-    bool databaseReady = true;
-    bool dialogVisible = false;
-    int recentLoads = 0;
-    int permissionRequests = 0;
-    int routingToggles = 0;
-    int peakVoices = 0;
-    int newThings = 0;
-    DVScreen delegateScreen = DVScreenMenu;
+    std::string& name = shell.name;
+    bool& databaseReady = shell.contentReady;
+    bool& dialogVisible = shell.dialogVisible;
+    int& recentLoads = shell.loads;
+    int& permissionRequests = shell.permissionQuestions;
+    int& routingToggles = shell.routingToggles;
+    int& peakVoices = shell.peakVoices;
+    int& newThings = shell.newThings;
+    DVScreen& delegateScreen = shell.screen;
     std::vector<Posted> posted;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ protected:
     DVRootViewControllerTest()
     {
         foundation::markMainThread();
-        root = ui::make<DVRootViewController>(session, DVRootHooks{}, content, [this] { return name; });
+        root = ui::make<DVRootViewController>(session, shell, content);
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();
@@ -32,8 +34,9 @@ protected:
     ui::test::HeadlessHost host;
     SessionMgr& session = createSessionMgr();
     ui::Ref<ui::ViewController> content = ui::make<ui::ViewController>();
+    dvtest::TestAppShell shell{session};
     ui::Ref<DVRootViewController> root;
-    std::string name;
+    std::string& name = shell.name;
 };
 
 } // namespace

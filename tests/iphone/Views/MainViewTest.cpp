@@ -38,6 +38,7 @@
 #include "platform/ui/ScrollView.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +63,13 @@ struct Phone
 {
     explicit Phone(const char* device) : host(ui::DeviceProfile::named(device))
     {
-        DVRootHooks hooks;
-        hooks.isContentDatabaseReady = [] { return true; };
-        hooks.requestRecordPermission = [](std::function<void(bool)> answer) {
-            if (answer) answer(true);
-        };
         DVPhoneRootHooks phone;
         phone.clock.isCountIn = [this] { return countIn; };
         phone.clock.musicTime = [this] { return musicTime; };
         phone.clock.isLinkConnected = [this] { return linkPeers; };
         root = ui::make<RootViewController>(
-            session, hooks, nullptr, [] { return true; }, phone);
+            session, shell, nullptr, [] { return true; }, phone);
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         app.win = &host.window();
@@ -118,6 +115,7 @@ struct Phone
     PhoneApp app;
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = timelinetest::startSession(defaults, "iphone-main-view", false);
+    dvtest::TestAppShell shell{session};
     ui::Ref<RootViewController> root;
     DVDimmingOverlay overlay{[this] { return &root->rootView(); }};
     std::unique_ptr<DVDialogManager> manager;

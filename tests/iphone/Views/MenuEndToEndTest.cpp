@@ -8,6 +8,7 @@
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/Application.h"
 #include "tests/Common/Views/Projects/ProjectsStage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,9 @@ TEST(MenuEndToEnd, TheMenuOpensAFactoryProjectAndClosesOverThePerformanceScreen)
     stage.saveUserProject("Current", 1);
     DVMenuPagesState::shared().reset();
 
-    DVRootHooks hooks;
-    hooks.isContentDatabaseReady = [] { return true; };
-    auto root = ui::make<RootViewController>(*stage.session, std::move(hooks), nullptr, [] { return false; });
+    dvtest::TestAppShell shell(*stage.session);
+    auto root = ui::make<RootViewController>(*stage.session, shell, nullptr, [] { return false; });
+    shell.root = root.get();
     root->view().setFrame(stage.host.window().bounds());
     stage.show(root);
     App app;

@@ -10,6 +10,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Mixer/MixerScreenChecks.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -203,9 +204,9 @@ TEST_F(PhoneMixer, FixturePage)
 TEST_F(PhoneMixer, OpenTheMixerFromTheRootAndChooseDelayOnFX1)
 {
     test::HeadlessHost h(DeviceProfile::named("iphone6"));
-    DVRootHooks hooks;
-    hooks.isContentDatabaseReady = [] { return true; };
-    auto root = make<RootViewController>(*session, std::move(hooks), nullptr, [] { return true; });
+    dvtest::TestAppShell shell(*session);
+    auto root = make<RootViewController>(*session, shell, nullptr, [] { return true; });
+    shell.root = root.get();
     root->view().setFrame(h.window().bounds());
     h.setRoot(root);
     app.root = &root->rootView();

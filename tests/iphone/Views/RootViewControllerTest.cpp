@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/ScrollView.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,7 @@ protected:
     explicit RootViewControllerTest(const char* device = "iphone6") : host(ui::DeviceProfile::named(device))
     {
         foundation::markMainThread();
-        DVRootHooks hooks;
-        hooks.requestRecordPermission = [this](std::function<void(bool)>) { ++permissionQuestions; };
-        hooks.isContentDatabaseReady = [this] { return contentReady; };
-        hooks.loadRecentProject = [this] { ++loads; };
+        contentReady = false;
         DVPhoneRootHooks phone;
         phone.releaseHeldNotes = [this] { ++releases; };
         phone.isPatternEditOpen = [this] { return patternEditOpen; };
@@ -59,13 +57,9 @@ protected:
         };
         phone.hasUnsavedWork = [this] { return unsavedWork; };
         phone.unloadProject = [this] { ++unloads; };
-        phone.topToolbar.newThingsCount = [this] { return newThings; };
-        phone.topToolbar.routingPlayToggle = [this] { ++routingToggles; };
-        phone.topToolbar.requestRecordPermission = [this](std::function<void(bool)> answer) {
-            if (answer) answer(microphoneGranted);
-        };
         root = ui::make<RootViewController>(
-            session, hooks, nullptr, [this] { return saveWorks; }, phone);
+            session, shell, nullptr, [this] { return saveWorks; }, phone);
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         app.root = root.get();
@@ -92,13 +86,14 @@ protected:
     ui::test::HeadlessHost host;
     PhoneApp app;
     SessionMgr& session = createSessionMgr();
+    dvtest::TestAppShell shell{session};
     ui::Ref<RootViewController> root;
     DVDimmingOverlay overlay{[this] { return &root->rootView(); }};
     std::unique_ptr<DVDialogManager> manager;
     std::unique_ptr<DVDialogServices> services;
-    int permissionQuestions = 0;
-    int loads = 0;
-    bool contentReady = false;
+    int& permissionQuestions = shell.permissionQuestions;
+    int& loads = shell.loads;
+    bool& contentReady = shell.contentReady;
     bool saveWorks = true;
     int releases = 0;
     bool patternEditOpen = false;
@@ -112,9 +107,9 @@ protected:
         foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
         host.advance(RootViewController::kSplashMinimum + 0.1);
     }
-    bool microphoneGranted = true;
-    int newThings = 0;
-    int routingToggles = 0;
+    bool& microphoneGranted = shell.permissionGranted;
+    int& newThings = shell.newThings;
+    int& routingToggles = shell.routingToggles;
 };
 
 void open(RootViewController& root, DVPhonePanel p)
@@ -366,14 +361,12 @@ TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyA
         unsavedWork = c.unsaved;
         loads = unloads = 0;
         host.setRoot(nullptr);
-        DVRootHooks hooks;
-        hooks.isContentDatabaseReady = [this] { return contentReady; };
-        hooks.loadRecentProject = [this] { ++loads; };
         DVPhoneRootHooks phone;
         phone.hasUnsavedWork = [this] { return unsavedWork; };
         phone.unloadProject = [this] { ++unloads; };
         root = ui::make<RootViewController>(
-            session, hooks, nullptr, [] { return true; }, phone);
+            session, shell, nullptr, [] { return true; }, phone);
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();

@@ -6,30 +6,11 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Probe
-{
-    int permissionQuestions = 0;
-    bool questionHadHandler = false;
-    int loads = 0;
-    bool ready = false;
-
-    DVRootHooks hooks()
-    {
-        DVRootHooks h;
-        h.requestRecordPermission = [this](std::function<void(bool)> done) {
-            ++permissionQuestions;
-            questionHadHandler = static_cast<bool>(done);
-        };
-        h.isContentDatabaseReady = [this] { return ready; };
-        h.loadRecentProject = [this] { ++loads; };
-        return h;
-    }
-};
 
 class DVRootBaseTest : public testing::Test
 {
@@ -39,7 +20,7 @@ protected:
 
     ui::test::HeadlessHost host;
     SessionMgr& session = createSessionMgr();
-    Probe probe;
+    dvtest::TestAppShell probe{session};
 };
 
 } // namespace
@@ -47,14 +28,14 @@ protected:
 TEST_F(DVRootBaseTest, ContentFillsTheRootAndTheMicrophoneIsAskedOnce)
 {
     const auto content = ui::make<ui::ViewController>();
-    const auto root = ui::make<DVRootBase>(session, probe.hooks(), content);
+    const auto root = ui::make<DVRootBase>(session, probe, content);
     root->view().setFrame(host.window().bounds());
     host.setRoot(root);
     host.runUntilIdle();
     EXPECT_EQ(content->view().superview(), &root->view());
     EXPECT_EQ(content->view().frame(), root->view().bounds());
     EXPECT_EQ(probe.permissionQuestions, 1);
-    EXPECT_FALSE(probe.questionHadHandler);
+    EXPECT_FALSE(probe.lastQuestionHadHandler);
 }
 
 TEST_F(DVRootBaseTest, WorkingCopyLoadsOnceWhenTheContentDatabaseIsReady)
@@ -68,20 +49,21 @@ TEST_F(DVRootBaseTest, WorkingCopyLoadsOnceWhenTheContentDatabaseIsReady)
     for (const Case c :
          {Case{true, 0, 1}, Case{true, 1, 1}, Case{false, 0, 0}, Case{false, 1, 1}, Case{false, 2, 1}}) {
         SCOPED_TRACE(testing::Message() << "ready " << c.readyAtLoad << ", rebuild ends " << c.rebuildEnds);
-        Probe p;
-        p.ready = c.readyAtLoad;
-        const auto root = ui::make<DVRootBase>(session, p.hooks(), nullptr);
+        dvtest::TestAppShell p{session};
+        p.contentReady = c.readyAtLoad;
+        const auto root = ui::make<DVRootBase>(session, p, nullptr);
         root->view();
         for (int i = 0; i < c.rebuildEnds; ++i) {
-            p.ready = true;
+            p.contentReady = true;
             foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
         }
         EXPECT_EQ(p.loads, c.loadsExpected);
         EXPECT_EQ(root->recentProjectLoaded(), c.loadsExpected == 1);
     }
     // A root that went away before the rebuild ended is not called.
-    Probe gone;
-    ui::make<DVRootBase>(session, gone.hooks(), nullptr)->view();
+    dvtest::TestAppShell gone{session};
+    gone.contentReady = false;
+    ui::make<DVRootBase>(session, gone, nullptr)->view();
     foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
     EXPECT_EQ(gone.loads, 0);
 }

@@ -1,4 +1,4 @@
-#include "app/SessionColorSource.h"
+#include "Common/Main/SessionColorSource.h"
 
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"

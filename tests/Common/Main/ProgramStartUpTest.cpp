@@ -1,0 +1,157 @@
+// The program started as the window starts it, on the tablet and a phone: every service of the application
+// shell the screens reach is the program's own, the roots and toolbars hold that one shell, the delegates
+// the screens report to are set, and the artwork reads the song's colours. Then the transport: whatever
+// starts or stops the song (the Space key, the toolbar, the routing host's trigger, losing the focus while
+// recording, the session itself at the end of a song or a project load), Play and Rec show it, and on the
+// tablet the group buttons flash with it.
+#include "tests/Common/Main/ProgramStartUp.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Consts/DVColorConsts.h"
+#include "Common/Core/Dispatcher/DVDispatcherIPad.h"
+#include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
+#include "Common/Main/AppShell.h"
+#include "Common/Views/Artwork/DVDrawing.h"
+#include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dvtest::ProgramStartUp;
+
+// Play and Rec as the device's top toolbar shows them.
+struct Shown
+{
+    bool play;
+    bool rec;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s)
+{
+    return os << "{play " << s.play << ", rec " << s.rec << "}";
+}
+
+Shown shown(ProgramStartUp& p)
+{
+    if (AppDelegatePad* pad = p.pad()) {
+        DVTopToolbarViewController& t = pad->rootViewController()->topToolbarView();
+        return {t.playButton()->isSelected(), t.recordButton()->isSelected()};
+    }
+    DVTopToolbarIPhoneViewController& t = p.phone()->rootViewController()->topToolbar();
+    return {t.playButton().isSelected(), t.recordButton().isSelected()};
+}
+
+void expectColoursFollowTheSong(ProgramStartUp& p)
+{
+    for (int group = 0; group < 4; ++group) {
+        const int index = (group * 3 + 2) % 12;
+        p.session.SetGroupColor(group, index, false);
+        EXPECT_EQ(DVDrawing::getGroupColor(group), DVColorConsts::getColor(index)) << "group " << group;
+    }
+    p.session.SetSelectedGroup(2);
+    EXPECT_EQ(DVDrawing::getCurrentGroupColor(), DVColorConsts::getColor(8));
+}
+
+// Each way of starting and stopping in turn: what the session does and what the toolbar shows agree after
+// every step, and on the tablet the group buttons flash while the song plays.
+void expectTheToolbarFollowsTheTransport(ProgramStartUp& p)
+{
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    DVGroupButtonsPanelViewController* buttons =
+        p.pad() ? &p.pad()->rootViewController()->performanceView().rightPanel().groupButtonsPanelView()
+                : nullptr;
+    const auto expectShows = [&](bool playing, bool recording, const char* step) {
+        SCOPED_TRACE(step);
+        p.settle();
+        EXPECT_EQ(p.session.IsPlaying(), playing);
+        EXPECT_EQ(p.session.IsRecording(), recording);
+        EXPECT_EQ(shown(p), (Shown{playing, recording}));
+        if (buttons) EXPECT_EQ(buttons->isRunning(), playing);
+    };
+    p.session.SetSelectedGroup(0);
+    expectShows(false, false, "at start");
+    EXPECT_TRUE(p.key("Space"));
+    expectShows(true, false, "Space starts");
+    EXPECT_TRUE(p.key("Space"));
+    expectShows(false, false, "Space stops");
+    // The session itself: a song's end, a project load and the mode popup's Save stop it there.
+    p.session.StartPlaying();
+    expectShows(true, false, "the session starts");
+    p.session.StopPlaying();
+    expectShows(false, false, "the session stops");
+    // The routing host's play trigger.
+    p.delegate->routingPlayTrigger();
+    expectShows(true, false, "the routing trigger starts");
+    p.delegate->routingPlayTrigger();
+    expectShows(false, false, "the routing trigger stops");
+    // A recording the session starts shows on Rec; losing the focus while it runs stops everything.
+    p.session.StartRecording();
+    expectShows(true, true, "the session records");
+    ui::Application::shared().resignActive();
+    expectShows(false, false, "focus lost while recording");
+    ui::Application::shared().becomeActive();
+}
+
+} // namespace
+
+TEST(ProgramStartUp, TabletScreensReachTheProgramsOwnShell)
+{
+    ProgramStartUp p("ipad");
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    AppDelegatePad* pad = p.pad();
+    ASSERT_NE(pad, nullptr);
+    auto* shell = dynamic_cast<AppShell*>(&pad->shell());
+    ASSERT_NE(shell, nullptr) << "the program's own shell";
+    DVRootViewController* root = pad->rootViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(&root->shell(), shell);
+    EXPECT_EQ(&root->topToolbarView().shell(), shell);
+    EXPECT_EQ(&shell->rootController(), root);
+    EXPECT_EQ(&shell->rootView(), &root->view());
+    EXPECT_EQ(&shell->dialogManager(), &pad->dialogManager());
+    EXPECT_NE(dynamic_cast<DVDispatcherIPad*>(&shell->dispatcher()), nullptr);
+    EXPECT_TRUE(shell->isContentDatabaseReady());
+    // The delegates the tablet's screens report to.
+    EXPECT_EQ(root->topToolbarView().delegate, root);
+    EXPECT_EQ(root->leftControlPanelView().delegate, root);
+    EXPECT_NE(root->performanceView().rightPanel().groupButtonsPanelView().delegate(), nullptr);
+    // The screen the root shows is where every screen reads it.
+    EXPECT_EQ(shell->currentScreen(), root->currentScreen());
+    expectColoursFollowTheSong(p);
+}
+
+TEST(ProgramStartUp, PhoneScreensReachTheProgramsOwnShell)
+{
+    ProgramStartUp p("iphone6");
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    AppDelegatePhone* phone = p.phone();
+    ASSERT_NE(phone, nullptr);
+    auto* shell = dynamic_cast<AppShell*>(&phone->shell());
+    ASSERT_NE(shell, nullptr) << "the program's own shell";
+    RootViewController* root = phone->rootViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(&root->shell(), shell);
+    EXPECT_EQ(&root->topToolbar().shell(), shell);
+    EXPECT_EQ(&shell->rootController(), root);
+    EXPECT_EQ(&shell->rootView(), &root->rootView());
+    EXPECT_EQ(&shell->dialogManager(), &phone->dialogManager());
+    EXPECT_NE(dynamic_cast<DVDispatcherIPhone*>(&shell->dispatcher()), nullptr);
+    EXPECT_EQ(root->topToolbar().delegate, root);
+    EXPECT_NE(root->topToolbar().beatPulsing(), nullptr) << "the count-in pulse on the phone's toolbar too";
+    EXPECT_NE(root->mainViewController().groupButtonsPanelView().delegate(), nullptr);
+    EXPECT_EQ(shell->currentScreen(), DVScreenPerformance);
+    expectColoursFollowTheSong(p);
+}
+
+TEST(ProgramStartUp, TabletToolbarFollowsTheTransportWhateverDrivesIt)
+{
+    ProgramStartUp p("ipad");
+    expectTheToolbarFollowsTheTransport(p);
+}
+
+TEST(ProgramStartUp, PhoneToolbarFollowsTheTransportWhateverDrivesIt)
+{
+    ProgramStartUp p("iphone6");
+    expectTheToolbarFollowsTheTransport(p);
+}
