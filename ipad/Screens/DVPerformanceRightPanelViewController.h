@@ -4,6 +4,7 @@
 // a fixed order, builds the pages on a project load and replaces one when its group's mode changes (also
 // when an undo restores an earlier mode), opens the mode-select popup from a long press on a group button
 // and carries out its choices, and answers the undo strip. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
 #include "Common/Views/Performance/DVGroupPages.h"
@@ -127,7 +128,12 @@ public:
     ui::ImageView* leftImageView() const { return m_leftImageView.get(); }
     ui::ImageView* leftBkgImageView() const { return m_leftBkgImageView.get(); }
 
+    // The application around the panel (not owned), handed over by the root: the undo strip's undo, redo and
+    // clear go through its dispatcher, whose clear refreshes the tool panel.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
+
 private:
+    DVAppShell* m_shell = nullptr;
     void selectMode(int target);
     ui::View& popupHost();
     ui::Rect groupButtonRectInRoot(int group);

@@ -47,6 +47,15 @@ void openPatternEdit(Program& p)
     ASSERT_TRUE(p.phoneRoot().mainViewController().isPatternEditOpen());
 }
 
+DVLineSlider* findSlider(ui::View& root, const std::string& label)
+{
+    if (auto* slider = dynamic_cast<DVLineSlider*>(&root); slider && root.accessibilityLabel == label)
+        return slider;
+    for (const auto& sub : root.subviews())
+        if (DVLineSlider* found = findSlider(*sub, label)) return found;
+    return nullptr;
+}
+
 } // namespace
 
 // Choosing Erase, Mute or Step Mode in the phone's pattern-edit view, or leaving step mode's bar selector,
@@ -286,4 +295,26 @@ TEST(ProgramScreens, PhoneUndoStripUndoesAndRedoes)
     p.host.drag(mid, {mid.x + 120, mid.y}, 0.3);
     p.host.flushAnimations();
     EXPECT_EQ(p.session->GetCurrentUndoPos(), pos);
+}
+
+// A clear of the pattern from the tablet's undo strip goes through the dispatcher, whose answer to the
+// cleared length reaches the tool panel through the application delegate: the sample panel shows the
+// sound as it is now.
+TEST(ProgramScreens, TabletClearRefreshesTheToolPanel)
+{
+    Program p("ipad");
+    DVRootViewController& root = p.padRoot();
+    p.host.tap(root.leftControlPanelView().button(DVLeftToolViewSampleEdit));
+    p.host.flushAnimations();
+    DVLineSlider* panSlider = findSlider(root.performanceView().leftPanel().view(), "PAN");
+    ASSERT_NE(panSlider, nullptr);
+    DVLineSlider& pan = *panSlider;
+    MidiChannel* channel = dvsamplepanel::currentChannel();
+    ASSERT_NE(channel, nullptr);
+    const float panning = channel->getPanning() > 0.5f ? 0.1f : 0.9f;
+    // Changed where the panel is not told.
+    channel->setPanning(panning);
+    ASSERT_NE(pan.value(), panning);
+    root.performanceView().rightPanel().performClear();
+    EXPECT_FLOAT_EQ(static_cast<float>(pan.value()), panning);
 }
