@@ -208,6 +208,7 @@ void DVMenuLeftViewController::clickNewProject()
 {
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     auto dialog = std::make_shared<DVNewProjectDialog>();
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
 }
@@ -217,6 +218,7 @@ void DVMenuLeftViewController::clickLoadProject()
     removePage(m_projectBrowser);
     if (m_projectBrowser) m_projectBrowser->setDelegate(nullptr);
     m_projectBrowser = ui::make<DVProjectBrowserViewController>();
+    m_projectBrowser->setAppShell(m_shell);
     m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
     addPage(*m_projectBrowser);
     m_projectBrowser->setDelegate(this);
@@ -227,6 +229,7 @@ void DVMenuLeftViewController::clickSaveProject()
 {
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     auto dialog = std::make_shared<DVSaveProjectDialog>();
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
 }

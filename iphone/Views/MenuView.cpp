@@ -202,6 +202,7 @@ void MenuView::clickNewWithOnFinishHandler(std::function<void()> finished)
 {
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     auto dialog = std::make_shared<DVNewProjectDialog>();
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
     if (finished) finished();
@@ -210,6 +211,7 @@ void MenuView::clickNewWithOnFinishHandler(std::function<void()> finished)
 void MenuView::clickLoadWithOnFinishHandler(std::function<void()> finished)
 {
     m_projectBrowser = ui::make<DVProjectBrowserViewController>();
+    m_projectBrowser->setAppShell(m_shell);
     m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
     m_projectBrowser->setDelegate(this);
     slideIn(*m_projectBrowser, false, std::move(finished));
@@ -221,6 +223,7 @@ void MenuView::clickSaveAsWithOnFinishHandler(std::function<void()> finished)
     closeSaveDialog();
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     m_saveDialog = std::make_shared<DVSaveProjectDialog>();
+    m_saveDialog->setAppShell(m_shell);
     m_saveDialog->setDelegate(this);
     m_saveDialog->showWithSlidingAnimationFinishHandler(std::move(finished));
 }
