@@ -130,12 +130,7 @@ public:
     ui::ImageView* leftImageView() const { return m_leftImageView.get(); }
     ui::ImageView* leftBkgImageView() const { return m_leftBkgImageView.get(); }
 
-    // The application around the panel (not owned), handed over by the root: the undo strip's undo, redo and
-    // clear go through its dispatcher, whose clear refreshes the tool panel.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
-
 private:
-    DVAppShell* m_shell = nullptr;
     void selectMode(int target);
     ui::View& popupHost();
     ui::Rect groupButtonRectInRoot(int group);

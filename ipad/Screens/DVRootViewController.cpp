@@ -111,7 +111,6 @@ void DVRootViewController::viewDidLoad()
     const ui::Rect screen{0, 0, m_scroll->bounds().width(), m_scroll->bounds().height()};
     for (ui::View* v : {&m_performance->view(), &m_mixer->view()}) v->setFrame(screen);
     m_performanceRightPanel = m_performance->rightPanel().viewRef();
-    m_performance->rightPanel().setAppShell(&shell());
     m_mixerRightPanel = m_mixer->rightPanel().viewRef();
     m_groupButtons = m_performance->rightPanel().groupButtonsPanelView().viewRef();
     layoutScreens();
