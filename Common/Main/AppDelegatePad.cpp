@@ -43,3 +43,8 @@ void AppDelegatePad::processUnloadingProject()
 {
     if (rootViewController_) rootViewController_->processUnloadingProject();
 }
+
+void AppDelegatePad::refreshPerformanceLeftPanel()
+{
+    if (rootViewController_) rootViewController_->refreshPerformanceLeftPanel();
+}

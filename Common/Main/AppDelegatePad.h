@@ -19,6 +19,8 @@ public:
     void refreshProjectTitle() override;
     void processLoadingNewProject() override;
     void processUnloadingProject() override;
+    // After a clear changed the pattern's length: the performance screen's tool panel shows it.
+    void refreshPerformanceLeftPanel() override;
 
     DVRootViewController* rootViewController() const { return rootViewController_.get(); }
 

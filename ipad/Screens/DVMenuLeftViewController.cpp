@@ -264,6 +264,7 @@ void DVMenuLeftViewController::clickNewFeatures()
     removePage(m_newFeatures);
     if (m_newFeatures) m_newFeatures->setDelegate(nullptr);
     m_newFeatures = ui::make<DVNewFeaturesViewController>();
+    m_newFeatures->setDelegate(this);
     addPage(*m_newFeatures);
     state().lastMenuState = DVMenuPageNewFeatures;
 }
@@ -271,8 +272,10 @@ void DVMenuLeftViewController::clickNewFeatures()
 void DVMenuLeftViewController::clickHelp()
 {
     removePage(m_help);
+    if (m_help) m_help->setDelegate(nullptr);
     Analytics::passCheckpoint(mainmenu::kHelpEvent);
     m_help = ui::make<DVHelpViewController>();
+    m_help->setDelegate(this);
     addPage(*m_help);
     state().lastMenuState = DVMenuPageHelp;
 }
@@ -381,6 +384,18 @@ void DVMenuLeftViewController::expansionStoreDetailsShouldClose()
             state().lastSelectedExpansion.reset();
         });
     if (single && m_bundleDetails) m_bundleDetails->enablePlayback(true);
+}
+
+// --- Help and new features -----------------------------------------------------------------------------
+
+void DVMenuLeftViewController::helpViewShouldClose()
+{
+    if (delegate) delegate->menuLeftShouldClose();
+}
+
+void DVMenuLeftViewController::newFeaturesShouldClose()
+{
+    if (delegate) delegate->menuLeftShouldClose();
 }
 
 // --- Project browser, save and new project --------------------------------------------------------------

@@ -59,7 +59,9 @@ class DVMenuLeftViewController : public ui::ViewController,
                                  public DVNewProjectDelegate,
                                  public DVExpansionStoreDelegate,
                                  public DVExpansionStoreDetailsDelegate,
-                                 public DVAlertViewDelegate
+                                 public DVAlertViewDelegate,
+                                 public DVHelpViewDelegate,
+                                 public DVNewFeaturesDelegate
 {
 public:
     static constexpr const char* kLayoutName = "DVMenuLeftViewController";
@@ -116,6 +118,11 @@ public:
     const std::vector<std::string>& missingProductIDs() const { return m_missingProductIDs; }
 
     void viewDidLoad() override;
+
+    // DVHelpViewDelegate and DVNewFeaturesDelegate: the page's BACK or CLOSE leaves the menu (the panel
+    // always shows a page, so there is nothing to go back to inside it).
+    void helpViewShouldClose() override;
+    void newFeaturesShouldClose() override;
 
     // DVProjectBrowserDelegate
     void projectBrowserDidOpenProject() override;

@@ -1,4 +1,5 @@
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
 
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
@@ -382,17 +383,28 @@ void DVPerformanceRightPanelViewController::modeSelectShouldClose(DVModeSelectVi
 
 void DVPerformanceRightPanelViewController::performUndo()
 {
-    if (isActiveUndo()) session()->Undo();
+    if (!isActiveUndo()) return;
+    if (m_shell != nullptr)
+        m_shell->dispatcher().undoOperation();
+    else
+        session()->Undo();
 }
 
 void DVPerformanceRightPanelViewController::performRedo()
 {
-    if (isActiveRedo()) session()->Redo();
+    if (!isActiveRedo()) return;
+    if (m_shell != nullptr)
+        m_shell->dispatcher().redoOperation();
+    else
+        session()->Redo();
 }
 
 void DVPerformanceRightPanelViewController::performClear()
 {
-    if (session() != nullptr) session()->ClearPattern(session()->m_selectedPattern);
+    if (m_shell != nullptr)
+        m_shell->dispatcher().clearOperation();
+    else if (session() != nullptr)
+        session()->ClearPattern(session()->m_selectedPattern);
 }
 
 void DVPerformanceRightPanelViewController::performShowHistory()

@@ -4,6 +4,7 @@
 // a fixed order, builds the pages on a project load and replaces one when its group's mode changes (also
 // when an undo restores an earlier mode), opens the mode-select popup from a long press on a group button
 // and carries out its choices, and answers the undo strip. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
 #include "Common/Views/Performance/DVGroupPages.h"

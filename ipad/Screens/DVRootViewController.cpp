@@ -1,5 +1,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
+
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
@@ -67,6 +69,8 @@ void DVRootViewController::viewDidLoad()
         [this, alive = std::weak_ptr<bool>(m_alive)](bool exists) {
             if (!alive.expired()) m_drumvale1InTheAppStore = exists;
         });
+    // Opening the note-repeat settings later must not wait for their option images.
+    DVArpSettingsViewController::precacheImages();
 
     m_toolbar = ui::make<DVTopToolbarViewController>(session(), shell());
     m_toolbar->delegate = this;
@@ -159,6 +163,16 @@ void DVRootViewController::viewDidLoad()
         this);
     if (!shell().isContentDatabaseReady()) showDBInitView();
     m_menuHasBeenLoaded = false;
+}
+
+void DVRootViewController::refreshPerformanceLeftPanel()
+{
+    if (m_performance) m_performance->leftPanel().refresh();
+}
+
+ui::View* DVRootViewController::transportPlayButton()
+{
+    return m_toolbar ? m_toolbar->playButton() : nullptr;
 }
 
 void DVRootViewController::viewDidLayoutSubviews()

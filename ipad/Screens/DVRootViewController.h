@@ -6,6 +6,7 @@
 // interface during long operations and refreshes the screens after a project was loaded or emptied.
 // Until the real screens exist it can show a given content over them (the program's controls gallery).
 // Main thread only.
+#include "Common/Views/Controls/DVPassthroughView.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "ipad/Screens/DVLeftControlPanelViewController.h"
 #include "ipad/Screens/DVPerformanceViewController.h"
@@ -24,7 +25,10 @@ inline constexpr const char* kDVReloadProjectDidFinish = "DVReloadProjectDidFini
 // holding the new DVScreen number.
 inline constexpr const char* kDVNewScreenKey = "newScreen";
 
-class DVRootViewController : public DVRootBase, public DVTopToolbarDelegate, public DVLeftControlPanelDelegate
+class DVRootViewController : public DVRootBase,
+                             public DVTopToolbarDelegate,
+                             public DVLeftControlPanelDelegate,
+                             public DVTransportButtonHost
 {
 public:
     // The spinner joins the overlay only when the lock lasts: short operations just block touches.
@@ -46,6 +50,11 @@ public:
     // Whether the first-generation application is still offered in the store: NO until the asynchronous
     // check, asked once at load, answers.
     bool isDrumvale1InTheAppStore() const { return m_drumvale1InTheAppStore; }
+
+    // The performance screen's tool panel shows the pattern and sound again (after a clear).
+    void refreshPerformanceLeftPanel();
+    // The top toolbar's Play, which full-screen editors let touches through to.
+    ui::View* transportPlayButton() override;
 
     DVScreen currentScreen() const { return m_screen; }
     void moveToScreen(DVScreen screen);

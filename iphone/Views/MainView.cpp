@@ -1,5 +1,7 @@
 #include "iphone/Views/MainView.h"
 
+#include "Common/Views/Timeline/DVUndoRedoView.h"
+
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
@@ -77,6 +79,8 @@ MainView::~MainView()
         m_groupButtons->stop();
         m_groupButtons->setDelegate(nullptr);
     }
+    // The strip may outlive this view in a task it posted.
+    if (m_undoRedo) m_undoRedo->setDelegate(nullptr);
     if (m_modeSelect) m_modeSelect->setDelegate(nullptr);
     closeSaveDialogs();
 }
@@ -215,7 +219,7 @@ void MainView::viewDidLoad()
     const double s = static_cast<float>(ui::Screen::main().bounds.width);
     m_navigation->view().setFrame({0, 0, s, s});
     m_navigation->view().setFrame(m_tall ? ui::Rect{0, kTallPagerTop, s, s + 27}
-                                         : ui::Rect{0, kShortPagerTop, s, s});
+                                         : ui::Rect{0, kShortPagerTop, s, s - kUndoStripHeight});
     m_navigation->setDelegate(this);
     addChild(m_navigation);
     root.addSubview(m_navigation->viewRef());
@@ -227,6 +231,11 @@ void MainView::viewDidLoad()
         m_inputNavigationInteraction4S->layer().zPosition = kFrontMost;
         m_navigation->view().addSubview(m_inputNavigationInteraction4S);
     }
+    m_undoRedo = ui::make<DVUndoRedoView>(undoStripFrame());
+    m_undoRedo->setAutoresizingMask(ui::kFlexibleWidth);
+    m_undoRedo->accessibilityLabel = "Undo Strip";
+    root.addSubview(m_undoRedo);
+    m_undoRedo->setDelegate(this);
     root.bringSubviewToFront(m_timeline->view());
     root.bringSubviewToFront(groups);
 
@@ -255,13 +264,29 @@ void MainView::viewDidLayoutSubviews()
     if (m_tall) {
         m_groupButtons->view().setFrame({0, h - kGroupBarHeight - kTallGroupBarInset, w, kGroupBarHeight});
         const ui::Rect p = pager.frame();
-        pager.setFrame({p.x(), p.y(), p.width(), h - p.y() - kTallPagerBottom});
+        pager.setFrame({p.x(), p.y(), p.width(), h - p.y() - kTallPagerBottom - kUndoStripHeight});
+        placeUndoStrip();
         reload();
         return;
     }
+    placeUndoStrip();
     // Nothing reloads here on the short phone: the first reload comes from the root after a project load.
-    m_groupButtons->view().setFrame({0, pager.frame().maxY(), w, kGroupBarHeight});
+    m_groupButtons->view().setFrame({0, m_undoRedo->frame().maxY(), w, kGroupBarHeight});
     if (m_groupInteraction4S) m_groupInteraction4S->setFrame(m_groupButtons->view().bounds());
+}
+
+ui::Rect MainView::undoStripFrame() const
+{
+    const ui::Rect pager = m_navigation->view().frame();
+    return {0, pager.maxY(), pager.width(), kUndoStripHeight};
+}
+
+void MainView::placeUndoStrip()
+{
+    if (m_undoRedo->frame() == undoStripFrame()) return;
+    m_undoRedo->setFrame(undoStripFrame());
+    // The strip measures its panels and status icon from its size when it is given its delegate.
+    m_undoRedo->setDelegate(this);
 }
 
 // --- Pages -----------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // The phone's performance view: the scene timeline along the top, the four groups' input pages in a pager
-// with each group's pattern-edit menu beneath its page, the group buttons with the mode-select popup they
+// with each group's pattern-edit menu beneath its page, the undo strip (swiped to undo or redo) between the
+// pager and the group buttons, the group buttons with the mode-select popup they
 // open, the count-in number while a recording counts in, and a note-repeat indicator over each finger that
 // sets a rate by pressure. It decides whether a group switch may happen and runs it in a fixed order,
 // builds the pages on a project load and replaces a page and its menu when the group's mode changes (also
@@ -29,6 +30,7 @@ class DVNoteRepeatWidget;
 class DVPatternEditMenuViewController;
 class DVSceneTimelineViewController;
 class DVTouchForwardView;
+class DVUndoRedoView;
 
 // What the main view needs of the root around it.
 struct MainViewHooks
@@ -66,6 +68,8 @@ public:
     static constexpr ui::Size kIndicatorSize{62, 63};
     static constexpr double kTallHeight = 482;
     static constexpr double kGroupBarHeight = 44;
+    // The undo strip above the group buttons; the pager is that much shorter.
+    static constexpr double kUndoStripHeight = 40;
     static constexpr int kGroupColorFeature = 8;
     static constexpr const char* kNoMicrophoneTitle = "Info";
     static constexpr const char* kNoMicrophoneMessage =
@@ -154,6 +158,7 @@ public:
     // --- For the root and the tests ---
     DVInputNavigationViewController& inputNavigationView() const { return *m_navigation; }
     DVSceneTimelineViewController& sceneTimelineView() const { return *m_timeline; }
+    DVUndoRedoView& undoRedoView() const { return *m_undoRedo; }
     const std::vector<ui::Ref<DVBaseInputViewController>>& inputViews() const { return m_inputViews; }
     const std::vector<ui::Ref<DVPatternEditMenuViewController>>& patternEditViews() const
     {
@@ -180,6 +185,9 @@ private:
     // A group's menu, set up and loaded.
     ui::Ref<DVPatternEditMenuViewController> makePatternEditForGroup(int group, int mode) const;
     DVBaseInputViewController* shownPage() const;
+    // Between the pager and the group buttons, the pager's width.
+    ui::Rect undoStripFrame() const;
+    void placeUndoStrip();
     ui::View& popupHost();
     void setCatchers(bool timeline, bool pagerAndGroups);
 
@@ -199,6 +207,7 @@ private:
     std::shared_ptr<DVSaveInstrumentDialog> m_saveInstrumentDialog;
     ui::Ref<DVGroupButtonsPanelViewController> m_groupButtons;
     ui::Ref<DVSceneTimelineViewController> m_timeline;
+    ui::Ref<DVUndoRedoView> m_undoRedo;
     bool m_timelineWasDown = false;
     ui::Ref<ui::View> m_timelineInteraction4S;
     ui::Ref<DVTouchForwardView> m_inputNavigationInteraction4S;

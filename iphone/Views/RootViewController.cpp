@@ -1,7 +1,10 @@
 #include "iphone/Views/RootViewController.h"
 
+#include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
 #include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
@@ -116,6 +119,7 @@ RootViewController::~RootViewController()
     center.removeObserver(m_initStartedObserver);
     center.removeObserver(m_initProgressObserver);
     center.removeObserver(m_initCompleteObserver);
+    center.removeObserver(this);
     auto& loop = foundation::RunLoop::main();
     loop.invalidateTimer(m_dbInitUpdateTimer);
     loop.invalidateTimer(m_splashHideTimer);
@@ -129,6 +133,13 @@ RootViewController::~RootViewController()
 void RootViewController::viewDidLoad()
 {
     ui::View& root = view();
+    // A web probe: answered on the main queue, long after the screens are up.
+    UIApplicationDVAdditional::isDrumvale1InTheAppStore(
+        [this, alive = std::weak_ptr<char>(m_alive)](bool exists) {
+            if (!alive.expired()) m_drumvale1InTheAppStore = exists;
+        });
+    // Opening the note-repeat settings later must not wait for their option images.
+    DVArpSettingsViewController::precacheImages();
     m_centerView = ui::make<ui::ScrollView>();
     m_centerView->setScrollEnabled(false);
     MainViewHooks main;
@@ -186,6 +197,15 @@ void RootViewController::viewDidLoad()
     auto& center = foundation::NotificationCenter::defaultCenter();
     m_browserReadyObserver = center.addObserver(
         kDVSoundBrowserReadyToDisplay, [this](const foundation::Notification&) { showSoundBrowser(); });
+    // Erase, mute or step mode chosen in pattern edit, or pattern edit closed from the group bar: the pads
+    // come back into sight; step mode also closes the panel over them.
+    for (const char* name : {patterneditnote::kPatternEditDidActivate,
+                             sessionnote::kPatternStepModeDidActivate, groupbuttonsnote::kPatternEditClose})
+        center.addObserver(
+            name, [this](const foundation::Notification&) { processPatternEditActivation(); }, this);
+    center.addObserver(
+        sessionnote::kPatternStepModeDidActivate,
+        [this](const foundation::Notification&) { processStepEditActivation(); }, this);
     m_splash = ui::make<ui::View>(root.bounds());
     m_splash->setBackgroundColor(ui::Color::from255(12, 12, 14));
     m_splash->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
@@ -680,6 +700,8 @@ ui::ViewController* RootViewController::didOpenBPM()
 void RootViewController::didOpenMixer()
 {
     m_mainViewController->dismissPadsShortcutView();
+    // The step grid edits the pads, which the mixer covers.
+    DVPatternEditState::shared().setStepMode(false);
     if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->hideBottomDivider();
     DVPhonePanel p{};
     const bool under = currentPanel(p);
@@ -715,6 +737,7 @@ void RootViewController::willStartRecording()
 void RootViewController::didStartRecording()
 {
     moveToScreen(DVScreenPerformance, true);
+    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
     didClosePatternEdit();
     m_bottomToolbar->deselectPatternEdit();
 }
@@ -777,6 +800,9 @@ void RootViewController::didOpenPatternEdit()
     const bool under = currentPanel(p);
     const bool animated = !under || p == DVPhonePanel::NoteRepeat;
     m_mainViewController->dismissPadsShortcutView();
+    // Pattern edit shows the pattern menu, not the pads a press would erase or mute.
+    DVPatternEditState::shared().setEraseMode(false);
+    DVPatternEditState::shared().setMuteMode(false);
     if (m_phone.setGroupButtonsHidden) m_phone.setGroupButtonsHidden(false);
     hideCurrentOverlayViewController();
     m_lastPatternEditAnimated = animated;
@@ -786,6 +812,17 @@ void RootViewController::didOpenPatternEdit()
 void RootViewController::didClosePatternEdit()
 {
     if (m_phone.openPatternEdit) m_phone.openPatternEdit(false, true);
+}
+
+void RootViewController::processPatternEditActivation()
+{
+    didClosePatternEdit();
+    m_bottomToolbar->deselectAllButtons();
+}
+
+void RootViewController::processStepEditActivation()
+{
+    hideCurrentOverlayViewController();
 }
 
 // --- The unsaved-work question and the quick actions -------------------------------------------------

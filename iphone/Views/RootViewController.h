@@ -27,7 +27,7 @@ class ScrollView;
 }
 
 // Posted on the main thread before a tool overlay shows.
-inline constexpr const char* kDVToolOverlayWillShow = "DVToolOverlayWillShow";
+inline constexpr const char* kDVToolOverlayWillShow = inputpagenote::kToolOverlayWillShow;
 // Posted before the shown screen changes (the menu counts as screen 0).
 inline constexpr const char* kDVPhoneScreenWillChange = "DVScreenWillChange";
 // The userInfo key of "DVScreenWillChange": the screen about to show.
@@ -152,8 +152,8 @@ public:
     void closeMenu() { hideCurrentOverlayViewController(); }
     // MenuViewDelegate
     void menuViewShouldClose() override { closeMenu(); }
-    // Not known on the phone's root: the project browser then offers no first-generation row.
-    bool isDrumvale1InTheAppStore() override { return false; }
+    // The store's answer, asked once when the view loads; no until it comes (or when it fails).
+    bool isDrumvale1InTheAppStore() override { return m_drumvale1InTheAppStore; }
     // The menu while it exists.
     MenuView* menuView() const;
     ui::ViewController* didOpenBPM() override;
@@ -181,6 +181,11 @@ public:
     void didOpenSoundBrowser() override;
     void didOpenPatternEdit() override;
     void didClosePatternEdit() override;
+    // Erase, mute or step mode switched on, or pattern edit closed from the group bar: pattern edit closes
+    // and no bottom-toolbar tool stays selected.
+    void processPatternEditActivation();
+    // Step mode switched on: the panel over the pads goes.
+    void processStepEditActivation();
     void didCloseNoteRepeat() override { hideCurrentOverlayViewController(); }
     void didCloseVelocity() override { hideCurrentOverlayViewController(); }
     void didCloseSampleEdit() override { hideCurrentOverlayViewController(); }
@@ -276,6 +281,7 @@ private:
     bool m_lastPatternEditAnimated = false;
     bool m_waitingForBrowser = false;
     bool m_startedFromQuickAction = false;
+    bool m_drumvale1InTheAppStore = false;
     QuickAction m_pendingQuickAction = QuickAction::None;
     foundation::ObserverToken m_browserReadyObserver = foundation::kInvalidObserverToken;
     foundation::ObserverToken m_initStartedObserver = foundation::kInvalidObserverToken;

@@ -111,6 +111,12 @@ void Image::clearNamedCache()
     namedCache().images.clear();
 }
 
+bool Image::namedIsCached(std::string_view name)
+{
+    const NamedCache& cache = namedCache();
+    return cache.scale == Screen::main().scale && cache.images.find(name) != cache.images.end();
+}
+
 Ref<Image> Image::fromFile(const std::string& path, double scale)
 {
     if (path.ends_with(".svg")) {

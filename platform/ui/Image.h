@@ -43,6 +43,8 @@ public:
     // True when named() would find a file for the name (no decoding).
     static bool namedExists(std::string_view name);
     static void clearNamedCache();
+    // True when named() has already looked the name up (found or not) since the last clearNamedCache().
+    static bool namedIsCached(std::string_view name);
     // A PNG, JPEG or SVG file; scale 0 means the main screen's scale for SVG and 1 for bitmaps, unless the
     // file name carries "@2x" or "@3x". nullptr when the file cannot be read.
     static Ref<Image> fromFile(const std::string& path, double scale = 0);

@@ -16,3 +16,13 @@ public:
 private:
     ui::Rect m_transparentRect;
 };
+
+// A screen whose transport button stays in reach under full-screen panels that let touches through over
+// it (the tablet's root: its top toolbar's Play).
+class DVTransportButtonHost
+{
+public:
+    virtual ~DVTransportButtonHost() = default;
+    // The button, or null while there is none.
+    virtual ui::View* transportPlayButton() = 0;
+};

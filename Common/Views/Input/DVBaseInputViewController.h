@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <string>
 
+// What covers the input pages on phones, posted with a nil object: the pattern-edit panel starting to open
+// (by the pager) and a tool overlay about to show (by the phone's root). A page closes its own panels then.
+namespace inputpagenote {
+inline constexpr const char* kPatternEditWillShow = "DVPatternEditWillShow";
+inline constexpr const char* kToolOverlayWillShow = "DVToolOverlayWillShow";
+} // namespace inputpagenote
+
 class DVBaseInputViewController : public ui::ViewController
 {
 public:

@@ -7,17 +7,21 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDAsset.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Views/Controls/DVPassthroughView.h"
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +65,8 @@ struct Metrics
     double bottom; // the room under the waveform for the bar and the buttons
 };
 
+// Back and Cancel's distance from the corner (and from the tablet toolbar's Play when they make way).
+constexpr double kCornerInset = 12;
 constexpr Metrics kTablet{27, 84, 130};
 constexpr Metrics kPhone{23, 64, 104};
 
@@ -170,7 +176,9 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
     }
     root.setBackgroundColor(ui::Color{0.08, 0.08, 0.09, 1});
 
-    auto& dialog = ctx.outlet("dialogView", o.m_dialogView, ui::make<ui::View>(ui::Rect{0, 0, w, h}));
+    // Lets touches through where the root does (over the tablet toolbar's Play).
+    auto& dialog = ctx.outlet("dialogView", o.m_dialogView,
+                              ui::Ref<ui::View>(ui::make<DVPassthroughView>(ui::Rect{0, 0, w, h})));
     root.addSubview(o.m_dialogView);
     ctx.outlet("bkgImageView", o.m_bkgImageView, ui::make<ui::ImageView>(ui::Rect{0, 0, w, h}));
     dialog.addSubview(o.m_bkgImageView);
@@ -422,9 +430,37 @@ void DVSampleStartStopEditingViewController::show()
     startImportWave();
 }
 
+void DVSampleStartStopEditingViewController::loadView()
+{
+    setView(ui::make<DVPassthroughView>(ui::Rect{{0, 0}, ui::Screen::main().bounds}));
+    ui::layouts().buildController(layoutName(), *this);
+}
+
+void DVSampleStartStopEditingViewController::letTouchesThroughOverPlay()
+{
+    ui::ApplicationDelegate* app = ui::Application::shared().delegate();
+    ui::Window* window = app != nullptr ? app->window() : nullptr;
+    auto* host =
+        window != nullptr ? dynamic_cast<DVTransportButtonHost*>(window->rootViewController()) : nullptr;
+    const ui::View* play = host != nullptr ? host->transportPlayButton() : nullptr;
+    for (ui::View* v : {&view(), m_dialogView.get()}) {
+        auto* pass = dynamic_cast<DVPassthroughView*>(v);
+        if (pass == nullptr) continue;
+        pass->setTransparentRect(play != nullptr ? play->convert(play->bounds(), pass) : ui::Rect{});
+    }
+    if (play == nullptr) return;
+    // Back and Cancel sit in the top left corner, where the toolbar has Play: they move just right of it.
+    const ui::Rect through = play->convert(play->bounds(), m_dialogView.get());
+    for (ui::Button* b : {m_backButton.get(), m_cancelButton.get()}) {
+        const ui::Rect f = b->frame();
+        if (f.intersects(through)) b->setFrame({through.maxX() + kCornerInset, f.y(), f.width(), f.height()});
+    }
+}
+
 void DVSampleStartStopEditingViewController::startImportWave()
 {
     view(); // loads the layout
+    letTouchesThroughOverPlay();
     const auto selectFirst = [this](double duration) {
         m_trackDuration = duration;
         m_startTime = 0;
@@ -657,9 +693,8 @@ void DVSampleStartStopEditingViewController::backButtonPressed()
 void DVSampleStartStopEditingViewController::didSaveCroppedSample(const std::string& name)
 {
     stop();
-    foundation::NotificationCenter::defaultCenter().post(
-        kSampleDidLoadNotification, nullptr, {},
-        foundation::Dictionary{{"channel", foundation::Value(currentChannelIndex())}});
+    foundation::NotificationCenter::defaultCenter().post(sessionnote::kSampleDidLoadNotification, nullptr,
+                                                         foundation::Value(currentChannelIndex()));
     closeViewWithNewPath(name, !m_audioFilePath.has_value());
 }
 

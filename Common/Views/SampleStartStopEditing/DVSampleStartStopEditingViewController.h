@@ -50,9 +50,8 @@ class DVSampleStartStopEditingViewController : public ui::ViewController,
 {
 public:
     static constexpr const char* kLayoutName = "DVSampleStartStopEditingViewController";
-    // Posted after an import was saved; object nil, userInfo "channel": the selected group's current
-    // channel number.
-    static constexpr const char* kSampleDidLoadNotification = "DVSampleDidLoadNotification";
+    // Posted after an import was saved (sessionnote::kSampleDidLoadNotification); its object is the selected
+    // group's current channel number, as the engine's own post after a load.
     static constexpr double kMaxSelectionSeconds = 10.0;
     // Shorter selections are previewed from a copy of their own.
     static constexpr double kShortPartSeconds = 0.05;
@@ -155,6 +154,9 @@ public:
     ui::Label* sampleDurationLabel() const { return m_sampleDurationLabel.get(); }
     ui::Label* selectionDurationLabel() const { return m_selectionDurationLabel.get(); }
 
+    // The root is a pass-through view: on the tablet the top toolbar's Play stays in reach while the editor
+    // covers the screen.
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
@@ -187,6 +189,8 @@ public:
 
 private:
     static void build(ui::LayoutContext& ctx, DVSampleStartStopEditingViewController& owner);
+    // Touches reach the tablet toolbar's Play through the editor (nothing on a screen without one).
+    void letTouchesThroughOverPlay();
     void recomputeSpeed();
     void placeCursorsAndBar();
     void preparePreviewCopy();

@@ -13,7 +13,7 @@
 
 // Posted when the phone pattern-edit panel starts to open or close (nil object).
 namespace inputnavigationnote {
-inline constexpr const char* kPatternEditWillShow = "DVPatternEditWillShow";
+inline constexpr const char* kPatternEditWillShow = inputpagenote::kPatternEditWillShow;
 inline constexpr const char* kPatternEditWillHide = "DVPatternEditWillHide";
 } // namespace inputnavigationnote
 

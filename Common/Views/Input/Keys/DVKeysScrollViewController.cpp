@@ -105,6 +105,11 @@ void DVKeysScrollViewController::viewDidLoad()
             name, [this](const auto&) { groupColorChange(); }, this);
     centre.addObserver(
         kDVScreenWillChange, [this](const auto&) { enterClosedState(); }, this);
+    // On phones the pattern-edit panel and the tool overlays cover the page: its panel closes under them.
+    if (UIDevicePlatform::isPhone())
+        for (const char* name : {inputpagenote::kPatternEditWillShow, inputpagenote::kToolOverlayWillShow})
+            centre.addObserver(
+                name, [this](const auto&) { enterClosedState(); }, this);
     view().setClipsToBounds(true);
 }
 

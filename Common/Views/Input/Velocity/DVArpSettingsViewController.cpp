@@ -99,6 +99,7 @@ void DVArpSettingsViewController::build(ui::LayoutContext& ctx, DVArpSettingsVie
                             ui::make<DVPageControl>(ui::Rect(0, 0, m.size.width, kDotsHeight)));
     dots.accessibilityLabel = "Arpeggiator page dots";
     dots.setHidden(m.stacked);
+    dots.addTarget(ui::action(&owner, &DVArpSettingsViewController::pageIndicatorChanged), ui::kValueChanged);
     root->addSubview(owner.m_pageIndicator);
     owner.m_bottomGapConstraint = ui::LayoutConstant(13, 1000, "bottomGap", root.get());
     owner.m_pageIndicatorGapConstraint = ui::LayoutConstant(5, 1000, "pageIndicatorGap", root.get());
@@ -317,6 +318,11 @@ int DVArpSettingsViewController::currentPage() const
 void DVArpSettingsViewController::pageIndicatorWasTapped(DVPageControl&)
 {
     scrollToPage(m_pageIndicator->currentPage(), true);
+}
+
+void DVArpSettingsViewController::pageIndicatorChanged(ui::Control& sender)
+{
+    pageIndicatorWasTapped(static_cast<DVPageControl&>(sender));
 }
 
 void DVArpSettingsViewController::scrollViewDidScroll(ui::ScrollView& scrollView)

@@ -108,6 +108,8 @@ public:
     };
 
 private:
+    // The dots' value-changed action.
+    void pageIndicatorChanged(ui::Control& sender);
     static void build(ui::LayoutContext& ctx, DVArpSettingsViewController& owner);
     ui::Ref<DVRadioButtonGroupViewController> loadGroup(const char* layout, ui::View& placeholder);
     static bool selectedGroupIsKeys();

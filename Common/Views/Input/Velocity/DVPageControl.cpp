@@ -1,10 +1,26 @@
 #include "Common/Views/Input/Velocity/DVPageControl.h"
 
+#include "platform/ui/Touch.h"
+
+#include <algorithm>
 #include <cassert>
 
-DVPageControl::DVPageControl(ui::Rect frame) : ui::View(frame)
+DVPageControl::DVPageControl(ui::Rect frame) : ui::Control(frame)
 {
     makeDots();
+}
+
+void DVPageControl::endTracking(const ui::Touch* touch, const ui::Event*)
+{
+    if (touch == nullptr || m_numberOfPages < 2) return;
+    const ui::Point p = touch->locationIn(this);
+    if (!isInsideForTracking(p)) return;
+    const ui::View* current = dot(m_currentPage);
+    const double middle = current != nullptr ? current->frame().midX() : bounds().midX();
+    const int page = std::clamp(m_currentPage + (p.x < middle ? -1 : 1), 0, m_numberOfPages - 1);
+    if (page == m_currentPage) return;
+    setCurrentPage(page);
+    sendActions(ui::kValueChanged);
 }
 
 void DVPageControl::setNumberOfPages(int pages)

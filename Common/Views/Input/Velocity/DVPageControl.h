@@ -1,10 +1,12 @@
 #pragma once
-// A row of page dots: one round dot per page, the current page's in the active colour. Main thread only.
-#include "platform/ui/View.h"
+// A row of page dots: one round dot per page, the current page's in the active colour. A tap on either
+// side of the current dot moves one page that way and sends kValueChanged (as a system page control
+// does); the owner then scrolls to the page. Main thread only.
+#include "platform/ui/Control.h"
 
 #include <vector>
 
-class DVPageControl : public ui::View
+class DVPageControl : public ui::Control
 {
 public:
     explicit DVPageControl(ui::Rect frame = {});
@@ -26,6 +28,9 @@ public:
 
     ui::View* dot(int page) const;
     void layoutSubviews() override;
+
+protected:
+    void endTracking(const ui::Touch* touch, const ui::Event* event) override;
 
 private:
     void makeDots();

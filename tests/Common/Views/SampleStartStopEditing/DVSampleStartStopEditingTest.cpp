@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
@@ -432,8 +433,8 @@ TEST_F(SampleEditor, ImportHandsTheSaveDialogTheFramesAndACleanedName)
         "  Bad:Name/With*Chars\x01?and a very long tail that goes well past fifty characters";
     int posted = -1;
     const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        Editor::kSampleDidLoadNotification, [&](const foundation::Notification& n) {
-            posted = static_cast<int>(n.userInfo.find("channel")->integerOr(-1));
+        sessionnote::kSampleDidLoadNotification, [&](const foundation::Notification& n) {
+            posted = static_cast<int>(n.object.toInteger().value_or(-1));
         });
     GroupInfo& group = *ProjectInfo::get().getGroup(0);
     group.setChannelGroupMode(eGroupDataModePads);

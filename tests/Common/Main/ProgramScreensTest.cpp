@@ -1,0 +1,320 @@
+// The screens' duties as the program itself wires them, from its own start-up on the tablet and a
+// 375-point phone: the phone root closes pattern edit when erase, mute or step mode is chosen and switches
+// the modes off where its screens cover the pads; the keys page's panel closes under the phone's overlays;
+// both roots warm the note-repeat images; the phone asks the store about the first generation; the
+// tablet menu's help and new-features pages leave the menu; the start/stop editor lets the tablet toolbar's
+// Play through; the note-repeat page dots step a page.
+#include "Common/Additional/UIApplication+DVAdditional.h"
+#include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/Views/Controls/Slider/DVLineSlider.h"
+#include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
+#include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
+#include "Common/Views/Performance/DVPatternEditMenuViewController.h"
+#include "Common/Views/Sample/DVSamplePanelChannel.h"
+#include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
+#include "Common/Views/Timeline/DVUndoRedoView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/Common/Main/ProgramHarness.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+using programharness::isSelected;
+using programharness::Program;
+using programharness::requireLabel;
+
+namespace {
+
+constexpr const char* kPhone = "iphone6";
+
+int currentGroup()
+{
+    return ProjectInfo::get().getCurrentGroup();
+}
+
+ui::View& currentPatternMenu(RootViewController& root)
+{
+    MainView& main = root.mainViewController();
+    return main.patternEditViews().at(static_cast<std::size_t>(currentGroup()))->view();
+}
+
+// Opens pattern edit from the bottom toolbar, as a user does.
+void openPatternEdit(Program& p)
+{
+    p.tap(p.phoneRoot().bottomToolbar().view(), "Edit");
+    ASSERT_TRUE(p.phoneRoot().mainViewController().isPatternEditOpen());
+}
+
+DVLineSlider* findSlider(ui::View& root, const std::string& label)
+{
+    if (auto* slider = dynamic_cast<DVLineSlider*>(&root); slider && root.accessibilityLabel == label)
+        return slider;
+    for (const auto& sub : root.subviews())
+        if (DVLineSlider* found = findSlider(*sub, label)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+// Choosing Erase, Mute or Step Mode in the phone's pattern-edit view, or leaving step mode's bar selector,
+// brings the pads back into sight and leaves no tool selected on the bottom toolbar.
+TEST(ProgramScreens, PhonePatternEditClosesWhenAModeIsChosen)
+{
+    for (const char* row : {"Erase", "Mute", "Step Mode"}) {
+        SCOPED_TRACE(row);
+        Program p(kPhone);
+        RootViewController& root = p.phoneRoot();
+        openPatternEdit(p);
+        ui::View& edit = requireLabel(root.bottomToolbar().view(), "Edit");
+        EXPECT_TRUE(isSelected(edit));
+        p.tap(currentPatternMenu(root), row);
+        EXPECT_FALSE(root.mainViewController().isPatternEditOpen());
+        EXPECT_FALSE(isSelected(edit));
+        const DVPatternEditState& modes = DVPatternEditState::shared();
+        EXPECT_EQ(modes.eraseMode() || modes.muteMode() || modes.stepMode(), true);
+    }
+}
+
+// Step mode switched on while a panel covers the pads closes the panel.
+TEST(ProgramScreens, PhoneStepModeClosesTheOverlay)
+{
+    Program p(kPhone);
+    RootViewController& root = p.phoneRoot();
+    p.tap(root.bottomToolbar().view(), "Sample");
+    ASSERT_NE(root.currentlyPresentedOverlayViewController(), nullptr);
+    DVPatternEditState::shared().setStepMode(true);
+    p.host.flushAnimations();
+    EXPECT_EQ(root.currentlyPresentedOverlayViewController(), nullptr);
+    EXPECT_TRUE(root.overlayView().isHidden());
+}
+
+// The mixer covers the pads the step grid edits: opening it ends step mode. Pattern edit shows the pattern
+// menu, not the pads a press would erase or mute: opening it ends erase and mute.
+TEST(ProgramScreens, PhoneMixerEndsStepModeAndPatternEditEndsEraseAndMute)
+{
+    Program p(kPhone);
+    RootViewController& root = p.phoneRoot();
+    DVPatternEditState& modes = DVPatternEditState::shared();
+    modes.setStepMode(true);
+    p.tap(root.topToolbar().view(), "Mixer");
+    EXPECT_EQ(root.currentScreen(), DVScreenMixer);
+    EXPECT_FALSE(modes.stepMode());
+    p.tap(root.topToolbar().view(), "Mixer");
+    ASSERT_EQ(root.currentScreen(), DVScreenPerformance);
+
+    for (bool erase : {true, false}) {
+        SCOPED_TRACE(erase ? "erase" : "mute");
+        if (erase)
+            modes.setEraseMode(true);
+        else
+            modes.setMuteMode(true);
+        root.didOpenPatternEdit();
+        p.host.flushAnimations();
+        EXPECT_FALSE(modes.eraseMode());
+        EXPECT_FALSE(modes.muteMode());
+        EXPECT_TRUE(root.mainViewController().isPatternEditOpen());
+        root.didClosePatternEdit();
+        p.host.flushAnimations();
+    }
+}
+
+// A recording started from the mixer brings the pads back with their bottom divider.
+TEST(ProgramScreens, PhoneRecordingShowsTheBottomDivider)
+{
+    Program p(kPhone);
+    RootViewController& root = p.phoneRoot();
+    MainView& main = root.mainViewController();
+    ASSERT_FALSE(main.lightDividerBottom().isHidden());
+    p.tap(root.topToolbar().view(), "Mixer");
+    ASSERT_TRUE(main.lightDividerBottom().isHidden());
+    p.tap(root.topToolbar().view(), "Rec");
+    EXPECT_TRUE(p.session->IsRecording());
+    EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
+    EXPECT_FALSE(main.lightDividerBottom().isHidden());
+    EXPECT_FALSE(main.shadowDividerBottom().isHidden());
+    p.session->StopRecording(false);
+}
+
+// Both roots warm the note-repeat settings' option images when they load.
+TEST(ProgramScreens, BothRootsWarmTheNoteRepeatImages)
+{
+    for (const char* profile : {"ipad", kPhone}) {
+        SCOPED_TRACE(profile);
+        Program p(profile, [] { ui::Image::clearNamedCache(); });
+        // The names depend on the device the program runs as.
+        const std::string grey = DVArpSettingsViewController::greyButtonAsset(0);
+        const std::string option = DVArpSettingsViewController::fgAssetForCategoryOption(0, 0);
+        EXPECT_TRUE(ui::Image::namedIsCached(grey + "_off"));
+        EXPECT_TRUE(ui::Image::namedIsCached(option + "_off"));
+    }
+}
+
+// On the phone the keys page's scale and chord panel closes when pattern edit or a tool panel covers it.
+TEST(ProgramScreens, PhoneKeysPanelClosesUnderPatternEditAndToolPanels)
+{
+    for (const char* cover : {"Edit", "Sample"}) {
+        SCOPED_TRACE(cover);
+        Program p(kPhone);
+        RootViewController& root = p.phoneRoot();
+        MainView& main = root.mainViewController();
+        const int group = currentGroup();
+        p.session->SetGroupMode(group, eGroupDataModeKeys);
+        main.updateInputModeView();
+        p.host.flushAnimations();
+        auto* keys = dynamic_cast<DVKeysScrollViewController*>(
+            main.inputViews().at(static_cast<std::size_t>(group)).get());
+        ASSERT_NE(keys, nullptr);
+        keys->openScaleChordView();
+        p.host.flushAnimations();
+        ASSERT_TRUE(keys->scaleChordViewIsOpen());
+        p.tap(root.bottomToolbar().view(), cover);
+        EXPECT_FALSE(keys->scaleChordViewIsOpen());
+    }
+}
+
+// The phone's project browser offers the first-generation row when the store still lists it.
+TEST(ProgramScreens, PhoneAsksTheStoreAboutTheFirstGeneration)
+{
+    dvtest::LoopbackHttpServer server;
+    server.server().Get("/drumvale1", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html>Drumvale</html>", "text/html");
+    });
+    server.start();
+    Program p(kPhone, [&] {
+        foundation::UserDefaults::standard().setString(
+            UIApplicationDVAdditional::kDrumvale1StorePageDefaultsKey, server.url("/drumvale1"));
+    });
+    for (int i = 0; i < 200 && !p.phoneRoot().isDrumvale1InTheAppStore(); ++i) p.host.advance(0.05);
+    EXPECT_TRUE(p.phoneRoot().isDrumvale1InTheAppStore());
+    foundation::UserDefaults::standard().removeObjectForKey(
+        UIApplicationDVAdditional::kDrumvale1StorePageDefaultsKey);
+}
+
+// On the tablet the help page's BACK and the new-features page's CLOSE leave the menu for the performance
+// screen.
+TEST(ProgramScreens, TabletMenuPagesCloseTheMenu)
+{
+    for (const char* page : {"HELP", "NEW FEATURES"}) {
+        SCOPED_TRACE(page);
+        Program p("ipad");
+        DVRootViewController& root = p.padRoot();
+        p.host.tap(root.leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
+        p.host.flushAnimations();
+        ASSERT_EQ(root.currentScreen(), DVScreenMenu);
+        const bool help = page == std::string("HELP");
+        // The row's text lies in the table, which takes the tap for the row.
+        p.host.tap(requireLabel(p.host.window(), help ? "MenuMainHelpText" : "MenuMainFeaturesText"), true);
+        p.host.flushAnimations();
+        p.tap(help ? "Back" : "Close");
+        EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
+    }
+}
+
+// While the start/stop editor covers the tablet, its toolbar's Play still starts and stops the song.
+TEST(ProgramScreens, TabletEditorLetsPlayThrough)
+{
+    Program p("ipad");
+    DVRootViewController& root = p.padRoot();
+    ui::Button& play = *root.topToolbarView().playButton();
+    MidiChannel* channel = dvsamplepanel::currentChannel();
+    ASSERT_NE(channel, nullptr);
+    auto editor = DVSampleStartStopEditingViewController::initWithChannel(channel, nullptr);
+    editor->show();
+    p.host.flushAnimations();
+    ASSERT_EQ(editor->view().superview(), &root.view());
+    const ui::Point at = p.host.center(play);
+    // Back made way for it.
+    EXPECT_FALSE(editor->backButton()->frame().intersects(
+        play.convert(play.bounds(), editor->backButton()->superview())));
+    p.host.up(p.host.touchDown(at));
+    p.host.runUntilIdle();
+    EXPECT_TRUE(p.session->IsPlaying());
+    EXPECT_TRUE(play.isSelected());
+    p.host.up(p.host.touchDown(at));
+    p.host.runUntilIdle();
+    EXPECT_FALSE(p.session->IsPlaying());
+    // Elsewhere the editor keeps its touches.
+    const ui::Rect b = editor->view().bounds();
+    EXPECT_EQ(editor->view().hitTest({b.midX(), b.midY()}, nullptr) != nullptr, true);
+    editor->backButtonPressed();
+    p.host.flushAnimations();
+}
+
+// A tap beside the current dot of the phone's note-repeat pages steps one page that way.
+TEST(ProgramScreens, PhoneNoteRepeatDotsStepAPage)
+{
+    Program p(kPhone);
+    RootViewController& root = p.phoneRoot();
+    // A keys group's settings have a page for each of rate, mode and range.
+    p.session->SetGroupMode(currentGroup(), eGroupDataModeKeys);
+    root.mainViewController().updateInputModeView();
+    root.didOpenNoteRepeat();
+    p.host.flushAnimations();
+    auto* settings =
+        dynamic_cast<DVArpSettingsViewController*>(root.currentlyPresentedOverlayViewController());
+    ASSERT_NE(settings, nullptr);
+    settings->scrollToPage(0, false);
+    DVPageControl& dots = *settings->pageIndicator();
+    ASSERT_GE(dots.numberOfPages(), 2);
+    const ui::Rect current = dots.dot(0)->frame();
+    const ui::Point right = dots.convert(ui::Point{current.maxX() + 20, current.midY()}, &p.host.window());
+    p.host.up(p.host.touchDown(right));
+    p.host.flushAnimations();
+    EXPECT_EQ(dots.currentPage(), 1);
+    EXPECT_EQ(settings->currentPage(), 1);
+    EXPECT_DOUBLE_EQ(settings->scrollView()->contentOffset().x, settings->scrollView()->bounds().width());
+    const ui::Point left =
+        dots.convert(ui::Point{dots.dot(1)->frame().minX() - 20, current.midY()}, &p.host.window());
+    p.host.up(p.host.touchDown(left));
+    p.host.flushAnimations();
+    EXPECT_EQ(dots.currentPage(), 0);
+    EXPECT_DOUBLE_EQ(settings->scrollView()->contentOffset().x, 0);
+}
+
+// The phone's undo strip, between the pads and the group buttons: a swipe to the left takes the last step
+// back, one to the right brings it again.
+TEST(ProgramScreens, PhoneUndoStripUndoesAndRedoes)
+{
+    Program p(kPhone);
+    MainView& main = p.phoneRoot().mainViewController();
+    DVUndoRedoView& strip = main.undoRedoView();
+    EXPECT_EQ(strip.superview(), &main.view());
+    EXPECT_EQ(strip.frame().y(), main.inputNavigationView().view().frame().maxY());
+    EXPECT_LE(strip.frame().maxY(), main.groupButtonsPanelView().view().frame().y());
+    const int group = currentGroup();
+    const std::int32_t before = p.session->GetGroupColor(group);
+    p.session->SetGroupColor(group, (before + 1) % 8, true);
+    const std::int64_t pos = p.session->GetCurrentUndoPos();
+    const ui::Point mid = p.host.center(strip);
+    p.host.drag(mid, {mid.x - 120, mid.y}, 0.3);
+    p.host.flushAnimations();
+    EXPECT_EQ(p.session->GetCurrentUndoPos(), pos - 1);
+    EXPECT_EQ(p.session->GetGroupColor(group), before);
+    p.host.drag(mid, {mid.x + 120, mid.y}, 0.3);
+    p.host.flushAnimations();
+    EXPECT_EQ(p.session->GetCurrentUndoPos(), pos);
+}
+
+// A clear of the pattern from the tablet's undo strip goes through the dispatcher, whose answer to the
+// cleared length reaches the tool panel through the application delegate: the sample panel shows the
+// sound as it is now.
+TEST(ProgramScreens, TabletClearRefreshesTheToolPanel)
+{
+    Program p("ipad");
+    DVRootViewController& root = p.padRoot();
+    p.host.tap(root.leftControlPanelView().button(DVLeftToolViewSampleEdit));
+    p.host.flushAnimations();
+    DVLineSlider* panSlider = findSlider(root.performanceView().leftPanel().view(), "PAN");
+    ASSERT_NE(panSlider, nullptr);
+    DVLineSlider& pan = *panSlider;
+    MidiChannel* channel = dvsamplepanel::currentChannel();
+    ASSERT_NE(channel, nullptr);
+    const float panning = channel->getPanning() > 0.5f ? 0.1f : 0.9f;
+    // Changed where the panel is not told.
+    channel->setPanning(panning);
+    ASSERT_NE(pan.value(), panning);
+    root.performanceView().rightPanel().performClear();
+    EXPECT_FLOAT_EQ(static_cast<float>(pan.value()), panning);
+}
