@@ -7,6 +7,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,7 @@ protected:
     {
         foundation::markMainThread();
         DVTempoViewController::registerLayout();
-        DVRootHooks hooks;
-        hooks.isContentDatabaseReady = [] { return true; };
-        hooks.requestRecordPermission = [](std::function<void(bool)> done) {
-            if (done) done(true);
-        };
-        hooks.isSomeDialogVisible = [] { return false; };
-        root =
-            ui::make<DVRootViewController>(session, std::move(hooks), nullptr, [] { return std::string(); });
+        root = ui::make<DVRootViewController>(session, shell, nullptr);
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();
@@ -49,6 +43,7 @@ protected:
     ui::test::HeadlessHost host;
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = timelinetest::startSession(defaults, "ipad-artwork", false);
+    dvtest::TestAppShell shell{session};
     ui::Ref<DVRootViewController> root;
 };
 

@@ -4,6 +4,7 @@
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ protected:
     ToolbarArtworkTest() : host(ui::DeviceProfile::named(GetParam()))
     {
         foundation::markMainThread();
-        DVRootHooks hooks;
-        hooks.isContentDatabaseReady = [] { return true; };
-        root = ui::make<RootViewController>(
-            session, hooks, nullptr, [] { return true; }, DVPhoneRootHooks{});
+        root = ui::make<RootViewController>(session, shell, nullptr, [] { return true; });
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();
@@ -37,6 +35,7 @@ protected:
 
     ui::test::HeadlessHost host;
     SessionMgr& session = createSessionMgr();
+    dvtest::TestAppShell shell{session};
     ui::Ref<RootViewController> root;
 };
 
