@@ -115,7 +115,15 @@ void checkPlacement(const View& top, LayoutReport& report)
                                  std::to_string(int(screen.width)) + " x " +
                                  std::to_string(int(screen.height)) + " screen");
     collectOutside(top, top, report.outside);
-    for (std::string& cut : findCutControls(top)) report.outside.push_back(std::move(cut));
+    const std::size_t pastTheScreen = report.outside.size();
+    for (std::string& cut : findCutControls(top)) {
+        // A control already reported past the screen's edge is reported once.
+        const auto begin = report.outside.begin();
+        const bool known =
+            std::any_of(begin, begin + static_cast<std::ptrdiff_t>(pastTheScreen),
+                        [&](const std::string& seen) { return cut.rfind(seen + ":", 0) == 0; });
+        if (!known) report.outside.push_back(std::move(cut));
+    }
 }
 
 } // namespace
