@@ -18,6 +18,7 @@
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
+#include "Common/Views/Projects/DVUnsavedWorkQuestions.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
@@ -69,6 +70,7 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     : m_session(session),
       m_dialogManager(std::make_unique<DVDialogManager>(DVDialogManager::defaultEnvironment(this))),
       m_dialogServices(std::make_unique<DVDialogServices>(*m_dialogManager)),
+      m_unsavedWorkQuestions(std::make_unique<DVUnsavedWorkQuestions>(*m_dialogManager, *m_dialogServices)),
       m_toolTipManager(std::make_unique<DVToolTipManager>()),
       m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
 {

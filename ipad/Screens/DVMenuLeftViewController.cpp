@@ -7,6 +7,7 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
+#include "Common/Views/Root/DVRootBase.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/ui/Animation.h"
 
@@ -22,6 +23,14 @@ constexpr double kTableInset = 12;
 DVMenuPagesState& state()
 {
     return DVMenuPagesState::shared();
+}
+
+// The application shell of the root screen the menu lies in: the export dialogs free memory and stop the
+// voices through it.
+DVAppShell& shellOfRoot(ui::ViewController* root)
+{
+    auto* deviceRoot = dynamic_cast<DVRootBase*>(root);
+    return requireAppShell(deviceRoot != nullptr ? &deviceRoot->shell() : nullptr, "the menu's export");
 }
 
 } // namespace
@@ -242,7 +251,8 @@ void DVMenuLeftViewController::prepareExport()
 void DVMenuLeftViewController::clickExportAudio()
 {
     prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>();
+    m_exportAudio = ui::make<DVExportAudioViewController>(
+        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
     m_exportAudio->setDelegate(m_workflow.get());
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportAudio->viewRef());
 }
@@ -250,7 +260,8 @@ void DVMenuLeftViewController::clickExportAudio()
 void DVMenuLeftViewController::clickExportProject()
 {
     prepareExport();
-    m_exportProject = ui::make<DVExportToStompdeckViewController>();
+    m_exportProject = ui::make<DVExportToStompdeckViewController>(
+        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
     m_exportProject->setDelegate(m_workflow.get());
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportProject->viewRef());
 }

@@ -8,6 +8,7 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
+#include "Common/Views/Root/DVRootBase.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -38,6 +39,14 @@ ui::Rect applicationRootFrame()
 {
     ui::View* root = UIApplicationDVAdditional::rootView();
     return root ? root->frame() : ui::Rect{};
+}
+
+// The application shell of the root screen the menu lies in: the export dialogs free memory and stop the
+// voices through it.
+DVAppShell& shellOfRoot(ui::ViewController* root)
+{
+    auto* deviceRoot = dynamic_cast<DVRootBase*>(root);
+    return requireAppShell(deviceRoot != nullptr ? &deviceRoot->shell() : nullptr, "the menu's export");
 }
 
 } // namespace
@@ -240,7 +249,8 @@ void MenuView::prepareExport()
 void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finished)
 {
     prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>();
+    m_exportAudio = ui::make<DVExportAudioViewController>(
+        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
     m_exportAudio->setDelegate(m_workflow.get());
     m_exportAudio->view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
@@ -253,7 +263,8 @@ void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finishe
 void MenuView::clickExportProjectWithOnFinishHandler(std::function<void()> finished)
 {
     prepareExport();
-    m_exportProject = ui::make<DVExportToStompdeckViewController>();
+    m_exportProject = ui::make<DVExportToStompdeckViewController>(
+        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
     m_exportProject->setDelegate(m_workflow.get());
     m_exportProject->view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
