@@ -9,8 +9,12 @@
 #include "ipad/Screens/DVMenuViewController.h"
 #include "iphone/Views/MenuView.h"
 #include "tests/Common/Main/ProgramStartUp.h"
+#include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 // Test programs compile as one unit: this file's names stay its own.
 namespace programexporttest {
@@ -42,8 +46,15 @@ void exportTheProject(dvtest::ProgramStartUp& p, DVExportToStompdeckViewControll
     dialog.changeProjectSamples();
     dialog.clickExport();
     ASSERT_NE(dialog.exportProgressView(), nullptr);
-    for (int i = 0; i < 4000 && dialog.exportProgressView() != nullptr; ++i) p.settle();
-    EXPECT_EQ(dialog.exportProgressView(), nullptr) << "the export never ended";
+    // The zip is written on a thread of its own, in real time.
+    EXPECT_TRUE(dvtest::spinUntil([&] { return dialog.exportProgressView() == nullptr; },
+                                  [&] {
+                                      // Small steps of the clock: the tablet's own minute-long clean-up
+                                      // must not be what frees the sample.
+                                      p.host.advance(0.01);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                  }))
+        << "the export never ended";
 }
 
 } // namespace
