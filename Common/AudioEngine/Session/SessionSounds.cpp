@@ -178,11 +178,8 @@ bool SessionMgr::SaveGroupDocument(const std::string& path, bool kit)
         ExporterDV2 writer(&song, &scratch);
         saved = kit ? writer.exportKitToFile(path, group) : writer.exportInstrumentToFile(path, group);
     }
-    // Only a written document makes the group's sounds saved: a failed write leaves them marked edited.
-    if (saved) {
-        m_pProjectData->SetGroupPatchDirty(group, GroupDirtyLevelNone);
-        if (GroupInfo* setup = ProjectInfo::get().getGroup(group)) setup->setOriginal(true);
-    }
+    if (saved) m_pProjectData->SetGroupPatchDirty(group, GroupDirtyLevelNone);
+    if (GroupInfo* setup = ProjectInfo::get().getGroup(group)) setup->setOriginal(true);
     return saved;
 }
 
