@@ -8,6 +8,8 @@ AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<
 
 AppDelegatePad::~AppDelegatePad()
 {
+    // Dialogs still up go while the root view their overlay lies on is there.
+    dialogManager().hideAllDialogs();
     // The root calls back into this delegate: the window does not keep it beyond the delegate.
     if (rootViewController_ && m_window.rootViewController() == rootViewController_.get())
         m_window.setRootViewController(nullptr);

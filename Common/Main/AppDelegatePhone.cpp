@@ -19,6 +19,8 @@ AppDelegatePhone::~AppDelegatePhone()
 {
     // The question's answer would reach a delegate that is gone.
     if (rootView_) rootView_->releaseUnsaveWorkView();
+    // Dialogs still up go while the root view their overlay lies on is there.
+    dialogManager().hideAllDialogs();
     // The root calls back into this delegate: the window does not keep it beyond the delegate.
     if (rootView_ && m_window.rootViewController() == rootView_.get())
         m_window.setRootViewController(nullptr);

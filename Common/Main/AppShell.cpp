@@ -2,6 +2,7 @@
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/Main/SessionColorSource.h"
@@ -60,7 +61,8 @@ void AppShell::stopPlaying()
 
 void AppShell::stopRecording()
 {
-    m_delegate.stopRecording();
+    // With no recording there is nothing to end, and the toolbar keeps what it shows.
+    if (m_delegate.session().IsRecording()) m_delegate.stopRecording();
 }
 
 void AppShell::routingPlayToggle()

@@ -70,7 +70,6 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     : m_session(session),
       m_dialogManager(std::make_unique<DVDialogManager>(DVDialogManager::defaultEnvironment(this))),
       m_dialogServices(std::make_unique<DVDialogServices>(*m_dialogManager)),
-      m_unsavedWorkQuestions(std::make_unique<DVUnsavedWorkQuestions>(*m_dialogManager, *m_dialogServices)),
       m_toolTipManager(std::make_unique<DVToolTipManager>()),
       m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
 {
@@ -102,6 +101,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     SessionMgr::SetFeatureStepHandler(
         [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
     m_shell = std::make_unique<AppShell>(*this, session);
+    m_unsavedWorkQuestions =
+        std::make_unique<DVUnsavedWorkQuestions>(*m_dialogManager, *m_dialogServices, *m_shell);
 }
 
 BaseAppDelegate::~BaseAppDelegate()

@@ -7,7 +7,6 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
-#include "Common/Views/Root/DVRootBase.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/ui/Animation.h"
 
@@ -23,14 +22,6 @@ constexpr double kTableInset = 12;
 DVMenuPagesState& state()
 {
     return DVMenuPagesState::shared();
-}
-
-// The application shell of the root screen the menu lies in: the export dialogs free memory and stop the
-// voices through it.
-DVAppShell& shellOfRoot(ui::ViewController* root)
-{
-    auto* deviceRoot = dynamic_cast<DVRootBase*>(root);
-    return requireAppShell(deviceRoot != nullptr ? &deviceRoot->shell() : nullptr, "the menu's export");
 }
 
 } // namespace
@@ -217,6 +208,7 @@ void DVMenuLeftViewController::clickNewProject()
 {
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     auto dialog = std::make_shared<DVNewProjectDialog>();
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
 }
@@ -226,6 +218,7 @@ void DVMenuLeftViewController::clickLoadProject()
     removePage(m_projectBrowser);
     if (m_projectBrowser) m_projectBrowser->setDelegate(nullptr);
     m_projectBrowser = ui::make<DVProjectBrowserViewController>();
+    m_projectBrowser->setAppShell(m_shell);
     m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
     addPage(*m_projectBrowser);
     m_projectBrowser->setDelegate(this);
@@ -236,6 +229,7 @@ void DVMenuLeftViewController::clickSaveProject()
 {
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     auto dialog = std::make_shared<DVSaveProjectDialog>();
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
 }
@@ -251,8 +245,7 @@ void DVMenuLeftViewController::prepareExport()
 void DVMenuLeftViewController::clickExportAudio()
 {
     prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>(
-        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
+    m_exportAudio = ui::make<DVExportAudioViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportAudio->setDelegate(m_workflow.get());
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportAudio->viewRef());
 }
@@ -260,8 +253,8 @@ void DVMenuLeftViewController::clickExportAudio()
 void DVMenuLeftViewController::clickExportProject()
 {
     prepareExport();
-    m_exportProject = ui::make<DVExportToStompdeckViewController>(
-        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
+    m_exportProject =
+        ui::make<DVExportToStompdeckViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportProject->setDelegate(m_workflow.get());
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportProject->viewRef());
 }

@@ -73,6 +73,8 @@ public:
 
     // `rightPanel`: the content panel the pages go into (the panel controller's view; not owned).
     DVMenuLeftViewController(DVMenuHooks hooks, ui::View* rightPanel);
+    // The application shell (not owned), handed to the project screens and dialogs the list opens.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     ~DVMenuLeftViewController() override;
 
     DVMenuLeftDelegate* delegate = nullptr; // not owned
@@ -152,6 +154,7 @@ private:
     void releaseDetails(ui::Ref<DVExpansionStoreDetails>& slot);
 
     DVMenuHooks m_hooks;
+    DVAppShell* m_shell = nullptr;
     ui::View* m_rightPanel;
     DVMainMenuList m_list;
     ui::Ref<ui::TableView> m_tableView;

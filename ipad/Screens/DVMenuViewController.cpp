@@ -36,6 +36,7 @@ void DVMenuViewController::viewDidLoad()
     m_right = ui::make<DVMenuRightViewController>();
     m_left = ui::make<DVMenuLeftViewController>(m_hooks, &m_right->view());
     m_left->delegate = this;
+    m_left->setAppShell(m_shell);
     const double listWidth = m_left->view().frame().width();
     m_left->view().setFrame({0, 0, listWidth, root.bounds().height()});
     m_right->view().setFrame({listWidth, 0, DVMenuRightViewController::kWidth, root.bounds().height()});

@@ -12,6 +12,9 @@ public:
     static void registerLayout();
 
     explicit DVMenuViewController(DVMenuHooks hooks = {});
+    // The application shell (not owned), set by the root before the view loads; the list hands it to the
+    // project screens and dialogs it opens.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -28,6 +31,7 @@ public:
 
 private:
     DVMenuHooks m_hooks;
+    DVAppShell* m_shell = nullptr;
     ui::Ref<DVMenuLeftViewController> m_left;
     ui::Ref<DVMenuRightViewController> m_right;
 };

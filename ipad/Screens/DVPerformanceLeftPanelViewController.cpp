@@ -69,9 +69,19 @@ void DVPerformanceLeftPanelViewController::viewDidLoad()
     initBrowser();
 }
 
+void DVPerformanceLeftPanelViewController::setAppShell(DVAppShell* shell)
+{
+    m_shell = shell;
+    if (m_soundBrowser) m_soundBrowser->setAppShell(shell);
+    if (m_sampleEdit) m_sampleEdit->setAppShell(shell);
+    if (m_patternEdit) m_patternEdit->setAppShell(shell);
+}
+
 void DVPerformanceLeftPanelViewController::initBrowser()
 {
-    if (!m_soundBrowser) m_soundBrowser = ui::make<DVSoundBrowserViewController>();
+    if (m_soundBrowser) return;
+    m_soundBrowser = ui::make<DVSoundBrowserViewController>();
+    m_soundBrowser->setAppShell(m_shell);
 }
 
 int DVPerformanceLeftPanelViewController::currentLeftViewType(int group) const
@@ -145,6 +155,7 @@ void DVPerformanceLeftPanelViewController::loadSampleEditView()
     (void)view();
     releaseViews();
     m_sampleEdit = ui::make<DVSampleEditRootViewController>();
+    m_sampleEdit->setAppShell(m_shell);
     addLeftMenuView(*m_sampleEdit);
     setCurrentGroupEntry(DVLeftToolViewSampleEdit);
 }
@@ -154,6 +165,7 @@ void DVPerformanceLeftPanelViewController::openPatternEditMenu(bool withHistory)
     (void)view();
     releaseViews();
     m_patternEdit = ui::make<DVPatternEditMenuViewController>();
+    m_patternEdit->setAppShell(m_shell);
     if (withHistory) m_patternEdit->setNeedsLoadHistoryOnStart(true);
     addLeftMenuView(*m_patternEdit);
 }

@@ -4,6 +4,7 @@
 // group switch carries the tool over and an audio-input group gets pattern edit. The browser is built once
 // and kept; the other tools are built anew each time they are chosen and released when another is. The
 // browser is revealed only once it reports its lists ready. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "platform/ui/ViewController.h"
 
 #include <array>
@@ -47,6 +48,8 @@ public:
     ~DVPerformanceLeftPanelViewController() override;
     static void registerLayout();
     void setHooks(DVPerformanceLeftPanelHooks hooks) { m_hooks = std::move(hooks); }
+    // The application shell (not owned), handed to the tools the panel makes.
+    void setAppShell(DVAppShell* shell);
 
     void viewDidLoad() override;
 
@@ -90,6 +93,7 @@ private:
     void tellLeftViewChanged(int toolView) const;
 
     DVPerformanceLeftPanelHooks m_hooks;
+    DVAppShell* m_shell = nullptr;
     ui::Ref<DVSoundBrowserViewController> m_soundBrowser;
     ui::Ref<DVVelocityComplexViewController> m_velocity;
     ui::Ref<DVSampleEditRootViewController> m_sampleEdit;

@@ -275,6 +275,7 @@ void DVPerformanceRightPanelViewController::showModeSelectView(int g)
     ui::View& host = popupHost();
     const ui::Rect r = groupButtonRectInRoot(g);
     m_modeSelect = ui::make<DVModeSelectViewController>(DVModeSelectViewController::kLayoutName, r);
+    m_modeSelect->setAppShell(m_shell);
     ui::View& popup = m_modeSelect->view();
     popup.setFrame({0, 0, host.bounds().width(), host.bounds().height()});
     ui::View& panel = m_groupButtons->view();

@@ -68,6 +68,8 @@ public:
     void viewDidLayoutSubviews() override;
 
     void setDelegate(DVPerformanceRightPanelDelegate* delegate) { m_delegate = delegate; } // not owned
+    // The application shell (not owned), handed to the popups the panel makes.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void reload();
     void updateInputModeView();
     void updateInputModeViewAtIndex(int index);
@@ -133,6 +135,7 @@ private:
     ui::Rect groupButtonRectInRoot(int group);
 
     DVPerformanceRightPanelHooks m_hooks;
+    DVAppShell* m_shell = nullptr;
     DVPerformanceRightPanelDelegate* m_delegate = nullptr;
     ui::Ref<DVInputNavigationViewController> m_navigation;
     ui::Ref<DVGroupButtonsPanelViewController> m_groupButtons;

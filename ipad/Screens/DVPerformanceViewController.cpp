@@ -59,9 +59,11 @@ void DVPerformanceViewController::viewDidLoad()
         if (m_leftViewChanged) m_leftViewChanged(toolView);
     };
     m_leftPanel = ui::make<DVPerformanceLeftPanelViewController>(std::move(leftHooks));
+    m_leftPanel->setAppShell(m_shell);
     m_leftPanel->view().setFrame({0, 0, l, h});
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     m_rightPanel = ui::make<DVPerformanceRightPanelViewController>(m_rightHooks);
+    m_rightPanel->setAppShell(m_shell);
     m_rightPanel->setDelegate(this);
     m_rightPanel->view().setFrame({m_leftPanel->view().frame().width(), 0, r, h});
     m_rightPanel->view().setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);

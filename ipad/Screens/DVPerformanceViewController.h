@@ -28,7 +28,8 @@ public:
     ~DVPerformanceViewController() override;
     static void registerLayout();
 
-    // Set before the view loads.
+    // Set before the view loads. The application shell (not owned) goes on to both panels.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void setRightPanelHooks(DVPerformanceRightPanelHooks hooks) { m_rightHooks = std::move(hooks); }
     void setClock(DVPerformanceClock clock) { m_clock = std::move(clock); }
     // The owner hears every group change and mode change (the left control panel follows the group).
@@ -65,6 +66,7 @@ public:
 private:
     void showBeat(std::int64_t beat);
 
+    DVAppShell* m_shell = nullptr;
     DVPerformanceRightPanelHooks m_rightHooks;
     DVPerformanceClock m_clock;
     std::function<void(int)> m_groupChanged;

@@ -91,6 +91,7 @@ void DVRootViewController::viewDidLoad()
     m_scroll->showsIndicators = false;
     root.addSubview(m_scroll);
     m_performance = ui::make<DVPerformanceViewController>();
+    m_performance->setAppShell(&shell());
     DVPerformanceRightPanelHooks rightHooks;
     rightHooks.currentScreen = [this] { return m_screen; };
     rightHooks.moveToScreen = [this](DVScreen s) { moveToScreen(s); };
@@ -276,6 +277,7 @@ DVMenuViewController& DVRootViewController::menuViewMaking()
         menuHooks.moveToPerformance = [this] { moveToScreen(DVScreenPerformance); };
         menuHooks.isDrumvale1InTheAppStore = [this] { return m_drumvale1InTheAppStore; };
         m_menu = ui::make<DVMenuViewController>(std::move(menuHooks));
+        m_menu->setAppShell(&shell());
         m_menuHasBeenLoaded = true;
     }
     return *m_menu;

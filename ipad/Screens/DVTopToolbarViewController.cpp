@@ -229,6 +229,7 @@ void DVTopToolbarViewController::clickProjectName()
 {
     stopPlaying();
     auto dialog = std::make_shared<DVSaveProjectDialog>();
+    dialog->setAppShell(&m_shell);
     dialog->setDelegate(this);
     dialog->show();
 }

@@ -280,6 +280,7 @@ ui::Ref<DVPatternEditMenuViewController> MainView::createPatternEditViewForGroup
 ui::Ref<DVPatternEditMenuViewController> MainView::makePatternEditForGroup(int group, int mode) const
 {
     auto edit = createPatternEditViewForGroup(mode);
+    edit->setAppShell(m_shell);
     edit->setGroupIndex(group);
     if (m_hooks.rootView && m_hooks.subMenuFrame)
         edit->setSubMenuHost(m_hooks.rootView(), m_hooks.subMenuFrame());
@@ -651,6 +652,7 @@ void MainView::groupStartModeSelectAnimation(int g)
     if (DVGroupButton* button = m_groupButtons->buttonAtIndex(g); button && button->superview())
         from = button->superview()->convert(button->frame(), &host);
     m_modeSelect = ui::make<DVModeSelectViewController>(DVModeSelectViewController::kLayoutName, from);
+    m_modeSelect->setAppShell(m_shell);
     m_modeSelect->setDelegate(this);
     ui::View& popup = m_modeSelect->view();
     popup.setFrame(m_hooks.popupFrame ? m_hooks.popupFrame() : host.bounds());

@@ -75,6 +75,9 @@ public:
     explicit MainView(MainViewHooks hooks);
     ~MainView() override;
     static void registerLayout();
+    // The application shell (not owned), set by the root before the view loads; the popups and menus the
+    // view makes get it.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -181,6 +184,7 @@ private:
     void setCatchers(bool timeline, bool pagerAndGroups);
 
     MainViewHooks m_hooks;
+    DVAppShell* m_shell = nullptr;
     foundation::TimerId m_timer = foundation::kInvalidTimerId;
     ui::Ref<ui::ImageView> m_ivCountIn;
     std::int64_t m_iCountInPos = -1;

@@ -8,7 +8,6 @@
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
-#include "Common/Views/Root/DVRootBase.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
@@ -39,14 +38,6 @@ ui::Rect applicationRootFrame()
 {
     ui::View* root = UIApplicationDVAdditional::rootView();
     return root ? root->frame() : ui::Rect{};
-}
-
-// The application shell of the root screen the menu lies in: the export dialogs free memory and stop the
-// voices through it.
-DVAppShell& shellOfRoot(ui::ViewController* root)
-{
-    auto* deviceRoot = dynamic_cast<DVRootBase*>(root);
-    return requireAppShell(deviceRoot != nullptr ? &deviceRoot->shell() : nullptr, "the menu's export");
 }
 
 } // namespace
@@ -211,6 +202,7 @@ void MenuView::clickNewWithOnFinishHandler(std::function<void()> finished)
 {
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     auto dialog = std::make_shared<DVNewProjectDialog>();
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
     if (finished) finished();
@@ -219,6 +211,7 @@ void MenuView::clickNewWithOnFinishHandler(std::function<void()> finished)
 void MenuView::clickLoadWithOnFinishHandler(std::function<void()> finished)
 {
     m_projectBrowser = ui::make<DVProjectBrowserViewController>();
+    m_projectBrowser->setAppShell(m_shell);
     m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
     m_projectBrowser->setDelegate(this);
     slideIn(*m_projectBrowser, false, std::move(finished));
@@ -230,6 +223,7 @@ void MenuView::clickSaveAsWithOnFinishHandler(std::function<void()> finished)
     closeSaveDialog();
     if (m_hooks.stopPlaying) m_hooks.stopPlaying();
     m_saveDialog = std::make_shared<DVSaveProjectDialog>();
+    m_saveDialog->setAppShell(m_shell);
     m_saveDialog->setDelegate(this);
     m_saveDialog->showWithSlidingAnimationFinishHandler(std::move(finished));
 }
@@ -249,8 +243,7 @@ void MenuView::prepareExport()
 void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finished)
 {
     prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>(
-        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
+    m_exportAudio = ui::make<DVExportAudioViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportAudio->setDelegate(m_workflow.get());
     m_exportAudio->view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
@@ -263,8 +256,8 @@ void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finishe
 void MenuView::clickExportProjectWithOnFinishHandler(std::function<void()> finished)
 {
     prepareExport();
-    m_exportProject = ui::make<DVExportToStompdeckViewController>(
-        shellOfRoot(m_hooks.rootController ? m_hooks.rootController() : nullptr));
+    m_exportProject =
+        ui::make<DVExportToStompdeckViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportProject->setDelegate(m_workflow.get());
     m_exportProject->view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())

@@ -65,6 +65,9 @@ public:
     static void registerLayout();
 
     explicit MenuView(MenuViewHooks hooks = {});
+    // The application shell (not owned), set by the root; handed to the project screens and dialogs the
+    // menu opens.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     ~MenuView() override;
 
     MenuViewDelegate* delegate = nullptr; // not owned
@@ -143,6 +146,7 @@ private:
     void closeMenuLater();
 
     MenuViewHooks m_hooks;
+    DVAppShell* m_shell = nullptr;
     DVMainMenuList m_list;
     ui::Ref<ui::TableView> m_tableView;
     ui::Ref<DVProjectBrowserViewController> m_projectBrowser;

@@ -140,6 +140,7 @@ void RootViewController::viewDidLoad()
     main.dispatcher = m_phone.dispatcher;
     main.clock = m_phone.clock;
     m_mainViewController = ui::make<MainView>(std::move(main));
+    m_mainViewController->setAppShell(&shell());
     addChild(m_mainViewController);
     m_mainView = m_mainViewController->viewRef();
     connectMainView();
@@ -344,6 +345,7 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
         hooks.loadAppStore = m_phone.loadAppStore;
         hooks.closeAppStore = m_phone.closeAppStore;
         auto menu = ui::make<MenuView>(std::move(hooks));
+        menu->setAppShell(&shell());
         menu->delegate = this;
         return menu;
     }
@@ -362,10 +364,16 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
         return ui::make<DVArpSettingsViewController>();
     case DVPhonePanel::Velocity:
         return ui::make<DVVelocityComplexViewController>();
-    case DVPhonePanel::SampleEdit:
-        return ui::make<DVSampleEditRootViewController>();
-    case DVPhonePanel::SoundBrowser:
-        return ui::make<DVSoundBrowserViewController>();
+    case DVPhonePanel::SampleEdit: {
+        auto sample = ui::make<DVSampleEditRootViewController>();
+        sample->setAppShell(&shell());
+        return sample;
+    }
+    case DVPhonePanel::SoundBrowser: {
+        auto browser = ui::make<DVSoundBrowserViewController>();
+        browser->setAppShell(&shell());
+        return browser;
+    }
     }
     return ui::make<ui::ViewController>();
 }

@@ -20,9 +20,11 @@ namespace dvtest {
 class TestAppShell : public DVAppShell
 {
 public:
-    explicit TestAppShell(SessionMgr& session) : session(session) {}
+    // Without a session (screens that never reach the engine) the transport only counts.
+    TestAppShell() = default;
+    explicit TestAppShell(SessionMgr& s) : session(&s) {}
 
-    SessionMgr& session;
+    SessionMgr* session = nullptr;
 
     // Answers the test sets.
     bool contentReady = true;
@@ -47,6 +49,7 @@ public:
     int btChecks = 0;
     int loads = 0;
     int locks = 0, unlocks = 0;
+    std::vector<bool> lockCalls;
     int titleRefreshes = 0;
     int starts = 0, stops = 0, recordingStops = 0, routingToggles = 0;
     int freeMemoryRequests = 0, voiceStops = 0;
@@ -59,7 +62,11 @@ public:
     {
         return dispatcherDouble != nullptr ? *dispatcherDouble : DVDispatcher::sharedInstance();
     }
-    void lockUI(bool locked) override { ++(locked ? locks : unlocks); }
+    void lockUI(bool locked) override
+    {
+        ++(locked ? locks : unlocks);
+        lockCalls.push_back(locked);
+    }
     void refreshProjectTitle() override { ++titleRefreshes; }
     std::string projectName() const override { return name; }
     bool isContentDatabaseReady() const override { return contentReady; }
@@ -68,17 +75,17 @@ public:
     void startPlaying() override
     {
         ++starts;
-        session.StartPlaying();
+        if (session) session->StartPlaying();
     }
     void stopPlaying() override
     {
         ++stops;
-        session.StopPlaying();
+        if (session) session->StopPlaying();
     }
     void stopRecording() override
     {
         ++recordingStops;
-        if (session.IsRecording()) session.StopRecording(false);
+        if (session && session->IsRecording()) session->StopRecording(false);
     }
     void routingPlayToggle() override { ++routingToggles; }
 

@@ -309,10 +309,7 @@ void DVModeSelectViewController::clickRecorder(ui::Control& sender)
 void DVModeSelectViewController::clickSave(ui::Control& sender)
 {
     if (!UIApplicationDVAdditional::isButtonActive(sender)) return;
-    if (m_stopPlaying)
-        m_stopPlaying();
-    else if (g_sessionMgr)
-        g_sessionMgr->StopPlaying();
+    requireAppShell(m_shell, "the mode popup").stopPlaying();
     if (delegate_) delegate_->modeSelectDidSelectSave(*this);
 }
 

@@ -3,6 +3,7 @@
 // or an instrument, and a colour grid that slides in to choose the group's colour. It only reports the
 // choice to its host, which acts on it and closes the popup. Touches inside the transparent rectangle (the
 // group button it points at) reach the views beneath. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Performance/DVColorPickerViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -45,8 +46,9 @@ public:
     void viewDidLayoutSubviews() override;
 
     void setDelegate(DVModeSelectDelegate* delegate) { delegate_ = delegate; } // not owned
-    // What stops playback before a save (the application's transport); none: the session's StopPlaying.
-    void setStopPlaying(std::function<void()> stop) { m_stopPlaying = std::move(stop); }
+    // The application around the popup (not owned), handed over by its creator before it shows: Save stops
+    // the song through it, so the toolbar follows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void setTransparentRect(ui::Rect rect);
     ui::Rect getTransparentRect() const;
 
@@ -97,7 +99,7 @@ private:
     ui::Ref<DVColorPickerViewController> colorPicker_;
     ui::Rect currentFrame;
     DVModeSelectDelegate* delegate_ = nullptr;
-    std::function<void()> m_stopPlaying;
+    DVAppShell* m_shell = nullptr;
     std::string m_backgroundImageName;
     int m_colorPickersMade = 0;
 };

@@ -130,6 +130,8 @@ void DVPadColorViewController::viewDidLayoutSubviews()
         const int pad = info->getCurrentChannel();
         if (pad >= 0 && pad < 16) m_padsVC->setCurrentSelectedPadIndex(static_cast<unsigned>(pad));
     }
+    if (!m_groupPageDeactivated)
+        m_groupPadsPage = requireAppShell(m_shell, "the pad colour panel").groupPadsPage();
     if (m_groupPadsPage && !m_groupPageDeactivated) {
         m_groupPadsPage->willDeactivateView();
         m_groupPadsPage->deactivateView();

@@ -1,8 +1,9 @@
 #pragma once
 // The pad colour panel of the sample screen: the colour grid and, where the layout has room, the group's 16
 // pads, so the user picks a pad and gives it a colour. One pads page per group is active at a time: while
-// the panel's own pads page shows, the group's page (handed in by the host) is deactivated, and Back
-// activates it again. Main thread only.
+// the panel's own pads page shows, the group's page on screen (the application shell's answer) is
+// deactivated, and Back activates it again. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Performance/DVColorPickerViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstant.h"
@@ -35,8 +36,8 @@ public:
     void viewDidLayoutSubviews() override;
 
     void setDelegate(DVPadColorDelegate* delegate) { m_delegate = delegate; } // not owned
-    // The pads page of the panel's group that is on screen under the panel (not owned; may be null).
-    void setGroupPadsPage(DVBaseInputViewController* page) { m_groupPadsPage = page; }
+    // The application around the panel (not owned), handed over by the sample screen before it shows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     void clickBack();
     // Gives the group's current pad the colour; only in pads mode.
@@ -65,6 +66,8 @@ private:
     ui::Ref<DVColorPickerViewController> m_colorPickerVC;
     ui::Ref<DVPadsViewController> m_padsVC;
     DVPadColorDelegate* m_delegate = nullptr;
+    DVAppShell* m_shell = nullptr;
+    // The group's page this panel deactivated, to activate again on Back.
     DVBaseInputViewController* m_groupPadsPage = nullptr;
     bool m_groupPageDeactivated = false;
 };

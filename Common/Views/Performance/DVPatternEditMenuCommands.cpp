@@ -48,10 +48,7 @@ SelectedPattern selected()
 
 void DVPatternEditMenuViewController::stopRecording()
 {
-    if (m_stopRecording)
-        m_stopRecording();
-    else if (g_sessionMgr && g_sessionMgr->IsRecording())
-        g_sessionMgr->StopRecording(false);
+    requireAppShell(m_shell, "the pattern edit menu").stopRecording();
 }
 
 void DVPatternEditMenuViewController::reportShortcut(const char* name)

@@ -5,6 +5,7 @@
 // by the group's mode; phones show them as buttons, one layout per group mode and screen width. The engine
 // does the editing; this screen decides what is offered when, and the order of each command's side
 // effects. On phones it is the panel the input pager slides up beneath each group's page. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Input/InputNavigation/DVInputPatternEditController.h"
 #include "Common/Views/Performance/DVHistoryViewController.h"
@@ -90,8 +91,9 @@ public:
         m_subMenuParent = parent;
         m_subMenuArea = area;
     }
-    // The application's transport stop of a recording; none: the session's.
-    void setStopRecording(std::function<void()> stop) { m_stopRecording = std::move(stop); }
+    // The application around the menu (not owned), handed over by its creator before it shows: a
+    // recording stops through it, so the toolbar follows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     // Commands.
     void patternEditButtonTouchEnd(int tag) override;
@@ -210,7 +212,7 @@ private:
     bool patternLengthAnimating = false;
     ui::View* m_subMenuParent = nullptr;
     std::optional<ui::Rect> m_subMenuArea;
-    std::function<void()> m_stopRecording;
+    DVAppShell* m_shell = nullptr;
     foundation::TimerId m_rowHoldTimer = foundation::kInvalidTimerId;
     bool m_switchActionSilenced = false;
 };

@@ -3,7 +3,6 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
-#include "Common/Views/Projects/DVProjectShell.h"
 #include "platform/foundation/RunLoop.h"
 
 DVNewProjectDialog::~DVNewProjectDialog()
@@ -15,6 +14,7 @@ void DVNewProjectDialog::show()
 {
     if (g_sessionMgr != nullptr && g_sessionMgr->HasCurrentProjectChanged()) {
         m_unsavedWorkView = ui::make<DVUnsavedWorkViewController>();
+        m_unsavedWorkView->setAppShell(m_shell);
         if (DVDialogManager* manager = DVDialogManager::shared()) manager->showDialog(*m_unsavedWorkView);
         m_unsavedWorkView->setDelegate(this);
         m_unsavedWorkView->setMessage(DVUnsavedWorkViewController::kNewProjectMessage);
@@ -26,7 +26,7 @@ void DVNewProjectDialog::show()
 
 void DVNewProjectDialog::replaceProject()
 {
-    DVProjectShell::shared().dispatcher().unloadProjectWithoutUnloadingChannels();
+    requireAppShell(m_shell, "the new-project dialog").dispatcher().unloadProjectWithoutUnloadingChannels();
     if (m_delegate) m_delegate->newProjectComplete();
 }
 

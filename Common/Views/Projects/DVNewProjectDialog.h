@@ -2,6 +2,7 @@
 // Replaces the current project by an empty one that keeps the loaded sounds, asking first about unsaved
 // work. The creator shows it and drops it: while the question is open the dialog holds itself. Main
 // thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Projects/DVUnsavedWorkViewController.h"
 
@@ -25,6 +26,8 @@ public:
     DVNewProjectDialog& operator=(const DVNewProjectDialog&) = delete;
 
     void setDelegate(DVNewProjectDelegate* delegate) { m_delegate = delegate; } // not owned
+    // The application around the screen (not owned), handed over by its creator before it shows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void show();
 
     // The question while it is asked.
@@ -39,6 +42,7 @@ private:
     void unsavedWorkDidSave() override;
 
     DVNewProjectDelegate* m_delegate = nullptr;
+    DVAppShell* m_shell = nullptr;
     ui::Ref<DVUnsavedWorkViewController> m_unsavedWorkView;
     std::shared_ptr<DVNewProjectDialog> m_selfHold;
 };

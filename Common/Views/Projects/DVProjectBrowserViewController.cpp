@@ -15,7 +15,6 @@
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
-#include "Common/Views/Projects/DVProjectShell.h"
 #include "Common/Views/Projects/DVProjectTexts.h"
 #include "Common/Views/Projects/DVSaveProjectDialog.h"
 #include "platform/ui/DeviceProfile.h"
@@ -429,7 +428,7 @@ void DVProjectBrowserViewController::commitEditing(ui::TableView&, ui::EditingSt
         // The song stays in memory as a project that was never saved.
         info.setProjectName("");
         info.setProjectPath("");
-        DVProjectShell::shared().refreshProjectTitle();
+        shell().refreshProjectTitle();
     }
     refreshProjectsList();
     resetEditingModeOnSwipe();
@@ -451,10 +450,11 @@ void DVProjectBrowserViewController::didSelectRow(ui::TableView&, ui::IndexPath 
     if (m_loadPending || m_pathForOpen) return;
     m_pathForOpen = *project;
     m_shouldStartSequencerAfterLoading = g_sessionMgr != nullptr && g_sessionMgr->IsPlaying();
-    DVProjectShell::shared().stopPlaying();
+    shell().stopPlaying();
     m_indexPathToScroll = path;
     if (g_sessionMgr != nullptr && g_sessionMgr->HasCurrentProjectChanged()) {
         m_unsavedWorkView = ui::make<DVUnsavedWorkViewController>();
+        m_unsavedWorkView->setAppShell(m_shell);
         if (DVDialogManager* manager = DVDialogManager::shared()) manager->showDialog(*m_unsavedWorkView);
         m_unsavedWorkView->setDelegate(this);
         m_unsavedWorkView->setMessage(
@@ -497,7 +497,7 @@ void DVProjectBrowserViewController::unsavedWorkDidSave()
 
 void DVProjectBrowserViewController::openProject()
 {
-    DVProjectShell& shell = DVProjectShell::shared();
+    DVAppShell& shell = this->shell();
     shell.lockUI(true);
     if (m_isPhone) m_backEnabled = false;
     m_loadPending = true;
@@ -509,7 +509,7 @@ void DVProjectBrowserViewController::openProject()
 void DVProjectBrowserViewController::runLoop()
 {
     if (!m_loadPending) return;
-    const bool silent = DVProjectShell::shared().dispatcher().numVoicesActive() == 0;
+    const bool silent = shell().dispatcher().numVoicesActive() == 0;
     // A stopped device never lets its voices end: the load goes ahead after the time-out.
     if (!silent && foundation::RunLoop::main().now() - m_loadStart < kLoadTimeout) return;
     m_loadPending = false;
@@ -524,7 +524,7 @@ void DVProjectBrowserViewController::openProjectWithMemberPath()
         return;
     }
     const std::string path = *m_pathForOpen;
-    DVProjectShell::shared().dispatcher().loadProject(path);
+    shell().dispatcher().loadProject(path);
     m_pathForOpen.reset();
     m_currentProjectPath = ProjectInfo::get().getProjectPath();
     std::weak_ptr<bool> alive = m_alive;
@@ -535,7 +535,7 @@ void DVProjectBrowserViewController::openProjectWithMemberPath()
 
 void DVProjectBrowserViewController::openProjectWithMemberPathFinished()
 {
-    DVProjectShell& shell = DVProjectShell::shared();
+    DVAppShell& shell = this->shell();
     if (m_shouldStartSequencerAfterLoading) {
         m_shouldStartSequencerAfterLoading = false;
         m_tableView->reloadData();
@@ -555,5 +555,5 @@ void DVProjectBrowserViewController::projectDidRename(const std::string& newPath
     if (m_isCurrentProjectRenamed) m_currentProjectPath = newPath;
     m_projectsArray.loadUserData();
     m_tableView->reloadData();
-    DVProjectShell::shared().refreshProjectTitle();
+    shell().refreshProjectTitle();
 }

@@ -5,6 +5,7 @@
 // once no voice sounds any more, or after kLoadTimeout at the latest, whether the browser is still shown
 // or not. When the first-generation application still holds projects to bring over, the user side ends
 // with a row that leads there. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Projects/DVProjectsArray.h"
 #include "Common/Views/Projects/DVRenameProjectDialog.h"
@@ -67,6 +68,8 @@ public:
     ~DVProjectBrowserViewController() override;
 
     void setDelegate(DVProjectBrowserDelegate* delegate) { m_delegate = delegate; } // not owned
+    // The application around the screen (not owned), handed over by its creator before it shows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // The side to open on, before the view loads; a loaded library project overrides it.
     void setIsUserFolder(bool isUserFolder) { m_isUserFolder = isUserFolder; }
     bool isUserFolder() const { return m_isUserFolder; }
@@ -109,6 +112,9 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    DVAppShell& shell() const { return requireAppShell(m_shell, "the project browser"); }
+
+    DVAppShell* m_shell = nullptr;
     struct Metrics
     {
         double barHeight;

@@ -6,7 +6,6 @@
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
-#include "Common/Views/Projects/DVProjectShell.h"
 #include "Common/Views/Projects/DVProjectsArray.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -81,7 +80,7 @@ std::optional<bool> DVSaveProjectDialog::isFileExists(const std::string& name)
 void DVSaveProjectDialog::didConfirm(DVInputDialogViewController&, const std::string& text)
 {
     // Nothing may sound from the old state while the document is written.
-    DVDispatcher& dispatcher = DVProjectShell::shared().dispatcher();
+    DVDispatcher& dispatcher = requireAppShell(m_shell, "the save-project dialog").dispatcher();
     dispatcher.stopAllVoices();
     if (!dispatcher.saveProjectByName(text)) {
         // Nothing was written: the dialog stays for another name, and nobody hears of a save.

@@ -4,6 +4,7 @@
 // that fails shows the "Failure" alert and leaves the dialog open for another try; only a written project
 // is reported as saved. The creator shows the dialog and drops it: the dialog holds itself until it
 // ends. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVInputDialogViewController.h"
 
 #include <functional>
@@ -39,6 +40,8 @@ public:
     DVSaveProjectDialog& operator=(const DVSaveProjectDialog&) = delete;
 
     void setDelegate(DVSaveProjectDelegate* delegate) { m_delegate = delegate; } // not owned
+    // The application around the screen (not owned), handed over by its creator before it shows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // Over the dimming overlay.
     void show();
     // Slid in from the right without the overlay (the phone's menu); the handler runs when it is in.
@@ -58,6 +61,7 @@ private:
     std::optional<bool> isFileExists(const std::string& name) override;
 
     DVSaveProjectDelegate* m_delegate = nullptr;
+    DVAppShell* m_shell = nullptr;
     ui::Ref<DVSaveFileViewController> m_saveFileView;
     bool m_wasShownWithSlidingAnimation = false;
     std::shared_ptr<DVSaveProjectDialog> m_selfHold;

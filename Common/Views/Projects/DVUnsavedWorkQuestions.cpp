@@ -10,6 +10,7 @@ public:
         : m_owner(owner), m_key(dialog.get()), m_dialog(dialog),
           m_question(ui::make<DVUnsavedWorkViewController>())
     {
+        m_question->setAppShell(&owner.m_shell);
         m_question->setKitSaving(true);
         m_question->setMessage(dialog->message);
         m_question->setDelegate(this);
@@ -37,8 +38,9 @@ private:
     ui::Ref<DVUnsavedWorkViewController> m_question;
 };
 
-DVUnsavedWorkQuestions::DVUnsavedWorkQuestions(DVDialogManager& manager, DVDialogService& plain)
-    : m_manager(manager), m_plain(plain)
+DVUnsavedWorkQuestions::DVUnsavedWorkQuestions(DVDialogManager& manager, DVDialogService& plain,
+                                               DVAppShell& shell)
+    : m_manager(manager), m_plain(plain), m_shell(shell)
 {
     DVDialogService::setShared(this);
 }

@@ -16,7 +16,8 @@
 class DVUnsavedWorkQuestions : public DVDialogService
 {
 public:
-    DVUnsavedWorkQuestions(DVDialogManager& manager, DVDialogService& plain);
+    // `shell` is what the kit question's save reaches the program through.
+    DVUnsavedWorkQuestions(DVDialogManager& manager, DVDialogService& plain, DVAppShell& shell);
     ~DVUnsavedWorkQuestions() override;
     DVUnsavedWorkQuestions(const DVUnsavedWorkQuestions&) = delete;
     DVUnsavedWorkQuestions& operator=(const DVUnsavedWorkQuestions&) = delete;
@@ -33,5 +34,6 @@ private:
 
     DVDialogManager& m_manager;
     DVDialogService& m_plain;
+    DVAppShell& m_shell;
     std::map<const DVUnsavedWorkDialog*, std::unique_ptr<Asked>> m_kitQuestions;
 };

@@ -5,7 +5,6 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/ProjectIO/ProjectParser.h"
-#include "Common/Views/Projects/DVProjectShell.h"
 #include "Common/Views/Projects/DVProjectTexts.h"
 
 DVUnsavedWorkViewController::DVUnsavedWorkViewController() : ui::ViewController(kLayoutName)
@@ -91,7 +90,7 @@ void DVUnsavedWorkViewController::clickDiscard()
 void DVUnsavedWorkViewController::clickSave()
 {
     if (isCovered()) return;
-    DVProjectShell& shell = DVProjectShell::shared();
+    DVAppShell& shell = requireAppShell(m_shell, "the unsaved-work question");
     if (m_kitSaving) {
         shell.lockUI(false);
         m_saveKit = std::make_shared<DVSaveKitDialog>();
@@ -109,6 +108,7 @@ void DVUnsavedWorkViewController::clickSave()
     // Never saved, a factory or template project, or the direct save failed: ask for a name.
     shell.lockUI(false);
     m_saveProject = std::make_shared<DVSaveProjectDialog>();
+    m_saveProject->setAppShell(m_shell);
     m_saveProject->setDelegate(this);
     m_saveProject->show();
 }

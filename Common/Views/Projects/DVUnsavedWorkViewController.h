@@ -3,6 +3,7 @@
 // Discard or Save. Save stores the project in place when it lives in the user library, else asks for a
 // name; the kit variant saves the group's kit without loading it. Its owner pushes it on the dialog
 // stack, sets the delegate and the message, and takes it off on every answer. Main thread only.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Projects/DVSaveProjectDialog.h"
@@ -32,6 +33,8 @@ public:
     ~DVUnsavedWorkViewController() override;
 
     void setDelegate(DVUnsavedWorkDelegate* delegate) { m_delegate = delegate; } // not owned
+    // The application around the screen (not owned), handed over by its creator before it shows.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // The label is sized to the text.
     void setMessage(const std::string& message);
     void setKitSaving(bool kitSaving);
@@ -58,6 +61,7 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    DVAppShell* m_shell = nullptr;
     static void build(ui::LayoutContext& ctx, DVUnsavedWorkViewController& owner);
     // A tap on a box that lies under a later dialog does nothing.
     bool isCovered() { return !m_box || m_box->isHidden(); }

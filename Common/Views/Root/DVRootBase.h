@@ -2,9 +2,10 @@
 // What the two device roots (tablet and phone) have in common. The root's view holds every screen; until
 // the screens exist it shows the content it is given (the controls gallery). When its view loads it asks
 // for the microphone, and it loads the working copy once the content database is ready (at once when it
-// already is, else on "DVCoreDataInitComplete"), unless the device root says not to. It drives the
-// transport as the top toolbar will: start, stop, end a recording, then tell the routing hosts.
-// Main thread only.
+// already is, else on "DVCoreDataInitComplete"), unless the device root says not to. The application
+// shell it is given is the screens' one way into the program; the root hands it to the screens it makes.
+// The device roots take the transport through their top toolbar; until the toolbar has loaded, the base
+// drives the session itself and tells the routing hosts. Main thread only.
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewController.h"

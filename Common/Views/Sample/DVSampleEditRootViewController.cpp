@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/ChannelClasses/ChannelPreviewGain.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
@@ -14,7 +15,6 @@
 namespace {
 
 // The shell starts on the edit page; without a shell the process remembers the last page itself.
-int g_lastSamplerState = DVSamplerPageEdit;
 constexpr int kMicStateNoInput = 1;
 
 struct RootMetrics
@@ -86,23 +86,21 @@ void DVSampleEditRootViewController::build(ui::LayoutContext& ctx, DVSampleEditR
     owner.setView(root);
 }
 
-void DVSampleEditRootViewController::setHooks(dvsamplepanel::Hooks hooks)
+void DVSampleEditRootViewController::setAppShell(DVAppShell* shell)
 {
-    m_hooks = std::move(hooks);
-    if (m_sampleRecordView) m_sampleRecordView->setHooks(m_hooks);
+    m_shell = shell;
+    if (m_sampleRecordView) m_sampleRecordView->setAppShell(shell);
+    if (m_changeColorController) m_changeColorController->setAppShell(shell);
 }
 
 int DVSampleEditRootViewController::lastSamplerState() const
 {
-    return m_hooks.lastSamplerState ? m_hooks.lastSamplerState() : g_lastSamplerState;
+    return appShell().lastSamplerState();
 }
 
 void DVSampleEditRootViewController::setLastSamplerState(int page)
 {
-    if (m_hooks.setLastSamplerState)
-        m_hooks.setLastSamplerState(page);
-    else
-        g_lastSamplerState = page;
+    appShell().setLastSamplerState(page);
 }
 
 void DVSampleEditRootViewController::viewDidLoad()
@@ -148,7 +146,7 @@ void DVSampleEditRootViewController::clickRecordFromUser(bool user)
     m_editButton->setSelected(false);
     m_sampleRecordView = ui::make<DVSampleRecordViewController>();
     m_sampleRecordView->setDelegate(this);
-    m_sampleRecordView->setHooks(m_hooks);
+    m_sampleRecordView->setAppShell(m_shell);
     placePanel(*m_sampleRecordView, UIDevicePlatform::isPad() ? kRootTablet.recordTop : kRootPhone.recordTop);
     setLastSamplerState(DVSamplerPageRecord);
 }
@@ -216,11 +214,13 @@ void DVSampleEditRootViewController::showColorPicker()
 {
     if (m_changeColorController) return;
     m_changeColorController = ui::make<DVPadColorViewController>();
+    m_changeColorController->setAppShell(m_shell);
     ui::View& panel = m_changeColorController->view();
     ui::View* host = &view();
     ui::Rect frame;
-    if (UIDevicePlatform::isPhone() && m_hooks.phoneRootView && m_hooks.phoneRootView()) {
-        host = m_hooks.phoneRootView();
+    // On phones the panel covers the root's whole view.
+    if (UIDevicePlatform::isPhone()) {
+        host = &appShell().rootView();
         frame = host->bounds();
     } else {
         frame = {0, 1, view().bounds().width(), panel.frame().height()};
@@ -252,7 +252,11 @@ void DVSampleEditRootViewController::viewWillAppear(bool animated)
     for (const char* name : {sessionnote::kUndoPerformed, sessionnote::kRedoPerformed})
         m_observers.push_back(centre.addObserver(
             name, [this](const foundation::Notification&) { refresh(); }, this));
-    if (m_hooks.switchOffPatternEditModes) m_hooks.switchOffPatternEditModes();
+    // The sample screen takes the pads: no pattern-edit mode stays on under it.
+    DVPatternEditState& modes = DVPatternEditState::shared();
+    modes.setEraseMode(false);
+    modes.setMuteMode(false);
+    modes.setStepMode(false);
 }
 
 void DVSampleEditRootViewController::viewWillDisappear(bool animated)

@@ -39,7 +39,9 @@ public:
     ~DVSampleEditRootViewController() override;
     static void registerLayout();
 
-    void setHooks(dvsamplepanel::Hooks hooks);
+    // The application around the screen (not owned); its creator hands it over before the view loads,
+    // and the screen hands it to the panels it makes.
+    void setAppShell(DVAppShell* shell);
 
     // ---- tabs and pages ----
     void clickRecord() { clickRecordFromUser(true); }
@@ -81,7 +83,9 @@ private:
     void releaseSampleRecord();
     void placePanel(ui::ViewController& panel, double y);
 
-    dvsamplepanel::Hooks m_hooks;
+    DVAppShell& appShell() const { return requireAppShell(m_shell, "the sample screen"); }
+
+    DVAppShell* m_shell = nullptr;
     ui::Ref<DVSampleRecordViewController> m_sampleRecordView;
     ui::Ref<DVSampleEditViewController> m_sampleEditView;
     ui::Ref<DVPadColorViewController> m_changeColorController;

@@ -361,7 +361,7 @@ void DVSampleRecordViewController::clickRecord()
 {
     if (!m_recordButton->isEnabled() || isLocked()) return;
     if (!ProjectHelper::assertBTRecordAvailability(ProjectInfo::get().getInputState())) return;
-    if (m_hooks.stopRecording) m_hooks.stopRecording();
+    appShell().stopRecording();
     if (dvliveinput::samplingState() == dvliveinput::kSamplingIdle)
         startRecordingWithPermissionCheck();
     else
@@ -376,10 +376,7 @@ void DVSampleRecordViewController::startRecordingWithPermissionCheck()
         self->m_waveformView->clear();
         self->setRec();
     };
-    if (m_hooks.requestRecordPermission)
-        m_hooks.requestRecordPermission(granted);
-    else
-        granted(true);
+    appShell().requestRecordPermission(granted);
 }
 
 void DVSampleRecordViewController::setRec()
@@ -578,16 +575,14 @@ bool DVSampleRecordViewController::isUserActionAllowed(const ui::Button& button)
     if (isLocked() || !button.isEnabled() || button.isSelected()) return false;
     if (DVDialogManager* dialogs = DVDialogManager::shared(); dialogs && dialogs->isSomeDialogVisible())
         return false;
-    if (UIDevicePlatform::isPad() && m_hooks.currentScreen &&
-        m_hooks.currentScreen() != dvsamplepanel::kPerformanceScreen)
-        return false;
+    if (UIDevicePlatform::isPad() && appShell().currentScreen() != DVScreenPerformance) return false;
     return true;
 }
 
 void DVSampleRecordViewController::clickErase()
 {
     if (!isUserActionAllowed(*m_deleteButton)) return;
-    if (m_hooks.stopRecording) m_hooks.stopRecording();
+    appShell().stopRecording();
     MidiChannel* channel = dvsamplepanel::currentChannel();
     SamplingHistory* history = channel ? &channel->getSamplingHistory() : nullptr;
     const int p = history ? history->getSamplingPos() : -1;
@@ -620,7 +615,7 @@ void DVSampleRecordViewController::clickSave()
         return;
     }
     if (!isUserActionAllowed(*m_saveButton)) return;
-    if (m_hooks.stopRecording) m_hooks.stopRecording();
+    appShell().stopRecording();
     closeSaveDialog();
     m_saveSampleDialog = std::make_shared<DVSaveSampleDialog>();
     m_saveSampleDialog->setDelegate(this);

@@ -9,6 +9,7 @@
 // Record states (the panel's flag and the sampler's state): Idle (0) -> a record tap arms (1) -> the input
 // passes the threshold and the sampler captures (2) -> it ends by itself (3) or a stop trigger ends it ->
 // the take is stored, Idle. Stopping while armed returns to Idle without a take.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Controls/Slider/DVThresholdSlider.h"
 #include "Common/Views/Sample/DVSamplePanelChannel.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
@@ -74,7 +75,8 @@ public:
     static void registerLayout();
 
     void setDelegate(DVSampleRecordDelegate* d) { m_delegate = d; } // not owned
-    void setHooks(dvsamplepanel::Hooks hooks) { m_hooks = std::move(hooks); }
+    // The application around the panel (not owned), handed over by the sample screen.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void setFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
 
     // ---- the owner's calls ----
@@ -154,7 +156,9 @@ private:
     void padDidChange(const foundation::Notification& note);
 
     DVSampleRecordDelegate* m_delegate = nullptr;
-    dvsamplepanel::Hooks m_hooks;
+    DVAppShell& appShell() const { return requireAppShell(m_shell, "the sample record panel"); }
+
+    DVAppShell* m_shell = nullptr;
     FreeSpace m_freeSpace;
     ui::Ref<WaveformView> m_waveformView;
     ui::Ref<DVWaveformPreviewStripViewController> m_waveformPreviewStrip;

@@ -7,7 +7,6 @@
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserChoice.h"
-#include "Common/Views/SoundBrowserScreen/DVSoundBrowserRootHost.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/LocalFilePlayer.h"
@@ -18,8 +17,6 @@
 
 namespace {
 
-DVSoundBrowserRootHost* g_rootHost = nullptr;
-
 std::string pathOfUrl(const std::string& url)
 {
     constexpr std::string_view kFile = "file://";
@@ -27,15 +24,6 @@ std::string pathOfUrl(const std::string& url)
 }
 
 } // namespace
-
-DVSoundBrowserRootHost* DVSoundBrowserRootHost::installed()
-{
-    return g_rootHost;
-}
-void DVSoundBrowserRootHost::install(DVSoundBrowserRootHost* host)
-{
-    g_rootHost = host;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Channel preview
@@ -218,9 +206,7 @@ void DVSoundBrowserViewController::startPlayer()
         return;
     }
     m_soundPlayer->setVolume(previewGain());
-    if (!m_isPhone) {
-        if (DVSoundBrowserRootHost* host = DVSoundBrowserRootHost::installed()) host->stopRecording();
-    }
+    if (!m_isPhone) requireAppShell(m_shell, "the sound browser").stopRecording();
     m_soundPlayer->play();
     m_isPlaying = true;
     // The end of the song, as the player's clock will reach it.

@@ -23,7 +23,6 @@
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserChoice.h"
-#include "Common/Views/SoundBrowserScreen/DVSoundBrowserRootHost.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "Common/Views/UserLibrarySave/DVUserLibrarySaveDialog.h"
 #include "platform/foundation/Dispatch.h"
@@ -358,12 +357,12 @@ void DVSoundBrowserViewController::prepareForDisplay()
 
 void DVSoundBrowserViewController::blockBrowser()
 {
-    if (DVSoundBrowserRootHost* host = DVSoundBrowserRootHost::installed()) host->lockUI(true);
+    requireAppShell(m_shell, "the sound browser").lockUI(true);
 }
 
 void DVSoundBrowserViewController::unblockBrowser()
 {
-    if (DVSoundBrowserRootHost* host = DVSoundBrowserRootHost::installed()) host->lockUI(false);
+    requireAppShell(m_shell, "the sound browser").lockUI(false);
 }
 
 GroupInfo* DVSoundBrowserViewController::group() const

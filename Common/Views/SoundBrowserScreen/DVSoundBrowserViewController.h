@@ -7,6 +7,7 @@
 // brings in songs of the music folder and pasted audio through the start/stop editor. Main thread, except
 // the model swap and refresh it hands to a global queue.
 
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
 #include "Common/Core/SoundBrowser/DVBrowserViewModel.h"
 #include "Common/Views/SoundBrowser/DVExpansionTableViewController.h"
@@ -105,6 +106,10 @@ public:
     ~DVSoundBrowserViewController() override;
 
     // ---- called by the hosts ----
+    // The application around the browser (not owned), handed over by its host before it shows: the busy
+    // lock while the lists are rebuilt, and the end of a sequencer recording before a song preview.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
+    DVAppShell* appShell() const { return m_shell; }
     void prepareForDisplay();
     void prepareSoundBrowser();
     void activate();
@@ -257,6 +262,7 @@ private:
     bool m_isActiveNavigationAnimation = false;
     bool m_isEditing = false;
     bool m_isPhone = false;
+    DVAppShell* m_shell = nullptr;
     bool m_activated = false;
 
     // Channel preview.

@@ -21,19 +21,37 @@ namespace programexporttest {
 
 namespace {
 
-// A pad's sound is cleared: its sample stays in the pool, unused, until a memory clean-up frees it.
-// Answers the pool's count of samples before the clean-up.
+// A pad's sound that no other channel plays is cleared: its sample stays in the pool, unused, until a
+// memory clean-up frees it. Answers the pool's count of samples before the clean-up.
 int leaveAnUnusedSample()
 {
+    const auto usedElsewhere = [](const MidiChannel& cleared) {
+        for (int g = 0; g < 4; ++g)
+            for (int c = 0; c < GroupInfo::kChannelCount; ++c) {
+                const MidiChannel& other = *ProjectInfo::get().getGroup(g)->getMidiChannel(c);
+                if (&other != &cleared && other.getSampleURI() == cleared.getSampleURI()) return true;
+            }
+        return false;
+    };
     GroupInfo& group = *ProjectInfo::get().getGroup(0);
     for (int pad = 0; pad < GroupInfo::kPadCount; ++pad) {
         MidiChannel& channel = *group.getMidiChannel(pad);
-        if (channel.getSampleURI().empty()) continue;
+        if (channel.getSampleURI().empty() || usedElsewhere(channel)) continue;
         channel.clearChannel(true);
         return ProjectInfo::get().getNumberOfUsedEntriesInSampleData();
     }
-    ADD_FAILURE() << "the project has no sound on group A";
+    ADD_FAILURE() << "no sound of group A is a pad's own";
     return 0;
+}
+
+// The audio thread hands a cleared pad's sound back on its next buffers; until then the pool cannot free it.
+void letTheAudioThreadLetGo(dvtest::ProgramStartUp& p)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        p.host.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // The project export as the user runs it: a name, Export, and the wait until the overlay has gone.
@@ -77,6 +95,7 @@ TEST(ProgramExport, TabletExportsWorkThroughTheProgramsShell)
     p.host.flushAnimations();
 
     const int pooled = leaveAnUnusedSample();
+    letTheAudioThreadLetGo(p);
     menu.clickExportProject();
     ASSERT_NE(menu.exportProject(), nullptr);
     EXPECT_EQ(&menu.exportProject()->shell(), &root.shell());
@@ -104,6 +123,7 @@ TEST(ProgramExport, PhoneExportsWorkThroughTheProgramsShell)
     p.host.flushAnimations();
 
     const int pooled = leaveAnUnusedSample();
+    letTheAudioThreadLetGo(p);
     menu->clickExportProjectWithOnFinishHandler(nullptr);
     p.host.flushAnimations();
     ASSERT_NE(menu->exportProject(), nullptr);

@@ -3,15 +3,23 @@
 // the screens report to are set, and the artwork reads the song's colours. Then the transport: whatever
 // starts or stops the song (the Space key, the toolbar, the routing host's trigger, losing the focus while
 // recording, the session itself at the end of a song or a project load), Play and Rec show it, and on the
-// tablet the group buttons flash with it.
+// tablet the group buttons flash with it. And the screens the program makes reach it: the project
+// browser's busy lock and title, the sound browser's lock, the phone toolbar's badge and edit modes.
 #include "tests/Common/Main/ProgramStartUp.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/DVColorConsts.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
 #include "Common/Main/AppShell.h"
+#include "Common/ProjectIO/DVAlertService.h"
+#include "Common/ProjectIO/FileHelper.h"
 #include "Common/Views/Artwork/DVDrawing.h"
+#include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
+#include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +162,138 @@ TEST(ProgramStartUp, PhoneToolbarFollowsTheTransportWhateverDrivesIt)
 {
     ProgramStartUp p("iphone6");
     expectTheToolbarFollowsTheTransport(p);
+}
+
+// The project browser the tablet's menu opens reaches the program: the root is locked while the chosen
+// project loads and unlocked after, and the toolbar's project box shows the loaded project's name.
+TEST(ProgramStartUp, TabletProjectLoadLocksTheRootAndTheTitleFollows)
+{
+    ProgramStartUp p("ipad");
+    ASSERT_TRUE(p.ready);
+    DVRootViewController* root = p.pad()->rootViewController();
+    ASSERT_TRUE(p.delegate->shell().dispatcher().saveProjectByName("Walk"));
+    p.session.SetCurrentProjectEdited(false);
+    // A fresh song under no name, so the load is what brings the name.
+    p.delegate->shell().dispatcher().unloadProjectWithoutUnloadingChannels();
+    p.settle();
+    ASSERT_EQ(root->topToolbarView().projectName().text(), DVTopToolbarViewController::kUntitled);
+
+    p.host.tap(root->leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
+    p.host.flushAnimations();
+    ASSERT_NE(root->menuView(), nullptr);
+    p.host.tap("MenuMainOpenText");
+    p.host.flushAnimations();
+    DVProjectBrowserViewController* browser = root->menuView()->leftView().projectBrowser();
+    ASSERT_NE(browser, nullptr);
+    p.host.tap(browser->userButton());
+    p.host.flushAnimations();
+    DVPlainCheckedCell* row = nullptr;
+    for (ui::TableViewCell* c : browser->tableView().visibleCells())
+        if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c); cell && cell->titleLabel().text() == "Walk")
+            row = cell;
+    ASSERT_NE(row, nullptr);
+    p.host.tap(*row);
+    EXPECT_TRUE(root->isAppLocked()) << "locked while the project loads";
+    for (int i = 0; i < 60 && root->isAppLocked(); ++i) p.settle();
+    p.host.flushAnimations();
+    EXPECT_FALSE(root->isAppLocked());
+    EXPECT_EQ(root->topToolbarView().projectName().text(), "Walk");
+}
+
+// The tablet's sound browser, made by the performance screen's tool panel, reaches the program's shell
+// for its busy lock and recording stop (what it does with them is the browser's own test), and its lists
+// come up without leaving the root locked.
+TEST(ProgramStartUp, TabletSoundBrowserReachesTheProgramsShell)
+{
+    ProgramStartUp p("ipad");
+    ASSERT_TRUE(p.ready);
+    DVRootViewController* root = p.pad()->rootViewController();
+    DVSoundBrowserViewController* browser = root->performanceView().leftPanel().soundBrowserView();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->appShell(), &p.delegate->shell());
+    browser->prepareForDisplay();
+    for (int i = 0; i < 60 && root->isAppLocked(); ++i) p.settle();
+    EXPECT_FALSE(root->isAppLocked());
+}
+
+// The phone's top toolbar is served by the program: the Menu badge counts the new things, and a recording
+// switches erase and mute off first.
+TEST(ProgramStartUp, PhoneToolbarShowsTheBadgeAndRecordsWithoutEditModes)
+{
+    ProgramStartUp p("iphone6");
+    ASSERT_TRUE(p.ready);
+    DVTopToolbarIPhoneViewController& bar = p.phone()->rootViewController()->topToolbar();
+    const int newThings = p.delegate->shell().newThingsCount();
+    ASSERT_GT(newThings, 0) << "a fresh start has undiscovered features";
+    bar.updateNotificon();
+    EXPECT_FALSE(bar.notificon().isHidden());
+
+    p.session.SetSelectedGroup(0);
+    DVPatternEditState::shared().setEraseMode(true);
+    p.host.tap(bar.recordButton());
+    p.settle();
+    EXPECT_TRUE(p.session.IsRecording());
+    EXPECT_FALSE(DVPatternEditState::shared().eraseMode());
+    EXPECT_FALSE(DVPatternEditState::shared().muteMode());
+    p.host.tap(bar.playButton());
+    p.settle();
+    EXPECT_FALSE(p.session.IsPlaying());
+}
+
+// The tablet toolbar's own buttons, served by the program: the project box stops the song and asks for a
+// name; Rec on an audio-input group with a Bluetooth microphone tells the user and records nothing; the
+// metronome switches what the engine has, not what the button last showed.
+TEST(ProgramStartUp, TabletToolbarProjectBoxRecordCheckAndMetronome)
+{
+    ProgramStartUp p("ipad");
+    ASSERT_TRUE(p.ready);
+    DVRootViewController* root = p.pad()->rootViewController();
+    DVTopToolbarViewController& bar = root->topToolbarView();
+    DVDialogManager& dialogs = p.delegate->dialogManager();
+
+    p.host.tap(*bar.playButton());
+    p.settle();
+    ASSERT_TRUE(p.session.IsPlaying());
+    p.host.tap(*bar.projectNameButton());
+    p.settle();
+    EXPECT_FALSE(p.session.IsPlaying());
+    EXPECT_FALSE(bar.playButton()->isSelected());
+    EXPECT_TRUE(dialogs.isSomeDialogVisible()) << "the save-project dialog";
+    p.host.tap("Cancel");
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_FALSE(dialogs.isSomeDialogVisible());
+
+    p.session.SetSelectedGroup(3);
+    p.session.SetGroupMode(3, eGroupDataModeRecorder);
+    const int input = ProjectInfo::get().getInputState();
+    ProjectInfo::get().setInputState(ProjectHelper::kBluetoothInputState);
+    p.host.tap(*bar.recordButton());
+    p.settle();
+    EXPECT_FALSE(p.session.IsRecording());
+    EXPECT_FALSE(bar.recordButton()->isSelected());
+    EXPECT_TRUE(dialogs.isSomeDialogVisible()) << "the Bluetooth warning";
+    p.host.tap("OK");
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_FALSE(dialogs.isSomeDialogVisible());
+    ProjectInfo::get().setInputState(input);
+
+    // The engine's switch went on without the button hearing of it yet: a tap switches it off.
+    MetronomeInfo& metronome = ProjectInfo::get().getMetronome();
+    const bool on = metronome.isMetronomeOn();
+    metronome.setMetronome(!on);
+    p.host.tap(*bar.metronomeButton(), true);
+    p.settle();
+    EXPECT_EQ(metronome.isMetronomeOn(), on);
+}
+
+// Quitting with a dialog up: the dialog and its overlay go while the root view under them is still there.
+TEST(ProgramStartUp, QuittingWithADialogUpLeavesNothingBehind)
+{
+    ProgramStartUp p("ipad");
+    ASSERT_TRUE(p.ready);
+    DVAlertService::raise("Info", "Still here", "OK");
+    p.settle();
+    ASSERT_TRUE(p.delegate->dialogManager().isSomeDialogVisible());
 }

@@ -28,7 +28,7 @@ TEST(DVMenuEndToEnd, TheMenuOpensAFactoryProjectAndThePerformanceScreenReturns)
     stage.saveUserProject("Current", 1);
     DVMenuPagesState::shared().reset();
 
-    dvtest::TestAppShell shell(*stage.session);
+    dvtest::TestAppShell& shell = *stage.shell;
     auto root = ui::make<DVRootViewController>(*stage.session, shell, nullptr);
     shell.root = root.get();
     root->view().setFrame(stage.host.window().bounds());

@@ -18,6 +18,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/GroupButtonsPanel/PanelSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,14 @@ struct Stage
     SessionMgr& session = paneltest::startSession(defaults, "ipad-left-panel");
     test::HeadlessHost host;
     Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>();
+    dvtest::TestAppShell shell{session};
     std::vector<int> toolsTold;
     std::vector<std::string> posted;
 
     explicit Stage(const char* profile) : host(DeviceProfile::named(profile))
     {
+        shell.root = screen.get();
+        screen->setAppShell(&shell);
         DVPerformanceRightPanelHooks hooks;
         hooks.currentScreen = [] { return DVScreenPerformance; };
         screen->setRightPanelHooks(std::move(hooks));

@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/GroupButtonsPanel/PanelSession.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct PerformanceScreen : testing::Test
     SessionMgr& session = paneltest::startSession(defaults, "ipad-performance");
     test::HeadlessHost host{DeviceProfile::named("ipad")};
     Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>();
+    dvtest::TestAppShell shell{session};
     bool countIn = false, link = false, playing = false;
     std::int64_t time = 0;
     std::vector<int> groupsHeard;
@@ -39,6 +41,8 @@ struct PerformanceScreen : testing::Test
         clock.isLinkConnected = [this] { return link; };
         clock.isPlaying = [this] { return playing; };
         screen->setClock(std::move(clock));
+        shell.root = screen.get();
+        screen->setAppShell(&shell);
         DVPerformanceRightPanelHooks hooks;
         hooks.currentScreen = [] { return DVScreenPerformance; };
         screen->setRightPanelHooks(std::move(hooks));

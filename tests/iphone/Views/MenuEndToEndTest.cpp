@@ -36,7 +36,7 @@ TEST(MenuEndToEnd, TheMenuOpensAFactoryProjectAndClosesOverThePerformanceScreen)
     stage.saveUserProject("Current", 1);
     DVMenuPagesState::shared().reset();
 
-    dvtest::TestAppShell shell(*stage.session);
+    dvtest::TestAppShell& shell = *stage.shell;
     auto root = ui::make<RootViewController>(*stage.session, shell, nullptr, [] { return false; });
     shell.root = root.get();
     root->view().setFrame(stage.host.window().bounds());

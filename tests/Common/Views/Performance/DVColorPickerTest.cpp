@@ -9,6 +9,7 @@
 #include "Common/Views/Performance/DVPadColorViewController.h"
 #include "tests/Common/Views/Performance/PerformanceSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,8 @@ struct PadColorPanel : perftest::PerformanceSession
 {
     std::shared_ptr<DVPadsViewController> groupPage;
     std::shared_ptr<DVPadColorViewController> panel;
+    // The root's answer: the group's own pads page is on screen under the panel.
+    dvtest::TestAppShell shell;
     Recorder rec;
 
     void open()
@@ -185,7 +188,8 @@ struct PadColorPanel : perftest::PerformanceSession
         groupPage->activateView();
         panel = std::make_shared<DVPadColorViewController>();
         panel->setDelegate(&rec);
-        panel->setGroupPadsPage(groupPage.get());
+        shell.padsPage = groupPage.get();
+        panel->setAppShell(&shell);
         screen->addChild(panel);
         screen->view().addSubview(panel->viewRef());
         host->runUntilIdle();

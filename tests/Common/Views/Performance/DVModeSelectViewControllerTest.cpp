@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "tests/Common/Views/Performance/PerformanceSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ struct ModeSelect : perftest::PerformanceSession
 {
     std::shared_ptr<DVModeSelectViewController> popup;
     Host owner;
+    dvtest::TestAppShell shell;
 
     void TearDown() override
     {
@@ -54,6 +56,7 @@ struct ModeSelect : perftest::PerformanceSession
         Application::shared().setDelegate(&owner);
         popup = std::make_shared<DVModeSelectViewController>(DVModeSelectViewController::kLayoutName, from);
         popup->setDelegate(&owner);
+        popup->setAppShell(&shell);
         screen->addChild(popup);
         screen->view().addSubview(popup->viewRef());
         popup->setTransparentRect(from);
@@ -123,9 +126,8 @@ TEST_F(ModeSelect, TheGroupsModeIsSelectedAndSavingNeedsASound)
 
 TEST_F(ModeSelect, ModeTapsReportAndCloseUnlessCovered)
 {
-    int stops = 0;
     open({600, 700, 80, 60});
-    popup->setStopPlaying([&] { ++stops; });
+    const int& stops = shell.stops;
     host->tap("Keys");
     EXPECT_EQ(owner.calls, (std::vector<std::string>{"keys", "close"}));
     owner.calls.clear();

@@ -28,6 +28,7 @@ struct PatternEdit : perftest::PerformanceSession
     void open(const std::string& layout = Menu::kLayoutName, int mode = -1)
     {
         menu = std::make_shared<Menu>(layout, mode);
+        menu->setAppShell(appShell.get());
         menu->setGroupIndex(0);
         screen->addChild(menu);
         screen->view().addSubview(menu->viewRef());

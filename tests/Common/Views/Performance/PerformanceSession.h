@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,13 @@ protected:
         session->SetScreenWidth(static_cast<float>(host->profile().screen.width));
         screen = std::make_shared<ui::ViewController>();
         host->setRoot(screen);
+        appShell = std::make_unique<dvtest::TestAppShell>(*session);
+        appShell->root = screen.get();
     }
     void stop()
     {
         screen.reset();
+        appShell.reset();
         host.reset();
         DVPatternEditState::shared().reset();
         destroySessionMgr();
@@ -80,6 +84,8 @@ protected:
 
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr* session = nullptr;
+    // The application shell the panels are handed, over the session.
+    std::unique_ptr<dvtest::TestAppShell> appShell;
     std::unique_ptr<ui::test::HeadlessHost> host;
     std::shared_ptr<ui::ViewController> screen;
 };

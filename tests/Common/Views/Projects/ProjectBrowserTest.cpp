@@ -39,6 +39,7 @@ protected:
     void open(bool userSide)
     {
         browser = ui::make<DVProjectBrowserViewController>();
+        browser->setAppShell(stage->shell.get());
         browser->setDelegate(&owner);
         browser->setIsUserFolder(userSide);
         stage->show(browser);
@@ -114,7 +115,7 @@ TEST_F(ProjectBrowser, ATapWhilePlayingLoadsWhenSilentAndPlaysOn)
     tapRow("Beta");
     EXPECT_FALSE(stage->session->IsPlaying());
     EXPECT_TRUE(browser->isLoadPending());
-    EXPECT_TRUE(stage->shell.locked);
+    EXPECT_TRUE(stage->shell->locked);
     tapRow("Alpha");
     EXPECT_EQ(browser->pathForOpen(), beta) << "the second tap changes nothing";
     for (int i = 0; i < 300 && browser->isLoadPending(); ++i) stage->step();
@@ -125,7 +126,7 @@ TEST_F(ProjectBrowser, ATapWhilePlayingLoadsWhenSilentAndPlaysOn)
     EXPECT_TRUE(stage->session->IsPlaying());
     EXPECT_TRUE(checked("Beta"));
     EXPECT_FALSE(checked("Alpha"));
-    EXPECT_FALSE(stage->shell.locked);
+    EXPECT_FALSE(stage->shell->locked);
     EXPECT_TRUE(owner.heard.empty()) << "the browser stays open during playback";
     EXPECT_EQ(stage->screens.loads, 1);
 }
@@ -147,7 +148,7 @@ TEST_F(ProjectBrowser, AStoppedDeviceLoadsAfterTheTimeOut)
     EXPECT_FALSE(browser->isLoadPending());
     EXPECT_EQ(ProjectInfo::get().getProjectPath(), beta);
     EXPECT_EQ(owner.heard, std::vector<std::string>{"opened"});
-    EXPECT_FALSE(stage->shell.locked);
+    EXPECT_FALSE(stage->shell->locked);
 }
 
 // With unsaved changes the question names the chosen file; Cancel leaves all as it was, playback stopped.
@@ -288,6 +289,7 @@ TEST_P(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
         stage.saveUserProject("Closing Set", 3);
         const std::string alpha = stage.saveUserProject("Alpha Demo", 1);
         auto browser = ui::make<DVProjectBrowserViewController>();
+        browser->setAppShell(stage.shell.get());
         browser->setDelegate(&owner);
         browser->setIsUserFolder(false);
         stage.show(browser);

@@ -36,6 +36,7 @@ protected:
     std::shared_ptr<DVSaveProjectDialog> showSave()
     {
         auto dialog = std::make_shared<DVSaveProjectDialog>();
+        dialog->setAppShell(stage->shell.get());
         dialog->setDelegate(&answers);
         dialog->show();
         return dialog;
@@ -50,6 +51,7 @@ protected:
     ui::Ref<DVUnsavedWorkViewController> ask(bool kit = false)
     {
         auto question = ui::make<DVUnsavedWorkViewController>();
+        question->setAppShell(stage->shell.get());
         stage->manager->showDialog(*question);
         question->setDelegate(&answers);
         question->setMessage(DVUnsavedWorkViewController::kNewProjectMessage);
@@ -132,6 +134,7 @@ TEST_F(ProjectDialogs, AFailedSaveKeepsTheDialogAndReportsNothing)
     std::ofstream(projects) << "not a folder";
     stage->session->SetCurrentProjectEdited(true);
     auto newProject = std::make_shared<DVNewProjectDialog>();
+    newProject->setAppShell(stage->shell.get());
     newProject->setDelegate(&answers);
     newProject->show();
     ASSERT_NE(newProject->unsavedWorkView(), nullptr);
@@ -177,6 +180,7 @@ TEST_F(ProjectDialogs, NewProjectWithAndWithoutChanges)
         const auto written = fs::last_write_time(ProjectsStage::userFile(loaded));
         const int unloads = stage->screens.unloads;
         auto dialog = std::make_shared<DVNewProjectDialog>();
+        dialog->setAppShell(stage->shell.get());
         dialog->setDelegate(&answers);
         dialog->show();
         if (c.button) {

@@ -15,13 +15,13 @@
 #include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
-#include "Common/Views/Projects/DVProjectShell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/AudioEngine/Sequencer/SequencerRig.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -45,28 +45,34 @@ struct Screens : IDispatcherScreens
     void refreshPerformanceLeftPanel() override {}
 };
 
-struct Shell : DVProjectShell
+// The application shell of the stage: its dispatcher is the stage's, and it records the lock and the
+// transport in the order the screens ask for them.
+struct Shell : dvtest::TestAppShell
 {
-    DVDispatcher* target = nullptr;
+    using dvtest::TestAppShell::TestAppShell;
     std::vector<std::string> calls;
     bool locked = false;
     void startPlaying() override
     {
         calls.push_back("start");
-        g_sessionMgr->StartPlaying();
+        TestAppShell::startPlaying();
     }
     void stopPlaying() override
     {
         calls.push_back("stop");
-        g_sessionMgr->StopPlaying();
+        TestAppShell::stopPlaying();
     }
     void lockUI(bool lock) override
     {
         locked = lock;
         calls.push_back(lock ? "lock" : "unlock");
+        TestAppShell::lockUI(lock);
     }
-    void refreshProjectTitle() override { calls.push_back("title"); }
-    DVDispatcher& dispatcher() override { return *target; }
+    void refreshProjectTitle() override
+    {
+        calls.push_back("title");
+        TestAppShell::refreshProjectTitle();
+    }
 };
 
 class ProjectsStage
@@ -118,8 +124,9 @@ public:
         s.defaults = defaults.get();
         s.screens = &screens;
         dispatcher = std::make_unique<DVDispatcherIPad>(s);
-        shell.target = dispatcher.get();
-        DVProjectShell::setShared(&shell);
+        shell = std::make_unique<Shell>(*session);
+        shell->dispatcherDouble = dispatcher.get();
+        shell->root = root.get();
 
         host.setRoot(root);
         DVDialogManager::Environment env;
@@ -127,6 +134,7 @@ public:
         env.overlay = &overlay;
         env.isPad = host.profile().isPad();
         manager = std::make_unique<DVDialogManager>(env);
+        shell->dialogs = manager.get();
         token = foundation::NotificationCenter::defaultCenter().addObserver(
             "", [this](const foundation::Notification& note) { posted.push_back(note.name); }, this);
     }
@@ -135,7 +143,6 @@ public:
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
         while (DVAlertView* alert = shownAlert()) host.tap(*alert->alertView()->okButton());
         foundation::RunLoop::main().invalidateTimer(sessionTimer);
-        DVProjectShell::setShared(nullptr);
         manager.reset();
         dispatcher.reset();
         engine.reset();
@@ -220,6 +227,7 @@ public:
     void show(const ui::Ref<ui::ViewController>& controller)
     {
         root = controller;
+        shell->root = root.get();
         host.setRoot(controller);
         host.runUntilIdle();
     }
@@ -241,7 +249,7 @@ public:
     std::unique_ptr<SessionDispatcherEngine> engine;
     Screens screens;
     std::unique_ptr<DVDispatcherIPad> dispatcher;
-    Shell shell;
+    std::unique_ptr<Shell> shell;
     foundation::ObserverToken token = foundation::kInvalidObserverToken;
     std::vector<std::string> posted;
 };

@@ -20,10 +20,7 @@ protected:
     {
         if (!stage) openStage(profile);
         screen = ui::make<Root>();
-        dvsamplepanel::Hooks hooks;
-        hooks.lastSamplerState = [this] { return lastPage; };
-        hooks.setLastSamplerState = [this](int page) { lastPage = page; };
-        screen->setHooks(hooks);
+        screen->setAppShell(shell.get());
         stage->root->addChild(screen);
         stage->root->view().addSubview(screen->viewRef());
         stage->host.runUntilIdle();
@@ -39,7 +36,6 @@ protected:
     }
 
     ui::Ref<Root> screen;
-    int lastPage = DVSamplerPageEdit;
 };
 
 TEST_F(SampleRootTest, TheFirstPageFollowsTheInputAndTheSound)
@@ -64,13 +60,13 @@ TEST_F(SampleRootTest, TheFirstPageFollowsTheInputAndTheSound)
         if (c.sound) {
             ASSERT_TRUE(dvsamplepanel::loadSample(channel(), dvsamplepanel::sampleForRelativePath(rel)));
         }
-        lastPage = c.lastPage;
+        shell->samplerPage = c.lastPage;
         open();
         EXPECT_EQ(screen->sampleRecordView() != nullptr, c.record);
         EXPECT_EQ(screen->sampleEditView() != nullptr, !c.record);
         EXPECT_EQ(screen->recordButton()->isSelected(), c.record);
         EXPECT_EQ(screen->editButton()->isSelected(), !c.record);
-        EXPECT_EQ(lastPage, c.record ? DVSamplerPageRecord : DVSamplerPageEdit);
+        EXPECT_EQ(shell->samplerPage, c.record ? DVSamplerPageRecord : DVSamplerPageEdit);
         closeScreen();
     }
 }
@@ -90,7 +86,7 @@ TEST_F(SampleRootTest, TheTabsSwitchPagesAndTheSelectedTabRebuildsNothing)
     DVSampleEditViewController* edit = screen->sampleEditView();
     stage->host.tap(*screen->editButton());
     EXPECT_EQ(screen->sampleEditView(), edit);
-    EXPECT_EQ(lastPage, DVSamplerPageEdit);
+    EXPECT_EQ(shell->samplerPage, DVSamplerPageEdit);
 }
 
 TEST_F(SampleRootTest, WithoutAnInputTheRecordTabExplainsAndStaysOnEdit)

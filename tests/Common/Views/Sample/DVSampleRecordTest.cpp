@@ -19,6 +19,7 @@ protected:
     {
         openStage(profile);
         panel = ui::make<Panel>();
+        panel->setAppShell(shell.get());
         stage->root->addChild(panel);
         stage->root->view().addSubview(panel->viewRef());
         stage->host.runUntilIdle();

@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ToneWav.h"
 
@@ -87,6 +88,7 @@ protected:
         session->SetSelectedGroup(0);
         session->SetGroupMode(0, eGroupDataModePads);
         session->RefreshChannelSetup();
+        shell = std::make_unique<dvtest::TestAppShell>(*session);
         token = foundation::NotificationCenter::defaultCenter().addObserver(
             "", [this](const foundation::Notification& note) { posted.push_back(note.name); }, this);
     }
@@ -96,6 +98,7 @@ protected:
         closeScreen();
         rio.reset();
         audioSession.reset();
+        shell.reset();
         SamplerEngine::get().setSamplingState(SamplerEngine::kStateIdle);
         SamplerEngine::get().setMode(SamplerEngine::kModeOff);
         destroySessionMgr();
@@ -107,7 +110,11 @@ protected:
     // Subclasses drop their screen here, before the window goes.
     virtual void closeScreen() { stage.reset(); }
 
-    void openStage(const char* profile) { stage = std::make_unique<DialogStage>(profile); }
+    void openStage(const char* profile)
+    {
+        stage = std::make_unique<DialogStage>(profile);
+        shell->root = stage->root.get();
+    }
 
     // The audio unit on a stepped null device, the application's engine and sampler behind it.
     void openInput()
@@ -193,6 +200,8 @@ protected:
     std::shared_ptr<data::Context> context;
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr* session = nullptr;
+    // The application shell the screens are handed, with its platform doubles.
+    std::unique_ptr<dvtest::TestAppShell> shell;
     std::unique_ptr<DialogStage> stage;
     LiveSetupHost liveHost;
     audio::NullAudioDevice* inputDevice = nullptr;

@@ -5,7 +5,6 @@
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardReader.h"
-#include "Common/Views/SoundBrowserScreen/DVSoundBrowserRootHost.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
@@ -13,6 +12,7 @@
 #include "platform/media/LocalFilePlayer.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Core/SoundBrowser/BrowserFixture.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +120,7 @@ protected:
             return editor;
         };
         browser = ui::make<Browser>(env);
+        browser->setAppShell(&shell);
         host->setRoot(browser);
         host->runUntilIdle();
         browser->prepareForDisplay();
@@ -186,6 +187,8 @@ protected:
 
     data::ObjectId factory, user, deep, kick, snare;
     std::unique_ptr<ui::test::HeadlessHost> host;
+    // The root screen's lock as the browser asks for it.
+    dvtest::TestAppShell shell;
     ui::Ref<Browser> browser;
     std::vector<std::string> posted, notes, alerts, editors;
     bool openRealEditor = false;
@@ -391,16 +394,8 @@ TEST_F(SoundBrowserScreen, PadFollowWaitsForThePlayingToPause)
 // and with the kit list shown it opens the factory samples.
 TEST_F(SoundBrowserScreen, RootLockAndEmptyPads)
 {
-    struct RecordingRoot : DVSoundBrowserRootHost
-    {
-        std::vector<bool> locks;
-        void lockUI(bool locked) override { locks.push_back(locked); }
-        void stopRecording() override {}
-    } root;
-    DVSoundBrowserRootHost::install(&root);
     show();
-    DVSoundBrowserRootHost::install(nullptr);
-    EXPECT_EQ(root.locks, (std::vector<bool>{true, false}));
+    EXPECT_EQ(shell.lockCalls, (std::vector<bool>{true, false}));
 
     auto emptyPad = [] {
         foundation::NotificationCenter::defaultCenter().post(padsnote::kEmptyNoteDidPress, nullptr, {},
