@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/UiConstants.h"
+#include "tests/support/TestAppShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,9 @@ void BM_PerformanceScreenFrame(benchmark::State& state)
         {
             ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
             auto screen = ui::make<DVPerformanceViewController>();
+            dvtest::TestAppShell shell(session);
+            shell.root = screen.get();
+            screen->setAppShell(&shell);
             // A count-in that moves a quarter beat per frame.
             std::int64_t time = -4 * 4096;
             DVPerformanceClock clock;

@@ -5,6 +5,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,9 @@ void BM_PhoneRootFullFrame(benchmark::State& state)
     SessionMgr& session = createSessionMgr();
     {
         ui::test::HeadlessHost host(ui::DeviceProfile::named("iphone6plus"));
-        auto root = ui::make<RootViewController>(session, DVRootHooks{}, nullptr, [] { return true; });
+        dvtest::TestAppShell shell(session);
+        auto root = ui::make<RootViewController>(session, shell, nullptr, [] { return true; });
+        shell.root = root.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();

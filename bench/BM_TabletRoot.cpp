@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/UiConstants.h"
+#include "tests/support/TestAppShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,11 +53,16 @@ template <class Body> void withRoot(benchmark::State& state, const char* file, B
         SessionMgr& session = startSession(defaults);
         {
             ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
-            DVRootHooks hooks;
             // A count that changes every frame, so the label draws again each time.
-            hooks.peakVoiceCount = [n = 0]() mutable { return ++n % 64; };
-            auto root = ui::make<DVRootViewController>(session, std::move(hooks), nullptr,
-                                                       [] { return std::string("Bench"); });
+            struct Shell : dvtest::TestAppShell
+            {
+                using dvtest::TestAppShell::TestAppShell;
+                int n = 0;
+                int peakVoiceCount() override { return ++n % 64; }
+            } shell(session);
+            shell.name = "Bench";
+            auto root = ui::make<DVRootViewController>(session, shell, nullptr);
+            shell.root = root.get();
             root->view().setFrame(host.window().bounds());
             host.setRoot(root);
             host.runUntilIdle();
