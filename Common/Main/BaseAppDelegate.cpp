@@ -19,6 +19,7 @@
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
+#include "Common/Views/Projects/DVUnsavedWorkQuestions.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
@@ -103,6 +104,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     SessionMgr::SetFeatureStepHandler(
         [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
     m_shell = std::make_unique<AppShell>(*this, session);
+    m_unsavedWorkQuestions =
+        std::make_unique<DVUnsavedWorkQuestions>(*m_dialogManager, *m_dialogServices, *m_shell);
 }
 
 BaseAppDelegate::~BaseAppDelegate()

@@ -40,6 +40,7 @@ inline void post(const char* name)
 
 class AppShell;
 class DVDialogServices;
+class DVUnsavedWorkQuestions;
 class DVToolTipManager;
 class SessionMgr;
 namespace routing {
@@ -140,6 +141,9 @@ public:
     // below the screens, and the hint manager. They live as long as the delegate.
     DVDialogManager& dialogManager() { return *m_dialogManager; }
     DVDialogServices& dialogServices() { return *m_dialogServices; }
+    // The kit loader's "Unsaved Kit" question (it saves the kit before answering Save); other questions
+    // go on to dialogServices().
+    DVUnsavedWorkQuestions& unsavedWorkQuestions() { return *m_unsavedWorkQuestions; }
     DVToolTipManager& toolTipManager() { return *m_toolTipManager; }
     bool isShowingToolTip() const;
     // The device delegates hand over their root view once it exists; hints show inside it.
@@ -244,6 +248,7 @@ private:
     SessionMgr& m_session;
     std::unique_ptr<DVDialogManager> m_dialogManager;
     std::unique_ptr<DVDialogServices> m_dialogServices;
+    std::unique_ptr<DVUnsavedWorkQuestions> m_unsavedWorkQuestions;
     std::unique_ptr<DVToolTipManager> m_toolTipManager;
     foundation::TimerId m_mainRunLoopTimer = foundation::kInvalidTimerId;
     foundation::TimerId m_routingWatch = foundation::kInvalidTimerId;

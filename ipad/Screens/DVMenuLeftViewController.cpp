@@ -245,7 +245,7 @@ void DVMenuLeftViewController::prepareExport()
 void DVMenuLeftViewController::clickExportAudio()
 {
     prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>();
+    m_exportAudio = ui::make<DVExportAudioViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportAudio->setDelegate(m_workflow.get());
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportAudio->viewRef());
 }
@@ -253,7 +253,8 @@ void DVMenuLeftViewController::clickExportAudio()
 void DVMenuLeftViewController::clickExportProject()
 {
     prepareExport();
-    m_exportProject = ui::make<DVExportToStompdeckViewController>();
+    m_exportProject =
+        ui::make<DVExportToStompdeckViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportProject->setDelegate(m_workflow.get());
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportProject->viewRef());
 }

@@ -1,4 +1,6 @@
 #include "iphone/Views/DVTopToolbarIPhoneViewController.h"
+#include "Common/Utils/ToolTipManager/DVToolTipItem.h"
+#include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIButton+DVAdditional.h"
@@ -194,6 +196,8 @@ void DVTopToolbarIPhoneViewController::clickBPM()
     }
     m_bpm->setSelected(open);
     refreshBPMLabel();
+    // The step-mode hint would point through the tempo panel: it goes.
+    DVToolTipManager::postCancelEvent(tooltipevent::kStepMode);
 }
 
 void DVTopToolbarIPhoneViewController::clickMix()

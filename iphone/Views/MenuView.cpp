@@ -243,7 +243,7 @@ void MenuView::prepareExport()
 void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finished)
 {
     prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>();
+    m_exportAudio = ui::make<DVExportAudioViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportAudio->setDelegate(m_workflow.get());
     m_exportAudio->view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
@@ -256,7 +256,8 @@ void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finishe
 void MenuView::clickExportProjectWithOnFinishHandler(std::function<void()> finished)
 {
     prepareExport();
-    m_exportProject = ui::make<DVExportToStompdeckViewController>();
+    m_exportProject =
+        ui::make<DVExportToStompdeckViewController>(requireAppShell(m_shell, "the menu's export"));
     m_exportProject->setDelegate(m_workflow.get());
     m_exportProject->view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())

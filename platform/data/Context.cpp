@@ -166,22 +166,34 @@ bool Context::beginWrite()
     // upgrade from reading to writing half-way, which is where concurrent writers would deadlock.
     if (!m_connection->exec("BEGIN IMMEDIATE")) {
         foundation::logMessage("data: cannot start a write: %s", m_connection->lastError().c_str());
-        m_failed = true;
+        markFailed();
         return false;
     }
     return true;
 }
 
+void Context::markFailed(std::string reason)
+{
+    if (!m_failed || m_failure.empty())
+        m_failure = reason.empty() ? m_connection->lastError() : std::move(reason);
+    m_failed = true;
+}
+
 bool Context::save()
 {
+    m_saveError.clear();
     if (m_failed) {
+        const std::string failure = m_failure;
         rollback();
+        m_saveError = failure;
         return false;
     }
     if (!m_connection->inTransaction()) return true;
     if (!m_connection->exec("COMMIT")) {
         foundation::logMessage("data: save failed: %s", m_connection->lastError().c_str());
+        const std::string failure = m_connection->lastError();
         rollback();
+        m_saveError = failure;
         return false;
     }
     m_deletedSinceSave.clear();
@@ -194,6 +206,7 @@ void Context::rollback()
     for (Object* object : m_deletedSinceSave) object->m_deleted = false;
     m_deletedSinceSave.clear();
     m_failed = false;
+    m_failure.clear();
 }
 
 bool Context::hasChanges() const

@@ -133,8 +133,12 @@ public:
     Query query(std::string_view sql) { return m_connection->query(sql); }
     // Statements that change rows call this first; false when the write lock could not be taken.
     bool beginWrite();
-    // Records a failed write so that save() rolls back and reports it.
-    void markFailed() { m_failed = true; }
+    // Records a failed write so that save() rolls back and reports it; the reason is the connection's last
+    // error unless one is given (the first reason recorded stays).
+    void markFailed(std::string reason = {});
+    // Why the last save() failed: the first recorded reason (empty when none is known, or after a save
+    // that succeeded).
+    const std::string& saveError() const { return m_saveError; }
 
     // Fetches whose SQL selects the row id of T's entity in column 0.
     template <typename T, typename... Args> T* fetchFirst(std::string_view sql, const Args&... args)
@@ -185,6 +189,7 @@ private:
     std::unordered_map<Key, std::unique_ptr<Object>, KeyHash> m_objects;
     std::vector<Object*> m_deletedSinceSave;
     bool m_failed = false;
+    std::string m_failure, m_saveError;
 
     std::recursive_mutex m_execMutex;
     std::mutex m_queueMutex;

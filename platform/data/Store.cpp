@@ -206,9 +206,20 @@ bool Store::saveWithBlockAndWait(const std::function<void(Context&)>& block)
 
 void Store::saveWithBlock(std::function<void(Context&)> block, std::function<void(bool)> completion)
 {
+    std::function<void(bool, const std::string&)> told;
+    if (completion)
+        told = [completion = std::move(completion)](bool ok, const std::string&) { completion(ok); };
+    saveWithBlockReporting(std::move(block), std::move(told));
+}
+
+void Store::saveWithBlockReporting(std::function<void(Context&)> block,
+                                   std::function<void(bool saved, const std::string& error)> completion)
+{
     auto context = newPrivateContext();
     if (!context) {
-        if (completion) foundation::dispatch::mainQueue().async([completion] { completion(false); });
+        if (completion)
+            foundation::dispatch::mainQueue().async(
+                [completion] { completion(false, "the store cannot open a connection"); });
         return;
     }
     Context* raw = context.get();
@@ -216,7 +227,9 @@ void Store::saveWithBlock(std::function<void(Context&)> block, std::function<voi
         raw->beginWrite(); // one transaction from the first read, as in saveWithBlockAndWait
         block(*raw);
         const bool ok = raw->save();
-        if (completion) foundation::dispatch::mainQueue().async([completion, ok] { completion(ok); });
+        if (completion)
+            foundation::dispatch::mainQueue().async(
+                [completion, ok, error = raw->saveError()] { completion(ok, error); });
     });
 }
 

@@ -103,6 +103,10 @@ public:
     // The same on a background queue; completion (optional) gets the result on the main run loop.
     // any thread
     void saveWithBlock(std::function<void(Context&)> block, std::function<void(bool)> completion = nullptr);
+    // The same, the completion also getting why a failed save failed (the database's or the block's
+    // reason; empty when none is known). any thread
+    void saveWithBlockReporting(std::function<void(Context&)> block,
+                                std::function<void(bool saved, const std::string& error)> completion);
 
     // Connection pool used by contexts. any thread
     std::unique_ptr<Connection> acquireConnection();

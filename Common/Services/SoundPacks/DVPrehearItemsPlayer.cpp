@@ -1,5 +1,7 @@
 #include "Common/Services/SoundPacks/DVPrehearItemsPlayer.h"
 
+#include "platform/foundation/NotificationCenter.h"
+
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/media/NetworkStreamPlayer.h"
 
@@ -249,7 +251,11 @@ void DVPrehearItemsPlayer::playerLikelyToKeepUpChanged()
 
 void DVPrehearItemsPlayer::playerDidPlayToEnd()
 {
-    if (!m_enabled) return;
+    // Whoever shows the demo hears of the end first (the details screen takes it for its going away and
+    // pauses); the player then goes on with the next track.
+    std::weak_ptr<int> alive = m_alive;
+    foundation::NotificationCenter::defaultCenter().post(kItemDidPlayToEndNotification);
+    if (alive.expired() || !m_enabled) return;
     m_shouldBePlaying = true;
     m_loggedTrackName.clear();
     setCurrentItemIndex(m_currentItemIndex + 1);

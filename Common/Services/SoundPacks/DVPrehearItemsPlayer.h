@@ -41,6 +41,8 @@ class DVPrehearItemsPlayer
 public:
     using PrehearItems = std::vector<std::shared_ptr<DVExpansionPrehearItem>>;
 
+    // Posted (object nil) when a demo track has played to its end, before the player goes on to the next.
+    static constexpr const char* kItemDidPlayToEndNotification = "DVPrehearItemDidPlayToEnd";
     static constexpr double kBufferWaitSeconds = 10.0;
     static constexpr double kProgressIntervalSeconds = 0.01;
 

@@ -93,7 +93,8 @@ ui::Button* DVTwoButtonsDialogViewController::cancelButton() const
 void DVTwoButtonsDialogViewController::setMessage(const std::string& message)
 {
     m_message = message;
-    if (m_box) m_box->setMessage(message);
+    // A shorter text put in after the truncation check gets a box of its own size.
+    if (m_box) m_box->setMessageToFit(message);
 }
 
 void DVTwoButtonsDialogViewController::setOkButtonColor(const ui::Color& color, unsigned state)

@@ -110,27 +110,30 @@ void DVCreateFolderDialog::saveAsync(const std::string& name, std::function<bool
 {
     std::shared_ptr<data::Store> store = CoreDataManager::sharedInstance().store();
     if (!store) {
-        dispatchResult(name, false);
+        dispatchResult(name, false, {});
         return;
     }
     std::weak_ptr<DVCreateFolderDialog> weak = weak_from_this();
-    store->saveWithBlock(
+    store->saveWithBlockReporting(
         [change = std::move(change)](data::Context& c) {
             // A row that is gone makes the whole save fail rather than half of it land.
             if (!change(c)) c.markFailed();
         },
-        [weak, name](bool saved) {
-            if (auto self = weak.lock()) self->dispatchResult(name, saved);
+        [weak, name](bool saved, const std::string& error) {
+            if (auto self = weak.lock()) self->dispatchResult(name, saved, error);
         });
 }
 
-void DVCreateFolderDialog::dispatchResult(const std::string& name, bool didSave)
+void DVCreateFolderDialog::dispatchResult(const std::string& name, bool didSave, const std::string& error)
 {
     auto keep = shared_from_this();
     close();
     CDUserPathNode* node = didSave && m_rootNode ? findFolder(*m_rootNode, name) : nullptr;
     if (!node) {
-        DVAlertView::initWithOneButton("OK", kSaveFailedMessage, kFailedTitle, nullptr)->show();
+        // What went wrong, as the store tells it; the general sentence when it tells nothing.
+        DVAlertView::initWithOneButton("OK", error.empty() ? kSaveFailedMessage : error, kFailedTitle,
+                                       nullptr)
+            ->show();
         if (m_delegate) m_delegate->folderCreateDidCancel();
         return;
     }

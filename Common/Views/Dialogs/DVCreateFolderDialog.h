@@ -34,6 +34,7 @@ public:
     static constexpr const char* kUseExistingTitle = "Create folder";
     static constexpr const char* kUseExistingMessage =
         "Folder with this name already exists. Do you want to use the existing one?";
+    // The failed save's alert tells the store's reason; this sentence when there is none.
     static constexpr const char* kSaveFailedMessage = "The content library could not be saved.";
 
     DVCreateFolderDialog() = default;
@@ -63,7 +64,7 @@ private:
     void createAndClose(const std::string& name);
     void addExpansionToExistingAndClose(CDUserPathNode& existing);
     // The end of an asynchronous save, on the main thread.
-    void dispatchResult(const std::string& name, bool didSave);
+    void dispatchResult(const std::string& name, bool didSave, const std::string& error);
     // Runs a change in the store's own save block and reports to dispatchResult.
     void saveAsync(const std::string& name, std::function<bool(data::Context&)> change);
 

@@ -8,6 +8,16 @@ namespace {
 constexpr double kPadding = 20;
 constexpr double kButtonHeight = 44;
 constexpr double kTitleLineHeight = 24;
+// Space kept free above and below a box on the screen.
+constexpr double kScreenMargin = 20;
+
+// The tallest message label whose box still fits the screen; a longer text is cut (and a caller that asks
+// textWillTruncate first can put in a shorter one).
+double maxMessageHeight(double titleBottom)
+{
+    const double screen = ui::DeviceProfile::current().screen.height;
+    return std::max(0.0, screen - 2 * kScreenMargin - titleBottom - 8 - kPadding - kButtonHeight - kPadding);
+}
 
 } // namespace
 
@@ -42,7 +52,8 @@ DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::st
     m_message->setText(message);
     const double textHeight =
         std::ceil(ui::boundingRectForText(message, m_message->textStyle(), {inner, 1e6}).height());
-    m_message->setFrame({kPadding, m_title->frame().maxY() + 8, inner, textHeight});
+    m_message->setFrame({kPadding, m_title->frame().maxY() + 8, inner,
+                         std::min(textHeight, maxMessageHeight(m_title->frame().maxY()))});
     addSubview(m_title);
     addSubview(m_message);
     const double y = m_message->frame().maxY() + kPadding;
@@ -65,8 +76,9 @@ void DVMessageDialogView::setMessageToFit(const std::string& message)
 {
     m_message->setText(message);
     ui::Rect text = m_message->frame();
-    text.size.height =
-        std::ceil(ui::boundingRectForText(message, m_message->textStyle(), {text.width(), 1e6}).height());
+    text.size.height = std::min(
+        std::ceil(ui::boundingRectForText(message, m_message->textStyle(), {text.width(), 1e6}).height()),
+        maxMessageHeight(m_title->frame().maxY()));
     m_message->setFrame(text);
     const double y = text.maxY() + kPadding;
     for (const auto& b : m_buttons) {

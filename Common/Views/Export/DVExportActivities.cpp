@@ -1,4 +1,5 @@
 #include "Common/Views/Export/DVExportActivities.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/DVAudioClipboard.h"
@@ -8,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 
+#include <cassert>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -109,8 +111,12 @@ void DVAudioClipboardAppActivity::perform()
     meta["numerator"] = 4;
     // The clipboard's "one shot" carries the loop flag as it is: true for a loopable export.
     meta["one shot"] = dataSource->getLoopable();
-    meta["tempo"] = double(m_musical.tempo ? m_musical.tempo() : 120.0f);
-    meta["beats"] = m_musical.sceneBeats ? m_musical.sceneBeats() : 0;
+    // The clip is the song's: its tempo, and the length of the scene it was rendered from.
+    assert(g_sessionMgr != nullptr);
+    if (g_sessionMgr != nullptr) {
+        meta["tempo"] = double(g_sessionMgr->GetBpm());
+        meta["beats"] = g_sessionMgr->GetBeatCountForSelectedScene();
+    }
     const DVAudioClipboard clipboard =
         m_musical.clipboardFolder.empty() ? DVAudioClipboard() : DVAudioClipboard(m_musical.clipboardFolder);
     if (clipboard.write(dataSource->getExportedWavFilePath(), std::move(meta))) {

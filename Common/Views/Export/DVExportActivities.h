@@ -96,11 +96,10 @@ public:
     static constexpr const char* kType = "org.drumvale.activity.audio-clipboard";
     static constexpr int kFeatureID = 19;
 
+    // The tempo and the beats come from the song (the session's tempo and the selected scene's length).
     struct Musical
     {
-        std::function<float()> tempo;    // the session's tempo; unset: 120
-        std::function<int()> sceneBeats; // beats of the selected scene; unset: 0
-        std::string clipboardFolder;     // empty: the machine's clipboard folder
+        std::string clipboardFolder; // empty: the machine's clipboard folder
     };
 
     explicit DVAudioClipboardAppActivity(Musical musical = {}) : m_musical(std::move(musical)) {}

@@ -25,10 +25,12 @@ std::array<bool, 3> storedSwitches()
 
 } // namespace
 
-DVExportAudioViewController::DVExportAudioViewController() : DVExportAudioViewController(Environment()) {}
+DVExportAudioViewController::DVExportAudioViewController(DVAppShell& shell)
+    : DVExportAudioViewController(shell, Environment())
+{}
 
-DVExportAudioViewController::DVExportAudioViewController(Environment env)
-    : ui::ViewController(kLayoutName), m_env(std::move(env))
+DVExportAudioViewController::DVExportAudioViewController(DVAppShell& shell, Environment env)
+    : ui::ViewController(kLayoutName), m_shell(shell), m_env(std::move(env))
 {
     registerLayout();
 }
@@ -258,7 +260,7 @@ void DVExportAudioViewController::clickExport()
     // One render at a time: a second Share while one runs would leave its overlay up for good.
     if (exportProgressView_ || (_bouncer && _bouncer->isRendering())) return;
     view().endEditing(false);
-    if (m_env.stopAllVoices) m_env.stopAllVoices();
+    m_shell.stopAllVoices();
     exportProgressView_ = ui::make<DVProgressOverlayViewController>();
     exportProgressView_->setDelegate(this);
     exportProgressView_->showOver(m_env.overlayParent);

@@ -3,6 +3,7 @@
 // format (WAV or M4A) and whether the result should loop cleanly. Share renders the mixdown behind the
 // progress overlay and hands the files to the delegate (the export workflow). The three choices are kept
 // in the user defaults. Main thread only; the render itself runs on a queue inside DVRenderProject.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
@@ -42,14 +43,15 @@ public:
     {
         SessionMgr* session = nullptr;           // null: the application's session
         std::function<double()> freeDiskSpaceMB; // unset: the Documents volume's free space
-        std::function<void()> stopAllVoices;     // unset: nothing sounds to stop
         DVDialogManager* dialogs = nullptr;      // null: the shared dialog stack
         ui::View* overlayParent = nullptr;       // null: the window's root view
         double renderPollSeconds = 0;            // 0: the render's own interval
     };
 
-    DVExportAudioViewController();
-    explicit DVExportAudioViewController(Environment env);
+    // The shell stops the voices before the render.
+    explicit DVExportAudioViewController(DVAppShell& shell);
+    DVExportAudioViewController(DVAppShell& shell, Environment env);
+    DVAppShell& shell() const { return m_shell; }
     ~DVExportAudioViewController() override;
 
     void setDelegate(DVExportAudioDelegate* delegate) { m_delegate = delegate; } // not owned
@@ -114,6 +116,7 @@ private:
     bool checkDiskSpace();
     void closeExportOverlay();
 
+    DVAppShell& m_shell;
     Environment m_env;
     DVExportAudioDelegate* m_delegate = nullptr;
     ui::Ref<DVProgressOverlayViewController> exportProgressView_;

@@ -1,4 +1,5 @@
 #include "Common/Views/Export/DVExportToStompdeckViewController.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
@@ -16,12 +17,12 @@ constexpr double kInset = 20, kHeaderHeight = 46, kFieldHeight = 36, kWarningHei
 
 } // namespace zipLayout
 
-DVExportToStompdeckViewController::DVExportToStompdeckViewController()
-    : DVExportToStompdeckViewController(Environment())
+DVExportToStompdeckViewController::DVExportToStompdeckViewController(DVAppShell& shell)
+    : DVExportToStompdeckViewController(shell, Environment())
 {}
 
-DVExportToStompdeckViewController::DVExportToStompdeckViewController(Environment env)
-    : ui::ViewController(kLayoutName), m_env(std::move(env))
+DVExportToStompdeckViewController::DVExportToStompdeckViewController(DVAppShell& shell, Environment env)
+    : ui::ViewController(kLayoutName), m_shell(shell), m_env(std::move(env))
 {
     registerLayout();
 }
@@ -190,7 +191,7 @@ void DVExportToStompdeckViewController::clickExport()
     // A zip already being written (from another dialog) is refused before the overlay shows: its
     // timer and overlay would otherwise wait for an end that never comes.
     if (exporter().isExporting()) return;
-    if (m_env.stopAllVoices) m_env.stopAllVoices();
+    m_shell.stopAllVoices();
     view().endEditing(true);
     exportProgressView_ = ui::make<DVProgressOverlayViewController>();
     exportProgressView_->setDelegate(this);
@@ -233,8 +234,7 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
     }
     // The memory clean-up runs on the main thread; this thread waits for its answer.
     bool memoryFreed = true;
-    if (m_env.freeMemoryMB)
-        foundation::dispatch::mainQueue().sync([&] { memoryFreed = m_env.freeMemoryMB(required); });
+    foundation::dispatch::mainQueue().sync([&] { memoryFreed = m_shell.freeMemoryMB(required); });
     if (!memoryFreed) {
         foundation::dispatch::mainQueue().async([self] { self->cancelExportAnimation(); });
         return;
@@ -308,7 +308,7 @@ void DVExportToStompdeckViewController::failExportAnimation()
 void DVExportToStompdeckViewController::cancelButtonDidClick()
 {
     stopTimer();
-    if (m_env.cancelRender) m_env.cancelRender();
+    if (g_sessionMgr != nullptr) g_sessionMgr->CancelRender();
     exporter().shouldCancel();
     shouldCancelExport_ = true;
     if (exportProgressView_) exportProgressView_->setActivityText("Cancel");

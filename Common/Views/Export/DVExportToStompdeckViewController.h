@@ -3,6 +3,7 @@
 // thread packs the project into a zip for the desktop groovebox product (ExportProject) while the
 // progress overlay covers the application, and the delegate (the export workflow) gets the zip's path.
 // Main thread only, except the export steps, which touch the dialog only through the cancel flag.
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Export/DVExportDelegates.h"
@@ -37,18 +38,17 @@ public:
 
     struct Environment
     {
-        ExportProject* exporter = nullptr;        // null: the shared exporter
-        std::function<double()> freeDiskSpaceMB;  // unset: the Documents volume's free space
-        std::function<double()> projectSizeMB;    // unset: the open project's zip estimate (main thread)
-        std::function<bool(double)> freeMemoryMB; // unset: nothing to purge, always granted
-        std::function<void()> stopAllVoices;      // unset: nothing sounds to stop
-        std::function<void()> cancelRender;       // unset: no mixdown to cancel
-        DVDialogManager* dialogs = nullptr;       // null: the shared dialog stack
-        ui::View* overlayParent = nullptr;        // null: the window's root view
+        ExportProject* exporter = nullptr;       // null: the shared exporter
+        std::function<double()> freeDiskSpaceMB; // unset: the Documents volume's free space
+        std::function<double()> projectSizeMB;   // unset: the open project's zip estimate (main thread)
+        DVDialogManager* dialogs = nullptr;      // null: the shared dialog stack
+        ui::View* overlayParent = nullptr;       // null: the window's root view
     };
 
-    DVExportToStompdeckViewController();
-    explicit DVExportToStompdeckViewController(Environment env);
+    // The shell frees memory and stops the voices before the zip is written.
+    explicit DVExportToStompdeckViewController(DVAppShell& shell);
+    DVExportToStompdeckViewController(DVAppShell& shell, Environment env);
+    DVAppShell& shell() const { return m_shell; }
     ~DVExportToStompdeckViewController() override;
 
     void setDelegate(DVExportToStompdeckDelegate* delegate) { m_delegate = delegate; } // not owned
@@ -104,6 +104,7 @@ private:
     void closeExportOverlay();
     void stopTimer();
 
+    DVAppShell& m_shell;
     Environment m_env;
     DVExportToStompdeckDelegate* m_delegate = nullptr;
     bool m_isPad = true;

@@ -275,7 +275,7 @@ void DVSoundBrowserViewController::importButtonPressedInTableController(DVPlainT
     if (table.selectedRightButton()) return;
     stopPlayer();
     m_playingSong.reset();
-    if (m_env.openSongEditor) m_env.openSongEditor(m_songToSave, previewGain());
+    if (m_env.openSongEditor) m_sampleEditView = m_env.openSongEditor(m_songToSave, previewGain());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -303,5 +303,5 @@ void DVSoundBrowserViewController::didPasteAudioFile(const std::string& path, co
     if (const foundation::Value* value = metadata.find("filetitle")) {
         name = std::filesystem::path(value->stringOr("")).stem().string();
     }
-    if (m_env.openFileEditor) m_env.openFileEditor(path, sender, name, previewGain());
+    if (m_env.openFileEditor) m_sampleEditView = m_env.openFileEditor(path, sender, name, previewGain());
 }

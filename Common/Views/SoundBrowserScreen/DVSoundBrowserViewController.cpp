@@ -107,12 +107,14 @@ DVSoundBrowserViewController::Environment defaultEnvironment()
         auto editor = DVSampleStartStopEditingViewController::initWithiTunesSongData(song, nullptr);
         editor->setPreviewVolume(volume);
         editor->show();
+        return editor;
     };
     env.openFileEditor = [](const std::string& path, const std::optional<std::string>& sender,
                             const std::optional<std::string>& name, float volume) {
         auto editor = DVSampleStartStopEditingViewController::initWithAudioFile(path, sender, name, nullptr);
         editor->setPreviewVolume(volume);
         editor->show();
+        return editor;
     };
     return env;
 }
@@ -228,6 +230,8 @@ DVSoundBrowserViewController::~DVSoundBrowserViewController()
 {
     *m_alive = false;
     if (auto paste = m_pasteScreen.lock()) paste->setDelegate(nullptr);
+    // An editor still open on a song or a pasted file goes with the browser that opened it.
+    if (auto editor = m_sampleEditView.lock(); editor && editor->isShown()) editor->close();
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     auto& loop = foundation::RunLoop::main();
     loop.cancelPerform(m_padFollowTimer);

@@ -29,6 +29,7 @@
 #include <vector>
 
 class DViTunesSongData;
+class DVSampleStartStopEditingViewController;
 namespace media {
 class LocalFilePlayer;
 }
@@ -78,10 +79,14 @@ public:
         std::function<std::uint64_t()> freeBytes;
         // Whether a music-folder song is still indexed and its file still reads.
         std::function<bool(const DViTunesSongData&)> songExists;
-        // Opens the start/stop editor on a song, or on a pasted file (path, sender, title without extension).
-        std::function<void(const std::shared_ptr<DViTunesSongData>&, float previewVolume)> openSongEditor;
-        std::function<void(const std::string& path, const std::optional<std::string>& sender,
-                           const std::optional<std::string>& name, float previewVolume)>
+        // Opens the start/stop editor on a song, or on a pasted file (path, sender, title without extension);
+        // answers the editor shown (null when none), which the browser closes when it goes away.
+        std::function<std::shared_ptr<DVSampleStartStopEditingViewController>(
+            const std::shared_ptr<DViTunesSongData>&, float previewVolume)>
+            openSongEditor;
+        std::function<std::shared_ptr<DVSampleStartStopEditingViewController>(
+            const std::string& path, const std::optional<std::string>& sender,
+            const std::optional<std::string>& name, float previewVolume)>
             openFileEditor;
         // Shows an alert with one "OK" button.
         std::function<void(const std::string& title, const std::string& message)> alert;
@@ -280,6 +285,8 @@ private:
     std::string m_selectedSongName;
 
     std::weak_ptr<DVAudioClipboardPasteViewController> m_pasteScreen;
+    // The start/stop editor last opened.
+    std::weak_ptr<DVSampleStartStopEditingViewController> m_sampleEditView;
 
     // Outlets.
     ui::Ref<ui::ImageView> m_headBkg, m_horizontalShadow, m_verticalShadow;

@@ -166,10 +166,12 @@ void DVExpansionStoreDetails::registerObservers()
             std::string(name),
             [this, handler](const foundation::Notification& note) { (this->*handler)(note); }, this);
     };
-    // The audio goes elsewhere: the demo pauses and remembers whether it played.
+    // The audio goes elsewhere, or a demo track ended: the demo pauses and remembers whether it played
+    // (after a track's end the player itself goes on with the next one).
     for (std::string_view name :
          {ui::kApplicationWillResignActiveNotification, std::string_view(kDVScreenWillChange),
-          std::string_view(kDVPopupDialogWillShow), std::string_view(kDVSequencerWillStartRecording)})
+          std::string_view(kDVPopupDialogWillShow), std::string_view(kDVSequencerWillStartRecording),
+          std::string_view(DVPrehearItemsPlayer::kItemDidPlayToEndNotification)})
         centre.addObserver(
             std::string(name), [this](const foundation::Notification&) { processViewWillHide(); }, this);
     centre.addObserver(

@@ -70,6 +70,8 @@ public:
     DVStoreDetailsState calculateEffectiveState() const;
     DVExpansionStoreDetailsView* detailsView() const { return m_screen.get(); }
     DVPrehearItemsPlayer* player() const { return m_player.get(); }
+    // What the demo did when the screen last went away (or a track last ended): restored on return.
+    DVPrehearPlayerStatus savedStatus() const { return m_savedStatus; }
 
     // The actions of the screen's controls.
     void goBack();

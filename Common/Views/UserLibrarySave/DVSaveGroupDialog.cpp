@@ -2,6 +2,7 @@
 
 #include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
@@ -112,6 +113,10 @@ bool DVSaveGroupDialog::saveGroup(const std::string& name)
         MidiChannelController(group->getMidiChannel(m.channel))
             .renewChannelAfterMove(channelSample(m), false);
 
+    // Writing the document marks the group's sounds saved; if the document never reaches its place they
+    // are still unsaved, so their marks go back too.
+    const auto dirty = g_sessionMgr != nullptr ? g_sessionMgr->HasCurrentGroupChanged() : GroupDirtyLevelNone;
+    const bool original = group->isOriginal();
     const fs::path temporary = DVFileMoves::temporaryPathFor(target);
     std::error_code ec;
     bool written = DVFileMoves::createFoldersFor(target) && writeDocument(temporary.string());
@@ -144,6 +149,8 @@ bool DVSaveGroupDialog::saveGroup(const std::string& name)
         for (const MovedRecording& m : record.moved)
             MidiChannelController(group->getMidiChannel(m.channel))
                 .renewChannelAfterMove(channelSample(m), false);
+        if (g_sessionMgr != nullptr) g_sessionMgr->SetCurrentGroupChanged(dirty);
+        group->setOriginal(original);
         showFailure(failedMessage());
         didFail();
         return false;

@@ -16,6 +16,7 @@
 #include "Common/Services/SoundPacks/AppStoreCacheManager.h"
 #include "Common/Services/SoundPacks/SoundPackSettings.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
+#include "Common/Views/Projects/DVUnsavedWorkQuestions.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtils.h"
@@ -175,8 +176,9 @@ TEST_F(BaseAppDelegateTest, MemoryWarningLeavesUndoStatsThenPurgesAndSaves)
 
 TEST_F(BaseAppDelegateTest, OwnsTheDialogStackItsServicesAndTheHintManager)
 {
-    // The code below the screens asks its questions and raises its alerts through the delegate's dialogs.
-    EXPECT_EQ(DVDialogService::shared(), &delegate->dialogServices());
+    // The code below the screens asks its questions and raises its alerts through the delegate's dialogs
+    // (the kit loader's question through the kit-saving one).
+    EXPECT_EQ(DVDialogService::shared(), &delegate->unsavedWorkQuestions());
     EXPECT_EQ(DVAlertService::shared(), &delegate->dialogServices());
     EXPECT_FALSE(delegate->dialogManager().isSomeDialogVisible());
     EXPECT_FALSE(delegate->isShowingToolTip());

@@ -9,6 +9,7 @@
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "Common/Views/MenuPages/DVMainMenuTableData.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/ui/HeadlessHost.h"
@@ -218,6 +219,29 @@ TEST_F(DVMenuViewControllerTest, MissingPacksAreAskedOnceDownloadOpensTheStoreAn
     EXPECT_TRUE(selected(DVMainMenuItemStore));
     EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageStore);
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A list of packs longer than the screen holds is not put in the question: the box would grow past the
+// screen. The packs are named as "missing Expansion Packs" instead, in a box that fits.
+TEST_F(DVMenuViewControllerTest, AListOfPacksTooLongForTheBoxIsNamedShortly)
+{
+    giveCatalogue();
+    std::vector<std::string> titles, ids;
+    for (int i = 0; i < 120; ++i) {
+        titles.push_back("Expansion Pack Number " + std::to_string(i));
+        ids.push_back("com.p" + std::to_string(i));
+    }
+    postMissing(titles, ids);
+    host.flushAnimations();
+    DVAlertView* a = alert();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->message(), mainmenu::missingPacksMessage(mainmenu::kMissingPacksStandIn));
+    const ui::View& box = a->alertView()->view();
+    EXPECT_LE(box.frame().height(), host.window().bounds().height());
+    EXPECT_FALSE(a->alertView()->box()->messageLabel().textWillTruncate()) << "the short text fits whole";
+    EXPECT_EQ(list().missingProductIDs(), ids) << "the download still asks for every pack";
+    a->alertView()->clickCancel();
+    host.flushAnimations();
 }
 
 TEST_F(DVMenuViewControllerTest, DismissClosesTheMenuAndAnArrayOfNoTitlesAsksNothing)

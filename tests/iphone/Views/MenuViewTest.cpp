@@ -11,6 +11,7 @@
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ protected:
             if (finished) finished();
         };
         menu = ui::make<MenuView>(hooks);
+        menu->setAppShell(&shell);
         menu->delegate = this;
         menu->view().setFrame({0, 44, root->view().bounds().width(), root->view().bounds().height() - 94});
         root->view().addSubview(menu->viewRef());
@@ -80,6 +82,7 @@ protected:
 
     ui::test::HeadlessHost host{ui::DeviceProfile::named("iphone6")};
     SessionMgr& session = createSessionMgr();
+    dvtest::TestAppShell shell{session};
     std::unique_ptr<ExpansionManager> manager;
     ui::Ref<ui::ViewController> root = ui::make<ui::ViewController>();
     ui::Ref<MenuView> menu;

@@ -8,6 +8,8 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
 #include "Common/Services/SoundPacks/StoreKitInterface.h"
+#include "Common/Utils/ToolTipManager/DVToolTipItem.h"
+#include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "Common/Views/Controls/DVNotificonView.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -592,6 +594,24 @@ TEST_F(RootViewControllerTest, TopToolbarShowsTheTempoAndTheBadge)
     EXPECT_EQ(shown, DVPhonePanel::Tempo);
     host.tap(bar.bpmButton());
     EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
+}
+
+// Opening or closing the tempo panel takes the step-mode hint away.
+TEST_F(RootViewControllerTest, TheTempoButtonCancelsTheStepModeHint)
+{
+    finishRebuild();
+    std::vector<std::string> cancelled;
+    const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        DVToolTipManager::kToolTipEventNotification, [&](const foundation::Notification& n) {
+            const foundation::Value* cancel = n.userInfo.find(DVToolTipManager::kEventCancelKey);
+            const foundation::Value* name = n.userInfo.find(DVToolTipManager::kEventNameKey);
+            if (cancel != nullptr && cancel->boolOr(false) && name != nullptr)
+                cancelled.push_back(name->stringOr(""));
+        });
+    host.tap(root->topToolbar().bpmButton());
+    host.tap(root->topToolbar().bpmButton());
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(cancelled, (std::vector<std::string>{tooltipevent::kStepMode, tooltipevent::kStepMode}));
 }
 
 TEST_F(RootViewControllerTest, HostTransportStartsOrStopsOnlyWhatDiffers)

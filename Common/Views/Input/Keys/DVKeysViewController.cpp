@@ -395,6 +395,8 @@ void DVKeysViewController::touchesBegan(const ui::TouchSet& touches, const ui::E
         if (key == -1) continue;
         _touchKeyMap[touch] = key;
         processKey(key, true);
+        if (touch->force() > 0 && g_sessionMgr != nullptr && g_sessionMgr->Has3DTouch())
+            DVFeatureManager::instance().markFeatureStepComplete(kFeaturePressure, 0);
     }
 }
 

@@ -59,6 +59,8 @@ public:
     static constexpr int kFeatureScale = 10;
     static constexpr int kFeatureChord = 11;
     static constexpr int kFeatureArpeggiator = 12;
+    // Pressure playing: its first step is a key pressed with pressure on a device that has it.
+    static constexpr int kFeaturePressure = 15;
 
     explicit DVKeysViewController(std::string layoutName = kLayoutName);
     ~DVKeysViewController() override;

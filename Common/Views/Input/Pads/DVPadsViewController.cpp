@@ -478,6 +478,11 @@ void DVPadsViewController::resetPadEvents()
         m_eLastEventFct[slot(i)] = kNothing;
         padButtons_[slot(i)]->setGlowOpacity(kReleasedGlow);
         DVNoteRepeatWidgetHelper::hideWidget(k);
+        // As a lift would: a hard press's partial blur goes with the pad it held.
+        if (!isShortcutVisible()) {
+            effectContainerView_->setAlpha(0);
+            if (blurOverlay_ != nullptr) blurOverlay_->setAlpha(0);
+        }
     }
     for (int i = 0; i < kPadCount; ++i) setPad(i, false);
 }

@@ -77,9 +77,11 @@ protected:
 
 } // namespace
 
-// A kit into a changed group asks first. Cancel leaves every pad as it was and reports (NO, NO); Discard
-// and Save load and mark the group unchanged, Save reporting that the kit was saved first. An empty or
-// unchanged group loads without a question.
+// A kit into a changed group asks first, as a kit question (whose Save stores the kit before it answers).
+// Cancel leaves every pad as it was and reports (NO, NO); Discard and Save load and mark the group
+// unchanged; Save finds the pads still as they were when it stores the kit, and the completion reports it
+// saved first. An empty or unchanged group loads without a question. (The program's own question, which
+// really stores the kit, is walked in the application's UnsavedKit test.)
 TEST_F(AssetLoader, KitLoadAsksBeforeReplacingAChangedKit)
 {
     EXPECT_TRUE(loadKit(kitA, 0, "A").loaded);
@@ -100,9 +102,15 @@ TEST_F(AssetLoader, KitLoadAsksBeforeReplacingAChangedKit)
         session->changedLevel = 1;
         dialogs.answer = c.answer;
         dialogs.messages.clear();
+        dialogs.kitSaving.clear();
+        std::optional<std::vector<std::string>> stored;
+        dialogs.saveKit = [&] { stored = padSamples(0); };
         const int loadsBefore = session->loads;
         const KitResult r = loadKit(kitB, 0, "B");
         EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Save your kit before opening B?"}));
+        EXPECT_EQ(dialogs.kitSaving, std::vector<bool>{true});
+        EXPECT_EQ(stored.has_value(), c.saved);
+        if (stored) EXPECT_EQ(*stored, loadedA) << "the kit stored is the one about to be replaced";
         EXPECT_EQ(r.loaded, c.loaded);
         EXPECT_EQ(r.saved, c.saved);
         EXPECT_EQ(padSamples(0)[0], c.loaded ? uriOf(samples[2]) : loadedA[0]);

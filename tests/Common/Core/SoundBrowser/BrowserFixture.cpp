@@ -126,7 +126,9 @@ void LoadingSession::RemoveSampleIDURLFromCurrProject(const std::string& uri)
 void AnsweringDialogs::showDialog(const std::shared_ptr<DVUnsavedWorkDialog>& dialog)
 {
     messages.push_back(dialog->message);
-    foundation::dispatch::mainQueue().async([dialog, a = answer] {
+    kitSaving.push_back(dialog->kitSaving);
+    foundation::dispatch::mainQueue().async([this, dialog, a = answer] {
+        if (a == DVUnsavedWorkAnswer::Save && dialog->kitSaving && saveKit) saveKit();
         if (dialog->onAnswer) dialog->onAnswer(a);
     });
 }

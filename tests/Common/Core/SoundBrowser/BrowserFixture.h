@@ -65,7 +65,9 @@ private:
     ProjectInfo& m_project;
 };
 
-// Answers every question with a fixed button, recording the questions.
+// Answers every question with a fixed button, recording the questions. As the service's contract says, a
+// kit question's Save stores the kit (here: runs saveKit, which records what would be stored) before the
+// answer arrives.
 class AnsweringDialogs : public DVDialogService
 {
 public:
@@ -73,7 +75,9 @@ public:
     void hideDialog(const std::shared_ptr<DVUnsavedWorkDialog>&) override { ++hidden; }
 
     DVUnsavedWorkAnswer answer = DVUnsavedWorkAnswer::Cancel;
+    std::function<void()> saveKit;
     std::vector<std::string> messages;
+    std::vector<bool> kitSaving;
     int hidden = 0;
 };
 

@@ -153,6 +153,28 @@ TEST(DVAlertView, LateMessageColoursAndTheBoxBuiltByTheTruncationCheck)
     st.tap(*built->cancelButton());
 }
 
+// The box never grows past the screen: a message taller than the room left is cut, which the truncation
+// check reports; a shorter text put in then gets a box of its own size, whole.
+TEST(DVAlertView, AMessageTallerThanTheScreenIsCutAndReported)
+{
+    for (const char* profile : {"ipad", "iphone4s"}) {
+        SCOPED_TRACE(profile);
+        Stage st(profile);
+        std::string longText;
+        for (int i = 0; i < 200; ++i) longText += "A pack the project uses. ";
+        auto alert = DVAlertView::initWithTwoButton("Download", "Dismiss", longText, "Missing", nullptr);
+        EXPECT_TRUE(alert->textWillTruncate());
+        DVTwoButtonsDialogViewController* built = alert->alertView();
+        const double screen = ui::DeviceProfile::named(profile).screen.height;
+        EXPECT_LE(built->view().frame().height(), screen);
+        alert->setMessage("Download the missing packs?");
+        EXPECT_FALSE(alert->textWillTruncate());
+        EXPECT_LT(built->view().frame().height(), screen / 2);
+        alert->show();
+        st.tap(*built->cancelButton());
+    }
+}
+
 TEST(DVProgressOverlay, CancelOnceIndicatorsAndDismissal)
 {
     Stage st;

@@ -284,6 +284,7 @@ TEST_F(CreateFolderTest, AFailedSaveShowsTheAlertAndKeepsTheList)
     DVAlertView* alert = question();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), DVCreateFolderDialog::kFailedTitle);
+    EXPECT_EQ(alert->message(), "disk full") << "the store's own reason";
     EXPECT_FALSE(chooser->createFolder());
     EXPECT_EQ(chooser->availableFolders().size(), 4u);
     stage->host.tap(*alert->alertView()->okButton());

@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ struct Stage : DialogStage
     std::unique_ptr<RemoteIO> device;
     std::unique_ptr<foundation::UserDefaults> defaults;
     double freeMB = 1e9;
+    std::unique_ptr<dvtest::TestAppShell> shell;
     ui::Ref<DVExportAudioViewController> dialog;
 
     explicit Stage(const char* deviceName = "ipad") : DialogStage(deviceName)
@@ -74,6 +76,7 @@ struct Stage : DialogStage
         ProjectInfo::get().getMetronome().setMetronome(false);
         ProjectInfo::get().setProjectName("Jam");
         session = &createSessionMgr();
+        shell = std::make_unique<dvtest::TestAppShell>(*session);
         tick = foundation::RunLoop::main().scheduleTimer(
             0.01, true, [this] { session->RunLoop(); }, foundation::TimerMode::Common);
         fs::create_directories(ConstStrings::sharedString().tmpPath());
@@ -94,6 +97,7 @@ struct Stage : DialogStage
         device->setAudioControl(nullptr);
         device.reset();
         foundation::RunLoop::main().invalidateTimer(tick);
+        shell.reset();
         destroySessionMgr();
     }
     void buildSong()
@@ -123,7 +127,7 @@ struct Stage : DialogStage
         env.dialogs = manager.get();
         env.overlayParent = &root->view();
         env.renderPollSeconds = 0.005;
-        dialog = ui::make<DVExportAudioViewController>(env);
+        dialog = ui::make<DVExportAudioViewController>(*shell, env);
         dialog->setDelegate(&workflow);
         manager->showDialog(*dialog);
         host.advance(0.5);
@@ -221,6 +225,7 @@ TEST(DVExportAudioViewController, TheRenderFollowsTheChoicesAndHandsOverItsFiles
         d.clickAllScene();
         ASSERT_TRUE(s.host.renderPNG(uiprobe::fixturePath(std::string("export-audio-") + c.device + ".png")));
         s.host.tap("Share");
+        EXPECT_EQ(s.shell->voiceStops, 1) << "every sounding voice stops first";
         ASSERT_NE(d.exportProgressView(), nullptr);
         EXPECT_EQ(d.exportProgressView()->currentStateLabel()->text(), "Rendering Audio");
         EXPECT_EQ(d.bouncer()->includeTail(), !c.loopable);

@@ -11,6 +11,7 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,18 @@ struct Workflow : DVExportToStompdeckDelegate
     void exportProjectShouldClose() override { ++closes; }
 };
 
+// The shell's memory clean-up answers as the test says.
+struct Shell : dvtest::TestAppShell
+{
+    using TestAppShell::TestAppShell;
+    std::function<bool(double)> freeMemory;
+    bool freeMemoryMB(double megabytes) override
+    {
+        ++freeMemoryRequests;
+        return freeMemory(megabytes);
+    }
+};
+
 struct Stage : DialogStage
 {
     Workflow workflow;
@@ -43,6 +56,7 @@ struct Stage : DialogStage
     double freeMB = 1e9;
     double projectMB = 10;
     std::function<bool(double)> freeMemory = [](double) { return true; };
+    std::unique_ptr<Shell> shell;
     ui::Ref<DVExportToStompdeckViewController> dialog;
 
     explicit Stage(const char* deviceName = "ipad") : DialogStage(deviceName)
@@ -52,7 +66,8 @@ struct Stage : DialogStage
             std::string(std::getenv("DRUMVALE_ROOT")) + "/export-zip-" + std::to_string(++n) + ".plist");
         ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
         ProjectInfo::get().setProjectName("Jam");
-        createSessionMgr();
+        shell = std::make_unique<Shell>(createSessionMgr());
+        shell->freeMemory = [this](double mb) { return freeMemory(mb); };
         const ConstStrings& strings = ConstStrings::sharedString();
         fs::remove_all(strings.tmpPath());
         fs::create_directories(strings.tmpPath());
@@ -67,6 +82,7 @@ struct Stage : DialogStage
             host.advance(0.5);
         }
         dialog.reset();
+        shell.reset();
         destroySessionMgr();
     }
     DVExportToStompdeckViewController& open()
@@ -75,10 +91,9 @@ struct Stage : DialogStage
         env.exporter = &exporter;
         env.freeDiskSpaceMB = [this] { return freeMB; };
         env.projectSizeMB = [this] { return projectMB; };
-        env.freeMemoryMB = [this](double mb) { return freeMemory(mb); };
         env.dialogs = manager.get();
         env.overlayParent = &root->view();
-        dialog = ui::make<DVExportToStompdeckViewController>(env);
+        dialog = ui::make<DVExportToStompdeckViewController>(*shell, env);
         dialog->setDelegate(&workflow);
         manager->showDialog(*dialog);
         host.advance(0.5);
@@ -157,6 +172,7 @@ TEST(DVExportToStompdeckViewController, ExportHandsTheZipToTheWorkflow)
         };
         s.freeMB = double(DVExportToStompdeckViewController::kDiskSpaceFactor) * s.projectMB;
         d.clickExport();
+        EXPECT_EQ(s.shell->voiceStops, 1) << "every sounding voice stops first";
         ASSERT_NE(d.exportProgressView(), nullptr);
         EXPECT_TRUE(d.isExportInProgress());
         d.clickCancel();
@@ -166,6 +182,7 @@ TEST(DVExportToStompdeckViewController, ExportHandsTheZipToTheWorkflow)
         EXPECT_EQ(s.workflow.zips[0], s.tmp("Jam.zip"));
         EXPECT_TRUE(fs::exists(s.workflow.zips[0]));
         EXPECT_DOUBLE_EQ(asked, s.freeMB) << "the memory asked for is the required space";
+        EXPECT_EQ(s.shell->freeMemoryRequests, 1);
         EXPECT_EQ(s.workflow.closes, 0);
         EXPECT_FALSE(d.isExportInProgress());
     }

@@ -3,6 +3,7 @@
 // what was shared reaches the analytics log.
 #include "Common/Views/Export/DVExportWorkflow.h"
 
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/ProjectIO/ImportProject.h"
 #include "Common/Services/Analytics/AnalyticsSink.h"
 #include "Common/Utils/DVAudioClipboard.h"
@@ -73,8 +74,6 @@ struct Stage : DialogStage
         env.fileSharing.documentsPath = (dir / "Documents").string();
         env.fileSharing.now = [this] { return clock; };
         env.fileSharing.dialogs = manager.get();
-        env.clipboard.tempo = [] { return 98.5f; };
-        env.clipboard.sceneBeats = [] { return 16; };
         env.clipboard.clipboardFolder = (dir / "clipboard").string();
         env.openWithFolder = (dir / "open-with").string();
         env.opener = [this](const std::string& url) {
@@ -231,8 +230,17 @@ TEST(DVExportWorkflow, FileSharingCopiesIntoDocumentsUnderTheDatedName)
     }
 }
 
+// The clip carries the song's tempo and the selected scene's beats.
 TEST(DVExportWorkflow, TheClipboardGetsTheWavWithTheLoopFlagAsOneShot)
 {
+    SessionMgr& session = createSessionMgr();
+    session.SetBpm(98.5f);
+    // A song of one four-bar scene, selected.
+    ProjectData& song = session.GetProjectData();
+    song.SetGroupPatternExists(SelectedPattern(0, 0), true);
+    song.SetPatternLength(SelectedPattern(0, 0), 4);
+    song.GetSceneList().AddSceneAtEnd(SceneItem());
+    session.SetSelectedScene(SelectedScene(song.GetSceneList().GetSceneIDForPos(0)), false);
     for (bool loopable : {true, false}) {
         SCOPED_TRACE(loopable);
         Stage s;
@@ -249,6 +257,7 @@ TEST(DVExportWorkflow, TheClipboardGetsTheWavWithTheLoopFlagAsOneShot)
         EXPECT_EQ(s.menu.exits, std::vector<bool>{false});
         EXPECT_TRUE(s.tempEmpty());
     }
+    destroySessionMgr();
 }
 
 TEST(DVExportWorkflow, OpenWithHandsOverACopyThatOutlivesTheShare)

@@ -3,6 +3,7 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardReader.h"
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -96,12 +97,28 @@ protected:
                 std::make_unique<audio::NullAudioDevice>(options));
         };
         env.songExists = [this](const DViTunesSongData& song) { return song.title() != removedSong; };
-        env.openSongEditor = [this](const std::shared_ptr<DViTunesSongData>& song, float) {
+        env.openSongEditor = [this](const std::shared_ptr<DViTunesSongData>& song,
+                                    float) -> ui::Ref<DVSampleStartStopEditingViewController> {
             editors.push_back("song " + song->title());
+            return nullptr;
         };
         env.openFileEditor = [this](const std::string& path, const std::optional<std::string>& sender,
-                                    const std::optional<std::string>& name, float) {
+                                    const std::optional<std::string>& name,
+                                    float) -> ui::Ref<DVSampleStartStopEditingViewController> {
             editors.push_back(path + "|" + sender.value_or("-") + "|" + name.value_or("-"));
+            if (!openRealEditor) return nullptr;
+            // The editor as the program opens it, on a stepped null device.
+            auto editor =
+                DVSampleStartStopEditingViewController::initWithAudioFile(path, sender, name, nullptr);
+            editor->setPlayerFactory([] {
+                audio::NullDeviceOptions options;
+                options.mode = audio::NullDeviceOptions::Mode::Stepped;
+                return std::make_unique<media::LocalFilePlayer>(
+                    std::make_unique<audio::NullAudioDevice>(options));
+            });
+            editor->show();
+            openedEditor = editor;
+            return editor;
         };
         browser = ui::make<Browser>(env);
         browser->setAppShell(&shell);
@@ -175,6 +192,8 @@ protected:
     dvtest::TestAppShell shell;
     ui::Ref<Browser> browser;
     std::vector<std::string> posted, notes, alerts, editors;
+    bool openRealEditor = false;
+    std::weak_ptr<DVSampleStartStopEditingViewController> openedEditor;
     std::uint64_t freeBytes = 1ull << 40;
     std::string removedSong;
 };
@@ -538,6 +557,34 @@ TEST_F(SoundBrowserScreen, PastedClipOpensTheEditor)
         EXPECT_EQ(clip.has_value(), c.offered) << c.text;
         if (clip && c.text.find("%20") != std::string::npos) EXPECT_EQ(clip->name, "my clip%") << c.text;
     }
+}
+
+// The editor a paste opened closes when the browser that opened it goes away.
+TEST_F(SoundBrowserScreen, TheEditorItOpenedGoesWithTheBrowser)
+{
+    openRealEditor = true;
+    show();
+    const fs::path folder = clipboardFolder();
+    fs::create_directories(folder);
+    writeWav((folder / "clip.wav").string(), 2000);
+    foundation::Dictionary metadata{{"filetitle", "Loop 3.wav"}, {"sender", "Drumvale"}};
+    ASSERT_TRUE(foundation::writePropertyListFile((folder / DVAudioClipboardReader::kMetadataFile).string(),
+                                                  foundation::Value(metadata), foundation::PlistFormat::Xml));
+    host->tap(*browser->audioClipboardPasteButton());
+    settle();
+    ASSERT_NE(browser->pasteScreen(), nullptr);
+    host->tap(*browser->pasteScreen()->pasteButton());
+    settle();
+    auto editor = openedEditor.lock();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isShown());
+    // The browser goes: its host lets go of it.
+    host->setRoot(ui::make<ui::ViewController>());
+    std::weak_ptr<Browser> gone = browser;
+    browser.reset();
+    settle();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(editor->isShown());
 }
 
 } // namespace

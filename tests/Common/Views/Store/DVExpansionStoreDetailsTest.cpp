@@ -407,6 +407,65 @@ TEST_F(PlaybackTest, TheOwnerHandsThePlayerOnAndOff)
     server.releaseArchives();
 }
 
+namespace {
+
+// A stream that plays at once and ends when the test says so.
+class EndingStream : public media::StreamPlayer
+{
+public:
+    explicit EndingStream(Observer observer) : observer(std::move(observer)) {}
+    void play() override { m_rate = 1; }
+    void pause() override { m_rate = 0; }
+    void seekToZero() override {}
+    float rate() const override { return m_rate; }
+    double currentTime() const override { return 0; }
+    double duration() const override { return 10; }
+    bool hasError() const override { return false; }
+    bool isPlaybackBufferEmpty() const override { return false; }
+    bool isPlaybackLikelyToKeepUp() const override { return true; }
+
+    Observer observer;
+
+private:
+    float m_rate = 0;
+};
+
+} // namespace
+
+// The end of a demo track counts as the screen going away: the demo's status is saved (playing) and the
+// player paused; the player then goes on with the next track.
+TEST_F(PlaybackTest, TheEndOfATrackSavesTheStatusAndTheNextTrackPlays)
+{
+    std::vector<EndingStream*> streams;
+    auto player = std::make_unique<DVPrehearItemsPlayer>(
+        std::make_shared<DVNetworkMonitor>([] { return net::NetworkStatus::ReachableViaWiFi; }),
+        [&streams](const std::string&, media::StreamPlayer::Observer observer) {
+            auto stream = std::make_unique<EndingStream>(std::move(observer));
+            streams.push_back(stream.get());
+            return stream;
+        });
+    const auto details = open(packWithDemos(3), std::move(player));
+    details->enablePlayback(true);
+    details->togglePlayPause();
+    ASSERT_EQ(streams.size(), 1u);
+    streams.back()->observer.likelyToKeepUpChanged();
+    ASSERT_EQ(details->player()->status(), DVPrehearPlayerStatusPlaying);
+    EXPECT_EQ(details->savedStatus(), DVPrehearPlayerStatusStopped);
+
+    int ends = 0;
+    const auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        DVPrehearItemsPlayer::kItemDidPlayToEndNotification,
+        [&](const foundation::Notification&) { ++ends; });
+    streams.back()->observer.didPlayToEnd();
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(details->savedStatus(), DVPrehearPlayerStatusPlaying) << "saved as the screen going away";
+    EXPECT_EQ(details->player()->currentItemIndex(), 1u);
+    EXPECT_EQ(details->detailsView()->trackNumberLabel->text(), "02/03");
+    EXPECT_NE(details->player()->status(), DVPrehearPlayerStatusStopped) << "the player goes on";
+    EXPECT_EQ(streams.back()->rate(), 1.0f);
+}
+
 TEST_F(PlaybackTest, ADemoThatCannotStreamSaysSo)
 {
     network = net::NetworkStatus::NotReachable;

@@ -427,6 +427,9 @@ TEST_F(UserLibrarySaveTest, AFailedSaveLeavesEverythingAsItWas)
         takeOnPad(4, "Take B");
         group().setCurrentChannel(1);
         const std::string aRel = a->rel_path(), aURI = a->uriRepresentation();
+        // The group's sounds are edited; a failed save leaves them marked so.
+        session->SetCurrentGroupChanged(GroupDirtyLevelNewSound);
+        group().setOriginal(false);
         if (c.spoil) c.spoil(*this);
         if (c.kind == Take) {
             auto dialog = open<DVSaveSampleDialog>(*drums);
@@ -459,6 +462,8 @@ TEST_F(UserLibrarySaveTest, AFailedSaveLeavesEverythingAsItWas)
         EXPECT_EQ(CoreDataManager::sharedInstance().userSamplesRoot()->children().size(), 1u)
             << "no new folder row";
         EXPECT_FALSE(CDKit::kitForRelativePath("User Library/Kits/Live Kit.dvlgrp"));
+        EXPECT_EQ(session->HasCurrentGroupChanged(), GroupDirtyLevelNewSound) << "still marked edited";
+        EXPECT_FALSE(group().isOriginal());
     }
 }
 

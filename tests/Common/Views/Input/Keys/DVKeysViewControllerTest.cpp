@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/UiConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +341,31 @@ TEST_F(Keyboard, AKeyPressMarksTheDiscoveryStepsOfWhatIsOn)
     EXPECT_TRUE(features.featureForID(DVKeysViewController::kFeatureScale)->stepsComplete().at(1));
     ASSERT_NE(features.featureForID(DVKeysViewController::kFeatureChord), nullptr);
     EXPECT_FALSE(features.featureForID(DVKeysViewController::kFeatureChord)->stepsComplete().at(1));
+}
+
+// A key pressed with pressure, on a device that has it, is the first step of pressure playing; a plain
+// press, or pressure the device does not take, is not.
+TEST_F(Keyboard, AKeyPressedWithPressureDiscoversPressurePlaying)
+{
+    DVFeatureManager& features = DVFeatureManager::instance();
+    const auto discovered = [&] {
+        const auto* feature = features.featureForID(DVKeysViewController::kFeaturePressure);
+        return feature != nullptr && feature->stepsComplete().at(0);
+    };
+    struct Case
+    {
+        bool device;
+        double force;
+        bool discovered;
+    };
+    for (const Case c : {Case{false, 0.5, false}, Case{true, 0, false}, Case{true, 0.5, true}}) {
+        SCOPED_TRACE(testing::Message() << c.device << " " << c.force);
+        features.resetDiscoveredFeatures();
+        session->Enable3DTouch(c.device);
+        host->up(host->touchDown(on(0, 0.5, 0.85), {.force = c.force * ui::kMaximumPossibleForce}));
+        EXPECT_EQ(discovered(), c.discovered);
+    }
+    session->Enable3DTouch(false);
 }
 
 // A key held in erase mode erases its note's recorded events instead of playing; the erase ends with the

@@ -534,6 +534,7 @@ TEST_F(PadsPage, LiftingOverAnItemRunsIt)
     EXPECT_EQ(page->currentSelectedPadIndex(), 8u);
 }
 
+// The blur follows the force; released notes leave none behind.
 TEST_F(PadsPage, TheBlurFollowsTheForceBetweenThreeQuartersAndTheOpeningPress)
 {
     for (const char* profile : {"ipad", "iphone6plus"}) {
@@ -554,6 +555,16 @@ TEST_F(PadsPage, TheBlurFollowsTheForceBetweenThreeQuartersAndTheOpeningPress)
         host->setForce(finger, force(0.6));
         EXPECT_EQ(page->effectContainerView()->alpha(), 0);
         host->up(finger);
+
+        // Held notes released by the page (a group switch begins) take the partial blur with them.
+        const int held = host->touchDown(at(5));
+        host->advance(0.25);
+        host->setForce(held, force(0.86));
+        ASSERT_GT(page->effectContainerView()->alpha(), 0);
+        page->resetLiveEvents();
+        EXPECT_EQ(page->effectContainerView()->alpha(), 0);
+        if (page->blurOverlay() != nullptr) EXPECT_EQ(page->blurOverlay()->alpha(), 0);
+        host->up(held);
     }
 }
 
