@@ -13,6 +13,7 @@
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,10 @@ void BM_SoundBrowserStackRebuild(benchmark::State& state)
     env.changedLevel = [] { return 0; };
     ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
     auto browser = ui::make<DVSoundBrowserViewController>(env);
+    // The browser locks the root through the application shell while it loads; a test shell counts it.
+    dvtest::TestAppShell shell;
+    shell.root = browser.get();
+    browser->setAppShell(&shell);
     host.setRoot(browser);
     host.runUntilIdle();
     browser->prepareForDisplay();
