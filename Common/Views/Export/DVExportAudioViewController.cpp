@@ -29,8 +29,10 @@ DVExportAudioViewController::DVExportAudioViewController(DVAppShell& shell)
     : DVExportAudioViewController(shell, Environment())
 {}
 
+DVExportAudioViewController::DVExportAudioViewController(LayoutOnly) : ui::ViewController(kLayoutName) {}
+
 DVExportAudioViewController::DVExportAudioViewController(DVAppShell& shell, Environment env)
-    : ui::ViewController(kLayoutName), m_shell(shell), m_env(std::move(env))
+    : ui::ViewController(kLayoutName), m_shell(&shell), m_env(std::move(env))
 {
     registerLayout();
 }
@@ -50,7 +52,10 @@ void DVExportAudioViewController::registerLayout()
             kLayoutName, &DVExportAudioViewController::build,
             {"trackName", "alertLabel", "currentSceneButton", "allSceneButton", "currentSceneCheck",
              "allSceneCheck", "loopableSwitch", "waveButton", "m4aButton", "waveCheck", "m4aCheck",
-             "exportButton"});
+             "exportButton"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVExportAudioViewController>(new DVExportAudioViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;
@@ -260,7 +265,7 @@ void DVExportAudioViewController::clickExport()
     // One render at a time: a second Share while one runs would leave its overlay up for good.
     if (exportProgressView_ || (_bouncer && _bouncer->isRendering())) return;
     view().endEditing(false);
-    m_shell.stopAllVoices();
+    shell().stopAllVoices();
     exportProgressView_ = ui::make<DVProgressOverlayViewController>();
     exportProgressView_->setDelegate(this);
     exportProgressView_->showOver(m_env.overlayParent);

@@ -51,7 +51,7 @@ public:
     // The shell stops the voices before the render.
     explicit DVExportAudioViewController(DVAppShell& shell);
     DVExportAudioViewController(DVAppShell& shell, Environment env);
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return requireAppShell(m_shell, "the audio export"); }
     ~DVExportAudioViewController() override;
 
     void setDelegate(DVExportAudioDelegate* delegate) { m_delegate = delegate; } // not owned
@@ -93,6 +93,10 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVExportAudioViewController(LayoutOnly);
     struct Metrics
     {
         ui::Size size;    // the box on the tablet
@@ -116,7 +120,7 @@ private:
     bool checkDiskSpace();
     void closeExportOverlay();
 
-    DVAppShell& m_shell;
+    DVAppShell* m_shell = nullptr;
     Environment m_env;
     DVExportAudioDelegate* m_delegate = nullptr;
     ui::Ref<DVProgressOverlayViewController> exportProgressView_;

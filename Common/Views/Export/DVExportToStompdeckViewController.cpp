@@ -21,8 +21,12 @@ DVExportToStompdeckViewController::DVExportToStompdeckViewController(DVAppShell&
     : DVExportToStompdeckViewController(shell, Environment())
 {}
 
+DVExportToStompdeckViewController::DVExportToStompdeckViewController(LayoutOnly)
+    : ui::ViewController(kLayoutName)
+{}
+
 DVExportToStompdeckViewController::DVExportToStompdeckViewController(DVAppShell& shell, Environment env)
-    : ui::ViewController(kLayoutName), m_shell(shell), m_env(std::move(env))
+    : ui::ViewController(kLayoutName), m_shell(&shell), m_env(std::move(env))
 {
     registerLayout();
 }
@@ -40,7 +44,11 @@ void DVExportToStompdeckViewController::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<DVExportToStompdeckViewController>(
             kLayoutName, &DVExportToStompdeckViewController::build,
-            {"trackNameField", "cancelButton", "exportButton", "alertImage", "alertLabel"});
+            {"trackNameField", "cancelButton", "exportButton", "alertImage", "alertLabel"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVExportToStompdeckViewController>(
+                    new DVExportToStompdeckViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;
@@ -191,7 +199,7 @@ void DVExportToStompdeckViewController::clickExport()
     // A zip already being written (from another dialog) is refused before the overlay shows: its
     // timer and overlay would otherwise wait for an end that never comes.
     if (exporter().isExporting()) return;
-    m_shell.stopAllVoices();
+    shell().stopAllVoices();
     view().endEditing(true);
     exportProgressView_ = ui::make<DVProgressOverlayViewController>();
     exportProgressView_->setDelegate(this);
@@ -234,7 +242,7 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
     }
     // The memory clean-up runs on the main thread; this thread waits for its answer.
     bool memoryFreed = true;
-    foundation::dispatch::mainQueue().sync([&] { memoryFreed = m_shell.freeMemoryMB(required); });
+    foundation::dispatch::mainQueue().sync([&] { memoryFreed = shell().freeMemoryMB(required); });
     if (!memoryFreed) {
         foundation::dispatch::mainQueue().async([self] { self->cancelExportAnimation(); });
         return;

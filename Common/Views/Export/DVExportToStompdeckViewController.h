@@ -48,7 +48,7 @@ public:
     // The shell frees memory and stops the voices before the zip is written.
     explicit DVExportToStompdeckViewController(DVAppShell& shell);
     DVExportToStompdeckViewController(DVAppShell& shell, Environment env);
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return requireAppShell(m_shell, "the zip export"); }
     ~DVExportToStompdeckViewController() override;
 
     void setDelegate(DVExportToStompdeckDelegate* delegate) { m_delegate = delegate; } // not owned
@@ -77,6 +77,10 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVExportToStompdeckViewController(LayoutOnly);
     struct Metrics
     {
         ui::Size size;    // the box on the tablet
@@ -104,7 +108,7 @@ private:
     void closeExportOverlay();
     void stopTimer();
 
-    DVAppShell& m_shell;
+    DVAppShell* m_shell = nullptr;
     Environment m_env;
     DVExportToStompdeckDelegate* m_delegate = nullptr;
     bool m_isPad = true;
