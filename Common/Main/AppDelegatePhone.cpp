@@ -2,17 +2,13 @@
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/BaseAppDelegate.h"
-#include "Common/Services/Analytics/Analytics.h"
-#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
 AppDelegatePhone::AppDelegatePhone(SessionMgr& session, ui::Window& window,
                                    ui::Ref<ui::ViewController> content)
-    : BaseAppDelegate(session), m_window(window), m_content(std::move(content)),
-      m_quickActions(quickActionHooks())
+    : BaseAppDelegate(session), m_window(window), m_content(std::move(content)), m_quickActions(*this)
 {}
 
 AppDelegatePhone::~AppDelegatePhone()
@@ -84,31 +80,4 @@ void AppDelegatePhone::unsavedWorkDidSave()
 {
     if (rootView_) rootView_->releaseUnsaveWorkView();
     m_quickActions.unsavedWorkDidSave();
-}
-
-QuickActions::Hooks AppDelegatePhone::quickActionHooks()
-{
-    QuickActions::Hooks h;
-    h.dismissKeyboard = [] { appnote::post(appnote::kDismissAnyQwertyKeyboard); };
-    h.hasUnsavedChanges = [this] { return session().HasCurrentProjectChanged(); };
-    h.askAboutUnsavedWork = [this] {
-        if (rootView_)
-            rootView_->showUnsavedWorkView(this);
-        else
-            m_quickActions.unsavedWorkDidCancel();
-    };
-    h.unloadProjectKeepingChannels = [] {
-        DVDispatcher::sharedInstance().unloadProjectWithoutUnloadingChannels();
-    };
-    h.openSampleRecord = [this] {
-        if (rootView_) rootView_->pleaseOpenSampleRecord();
-    };
-    h.openDefaultScreen = [this] {
-        if (!rootView_) return;
-        rootView_->pleaseOpenDefaultScreen();
-        currentScreen = DVScreenPerformance;
-    };
-    h.logEvent = [](const std::string& event) { Analytics::passCheckpoint(event); };
-    h.markFeatureStepComplete = [] { DVFeatureManager::instance().markFeatureStepComplete(16, 0); };
-    return h;
 }

@@ -70,8 +70,10 @@ public:
 protected:
     DVRootBase* deviceRoot() const override { return rootView_.get(); }
 
+    // The quick actions are a part of this delegate: they read the session and ask through its root.
+    friend class QuickActions;
+
 private:
-    QuickActions::Hooks quickActionHooks();
     ui::Rect slideInPlace() const;
     ui::Rect slideOffRight() const;
     // Slides a details screen out and releases it (`slot` becomes none) when the slide ends.

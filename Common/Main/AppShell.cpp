@@ -70,6 +70,11 @@ void AppShell::routingPlayToggle()
     m_delegate.routingPlayToggle();
 }
 
+void AppShell::stuffMidiBuffers(kMIDIBufferStuffEvent event)
+{
+    m_delegate.session().StuffMidiBuffers(event);
+}
+
 void AppShell::requestRecordPermission(std::function<void(bool granted)> done)
 {
     m_delegate.requestRecordPermission(std::move(done));

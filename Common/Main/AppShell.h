@@ -31,6 +31,7 @@ public:
     void stopPlaying() override;
     void stopRecording() override;
     void routingPlayToggle() override;
+    void stuffMidiBuffers(kMIDIBufferStuffEvent event) override;
 
     void requestRecordPermission(std::function<void(bool granted)> done) override;
     bool assertBTRecordAvailability() override;

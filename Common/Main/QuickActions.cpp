@@ -1,16 +1,27 @@
 #include "Common/Main/QuickActions.h"
 
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "Common/Main/AppDelegatePhone.h"
+#include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+
 void QuickActions::perform(const ui::ShortcutItem& item, std::function<void(bool)> completion)
 {
-    if (m_hooks.dismissKeyboard) m_hooks.dismissKeyboard();
+    appnote::post(appnote::kDismissAnyQwertyKeyboard);
     // A newer action replaces one still waiting, which then counts as not carried out.
     if (m_waiting) finish(false);
     m_waiting = ui::ShortcutItem{item.type, ""};
     m_completion = std::move(completion);
-    if (m_hooks.hasUnsavedChanges && m_hooks.hasUnsavedChanges() && m_hooks.askAboutUnsavedWork)
-        m_hooks.askAboutUnsavedWork();
-    else
+    if (!m_owner.session().HasCurrentProjectChanged()) {
         process();
+        return;
+    }
+    // Before the root exists there is nowhere to ask, and unsaved work is never dropped unasked.
+    if (RootViewController* root = m_owner.rootViewController())
+        root->showUnsavedWorkView(&m_owner);
+    else
+        unsavedWorkDidCancel();
 }
 
 void QuickActions::unsavedWorkDidCancel()
@@ -30,12 +41,18 @@ bool QuickActions::process()
         finish(false);
         return false;
     }
-    if (m_hooks.unloadProjectKeepingChannels) m_hooks.unloadProjectKeepingChannels();
-    const auto& open = record ? m_hooks.openSampleRecord : m_hooks.openDefaultScreen;
-    if (open) open();
-    if (m_hooks.logEvent)
-        m_hooks.logEvent(record ? "QUICKACTIONS Record Sample" : "QUICKACTIONS New Project");
-    if (m_hooks.markFeatureStepComplete) m_hooks.markFeatureStepComplete();
+    DVAppShell& shell = m_owner.shell();
+    shell.dispatcher().unloadProjectWithoutUnloadingChannels();
+    if (RootViewController* root = m_owner.rootViewController()) {
+        if (record) {
+            root->pleaseOpenSampleRecord();
+        } else {
+            root->pleaseOpenDefaultScreen();
+            shell.setCurrentScreen(DVScreenPerformance);
+        }
+    }
+    Analytics::passCheckpoint(record ? "QUICKACTIONS Record Sample" : "QUICKACTIONS New Project");
+    DVFeatureManager::instance().markFeatureStepComplete(kFeatureID, kFeatureStep);
     finish(true);
     return true;
 }

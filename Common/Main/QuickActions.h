@@ -2,7 +2,8 @@
 // The phone's home-screen quick actions (record a sample, new project), which the desktop gives as
 // command-line options: a waiting action, a question first when the project has unsaved changes, then the
 // project emptied and the right screen opened. The completion gets whether the action was carried out.
-// Main thread.
+// A part of the phone's application delegate, which owns it: the question goes up on the delegate's root
+// with the delegate answering it, and the delegate hands the answers back here. Main thread.
 #include "platform/ui/Application.h"
 
 #include <functional>
@@ -13,23 +14,17 @@
 inline constexpr std::string_view kRecordSampleShortcutSuffix = ".recordsampleshortcut";
 inline constexpr std::string_view kNewProjectShortcutSuffix = ".newprojectshortcut";
 
+class AppDelegatePhone;
+
 class QuickActions
 {
 public:
-    // What carrying out an action needs of the rest of the program.
-    struct Hooks
-    {
-        std::function<void()> dismissKeyboard;              // "DVDismissAnyQwertyKeyboard"
-        std::function<bool()> hasUnsavedChanges;            // the open project changed since saved
-        std::function<void()> askAboutUnsavedWork;          // shows the unsaved-work dialog
-        std::function<void()> unloadProjectKeepingChannels; // empties the project
-        std::function<void()> openSampleRecord;             // blank kit on group D, pad 0, recording
-        std::function<void()> openDefaultScreen;            // menus closed, performance screen
-        std::function<void(const std::string&)> logEvent;   // analytics
-        std::function<void()> markFeatureStepComplete;      // feature 16, step 0
-    };
+    // The feature step a carried-out action completes.
+    static constexpr int kFeatureID = 16;
+    static constexpr int kFeatureStep = 0;
 
-    explicit QuickActions(Hooks hooks) : m_hooks(std::move(hooks)) {}
+    // `owner`: the delegate that holds this (it outlives it).
+    explicit QuickActions(AppDelegatePhone& owner) : m_owner(owner) {}
 
     void perform(const ui::ShortcutItem& item, std::function<void(bool)> completion);
     // The unsaved-work dialog's answers.
@@ -47,7 +42,7 @@ public:
 private:
     void finish(bool done);
 
-    Hooks m_hooks;
+    AppDelegatePhone& m_owner;
     std::optional<ui::ShortcutItem> m_waiting;
     std::function<void(bool)> m_completion;
 };

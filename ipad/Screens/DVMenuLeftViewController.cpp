@@ -1,13 +1,9 @@
 #include "ipad/Screens/DVMenuLeftViewController.h"
 
 #include "Common/Additional/UILabel+DVAdditional.h"
-#include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
-#include "Common/Services/Analytics/Analytics.h"
-#include "Common/Services/SoundPacks/DVNetworkMonitor.h"
-#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
-#include "Common/Views/Store/DVStoreServices.h"
 #include "platform/ui/Animation.h"
 
 #include <algorithm>
@@ -31,8 +27,7 @@ void DVMenuLeftViewController::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<DVMenuLeftViewController>(kLayoutName, &build, {"tableView", "titleLabel"},
                                                     [](const std::string&) -> ui::Ref<ui::ViewController> {
-                                                        return ui::make<DVMenuLeftViewController>(
-                                                            DVMenuHooks{}, nullptr);
+                                                        return ui::make<DVMenuLeftViewController>(nullptr);
                                                     });
         return true;
     }();
@@ -63,54 +58,29 @@ void DVMenuLeftViewController::build(ui::LayoutContext& ctx, DVMenuLeftViewContr
     root.addSubview(owner.m_tableView);
 }
 
-DVMenuLeftViewController::DVMenuLeftViewController(DVMenuHooks hooks, ui::View* rightPanel)
-    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)), m_rightPanel(rightPanel),
-      m_list(false, false)
+DVMenuLeftViewController::DVMenuLeftViewController(ui::View* rightPanel)
+    : DVMainMenuController(kLayoutName, false), m_rightPanel(rightPanel)
 {
     registerLayout();
 }
 
 DVMenuLeftViewController::~DVMenuLeftViewController()
 {
-    foundation::NotificationCenter::defaultCenter().removeObserver(m_missedObserver);
-    if (const std::shared_ptr<DVAlertView> alert = m_missingPacksAlert.lock()) alert->setDelegate(nullptr);
-    if (m_networkMonitor) m_networkMonitor->stopNotifier();
-    if (m_soundCloud) {
-        m_soundCloud->delegate = nullptr;
-        m_soundCloud->dataSource = nullptr;
-    }
-    if (m_workflow) m_workflow->delegate = nullptr;
-    for (const auto& page : {m_projectBrowser})
-        if (page) page->setDelegate(nullptr);
     if (m_store) m_store->setDelegate(nullptr);
     for (const auto& d : {m_singleDetails, m_bundleDetails})
         if (d) d->setDelegate(nullptr);
-    for (const auto& d : {m_newFeatures})
-        if (d) d->setDelegate(nullptr);
-    if (m_help) m_help->setDelegate(nullptr);
-    if (m_about) m_about->setDelegate(nullptr);
 }
 
 void DVMenuLeftViewController::viewDidLoad()
 {
     UILabelDVAdditional::setTextWithKern(*m_titleLabel, m_titleLabel->text(), kTitleKern);
-    m_list.canSelect = [this] { return !m_hooks.currentScreen || m_hooks.currentScreen() == DVScreenMenu; };
+    // Taps act only while the root shows the menu, not while it slides away.
+    m_list.canSelect = [this] { return shell().currentScreen() == DVScreenMenu; };
     m_list.onSelect = [this](int item) { performAction(item); };
     m_list.attach(*m_tableView);
     m_tableView->reloadData();
     openLastMenuView();
-    m_missedObserver = foundation::NotificationCenter::defaultCenter().addObserver(
-        std::string(DVMissingExpansionRecorder::kNotification),
-        [this](const foundation::Notification& n) { expansionsMissed(n); });
-    m_tableView->setClipsToBounds(false);
-    m_networkMonitor = std::make_unique<DVNetworkMonitor>();
-    m_networkMonitor->startNotifier();
-}
-
-bool DVMenuLeftViewController::isOnline() const
-{
-    return m_networkMonitor &&
-           m_networkMonitor->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
+    startMenu();
 }
 
 // --- Rows -----------------------------------------------------------------------------------------------
@@ -206,100 +176,58 @@ void DVMenuLeftViewController::removePage(ui::Ref<ui::ViewController> page)
 
 void DVMenuLeftViewController::clickNewProject()
 {
-    if (m_hooks.stopPlaying) m_hooks.stopPlaying();
-    auto dialog = std::make_shared<DVNewProjectDialog>();
-    dialog->setAppShell(m_shell);
-    dialog->setDelegate(this);
-    dialog->show();
+    showNewProjectDialog();
 }
 
 void DVMenuLeftViewController::clickLoadProject()
 {
     removePage(m_projectBrowser);
-    if (m_projectBrowser) m_projectBrowser->setDelegate(nullptr);
-    m_projectBrowser = ui::make<DVProjectBrowserViewController>();
-    m_projectBrowser->setAppShell(m_shell);
-    m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
-    addPage(*m_projectBrowser);
-    m_projectBrowser->setDelegate(this);
-    state().lastMenuState = DVMenuPageLoadProject;
+    addPage(makeProjectBrowser());
 }
 
 void DVMenuLeftViewController::clickSaveProject()
 {
-    if (m_hooks.stopPlaying) m_hooks.stopPlaying();
-    auto dialog = std::make_shared<DVSaveProjectDialog>();
-    dialog->setAppShell(m_shell);
-    dialog->setDelegate(this);
-    dialog->show();
-}
-
-void DVMenuLeftViewController::prepareExport()
-{
-    if (m_hooks.stopPlaying) m_hooks.stopPlaying();
-    mainmenu::switchInputMonitorOff();
-    if (!m_workflow) m_workflow = std::make_unique<DVExportWorkflow>();
-    m_workflow->delegate = this;
+    makeSaveDialog()->show();
 }
 
 void DVMenuLeftViewController::clickExportAudio()
 {
-    prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>(requireAppShell(m_shell, "the menu's export"));
-    m_exportAudio->setDelegate(m_workflow.get());
-    if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportAudio->viewRef());
+    DVExportAudioViewController& dialog = makeExportAudio();
+    if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(dialog.viewRef());
 }
 
 void DVMenuLeftViewController::clickExportProject()
 {
-    prepareExport();
-    m_exportProject =
-        ui::make<DVExportToStompdeckViewController>(requireAppShell(m_shell, "the menu's export"));
-    m_exportProject->setDelegate(m_workflow.get());
-    if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(m_exportProject->viewRef());
+    DVExportToStompdeckViewController& dialog = makeExportProject();
+    if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->showDialog(dialog.viewRef());
 }
 
 void DVMenuLeftViewController::clickNewFeatures()
 {
-    if (m_hooks.stuffMidiBuffers) m_hooks.stuffMidiBuffers();
     removePage(m_newFeatures);
-    if (m_newFeatures) m_newFeatures->setDelegate(nullptr);
-    m_newFeatures = ui::make<DVNewFeaturesViewController>();
-    m_newFeatures->setDelegate(this);
-    addPage(*m_newFeatures);
-    state().lastMenuState = DVMenuPageNewFeatures;
+    addPage(makeNewFeatures());
 }
 
 void DVMenuLeftViewController::clickHelp()
 {
     removePage(m_help);
-    if (m_help) m_help->setDelegate(nullptr);
-    Analytics::passCheckpoint(mainmenu::kHelpEvent);
-    m_help = ui::make<DVHelpViewController>();
-    m_help->setDelegate(this);
-    addPage(*m_help);
-    state().lastMenuState = DVMenuPageHelp;
+    addPage(makeHelp());
 }
 
 void DVMenuLeftViewController::clickAbout()
 {
     removePage(m_about);
-    m_about = ui::make<DVAboutViewController>();
-    addPage(*m_about);
-    state().lastMenuState = DVMenuPageAbout;
+    addPage(makeAbout());
 }
 
 void DVMenuLeftViewController::clickExpansion()
 {
-    if (m_hooks.stuffMidiBuffers) m_hooks.stuffMidiBuffers();
-    ExpansionManager& manager = DVStoreServices::shared().expansionManager();
     const ui::IndexPath storeRow = mainmenu::indexPathForMenuItem(DVMainMenuItemStore);
-    if (!mainmenu::catalogueHasSource(manager)) {
+    if (!storeCanOpen()) {
         // The tap moved the selection to the store row; the page shown stays the last one, and so does
         // its row's selection.
         m_tableView->deselectRow(storeRow, true);
         selectLastMenuItem();
-        mainmenu::showStoreUnavailableAlert(manager.onlineStatus());
         return;
     }
     deselectExpandedMenuItemsExcept(DVMainMenuItemStore);
@@ -308,9 +236,7 @@ void DVMenuLeftViewController::clickExpansion()
     showExpansionsList();
     if (const DVExpansionStoreItemPtr last = state().lastSelectedExpansion)
         didSelectExpansionItem(last, false);
-    if (DVMainMenuExpansionsCell* cell = m_list.storeCell()) cell->setNotificationCount(0);
-    manager.clearNewExpansionPacks();
-    state().lastMenuState = DVMenuPageStore;
+    markStoreSeen();
 }
 
 // --- Store ----------------------------------------------------------------------------------------------
@@ -415,28 +341,23 @@ bool DVMenuLeftViewController::isDrumvale1InTheAppStore()
     return delegate && delegate->isDrumvale1InTheAppStore();
 }
 
-void DVMenuLeftViewController::projectBrowserDidChangeFolder(bool isUserFolder)
-{
-    state().isProjectBrowserUserFolderSelected = isUserFolder;
-}
-
 void DVMenuLeftViewController::saveProjectDidSave()
 {
-    if (m_hooks.refreshProjectTitle) m_hooks.refreshProjectTitle();
+    shell().refreshProjectTitle();
     if (m_projectBrowser) m_projectBrowser->openProjectWithMemberPath();
     projectBrowserDidOpenProject();
 }
 
 void DVMenuLeftViewController::saveProjectDidCancel()
 {
-    if (m_hooks.refreshProjectTitle) m_hooks.refreshProjectTitle();
+    shell().refreshProjectTitle();
     if (m_projectBrowser) m_projectBrowser->openProjectWithMemberPath();
     selectLastMenuItem();
 }
 
 void DVMenuLeftViewController::newProjectComplete()
 {
-    if (m_hooks.refreshProjectTitle) m_hooks.refreshProjectTitle();
+    shell().refreshProjectTitle();
     if (delegate) delegate->menuLeftShouldClose();
 }
 
@@ -446,11 +367,7 @@ void DVMenuLeftViewController::expansionsMissed(const foundation::Notification& 
 {
     // One question at a time: the project open that raised it keeps the menu until it is answered.
     if (needsShowExpansion_) return;
-    mainmenu::MissingPacks packs = mainmenu::readMissingPacks(note);
-    m_missingProductIDs = std::move(packs.productIDs);
-    if (!packs.titles) return;
-    m_missingPacksAlert = mainmenu::showMissingPacksAlert(*packs.titles, this);
-    needsShowExpansion_ = true;
+    if (askAboutMissingPacks(note)) needsShowExpansion_ = true;
 }
 
 void DVMenuLeftViewController::alertViewDidOk(DVAlertView& alert)
@@ -459,11 +376,7 @@ void DVMenuLeftViewController::alertViewDidOk(DVAlertView& alert)
     m_tableView->selectRow(mainmenu::indexPathForMenuItem(DVMainMenuItemStore), true,
                            ui::ScrollPosition::None);
     state().lastSelectedExpansion.reset();
-    if (alert.tag() == mainmenu::kMissingPacksAlertTag) {
-        clickExpansion();
-        mainmenu::requestMissingPacks(m_missingProductIDs);
-    }
-    mainmenu::postExpansionsListUpdated();
+    downloadMissingPacks(alert);
 }
 
 void DVMenuLeftViewController::alertViewDidCancel(DVAlertView&)
@@ -472,12 +385,6 @@ void DVMenuLeftViewController::alertViewDidCancel(DVAlertView&)
 }
 
 // --- Export workflow ------------------------------------------------------------------------------------
-
-ui::View* DVMenuLeftViewController::getExportWorkflowSuperView()
-{
-    ui::ViewController* root = m_hooks.rootController ? m_hooks.rootController() : nullptr;
-    return root ? &root->view() : nullptr;
-}
 
 std::optional<ui::Rect> DVMenuLeftViewController::shareSheetRect(int item)
 {
@@ -502,32 +409,15 @@ void DVMenuLeftViewController::exportWorkflowShowShareSheet(const ui::Ref<ui::Ac
                                                             const ui::Rect& fromRect)
 {
     exportAudioFileShouldClose();
-    ui::ViewController* root = m_hooks.rootController ? m_hooks.rootController() : nullptr;
-    if (!root || !sheet) return;
+    if (!sheet) return;
     sheet->setPopoverSource(&view(), fromRect, ui::PopoverArrow::Left);
-    root->present(sheet, ui::Presentation::Popover, true);
+    shell().rootController().present(sheet, ui::Presentation::Popover, true);
 }
 
-void DVMenuLeftViewController::exportWorkflowTransitionToSoundCloud()
+void DVMenuLeftViewController::presentSoundCloud(DVSoundCloudBaseViewController& screen)
 {
-    if (!isOnline()) {
-        mainmenu::showSoundCloudOfflineAlert();
-        return;
-    }
-    if (!m_soundCloud) m_soundCloud = ui::make<DVSoundCloudBaseViewController>();
-    m_soundCloud->delegate = m_workflow.get();
-    m_soundCloud->dataSource = m_workflow.get();
     if (DVDialogManager* dialogs = DVDialogManager::shared())
-        dialogs->showDialogWithSlidingAnimation(m_soundCloud->viewRef(), true, true, [] {});
-}
-
-void DVMenuLeftViewController::exportWorkflowCannotConnectToSoundCloud()
-{
-    mainmenu::showSoundCloudOfflineAlert();
-    if (!m_soundCloud) return;
-    if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->hideDialog(m_soundCloud->viewRef());
-    m_soundCloud->delegate = nullptr;
-    m_soundCloud.reset();
+        dialogs->showDialogWithSlidingAnimation(screen.viewRef(), true, true, [] {});
 }
 
 void DVMenuLeftViewController::exportAudioFileShouldClose()
@@ -551,13 +441,6 @@ void DVMenuLeftViewController::exitExportWorkflow(bool)
 {
     exportAudioFileShouldClose();
     selectLastMenuItem();
-    if (!m_soundCloud) return;
-    if (DVDialogManager* dialogs = DVDialogManager::shared()) {
-        if (m_soundCloud->view().isHidden())
-            dialogs->hideDialog(m_soundCloud->viewRef());
-        else
-            dialogs->hideDialogWithSlidingAnimation(m_soundCloud->viewRef(), true);
-    }
-    m_soundCloud->delegate = nullptr;
-    m_soundCloud.reset();
+    // A hidden screen has nothing to slide.
+    if (m_soundCloud) closeSoundCloud(!m_soundCloud->view().isHidden());
 }

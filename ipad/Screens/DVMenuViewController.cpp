@@ -1,7 +1,11 @@
 #include "ipad/Screens/DVMenuViewController.h"
 
 #include "Common/Additional/UIDevice+Platform.h"
+#include "ipad/Screens/DVRootViewController.h"
 #include "ipad/Screens/DVScreens.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -16,7 +20,9 @@ void build(ui::LayoutContext& ctx, DVMenuViewController&)
 void DVMenuViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVMenuViewController>(kLayoutName, &build);
+        ui::layouts().add<DVMenuViewController>(kLayoutName, &build, {}, [](const std::string&) {
+            return ui::Ref<ui::ViewController>(ui::make<DVMenuViewController>(nullptr));
+        });
         DVMenuLeftViewController::registerLayout();
         DVMenuRightViewController::registerLayout();
         return true;
@@ -24,28 +30,37 @@ void DVMenuViewController::registerLayout()
     (void)registered;
 }
 
-DVMenuViewController::DVMenuViewController(DVMenuHooks hooks)
-    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks))
+DVMenuViewController::DVMenuViewController(DVRootViewController* root)
+    : ui::ViewController(kLayoutName), m_root(root)
 {
     registerLayout();
 }
 
+DVRootViewController& DVMenuViewController::root() const
+{
+    if (m_root == nullptr) {
+        std::fprintf(stderr, "drumvale: the tablet menu was used without the root that owns it\n");
+        std::abort();
+    }
+    return *m_root;
+}
+
 void DVMenuViewController::viewDidLoad()
 {
-    ui::View& root = view();
+    ui::View& screen = view();
     m_right = ui::make<DVMenuRightViewController>();
-    m_left = ui::make<DVMenuLeftViewController>(m_hooks, &m_right->view());
+    m_left = ui::make<DVMenuLeftViewController>(&m_right->view());
     m_left->delegate = this;
-    m_left->setAppShell(m_shell);
+    m_left->setAppShell(&this->root().shell());
     const double listWidth = m_left->view().frame().width();
-    m_left->view().setFrame({0, 0, listWidth, root.bounds().height()});
-    m_right->view().setFrame({listWidth, 0, DVMenuRightViewController::kWidth, root.bounds().height()});
+    m_left->view().setFrame({0, 0, listWidth, screen.bounds().height()});
+    m_right->view().setFrame({listWidth, 0, DVMenuRightViewController::kWidth, screen.bounds().height()});
     m_right->view().setAutoresizingMask(ui::kFlexibleHeight);
     addChild(m_left);
     addChild(m_right);
-    root.addSubview(m_left->viewRef());
-    root.addSubview(m_right->viewRef());
-    root.setClipsToBounds(true);
+    screen.addSubview(m_left->viewRef());
+    screen.addSubview(m_right->viewRef());
+    screen.setClipsToBounds(true);
 }
 
 void DVMenuViewController::viewDidLayoutSubviews()
@@ -56,10 +71,10 @@ void DVMenuViewController::viewDidLayoutSubviews()
 
 void DVMenuViewController::menuLeftShouldClose()
 {
-    if (m_hooks.moveToPerformance) m_hooks.moveToPerformance();
+    root().moveToScreen(DVScreenPerformance);
 }
 
 bool DVMenuViewController::isDrumvale1InTheAppStore()
 {
-    return m_hooks.isDrumvale1InTheAppStore && m_hooks.isDrumvale1InTheAppStore();
+    return root().isDrumvale1InTheAppStore();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The tablet's main menu screen, which the root slides down over the other screens: the list on the left
-// and the content panel, where the list's pages show, on the right. It answers the list for the root:
-// closing the menu brings the performance screen. Main thread only.
+// and the content panel, where the list's pages show, on the right. It answers the list for the root that
+// owns it: closing the menu brings the performance screen. Main thread only.
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuRightViewController.h"
+
+class DVRootViewController;
 
 class DVMenuViewController : public ui::ViewController, public DVMenuLeftDelegate
 {
@@ -11,10 +13,9 @@ public:
     static constexpr const char* kLayoutName = "DVMenuViewController";
     static void registerLayout();
 
-    explicit DVMenuViewController(DVMenuHooks hooks = {});
-    // The application shell (not owned), set by the root before the view loads; the list hands it to the
-    // project screens and dialogs it opens.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
+    // `root`: the root screen that owns the menu (it outlives it); the list reaches the program through
+    // the root's application shell. Only the layout check makes one without a root; every use needs it.
+    explicit DVMenuViewController(DVRootViewController* root);
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -30,8 +31,9 @@ public:
     int isBeingShown = 0;
 
 private:
-    DVMenuHooks m_hooks;
-    DVAppShell* m_shell = nullptr;
+    DVRootViewController& root() const;
+
+    DVRootViewController* m_root;
     ui::Ref<DVMenuLeftViewController> m_left;
     ui::Ref<DVMenuRightViewController> m_right;
 };

@@ -282,16 +282,7 @@ void DVRootViewController::moveFromMixerToPerformanceScreen(bool animated)
 DVMenuViewController& DVRootViewController::menuViewMaking()
 {
     if (!m_menu) {
-        DVMenuHooks menuHooks;
-        menuHooks.currentScreen = [this] { return m_screen; };
-        menuHooks.stopPlaying = [this] { m_toolbar->stopPlaying(); };
-        menuHooks.refreshProjectTitle = [this] { refreshProjectTitle(); };
-        menuHooks.rootController = [this] { return this; };
-        menuHooks.stuffMidiBuffers = [this] { session().StuffMidiBuffers(kMIDIBufferStuffEventHeavy); };
-        menuHooks.moveToPerformance = [this] { moveToScreen(DVScreenPerformance); };
-        menuHooks.isDrumvale1InTheAppStore = [this] { return m_drumvale1InTheAppStore; };
-        m_menu = ui::make<DVMenuViewController>(std::move(menuHooks));
-        m_menu->setAppShell(&shell());
+        m_menu = ui::make<DVMenuViewController>(this);
         m_menuHasBeenLoaded = true;
     }
     return *m_menu;

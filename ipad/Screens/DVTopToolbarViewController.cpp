@@ -18,20 +18,6 @@
 
 namespace {
 
-// Marks the toolbar's own transport operations while they run.
-class DrivingScope
-{
-public:
-    explicit DrivingScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~DrivingScope() { m_flag = m_was; }
-    DrivingScope(const DrivingScope&) = delete;
-    DrivingScope& operator=(const DrivingScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
 constexpr double kButtonSize = 48;
 constexpr double kProjectBoxWidth = 378;
 constexpr double kTempoWidth = 96;
@@ -55,7 +41,7 @@ bool isActive(const ui::View& button)
 } // namespace
 
 DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell)
-    : m_session(session), m_shell(shell)
+    : m_session(session), m_shell(shell), m_transport(session, shell, *this)
 {}
 
 DVTopToolbarViewController::~DVTopToolbarViewController()
@@ -164,14 +150,10 @@ void DVTopToolbarViewController::viewDidLoad()
         this);
     center.addObserver(
         sessionnote::kBPMChanged, [this](const foundation::Notification&) { refreshBPMLabel(); }, this);
-    for (const char* name : {sessionnote::kSequencerDidStartPlaying, sessionnote::kSequencerDidStopPlaying,
-                             sessionnote::kSequencerDidStartRecording})
-        center.addObserver(
-            name, [this](const foundation::Notification&) { followSession(); }, this);
     const MetronomeInfo& metronome = ProjectInfo::get().getMetronome();
     setMetronomeImage(metronome.isMetronomeOn());
     setMetronomeEnabled(metronome.isMetronomeEnabled());
-    followSession();
+    m_transport.attach(*m_play, *m_record);
     refresh();
 }
 
@@ -188,23 +170,14 @@ bool DVTopToolbarViewController::currentGroupIsAudioInput() const
     return m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder;
 }
 
-void DVTopToolbarViewController::routingPlayToggle()
+void DVTopToolbarViewController::transportDidStartPlaying()
 {
-    m_shell.routingPlayToggle();
+    if (delegate) delegate->didStartPlaying();
 }
 
-void DVTopToolbarViewController::followSession()
+void DVTopToolbarViewController::transportDidStopPlaying()
 {
-    if (m_driving || !m_play) return;
-    const bool playing = m_session.IsPlaying();
-    const bool shown = m_play->isSelected();
-    m_play->setSelected(playing);
-    m_record->setSelected(m_session.IsRecording());
-    if (delegate == nullptr || playing == shown) return;
-    if (playing)
-        delegate->didStartPlaying();
-    else
-        delegate->didStopPlaying();
+    if (delegate) delegate->didStopPlaying();
 }
 
 void DVTopToolbarViewController::clickPlay()
@@ -249,22 +222,12 @@ void DVTopToolbarViewController::saveProjectDidCancel() {}
 
 void DVTopToolbarViewController::startPlaying()
 {
-    const DrivingScope driving(m_driving);
-    m_session.StartPlaying();
-    m_play->setSelected(true);
-    if (delegate) delegate->didStartPlaying();
-    routingPlayToggle();
+    m_transport.startPlaying();
 }
 
 void DVTopToolbarViewController::stopPlaying()
 {
-    const DrivingScope driving(m_driving);
-    const bool wasRecording = m_session.IsRecording();
-    m_session.StopPlaying();
-    if (wasRecording) m_record->setSelected(false);
-    m_play->setSelected(false);
-    if (delegate) delegate->didStopPlaying();
-    routingPlayToggle();
+    m_transport.stopPlaying();
 }
 
 void DVTopToolbarViewController::startRecordingWithPermissionCheck()
@@ -283,7 +246,7 @@ void DVTopToolbarViewController::startRecording()
     DVPatternEditState::shared().setMuteMode(false);
     DVPatternEditState::shared().setEraseMode(false);
     if (delegate) delegate->refreshLeftToolPanel();
-    const DrivingScope driving(m_driving);
+    const auto driving = m_transport.drive();
     m_session.StartRecording();
     m_play->setSelected(true);
     if (delegate) {
@@ -294,25 +257,21 @@ void DVTopToolbarViewController::startRecording()
         delegate->processRecording(true);
     }
     m_record->setSelected(true);
-    routingPlayToggle();
+    m_transport.routingPlayToggle();
 }
 
 void DVTopToolbarViewController::stopRecording()
 {
-    const DrivingScope driving(m_driving);
-    m_session.StopRecording(false);
-    m_play->setSelected(m_session.IsPlaying());
+    m_transport.stopRecording();
     if (delegate) delegate->processRecording(false);
-    m_record->setSelected(false);
-    routingPlayToggle();
 }
 
 void DVTopToolbarViewController::stopRecordingForMoveToMenu()
 {
-    const DrivingScope driving(m_driving);
+    const auto driving = m_transport.drive();
     m_record->setSelected(false);
     if (m_session.IsRecording()) m_session.StopRecording(false);
-    routingPlayToggle();
+    m_transport.routingPlayToggle();
 }
 
 void DVTopToolbarViewController::processStopRecording()

@@ -6,6 +6,7 @@
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Performance/DVTempoViewController.h"
 #include "Common/Views/Projects/DVSaveProjectDialog.h"
+#include "Common/Views/Root/DVToolbarTransport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -33,7 +34,8 @@ public:
 
 class DVTopToolbarViewController : public ui::ViewController,
                                    public DVTempoDelegate,
-                                   public DVSaveProjectDelegate
+                                   public DVSaveProjectDelegate,
+                                   private DVToolbarTransportListener
 {
 public:
     static constexpr double kHeight = 64;
@@ -93,10 +95,9 @@ private:
     void updateInterAppControls(bool hostPlaying);
     void refreshBPMLabel();
     bool currentGroupIsAudioInput() const;
-    void routingPlayToggle();
-    // Play and Rec show what the session does, whoever started or stopped it; a change the toolbar did not
-    // make itself reaches the delegate too.
-    void followSession();
+    // DVToolbarTransportListener: the delegate hears of every start and stop.
+    void transportDidStartPlaying() override;
+    void transportDidStopPlaying() override;
 
     SessionMgr& m_session;
     DVAppShell& m_shell;
@@ -107,8 +108,7 @@ private:
     ui::Ref<DVTempoViewController> m_tempoView;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
     bool m_metronomeOn = false;
-    // Set while one of the toolbar's own transport operations runs: they set the buttons themselves.
-    bool m_driving = false;
+    DVToolbarTransport m_transport;
     // The tasks handed to the main loop check it: the toolbar may be gone when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -24,24 +24,10 @@ namespace {
 constexpr double kBPMButtonWidthShare = 0.24;
 constexpr double kBadgeSize = 14;
 
-// Marks the toolbar's own transport operations while they run.
-class DrivingScope
-{
-public:
-    explicit DrivingScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~DrivingScope() { m_flag = m_was; }
-    DrivingScope(const DrivingScope&) = delete;
-    DrivingScope& operator=(const DrivingScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
-
 } // namespace
 
 DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell)
-    : m_session(session), m_shell(shell)
+    : m_session(session), m_shell(shell), m_transport(session, shell, *this)
 {}
 
 DVTopToolbarIPhoneViewController::~DVTopToolbarIPhoneViewController()
@@ -125,9 +111,6 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
     observe(sessionnote::kBPMChanged, [this] { refreshBPMLabel(); });
     observe(kDVNewFeatureDiscoveryChanged, [this] { updateNotificon(); });
     observe(kDVNewContentChanged, [this] { updateNotificon(); });
-    for (const char* name : {sessionnote::kSequencerDidStartPlaying, sessionnote::kSequencerDidStopPlaying,
-                             sessionnote::kSequencerDidStartRecording})
-        observe(name, [this] { followSession(); });
     m_observers.push_back(foundation::NotificationCenter::defaultCenter().addObserver(
         BaseDispatcher::kInterAppTransportChanged,
         [this, alive = std::weak_ptr<char>(m_alive)](const foundation::Notification& n) {
@@ -143,21 +126,17 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
         }));
     updateNotificon();
     refreshBPMLabel();
-    followSession();
+    m_transport.attach(*m_play, *m_record);
 }
 
-void DVTopToolbarIPhoneViewController::followSession()
+void DVTopToolbarIPhoneViewController::transportDidStartPlaying()
 {
-    if (m_driving || !m_play) return;
-    const bool playing = m_session.IsPlaying();
-    const bool shown = m_play->isSelected();
-    m_play->setSelected(playing);
-    m_record->setSelected(m_session.IsRecording());
-    if (delegate == nullptr || playing == shown) return;
-    if (playing)
-        delegate->didStartPlaying();
-    else
-        delegate->didStopPlaying();
+    if (delegate != nullptr) delegate->didStartPlaying();
+}
+
+void DVTopToolbarIPhoneViewController::transportDidStopPlaying()
+{
+    if (delegate != nullptr) delegate->didStopPlaying();
 }
 
 void DVTopToolbarIPhoneViewController::viewWillAppear(bool)
@@ -235,31 +214,17 @@ void DVTopToolbarIPhoneViewController::clickRec()
 
 void DVTopToolbarIPhoneViewController::startPlaying()
 {
-    const DrivingScope driving(m_driving);
-    m_session.StartPlaying();
-    m_play->setSelected(true);
-    if (delegate != nullptr) delegate->didStartPlaying();
-    m_shell.routingPlayToggle();
+    m_transport.startPlaying();
 }
 
 void DVTopToolbarIPhoneViewController::stopPlaying()
 {
-    const DrivingScope driving(m_driving);
-    const bool wasRecording = m_session.IsRecording();
-    m_session.StopPlaying();
-    if (wasRecording) m_record->setSelected(false);
-    m_play->setSelected(false);
-    if (delegate != nullptr) delegate->didStopPlaying();
-    m_shell.routingPlayToggle();
+    m_transport.stopPlaying();
 }
 
 void DVTopToolbarIPhoneViewController::stopRecording()
 {
-    const DrivingScope driving(m_driving);
-    m_session.StopRecording(false);
-    m_play->setSelected(m_session.IsPlaying());
-    m_record->setSelected(false);
-    m_shell.routingPlayToggle();
+    m_transport.stopRecording();
 }
 
 void DVTopToolbarIPhoneViewController::startRecordingWithPermissionCheck()
@@ -279,7 +244,7 @@ void DVTopToolbarIPhoneViewController::startRecording()
     DVPatternEditState::shared().setMuteMode(false);
     DVPatternEditState::shared().setEraseMode(false);
     if (delegate != nullptr) delegate->willStartRecording();
-    const DrivingScope driving(m_driving);
+    const auto driving = m_transport.drive();
     m_session.StartRecording();
     m_play->setSelected(true);
     m_record->setSelected(true);

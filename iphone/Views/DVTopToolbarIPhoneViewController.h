@@ -5,6 +5,7 @@
 // screens are opened by the delegate (the root); a selected menu, tempo or mixer button means its panel or
 // screen is open. Main thread only.
 #include "Common/Core/Dispatcher/DVAppShell.h"
+#include "Common/Views/Root/DVToolbarTransport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -34,7 +35,7 @@ public:
     virtual void didStopPlaying() = 0;
 };
 
-class DVTopToolbarIPhoneViewController : public ui::ViewController
+class DVTopToolbarIPhoneViewController : public ui::ViewController, private DVToolbarTransportListener
 {
 public:
     static constexpr double kHeight = 50;
@@ -78,15 +79,14 @@ public:
 private:
     static bool acts(const ui::Button& b);
     void observe(const char* name, std::function<void()> run);
-    // Play and Rec show what the session does, whoever started or stopped it; a change the toolbar did not
-    // make itself reaches the delegate too.
-    void followSession();
+    // DVToolbarTransportListener: the delegate hears of every start and stop.
+    void transportDidStartPlaying() override;
+    void transportDidStopPlaying() override;
 
     SessionMgr& m_session;
     DVAppShell& m_shell;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
-    // Set while one of the toolbar's own transport operations runs: they set the buttons themselves.
-    bool m_driving = false;
+    DVToolbarTransport m_transport;
     ui::Ref<ui::Button> m_menu;
     ui::Ref<ui::Button> m_bpm;
     ui::Ref<ui::Button> m_play;

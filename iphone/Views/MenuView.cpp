@@ -2,13 +2,9 @@
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
-#include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
-#include "Common/Services/Analytics/Analytics.h"
-#include "Common/Services/SoundPacks/DVNetworkMonitor.h"
-#include "Common/Services/SoundPacks/ExpansionManager.h"
+#include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
-#include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 
@@ -67,27 +63,14 @@ void MenuView::build(ui::LayoutContext& ctx, MenuView& owner)
     root.addSubview(owner.m_tableView);
 }
 
-MenuView::MenuView(MenuViewHooks hooks)
-    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)), m_list(true, true)
+MenuView::MenuView() : DVMainMenuController(kLayoutName, true)
 {
     registerLayout();
 }
 
 MenuView::~MenuView()
 {
-    foundation::NotificationCenter::defaultCenter().removeObserver(m_missedObserver);
-    if (const std::shared_ptr<DVAlertView> alert = m_missingPacksAlert.lock()) alert->setDelegate(nullptr);
     closeSaveDialog();
-    if (m_soundCloud) {
-        m_soundCloud->delegate = nullptr;
-        m_soundCloud->dataSource = nullptr;
-    }
-    if (m_workflow) m_workflow->delegate = nullptr;
-    if (m_projectBrowser) m_projectBrowser->setDelegate(nullptr);
-    if (m_newFeatures) m_newFeatures->setDelegate(nullptr);
-    if (m_help) m_help->setDelegate(nullptr);
-    if (m_about) m_about->setDelegate(nullptr);
-    if (m_networkMonitor) m_networkMonitor->stopNotifier();
 }
 
 void MenuView::viewDidLoad()
@@ -95,21 +78,10 @@ void MenuView::viewDidLoad()
     m_list.canSelect = [this] { return view().window() != nullptr; };
     m_list.onSelect = [this](int item) { performAction(item); };
     m_list.attach(*m_tableView);
-    m_missedObserver = foundation::NotificationCenter::defaultCenter().addObserver(
-        std::string(DVMissingExpansionRecorder::kNotification),
-        [this](const foundation::Notification& n) { expansionsMissed(n); });
-    m_tableView->setClipsToBounds(false);
+    startMenu();
     if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen())
         m_tableView->setScrollEnabled(true);
-    m_networkMonitor = std::make_unique<DVNetworkMonitor>();
-    m_networkMonitor->startNotifier();
     m_tableView->reloadData();
-}
-
-bool MenuView::isOnline() const
-{
-    return m_networkMonitor &&
-           m_networkMonitor->currentReachabilityStatus() != net::NetworkStatus::NotReachable;
 }
 
 void MenuView::unlockList()
@@ -165,11 +137,7 @@ void MenuView::performAction(int item)
 
 void MenuView::slideIn(ui::ViewController& page, bool toHostFrame, std::function<void()> finished)
 {
-    ui::View* host = m_hooks.rootView ? m_hooks.rootView() : nullptr;
-    if (!host) {
-        if (finished) finished();
-        return;
-    }
+    ui::View* host = &shell().rootView();
     const ui::Rect h = host->bounds();
     const ui::Point origin = page.view().frame().origin;
     page.view().setFrame({h.width(), 0, h.width(), h.height()});
@@ -200,54 +168,28 @@ template <class P> void MenuView::slideOut(ui::Ref<P>& slot)
 
 void MenuView::clickNewWithOnFinishHandler(std::function<void()> finished)
 {
-    if (m_hooks.stopPlaying) m_hooks.stopPlaying();
-    auto dialog = std::make_shared<DVNewProjectDialog>();
-    dialog->setAppShell(m_shell);
-    dialog->setDelegate(this);
-    dialog->show();
+    showNewProjectDialog();
     if (finished) finished();
 }
 
 void MenuView::clickLoadWithOnFinishHandler(std::function<void()> finished)
 {
-    m_projectBrowser = ui::make<DVProjectBrowserViewController>();
-    m_projectBrowser->setAppShell(m_shell);
-    m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
-    m_projectBrowser->setDelegate(this);
-    slideIn(*m_projectBrowser, false, std::move(finished));
-    state().lastMenuState = DVMenuPageLoadProject;
+    slideIn(makeProjectBrowser(), false, std::move(finished));
 }
 
 void MenuView::clickSaveAsWithOnFinishHandler(std::function<void()> finished)
 {
     closeSaveDialog();
-    if (m_hooks.stopPlaying) m_hooks.stopPlaying();
-    m_saveDialog = std::make_shared<DVSaveProjectDialog>();
-    m_saveDialog->setAppShell(m_shell);
-    m_saveDialog->setDelegate(this);
+    m_saveDialog = makeSaveDialog();
     m_saveDialog->showWithSlidingAnimationFinishHandler(std::move(finished));
-}
-
-void MenuView::prepareExport()
-{
-    if (m_hooks.stopPlaying) m_hooks.stopPlaying();
-    mainmenu::switchInputMonitorOff();
-    if (!m_workflow) {
-        DVExportWorkflow::Environment env;
-        env.isPad = false;
-        m_workflow = std::make_unique<DVExportWorkflow>(std::move(env));
-    }
-    m_workflow->delegate = this;
 }
 
 void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finished)
 {
-    prepareExport();
-    m_exportAudio = ui::make<DVExportAudioViewController>(requireAppShell(m_shell, "the menu's export"));
-    m_exportAudio->setDelegate(m_workflow.get());
-    m_exportAudio->view().setFrame(applicationRootFrame());
+    DVExportAudioViewController& dialog = makeExportAudio();
+    dialog.view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
-        d->showDialogWithSlidingAnimation(m_exportAudio->viewRef(), false, false, std::move(finished));
+        d->showDialogWithSlidingAnimation(dialog.viewRef(), false, false, std::move(finished));
     else if (finished)
         finished();
     state().lastMenuState = DVMenuPageExportAudio;
@@ -255,13 +197,10 @@ void MenuView::clickExportAudioWithOnFinishHandler(std::function<void()> finishe
 
 void MenuView::clickExportProjectWithOnFinishHandler(std::function<void()> finished)
 {
-    prepareExport();
-    m_exportProject =
-        ui::make<DVExportToStompdeckViewController>(requireAppShell(m_shell, "the menu's export"));
-    m_exportProject->setDelegate(m_workflow.get());
-    m_exportProject->view().setFrame(applicationRootFrame());
+    DVExportToStompdeckViewController& dialog = makeExportProject();
+    dialog.view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
-        d->showDialogWithSlidingAnimation(m_exportProject->viewRef(), false, false, std::move(finished));
+        d->showDialogWithSlidingAnimation(dialog.viewRef(), false, false, std::move(finished));
     else if (finished)
         finished();
     state().lastMenuState = DVMenuPageExportProject;
@@ -269,46 +208,29 @@ void MenuView::clickExportProjectWithOnFinishHandler(std::function<void()> finis
 
 void MenuView::clickNewFeaturesWithOnFinishHandler(std::function<void()> finished)
 {
-    if (m_hooks.stuffMidiBuffers) m_hooks.stuffMidiBuffers();
-    m_newFeatures = ui::make<DVNewFeaturesViewController>();
-    m_newFeatures->setDelegate(this);
-    slideIn(*m_newFeatures, true, std::move(finished));
-    state().lastMenuState = DVMenuPageNewFeatures;
+    slideIn(makeNewFeatures(), true, std::move(finished));
 }
 
 void MenuView::clickHelpWithOnFinishHandler(std::function<void()> finished)
 {
-    m_help = ui::make<DVHelpViewController>();
-    m_help->setDelegate(this);
-    Analytics::passCheckpoint(mainmenu::kHelpEvent);
-    slideIn(*m_help, true, std::move(finished));
-    state().lastMenuState = DVMenuPageHelp;
+    slideIn(makeHelp(), true, std::move(finished));
 }
 
 void MenuView::clickAboutWithOnFinishHandler(std::function<void()> finished)
 {
-    m_about = ui::make<DVAboutViewController>();
-    m_about->setDelegate(this);
-    slideIn(*m_about, false, std::move(finished));
-    state().lastMenuState = DVMenuPageAbout;
+    DVAboutViewController& about = makeAbout();
+    about.setDelegate(this);
+    slideIn(about, false, std::move(finished));
 }
 
 void MenuView::clickExpansionWithOnFinishHandler(std::function<void()> finished)
 {
-    if (m_hooks.stuffMidiBuffers) m_hooks.stuffMidiBuffers();
-    ExpansionManager& manager = DVStoreServices::shared().expansionManager();
-    if (!mainmenu::catalogueHasSource(manager)) {
-        mainmenu::showStoreUnavailableAlert(manager.onlineStatus());
+    if (!storeCanOpen()) {
         if (finished) finished();
         return;
     }
-    manager.clearNewExpansionPacks();
-    if (DVMainMenuExpansionsCell* cell = m_list.storeCell()) cell->setNotificationCount(0);
-    if (m_hooks.loadAppStore)
-        m_hooks.loadAppStore(std::move(finished));
-    else if (finished)
-        finished();
-    state().lastMenuState = DVMenuPageStore;
+    markStoreSeen();
+    shell().loadAppStore(std::move(finished));
 }
 
 void MenuView::closeAllSubMenus()
@@ -330,7 +252,7 @@ void MenuView::closeAllSubMenus()
         helpViewShouldClose();
         break;
     case DVMenuPageStore:
-        if (m_hooks.closeAppStore) m_hooks.closeAppStore();
+        shell().closeAppStore();
         break;
     case DVMenuPageAbout:
         aboutViewShouldClose();
@@ -350,7 +272,7 @@ void MenuView::closeSaveDialog()
 
 void MenuView::newProjectComplete()
 {
-    if (m_hooks.closeMenu) m_hooks.closeMenu();
+    if (delegate) delegate->menuViewShouldClose();
 }
 
 void MenuView::newProjectCancel()
@@ -360,7 +282,7 @@ void MenuView::newProjectCancel()
 
 void MenuView::saveProjectDidSave()
 {
-    if (m_hooks.closeMenu) m_hooks.closeMenu();
+    if (delegate) delegate->menuViewShouldClose();
 }
 
 void MenuView::projectBrowserDidOpenProject()
@@ -387,11 +309,6 @@ void MenuView::projectBrowserShouldClose()
     slideOut(m_projectBrowser);
 }
 
-void MenuView::projectBrowserDidChangeFolder(bool isUserFolder)
-{
-    state().isProjectBrowserUserFolderSelected = isUserFolder;
-}
-
 void MenuView::newFeaturesShouldClose()
 {
     if (m_newFeatures) m_newFeatures->showDetails(false, false, nullptr);
@@ -414,11 +331,7 @@ void MenuView::expansionsMissed(const foundation::Notification& note)
 {
     // The flag keeps the browser and the menu open under the question, so it goes up only with the
     // question; a second notice while the question is up waits for its answer.
-    if (m_missingPacksAlertShown) return;
-    mainmenu::MissingPacks packs = mainmenu::readMissingPacks(note);
-    m_missingProductIDs = std::move(packs.productIDs);
-    if (!packs.titles) return;
-    m_missingPacksAlert = mainmenu::showMissingPacksAlert(*packs.titles, this);
+    if (m_missingPacksAlertShown || !askAboutMissingPacks(note)) return;
     m_missingPacksAlertShown = true;
     isLoadingProjectErrorOccurs_ = true;
 }
@@ -431,11 +344,7 @@ void MenuView::alertViewDidOk(DVAlertView& alert)
         m_projectBrowser->view().removeFromSuperview();
         m_projectBrowser.reset();
     }
-    if (alert.tag() == mainmenu::kMissingPacksAlertTag) {
-        performAction(DVMainMenuItemStore);
-        mainmenu::requestMissingPacks(m_missingProductIDs);
-    }
-    mainmenu::postExpansionsListUpdated();
+    downloadMissingPacks(alert);
 }
 
 void MenuView::alertViewDidCancel(DVAlertView&)
@@ -447,50 +356,16 @@ void MenuView::alertViewDidCancel(DVAlertView&)
 
 // --- Export workflow ------------------------------------------------------------------------------------
 
-ui::View* MenuView::getExportWorkflowSuperView()
-{
-    ui::ViewController* root = m_hooks.rootController ? m_hooks.rootController() : nullptr;
-    return root ? &root->view() : nullptr;
-}
-
 void MenuView::exportWorkflowShowShareSheet(const ui::Ref<ui::ActivityViewController>& sheet, const ui::Rect&)
 {
-    ui::ViewController* root = m_hooks.rootController ? m_hooks.rootController() : nullptr;
-    if (root && sheet) root->present(sheet, ui::Presentation::OverFullScreen, true);
+    if (sheet) shell().rootController().present(sheet, ui::Presentation::OverFullScreen, true);
 }
 
-void MenuView::exportWorkflowTransitionToSoundCloud()
+void MenuView::presentSoundCloud(DVSoundCloudBaseViewController& screen)
 {
-    if (!isOnline()) {
-        mainmenu::showSoundCloudOfflineAlert();
-        return;
-    }
-    if (!m_soundCloud) m_soundCloud = ui::make<DVSoundCloudBaseViewController>();
-    m_soundCloud->delegate = m_workflow.get();
-    m_soundCloud->dataSource = m_workflow.get();
-    m_soundCloud->view().setFrame(applicationRootFrame());
+    screen.view().setFrame(applicationRootFrame());
     if (DVDialogManager* d = dialogs())
-        d->showDialogWithSlidingAnimation(m_soundCloud->viewRef(), true, false, [] {});
-}
-
-void MenuView::hideSoundCloud(bool vertical)
-{
-    if (!m_soundCloud) return;
-    if (DVDialogManager* d = dialogs()) {
-        if (vertical)
-            d->hideDialogWithSlidingAnimation(m_soundCloud->viewRef(), true);
-        else
-            d->hideDialog(m_soundCloud->viewRef());
-    }
-    m_soundCloud->delegate = nullptr;
-    m_soundCloud->dataSource = nullptr;
-    m_soundCloud.reset();
-}
-
-void MenuView::exportWorkflowCannotConnectToSoundCloud()
-{
-    mainmenu::showSoundCloudOfflineAlert();
-    hideSoundCloud(false);
+        d->showDialogWithSlidingAnimation(screen.viewRef(), true, false, [] {});
 }
 
 void MenuView::hideExportAudio(bool animated)
@@ -524,7 +399,7 @@ void MenuView::exitExportWorkflow(bool cancelled)
         hideExportAudio(m_soundCloud == nullptr);
         closeAllSubMenus();
     }
-    hideSoundCloud(true);
+    closeSoundCloud(true);
     if (!cancelled) closeMenuLater();
 }
 

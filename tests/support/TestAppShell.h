@@ -52,6 +52,7 @@ public:
     std::vector<bool> lockCalls;
     int titleRefreshes = 0;
     int starts = 0, stops = 0, recordingStops = 0, routingToggles = 0;
+    std::vector<kMIDIBufferStuffEvent> midiStuffs;
     int freeMemoryRequests = 0, voiceStops = 0;
     bool monitorOn = true;
     int storeLoads = 0, storeCloses = 0;
@@ -88,6 +89,11 @@ public:
         if (session && session->IsRecording()) session->StopRecording(false);
     }
     void routingPlayToggle() override { ++routingToggles; }
+    void stuffMidiBuffers(kMIDIBufferStuffEvent event) override
+    {
+        midiStuffs.push_back(event);
+        if (session) session->StuffMidiBuffers(event);
+    }
 
     void requestRecordPermission(std::function<void(bool granted)> done) override
     {

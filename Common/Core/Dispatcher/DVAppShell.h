@@ -8,8 +8,11 @@
 // lives in the application shell; tests build their own with doubles of the platform's services.
 // Every service is required: there is no fallback when one is missing. Main thread only, except
 // `freeMemoryMB`.
+#include <cstdint>
 #include <functional>
 #include <string>
+
+enum kMIDIBufferStuffEvent : std::int32_t;
 
 class DVBaseInputViewController;
 class DVDialogManager;
@@ -47,6 +50,9 @@ public:
     virtual void stopRecording() = 0;
     // Tells the routing hosts the transport's play state; every transport change ends with it.
     virtual void routingPlayToggle() = 0;
+    // Plans the sequencer further ahead once, before work that may hold the main thread (menus, store
+    // pages), so playback does not run dry meanwhile.
+    virtual void stuffMidiBuffers(kMIDIBufferStuffEvent event) = 0;
 
     // --- Questions before a recording ---
     // Asks for the microphone; `done` (may be empty) gets the answer on the main thread.

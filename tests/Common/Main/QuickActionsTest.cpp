@@ -1,82 +1,116 @@
-// Quick actions: carried out at once without unsaved changes, after the dialog's answer otherwise, and the
-// completion always told whether the action ran.
+// The phone's home-screen quick actions in the program as it starts: carried out at once without unsaved
+// changes (the project emptied, the right screen open, the feature step done), after the root's unsaved-work
+// question otherwise (Cancel leaves the project as it was, Discard carries the action out), a newer action
+// replaces one still waiting, and the completion is always told whether the action ran.
 #include "Common/Main/QuickActions.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Views/Dialogs/DVDialogServices.h"
+#include "tests/Common/Main/ProgramStartUp.h"
 
-#include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
-struct Fixture
+constexpr const char* kBundle = "org.drumvale.Drumvale";
+
+// The question the root shows, once it has come up.
+DVMessageDialogView* question(AppDelegatePhone& phone)
 {
-    std::vector<std::string> log;
-    bool unsaved = false;
-    QuickActions actions{{
-        [this] { log.push_back("dismiss keyboard"); },
-        [this] { return unsaved; },
-        [this] { log.push_back("ask"); },
-        [this] { log.push_back("unload"); },
-        [this] { log.push_back("open record"); },
-        [this] { log.push_back("open default"); },
-        [this](const std::string& e) { log.push_back(e); },
-        [this] { log.push_back("feature step"); },
-    }};
-};
+    const DVUnsavedWorkDialog* asked = phone.rootViewController()->unsavedWorkView();
+    return asked != nullptr ? phone.dialogServices().viewFor(*asked) : nullptr;
+}
 
 } // namespace
 
-TEST(QuickActions, CarriedOutAtOnceOrAfterTheDialog)
+TEST(QuickActions, CarriedOutAtOnceOrAfterTheRootsQuestion)
 {
+    dvtest::ProgramStartUp p("iphone6");
+    ASSERT_TRUE(p.ready);
+    AppDelegatePhone& phone = *p.phone();
+    RootViewController& root = *phone.rootViewController();
+    DVFeatureManager& features = DVFeatureManager::instance();
+    enum Answer { None = -1, Cancel = 0, Discard = 1 };
     struct Case
     {
         const char* option;
         bool unsaved;
-        int answer; // 0 none needed, 1 cancel, 2 discard, 3 save
-        std::vector<std::string> want;
-        std::optional<bool> completed;
+        Answer answer;
+        bool carriedOut;
     };
-    const std::vector<std::string> record = {"dismiss keyboard", "unload", "open record",
-                                             "QUICKACTIONS Record Sample", "feature step"};
-    const std::vector<std::string> fresh = {"dismiss keyboard", "unload", "open default",
-                                            "QUICKACTIONS New Project", "feature step"};
-    std::vector<std::string> asked = {"dismiss keyboard", "ask"};
-    std::vector<std::string> askedThenFresh = {
-        "dismiss keyboard", "ask", "unload", "open default", "QUICKACTIONS New Project", "feature step"};
+    // The sample screen starts a recording: its case comes last.
     const Case cases[] = {
-        {"record-sample", false, 0, record, true},      {"new-project", false, 0, fresh, true},
-        {"new-project", true, 1, asked, false},         {"new-project", true, 2, askedThenFresh, true},
-        {"new-project", true, 3, askedThenFresh, true},
+        {"new-project", false, None, true},
+        {"new-project", true, Cancel, false},
+        {"new-project", true, Discard, true},
+        {"record-sample", false, None, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.option) + " answer " + std::to_string(c.answer));
-        Fixture f;
-        f.unsaved = c.unsaved;
+        SCOPED_TRACE(std::string(c.option) + (c.unsaved ? " unsaved, answer " : " saved, answer ") +
+                     std::to_string(c.answer));
+        features.resetDiscoveredFeatures();
+        if (c.unsaved) p.session.CaptureUndoPoint("Edit", 0);
+        ASSERT_EQ(p.session.HasCurrentProjectChanged(), c.unsaved);
+        const auto undoPosition = p.session.GetCurrentUndoPos();
+
         std::optional<bool> completed;
-        f.actions.perform(*QuickActions::fromOption(c.option, "org.drumvale.app"),
-                          [&](bool ok) { completed = ok; });
-        if (c.answer == 1) f.actions.unsavedWorkDidCancel();
-        if (c.answer == 2) f.actions.unsavedWorkDidDiscard();
-        if (c.answer == 3) f.actions.unsavedWorkDidSave();
-        EXPECT_EQ(f.log, c.want);
-        EXPECT_EQ(completed, c.completed);
-        EXPECT_FALSE(f.actions.isWaiting());
+        ui::Application::shared().performShortcut(*QuickActions::fromOption(c.option, kBundle),
+                                                  [&](bool done) { completed = done; });
+        if (c.answer == None) {
+            EXPECT_EQ(root.unsavedWorkView(), nullptr) << "nothing to lose, nothing asked";
+        } else {
+            DVMessageDialogView* shown = question(phone);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->message(), "Save your work before opening new project?");
+            EXPECT_FALSE(completed) << "nothing goes on before the answer";
+            p.host.advance(1);
+            p.host.tap(*shown->button(std::size_t(c.answer)));
+        }
+        p.settle();
+        p.host.flushAnimations();
+
+        EXPECT_EQ(completed, c.carriedOut);
+        EXPECT_EQ(root.unsavedWorkView(), nullptr);
+        EXPECT_EQ(features.featureWasDiscoveredForID(QuickActions::kFeatureID), c.carriedOut);
+        if (!c.carriedOut) {
+            EXPECT_TRUE(p.session.HasCurrentProjectChanged());
+            EXPECT_EQ(p.session.GetCurrentUndoPos(), undoPosition);
+            continue;
+        }
+        DVPhonePanel panel{};
+        if (std::string(c.option) == "record-sample") {
+            // The blank kit and the recording it starts are edits of their own.
+            ASSERT_TRUE(root.currentPanel(panel));
+            EXPECT_EQ(panel, DVPhonePanel::SampleEdit);
+        } else {
+            EXPECT_FALSE(p.session.HasCurrentProjectChanged()) << "the project was emptied";
+            EXPECT_EQ(phone.shell().currentScreen(), DVScreenPerformance);
+            EXPECT_FALSE(root.currentPanel(panel)) << "the menus and panels are closed";
+        }
     }
 }
 
 TEST(QuickActions, NewerActionReplacesTheWaitingOneAndUnknownTypesDoNothing)
 {
-    Fixture f;
-    f.unsaved = true;
+    dvtest::ProgramStartUp p("iphone6");
+    ASSERT_TRUE(p.ready);
+    AppDelegatePhone& phone = *p.phone();
+    p.session.CaptureUndoPoint("Edit", 0);
     std::vector<std::string> results;
-    f.actions.perform({"x.recordsampleshortcut", "Record"},
-                      [&](bool ok) { results.push_back(ok ? "1 ran" : "1 not"); });
-    f.actions.perform({"x.newprojectshortcut", "New"},
-                      [&](bool ok) { results.push_back(ok ? "2 ran" : "2 not"); });
-    f.actions.unsavedWorkDidDiscard();
+    ui::Application::shared().performShortcut({std::string(kBundle) + ".recordsampleshortcut", "Record"},
+                                              [&](bool ok) { results.push_back(ok ? "1 ran" : "1 not"); });
+    ui::Application::shared().performShortcut({std::string(kBundle) + ".newprojectshortcut", "New"},
+                                              [&](bool ok) { results.push_back(ok ? "2 ran" : "2 not"); });
+    EXPECT_EQ(results, (std::vector<std::string>{"1 not"}));
+    DVMessageDialogView* shown = question(phone);
+    ASSERT_NE(shown, nullptr);
+    p.host.advance(1);
+    p.host.tap(*shown->button(1)); // Discard
+    p.settle();
     EXPECT_EQ(results, (std::vector<std::string>{"1 not", "2 ran"}));
+    EXPECT_FALSE(p.session.HasCurrentProjectChanged());
 
-    f.unsaved = false;
     std::optional<bool> completed;
-    f.actions.perform({"x.unknown", ""}, [&](bool ok) { completed = ok; });
+    ui::Application::shared().performShortcut({"x.unknown", ""}, [&](bool ok) { completed = ok; });
     EXPECT_EQ(completed, false);
     EXPECT_FALSE(QuickActions::fromOption("bogus", "x"));
 }

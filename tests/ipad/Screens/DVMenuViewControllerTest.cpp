@@ -1,8 +1,9 @@
-// The tablet's main menu on the headless host: it opens the last page, page rows stay selected and refuse
-// a second tap while dialog rows let go at once, a tap while the root shows another screen does nothing,
-// the store without a catalogue says why by the online status, a project's missing packs are asked about
-// once (the project open then keeps the menu), "Download" opens the store and requests the packs,
-// "Dismiss" closes the menu, and the share sheet's anchor is the export row moved left by 100 points.
+// The tablet's main menu on the headless host, made and shown by the tablet root that owns it over a test
+// application shell: it plans the sequencer ahead before its heavy pages, opens the last page, page rows stay
+// selected and refuse a second tap while dialog rows let go at once, a tap while the root shows another
+// screen does nothing, the store without a catalogue says why by the online status, a project's missing packs
+// are asked about once (the project open then keeps the menu), "Download" opens the store and requests the
+// packs, "Dismiss" closes the menu, and the share sheet's anchor is the export row moved left by 100 points.
 #include "ipad/Screens/DVMenuViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
@@ -12,7 +13,9 @@
 #include "Common/Views/MenuPages/DVMainMenuTableData.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Store/DVStoreServices.h"
+#include "ipad/Screens/DVRootViewController.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +33,18 @@ protected:
         services.networkStatus = [network] { return network; };
         manager = std::make_unique<ExpansionManager>(std::move(services));
         DVStoreServices::shared().manager = manager.get();
-        DVMenuHooks hooks;
-        hooks.currentScreen = [this] { return screen; };
-        hooks.stopPlaying = [this] { ++stops; };
-        hooks.rootController = [this] { return menu.get(); };
-        hooks.moveToPerformance = [this] { ++closes; };
-        menu = ui::make<DVMenuViewController>(hooks);
-        menu->view().setFrame(host.window().bounds());
-        host.setRoot(menu);
+        root = ui::make<DVRootViewController>(session, shell, nullptr);
+        shell.root = root.get();
+        root->view().setFrame(host.window().bounds());
+        host.setRoot(root);
         DVDialogManager::Environment env;
-        env.rootView = [this] { return &menu->view(); };
+        env.rootView = [this] { return &root->view(); };
         env.overlay = &overlay;
         dialogs = std::make_unique<DVDialogManager>(env);
         host.runUntilIdle();
+        root->moveToScreen(DVScreenMenu);
+        host.flushAnimations();
+        menu = root->menuView();
     }
     ~DVMenuViewControllerTest() override
     {
@@ -50,7 +52,9 @@ protected:
         host.flushAnimations();
         dialogs.reset();
         host.setRoot(nullptr);
-        menu.reset();
+        menu = nullptr;
+        shell.root = nullptr;
+        root.reset();
         DVStoreServices::shared().manager = nullptr;
         // The catalogue a test gave is cached: the next test starts without one.
         manager->storeKit().removeCache();
@@ -88,18 +92,20 @@ protected:
 
     ui::test::HeadlessHost host{ui::DeviceProfile::named("ipad")};
     SessionMgr& session = createSessionMgr();
+    dvtest::TestAppShell shell{session};
     std::unique_ptr<ExpansionManager> manager;
-    ui::Ref<DVMenuViewController> menu;
-    DVDimmingOverlay overlay{[this] { return &menu->view(); }};
+    ui::Ref<DVRootViewController> root;
+    DVMenuViewController* menu = nullptr;
+    DVDimmingOverlay overlay{[this] { return &root->view(); }};
     std::unique_ptr<DVDialogManager> dialogs;
-    DVScreen screen = DVScreenMenu;
-    int stops = 0;
-    int closes = 0;
 };
 
 TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhileHiddenDoNothing)
 {
-    // At start-up the new-features page opens and its row is selected and refuses touches.
+    // At start-up the new-features page opens, after the sequencer was planned ahead, and its row is
+    // selected and refuses touches.
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(shell.midiStuffs, std::vector<kMIDIBufferStuffEvent>{kMIDIBufferStuffEventHeavy});
     ASSERT_NE(list().newFeatures(), nullptr);
     EXPECT_EQ(menu->rightView().view().subviews().back().get(), &list().newFeatures()->view());
     EXPECT_TRUE(selected(DVMainMenuItemFeatures));
@@ -123,17 +129,18 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     // cancelled the page's row is selected again.
     tapItem(DVMainMenuItemSave);
     host.flushAnimations();
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(shell.stops, 1);
     EXPECT_EQ(dialogs->dialogCount(), 1u);
     EXPECT_FALSE(selected(DVMainMenuItemSave));
     dialogs->hideAllDialogs();
     host.flushAnimations();
     list().saveProjectDidCancel();
+    EXPECT_EQ(shell.titleRefreshes, 1) << "the toolbar shows the name the project has now";
     EXPECT_TRUE(selected(DVMainMenuItemHelp));
     EXPECT_EQ(table().indexPathsForSelectedRows().size(), 1u);
 
     // While the root shows the performance screen, a tap does nothing.
-    screen = DVScreenPerformance;
+    shell.screen = DVScreenPerformance;
     const DVHelpViewController* help = list().help();
     tapItem(DVMainMenuItemAbout);
     EXPECT_EQ(list().about(), nullptr);
@@ -143,8 +150,8 @@ TEST_F(DVMenuViewControllerTest, PageRowsStaySelectedDialogRowsLetGoAndTapsWhile
     EXPECT_FALSE(selected(DVMainMenuItemAbout));
 
     // The next menu opens the last page again, with its row selected.
-    screen = DVScreenMenu;
-    auto again = ui::make<DVMenuViewController>();
+    shell.screen = DVScreenMenu;
+    auto again = ui::make<DVMenuViewController>(root.get());
     again->view();
     EXPECT_NE(again->leftView().help(), nullptr);
     EXPECT_EQ(again->leftView().tableView().indexPathForSelectedRow(),
@@ -208,7 +215,7 @@ TEST_F(DVMenuViewControllerTest, MissingPacksAreAskedOnceDownloadOpensTheStoreAn
 
     // The project open that raised it keeps the menu.
     list().projectBrowserDidOpenProject();
-    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(root->currentScreen(), DVScreenMenu);
     EXPECT_FALSE(list().needsShowExpansion());
 
     a->alertView()->clickOk();
@@ -262,7 +269,7 @@ TEST_F(DVMenuViewControllerTest, DismissClosesTheMenuAndAnArrayOfNoTitlesAsksNot
     ASSERT_NE(alert(), nullptr);
     alert()->alertView()->clickCancel();
     host.flushAnimations();
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(root->currentScreen(), DVScreenPerformance);
 }
 
 TEST_F(DVMenuViewControllerTest, TheShareSheetPointsLeftAtTheExportRowMovedBy100)

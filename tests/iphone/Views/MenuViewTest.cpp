@@ -31,15 +31,8 @@ protected:
         DVStoreServices::shared().manager = manager.get();
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
-        MenuViewHooks hooks;
-        hooks.rootView = [this] { return &root->view(); };
-        hooks.rootController = [this] { return root.get(); };
-        hooks.closeMenu = [this] { ++closes; };
-        hooks.loadAppStore = [this](std::function<void()> finished) {
-            ++storeOpenings;
-            if (finished) finished();
-        };
-        menu = ui::make<MenuView>(hooks);
+        shell.root = root.get();
+        menu = ui::make<MenuView>();
         menu->setAppShell(&shell);
         menu->delegate = this;
         menu->view().setFrame({0, 44, root->view().bounds().width(), root->view().bounds().height() - 94});
@@ -89,7 +82,6 @@ protected:
     DVDimmingOverlay overlay{[this] { return &root->view(); }};
     std::unique_ptr<DVDialogManager> dialogs;
     int closes = 0;
-    int storeOpenings = 0;
 };
 
 TEST_F(MenuViewTest, EachActionLocksTheListUntilItsFinishHandlerRan)
@@ -133,7 +125,7 @@ TEST_F(MenuViewTest, EachActionLocksTheListUntilItsFinishHandlerRan)
             host.flushAnimations();
         }
     }
-    EXPECT_EQ(storeOpenings, 0);
+    EXPECT_EQ(shell.storeLoads, 0);
     host.renderPNG(uiprobe::fixturePath("iphone-main-menu.png"));
 }
 
@@ -224,7 +216,7 @@ TEST_F(MenuViewTest, DownloadOpensTheStoreAndRequestsThePacks)
     alert()->alertView()->clickOk();
     host.flushAnimations();
     EXPECT_EQ(menu->projectBrowser(), nullptr);
-    EXPECT_EQ(storeOpenings, 1);
+    EXPECT_EQ(shell.storeLoads, 1);
     EXPECT_EQ(requested, (std::vector<std::string>{"com.a"}));
     EXPECT_EQ(DVMenuPagesState::shared().lastMenuState, DVMenuPageStore);
     EXPECT_TRUE(menu->tableView().isUserInteractionEnabled());
