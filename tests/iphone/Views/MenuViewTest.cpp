@@ -91,19 +91,24 @@ TEST_F(MenuViewTest, EachActionLocksTheListUntilItsFinishHandlerRan)
         int item;
         bool slides; // a page that unlocks once it is in place
         DVMenuPage page;
+        bool plansAhead; // a heavy page: the sequencer plans further ahead first
     };
     const Case cases[] = {
-        {DVMainMenuItemAbout, true, DVMenuPageAbout},
-        {DVMainMenuItemHelp, true, DVMenuPageHelp},
-        {DVMainMenuItemFeatures, true, DVMenuPageNewFeatures},
-        {DVMainMenuItemOpen, true, DVMenuPageLoadProject},
+        {DVMainMenuItemAbout, true, DVMenuPageAbout, false},
+        {DVMainMenuItemHelp, true, DVMenuPageHelp, false},
+        {DVMainMenuItemFeatures, true, DVMenuPageNewFeatures, true},
+        {DVMainMenuItemOpen, true, DVMenuPageLoadProject, false},
         // No catalogue: the alert, and the list free at once.
-        {DVMainMenuItemStore, false, DVMenuPageNewFeatures},
+        {DVMainMenuItemStore, false, DVMenuPageNewFeatures, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         DVMenuPagesState::shared().lastMenuState = DVMenuPageNewFeatures;
+        shell.midiStuffs.clear();
         tapItem(c.item);
+        EXPECT_EQ(shell.midiStuffs, c.plansAhead
+                                        ? std::vector<kMIDIBufferStuffEvent>{kMIDIBufferStuffEventHeavy}
+                                        : std::vector<kMIDIBufferStuffEvent>{});
         EXPECT_EQ(menu->tableView().isUserInteractionEnabled(), !c.slides);
         host.flushAnimations();
         EXPECT_TRUE(menu->tableView().isUserInteractionEnabled());
