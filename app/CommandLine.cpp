@@ -3,7 +3,7 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Consts/DVAudioSettings.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "app/MixdownHost.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"

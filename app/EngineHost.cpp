@@ -5,7 +5,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/SystemStartUp.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "app/HeadlessEngine.h"
 #include "app/MixdownHost.h"

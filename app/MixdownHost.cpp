@@ -6,7 +6,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/Mixdown/DVRenderProject.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/ProjectIO/WorkTemporaries.h"
 #include "app/HeadlessEngine.h"
 #include "app/ProjectSamples.h"

@@ -13,7 +13,7 @@
 #include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/Main/AppShell.h"
 #include "Common/ProjectIO/DVAlertService.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"

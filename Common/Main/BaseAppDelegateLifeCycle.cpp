@@ -7,7 +7,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/ProjectIO/DVAlertService.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "Common/Services/SoundPacks/AppStoreCacheManager.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"

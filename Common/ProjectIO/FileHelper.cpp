@@ -4,7 +4,6 @@
 #include "Common/AudioIO/CGuid.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/DVAlertService.h"
-#include "Common/ProjectIO/ProjectIO.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/foundation/UserDefaults.h"
@@ -102,15 +101,6 @@ void FileHelper::noteSessionRecording(const std::string& relativePath)
 bool FileHelper::isSessionRecording(const std::string& relativePath)
 {
     return sessionRecordings().count(relativePath) > 0;
-}
-
-double ProjectHelper::projectSizeWithAudioInMB(bool audio, bool samples)
-{
-    ProjectIO io;
-    double size = 0.0;
-    if (audio) size += io.getCurrentProjectSizeInMB();
-    if (samples) size += io.getEstimatedResampleSizeInMB();
-    return size;
 }
 
 std::string FileHelper::getUniqueRecordingName()

@@ -56,8 +56,4 @@ public:
     // True when recording from the current input is allowed. A Bluetooth input (state 4) is refused with
     // the one-button alert "Warning" / "Microphone is disabled. ..." / "OK". Main thread.
     static bool assertBTRecordAvailability(int inputState);
-    // The current project's size estimate for the export screens' disk-space checks: the project size
-    // when `audio` (still 0: the audio export estimates its own render), plus the zip estimate of
-    // ProjectIO when `samples`. Main thread.
-    static double projectSizeWithAudioInMB(bool audio, bool samples);
 };

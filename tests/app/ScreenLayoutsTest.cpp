@@ -8,7 +8,7 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Main/DebugView.h"
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 #include "Common/Views/Controls/DVMainMenuCell.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Controls/ScaleChord/DVScaleChordViewController.h"

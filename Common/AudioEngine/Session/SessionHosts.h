@@ -8,7 +8,7 @@
 #include "Common/Core/SoundBrowser/DVBrowserSession.h"
 #include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/FileRW/IProjectIOSession.h"
 
 class SessionDocumentHost final : public IDocumentSession, public IProjectIOSession
 {

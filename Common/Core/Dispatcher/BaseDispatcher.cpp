@@ -4,7 +4,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/DVAudioRoute.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Log.h"

@@ -10,7 +10,7 @@
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
 #include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "platform/audio/AudioSession.h"

@@ -4,8 +4,9 @@
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
-#include "Common/ProjectIO/ExportProject.h"
 #include "Common/ProjectIO/FileHelper.h"
+#include "Common/ProjectIO/Operations/ExportProject.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/Image.h"
@@ -211,7 +212,7 @@ void DVExportToStompdeckViewController::clickExport()
     });
     // The estimate reads the live project, which belongs to the main thread.
     const double estimate =
-        m_env.projectSizeMB ? m_env.projectSizeMB() : ProjectHelper::projectSizeWithAudioInMB(false, true);
+        m_env.projectSizeMB ? m_env.projectSizeMB() : ProjectIO::projectSizeWithAudioInMB(false, true);
     // The export thread holds the dialog until it has ended, and hands its hold back to the main thread:
     // a dialog closed meanwhile must not be torn down on the export thread.
     auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(shared_from_this());

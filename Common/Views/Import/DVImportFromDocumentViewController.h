@@ -4,7 +4,7 @@
 // go to the user library's projects folder on the importer's thread; WAV files go to a folder the user
 // picks, at once for a few, on a thread behind the progress overlay for many. Every space check runs
 // before anything is queued, so a refusal imports nothing. Main thread only.
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"

@@ -1,7 +1,7 @@
 #include "Common/Views/Import/DVImportViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 

@@ -3,7 +3,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include "Common/Core/CoreData/CDSample.h"
 #include "Common/Core/CoreData/FileParser.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "io/src/dataClasses/Project.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"

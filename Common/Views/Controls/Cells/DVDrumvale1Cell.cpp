@@ -2,7 +2,7 @@
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 
 namespace {
 

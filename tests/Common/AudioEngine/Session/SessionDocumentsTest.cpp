@@ -3,7 +3,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "io/src/dataClasses/Project.h"
 #include "tests/Common/AudioEngine/Session/SessionFixture.h"
 #include "tests/io/src/dataClasses/DVIOArchiveWriter.h"

@@ -2,7 +2,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
 #include "Common/ProjectIO/DVAlertService.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "tests/Common/Core/Dispatcher/DispatcherRig.h"
 #include "tests/support/LogCapture.h"

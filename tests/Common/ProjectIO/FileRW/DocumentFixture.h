@@ -7,7 +7,7 @@
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "tests/Common/AudioEngine/ChannelClasses/LiveSetupFixture.h"
 #include "tests/support/TestFiles.h"
 

@@ -7,7 +7,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
-#include "Common/ProjectIO/ExportProject.h"
+#include "Common/ProjectIO/Operations/ExportProject.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"

@@ -4,7 +4,7 @@
 #include "Common/Views/Export/DVExportWorkflow.h"
 
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 #include "Common/Services/Analytics/AnalyticsSink.h"
 #include "Common/Utils/DVAudioClipboard.h"
 #include "Common/Views/Dialogs/DVAlertView.h"

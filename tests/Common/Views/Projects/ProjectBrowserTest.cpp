@@ -6,7 +6,7 @@
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/Projects/DVProjectBrowserViewController.h"

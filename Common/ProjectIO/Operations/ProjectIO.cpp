@@ -1,4 +1,4 @@
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 
 #include "Common/AudioEngine/ChannelClasses/EffectInfo.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-IProjectIOSession* g_session = nullptr;
 // Set while the project in use was read without the content library: its samples could not be found, so
 // it holds none of them, and an autosave would write the working copy back without its sample references.
 std::atomic<bool> g_readWithoutContent{false};
@@ -65,19 +64,9 @@ bool isFirstGenerationProject(const std::string& path)
 
 } // namespace
 
-IProjectIOSession* projectIOSession()
-{
-    return g_session;
-}
-
-void setProjectIOSession(IProjectIOSession* session)
-{
-    g_session = session;
-}
-
 ProjectIO::ProjectIO(ProjectInfo* info, IProjectIOSession* session)
     : m_info(info != nullptr ? *info : ProjectInfo::get()),
-      m_session(session != nullptr ? session : g_session)
+      m_session(session != nullptr ? session : projectIOSession())
 {}
 
 void ProjectIO::unloadProject()
@@ -330,6 +319,15 @@ double ProjectIO::getEstimatedResampleSizeInMB() const
         }
     }
     return double(total) / 1e6;
+}
+
+double ProjectIO::projectSizeWithAudioInMB(bool audio, bool samples)
+{
+    ProjectIO io;
+    double size = 0.0;
+    if (audio) size += io.getCurrentProjectSizeInMB();
+    if (samples) size += io.getEstimatedResampleSizeInMB();
+    return size;
 }
 
 bool ProjectIO::initMetronome()

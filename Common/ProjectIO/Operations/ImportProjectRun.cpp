@@ -1,6 +1,6 @@
 // The queue runs of the importer and the import of one WAV file or zip. These run on the import thread
 // (or, for a short WAV queue, on the main thread).
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 
 #include "Common/AudioIO/AudioFileIO.h"
 #include "Common/Consts/ConstStrings.h"

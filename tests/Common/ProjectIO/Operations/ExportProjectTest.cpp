@@ -1,7 +1,7 @@
 // The desktop-product export on a live setup with library samples, unsaved recordings of both folders and
 // recorded audio: the zip's exact layout (checked with unzip -t), the document inside, the live project left
 // as it was, and no scratch files left behind.
-#include "Common/ProjectIO/ExportProject.h"
+#include "Common/ProjectIO/Operations/ExportProject.h"
 
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "io/src/dataClasses/Project.h"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Common/AudioEngine/PatternClasses/GroupData.h"
-#include "Common/ProjectIO/FileRW/ExporterDV2.h"
+#include "Common/ProjectIO/FileRW/IProjectIOSession.h"
 
 #include <optional>
 #include <string>
@@ -16,30 +15,6 @@ class ProjectInfo;
 namespace foundation {
 class UserDefaults;
 }
-
-// What project I/O needs of the session facade: its load and save entry points and the song-wide state
-// they bring up to date. The session implements it and installs itself with setProjectIOSession; without
-// one, loads and saves answer false and the rest does nothing. Main thread.
-class IProjectIOSession
-{
-public:
-    virtual ~IProjectIOSession() = default;
-
-    virtual bool LoadProjectV1(const std::string& path) = 0;
-    virtual bool LoadProjectV2(const std::string& path, bool reportPackLoad) = 0;
-    virtual bool SaveProjectV2(const std::string& path, eExportOptionDV2 option) = 0;
-    virtual void ClearCurrentProject() = 0;
-    // Forgets where the factory browsers were for each group and channel: the next project starts afresh.
-    virtual void ClearBrowserPaths() = 0;
-    virtual void SetSwing(float swing) = 0;
-    virtual void SetLoopMode(bool loop) = 0;
-    virtual void SetGroupMode(int group, eGroupDataMode mode) = 0;
-    virtual bool HasCurrentProjectChanged() const = 0;
-    virtual void SetCurrentProjectEdited(bool edited) = 0;
-};
-
-IProjectIOSession* projectIOSession();
-void setProjectIOSession(IProjectIOSession* session);
 
 // Loads, saves, autosaves and unloads projects for the shell and the menus, brings the live sound setup
 // back to a blank state between projects, deletes the recordings of a project that was never saved, and
@@ -73,6 +48,10 @@ public:
     // What a zip of the project for the desktop product takes: the working copy of the document plus
     // every sample the project uses, each counted once. Main thread.
     double getEstimatedResampleSizeInMB() const;
+    // The current project's size estimate for the export screens' disk-space checks: the project size
+    // when `audio` (still 0: the audio export estimates its own render), plus the zip estimate when
+    // `samples`. Main thread.
+    static double projectSizeWithAudioInMB(bool audio, bool samples);
     static std::uint64_t getChannelSizeInBytes(const MidiChannel& channel);
 
     bool initMetronome();

@@ -1,4 +1,4 @@
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
@@ -209,7 +209,7 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
     ASSERT_TRUE(load(*project->getGroup(1)->getMidiChannel(0), kick));
     std::error_code ec;
     const auto document = fs::file_size(ConstStrings::sharedString().tmpProjectFileName(), ec);
-    EXPECT_DOUBLE_EQ(ProjectHelper::projectSizeWithAudioInMB(false, true),
+    EXPECT_DOUBLE_EQ(ProjectIO::projectSizeWithAudioInMB(false, true),
                      double(fs::file_size(userPath("User Library/Samples/Kick.wav")) + (ec ? 0 : document)) /
                          1e6);
     EXPECT_FALSE(ProjectIO::hasMigratedUserData());

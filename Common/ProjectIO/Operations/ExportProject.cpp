@@ -1,11 +1,11 @@
-#include "Common/ProjectIO/ExportProject.h"
+#include "Common/ProjectIO/Operations/ExportProject.h"
 
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
-#include "Common/ProjectIO/ProjectIO.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/ProjectIO/WorkTemporaries.h"
 #include "Common/Utils/DVZipper.h"
 #include "io/src/dataClasses/Project.h"

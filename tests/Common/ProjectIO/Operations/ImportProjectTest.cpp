@@ -1,6 +1,6 @@
 // The import from Documents: WAV listing and validity, own exports left out, the 10 s cut that keeps the
 // original, row bookkeeping; zips in the desktop-product layout, hostile and broken zips, cancelling.
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 
 #include "Common/AudioIO/AudioFileIO.h"
 #include "Common/Core/CoreData/CDSample.h"

@@ -1,4 +1,4 @@
-#include "Common/ProjectIO/ImportProject.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
 
 #include "Common/AudioIO/WaveParser.h"
 #include "Common/Consts/ConstStrings.h"
