@@ -2,7 +2,7 @@
 // start and stop with Space and with Play, open help from the menu and come back. Each step checks the
 // session and what the top toolbar shows, and is drawn into one fixture page per device to look at.
 #include "platform/ui/ScrollView.h"
-#include "tests/Common/Main/ProgramHarness.h"
+#include "tests/Common/Main/Program.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/UiProbe.h"
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-using programharness::Program;
-using programharness::requireLabel;
+using dvtest::Program;
+using dvtest::requireLabel;
 
 namespace {
 
@@ -43,24 +43,24 @@ TEST_P(ProgramWalk, TransportAndHelp)
     // Space, as the window hands it over.
     ASSERT_TRUE(p.delegate->keyCommand("Space"));
     p.host.advance(0.2);
-    EXPECT_TRUE(p.session->IsPlaying());
+    EXPECT_TRUE(p.session.IsPlaying());
     EXPECT_TRUE(play.isSelected()) << "Play lights when Space starts the song";
     shot("Space: playing");
     ASSERT_TRUE(p.delegate->keyCommand("Space"));
     p.host.advance(0.2);
-    EXPECT_FALSE(p.session->IsPlaying());
+    EXPECT_FALSE(p.session.IsPlaying());
     EXPECT_FALSE(play.isSelected());
     shot("Space: stopped");
 
     // The toolbar's own Play.
     p.host.tap(play);
     p.host.advance(0.2);
-    EXPECT_TRUE(p.session->IsPlaying());
+    EXPECT_TRUE(p.session.IsPlaying());
     EXPECT_TRUE(play.isSelected());
     shot("Play: playing");
     p.host.tap(play);
     p.host.advance(0.2);
-    EXPECT_FALSE(p.session->IsPlaying());
+    EXPECT_FALSE(p.session.IsPlaying());
     EXPECT_FALSE(play.isSelected());
 
     // Help from the menu, and back to the performance screen.
