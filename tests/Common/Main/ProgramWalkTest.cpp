@@ -69,20 +69,6 @@ void openPatternEdit(Walk& w)
     }
 }
 
-// The selected group's pads page on screen, as the program's shell answers it.
-ui::View& padsPage(Walk& w)
-{
-    DVBaseInputViewController* page = w.p.delegate->shell().groupPadsPage();
-    if (page == nullptr) throw std::runtime_error("no pads page on screen");
-    return page->view();
-}
-
-void tapPad(Walk& w, const std::string& label)
-{
-    // The pads take their touches through the page's touch layer over them.
-    w.p.host.tap(dvtest::requireLabel(padsPage(w), label), true);
-}
-
 // The pattern-edit menu of the selected group.
 ui::View& patternMenu(Walk& w)
 {
@@ -140,10 +126,10 @@ TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
     waitForBeat(w, 0);
     const int first = static_cast<int>(std::floor(p.session.GetCurrentBeatCount())) + 1;
     waitForBeat(w, first);
-    tapPad(w, "Pad 0");
+    w.tapPad("Pad 0");
     const double firstHit = p.session.GetCurrentBeatCount();
     waitForBeat(w, first + 1);
-    tapPad(w, "Pad 5");
+    w.tapPad("Pad 5");
     const double secondHit = p.session.GetCurrentBeatCount();
     w.shot("recording pads");
     waitForBeat(w, first + 1.5);
@@ -158,7 +144,7 @@ TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
          {std::tuple{0, first, firstHit}, std::tuple{5, first + 1, secondHit}}) {
         SCOPED_TRACE("pad " + std::to_string(pad));
         const int sixteenth = (beat * 4) % (bars * 16);
-        tapPad(w, "Pad " + std::to_string(pad));
+        w.tapPad("Pad " + std::to_string(pad));
         p.session.SetStepEditFocusBar(sixteenth / 16);
         const std::vector<int> steps = stepsOfCurrentPad(w);
         ASSERT_EQ(steps.size(), 1u);
@@ -167,14 +153,14 @@ TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
     w.shot("recorded: pads 0 and 5");
 
     // Step mode: the pads become the focus bar's sixteenths for the current pad.
-    tapPad(w, "Pad 2");
+    w.tapPad("Pad 2");
     openPatternEdit(w);
     w.tap(patternMenu(w), "Step Mode");
     ASSERT_TRUE(DVPatternEditState::shared().stepMode());
     p.session.SetStepEditFocusBar(0);
     p.settle();
     const std::vector<int> before = stepsOfCurrentPad(w);
-    for (int step : {0, 4, 8, 12, 14}) tapPad(w, "Step " + std::to_string(step));
+    for (int step : {0, 4, 8, 12, 14}) w.tapPad("Step " + std::to_string(step));
     std::vector<int> expected = before;
     for (int step : {0, 4, 8, 12, 14})
         if (std::find(expected.begin(), expected.end(), step) == expected.end()) expected.push_back(step);

@@ -3,6 +3,8 @@
 // window's keys, and the clock. Each step checks the session and what the device's top toolbar shows, and
 // is drawn into a PNG of its own in the build tree ("walk-<walk>-<device>-<nn>-<step>.png") and onto one
 // page per walk, for a person to look at.
+#include "Common/Core/Dispatcher/DVAppShell.h"
+#include "Common/Views/Input/DVBaseInputViewController.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/UiProbe.h"
@@ -107,6 +109,17 @@ public:
         p.host.tap(view, true);
         p.host.flushAnimations();
     }
+
+    // The selected group's pads page on screen, as the program's shell answers it.
+    ui::View& padsPage()
+    {
+        DVBaseInputViewController* page = p.delegate->shell().groupPadsPage();
+        if (page == nullptr) throw std::runtime_error("no pads page on screen");
+        return page->view();
+    }
+    // A pad ("Pad 3") or a step ("Step 3") of that page. The pads take their touches through the page's
+    // touch layer over them.
+    void tapPad(const std::string& label) { p.host.tap(requireLabel(padsPage(), label), true); }
 
     Program p;
 
