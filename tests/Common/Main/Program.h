@@ -6,7 +6,8 @@
 // delegate as the window hands them. Nothing of ours is replaced; the pack catalogue's address points at a
 // closed port on this machine so no request leaves it. As in the program, the session, the dispatcher and
 // the content database live as long as the process: a second start in one process meets them as the first
-// left them, and quitting ends each start as closing the window does.
+// left them, and quitting ends each start as closing the window does. The audio session does not start
+// again after a quit, so a test that needs sound starts the program once (ctest runs each test alone).
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
