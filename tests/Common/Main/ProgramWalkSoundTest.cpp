@@ -3,10 +3,15 @@
 // read back with the decoder. Each step checks the session and what the top toolbar shows, and is drawn
 // into a PNG.
 #include "Common/AudioEngine/ChannelClasses/EffectInfo.h"
+#include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/PatternClasses/GroupData.h"
+#include "Common/AudioEngine/Session/DVLiveInput.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Export/DVExportActivities.h"
 #include "Common/Views/Export/DVExportAudioViewController.h"
+#include "Common/Views/Sample/DVSampleRecordViewController.h"
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuViewController.h"
 #include "ipad/Screens/DVMixerLeftViewController.h"
@@ -15,6 +20,8 @@
 #include "iphone/Views/MixerView.h"
 #include "platform/audio/AudioFileReader.h"
 #include "tests/Common/Main/Walk.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/GlobalQueueWait.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +180,79 @@ TEST_P(ProgramSoundWalk, ExportTheSongToWav)
     EXPECT_GT(loud, 1000) << "the scene plays";
     fs::remove(copy);
     w.expectTransport(false, false);
+}
+
+// The take walk records from the null device's test signal; the variable is read when the program's audio
+// session is made, once a process (ctest runs each walk alone).
+TEST_P(ProgramSoundWalk, RecordATakeOnTheSampleScreenAndSaveIt)
+{
+    dvtest::EnvGuard input("DRUMVALE_NULL_INPUT", "bursts");
+    Walk w("take", GetParam());
+    Program& p = w.p;
+    ASSERT_TRUE(ProjectInfo::get().isMicrophoneAvailable());
+    w.tap("A");
+    w.tapPad("Pad 3");
+    GroupInfo& group = *ProjectInfo::get().getGroup(0);
+    const std::string before = group.getMidiChannel(3)->getSampleURI();
+    w.shot("started");
+
+    if (w.tablet())
+        w.tap(p.padRoot().leftControlPanelView().button(DVLeftToolViewSampleEdit));
+    else
+        w.tap(p.phoneRoot().bottomToolbar().view(), "Sample");
+    w.tap("Record Tab");
+    DVSampleRecordViewController* page = nullptr;
+    for (ui::View* v = &w.find("Record"); v != nullptr && page == nullptr; v = v->superview())
+        page = dynamic_cast<DVSampleRecordViewController*>(v->nextResponder());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->recordButton()->isEnabled());
+    w.shot("record page");
+
+    // Armed, then the next burst of the input starts the take and the silence after it ends it.
+    w.tap(*page->recordButton());
+    p.settle();
+    EXPECT_TRUE(page->recordButton()->isSelected());
+    EXPECT_NE(dvliveinput::samplingState(), dvliveinput::kSamplingIdle);
+    w.shot("armed");
+    EXPECT_TRUE(dvtest::spinUntil([] { return dvliveinput::samplingState() == dvliveinput::kSamplingIdle; },
+                                  [&] {
+                                      p.host.advance(0.02);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                  }))
+        << "the take never ended";
+    p.settle();
+    p.host.flushAnimations();
+    EXPECT_FALSE(page->recordButton()->isSelected());
+    EXPECT_EQ(page->waveformPreviewStrip()->usedButtons(), 1);
+    const std::string take = group.getMidiChannel(3)->getSampleURI();
+    EXPECT_NE(take, before) << "the take on pad 3";
+    EXPECT_EQ(p.session.HasCurrentGroupChanged(), GroupDirtyLevelNewSound);
+    w.expectTransport(false, false);
+    w.shot("the take");
+
+    // Save: the folder, then the name.
+    ASSERT_TRUE(page->saveButton()->isEnabled());
+    w.tap(*page->saveButton());
+    ASSERT_TRUE(p.delegate->dialogManager().isSomeDialogVisible()) << "the sample save";
+    if (ui::View* top = p.delegate->dialogManager().currentView())
+        if (auto* chooser = dynamic_cast<DVSelectFolderViewController*>(top->nextResponder())) {
+            w.shot("save: folder");
+            w.tap(*chooser->okButton());
+        }
+    p.host.key(ui::Key::SelectAll);
+    p.host.type("Walk Take");
+    w.shot("save: name");
+    p.host.key(ui::Key::Return);
+    p.host.flushAnimations();
+    EXPECT_TRUE(dvtest::finishGlobalWork());
+    p.settle();
+    p.host.flushAnimations();
+    EXPECT_EQ(p.delegate->dialogManager().dialogCount(), 0u);
+    bool stored = false;
+    for (const auto& entry : fs::recursive_directory_iterator(ConstStrings::sharedString().userContentPath()))
+        stored = stored || entry.path().filename() == "Walk Take.wav";
+    EXPECT_TRUE(stored) << "the take under its name in the user library";
+    w.shot("saved as Walk Take");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramSoundWalk, dvtest::walkDevices(), dvtest::walkDeviceName);
