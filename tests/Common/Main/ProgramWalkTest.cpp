@@ -125,30 +125,38 @@ TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
     w.shot("recording: count-in");
     waitForBeat(w, 0);
     const int first = static_cast<int>(std::floor(p.session.GetCurrentBeatCount())) + 1;
-    waitForBeat(w, first);
-    w.tapPad("Pad 0");
-    const double firstHit = p.session.GetCurrentBeatCount();
-    waitForBeat(w, first + 1);
-    w.tapPad("Pad 5");
-    const double secondHit = p.session.GetCurrentBeatCount();
+    // Each hit is read from the clock just before and just after the tap: under load the tap may come
+    // late, and the note lands where the tap was taken.
+    std::vector<std::tuple<int, double, double>> hits;
+    for (const int pad : {0, 5}) {
+        waitForBeat(w, first + (pad == 0 ? 0 : 1));
+        const double before = p.session.GetCurrentBeatCount();
+        w.tapPad("Pad " + std::to_string(pad));
+        hits.emplace_back(pad, before, p.session.GetCurrentBeatCount());
+    }
     w.shot("recording pads");
-    waitForBeat(w, first + 1.5);
+    waitForBeat(w, std::get<2>(hits.back()) + 0.5);
     w.tap(w.play());
     w.expectTransport(false, false);
     EXPECT_EQ(usedPads(w), (std::vector<int>{0, 5})) << "the notes in the pattern are the pads hit";
-    // Each note on the beat it was hit on (a sixteenth of slack: the tap and the clock's read are not one
-    // instant).
+    // Each note on the sixteenth it was hit at (a sixteenth of slack either side for the quantising).
     const int bars = p.session.GetPatternLength(selectedPattern(w));
     ASSERT_GT(bars, 0);
-    for (const auto& [pad, beat, read] :
-         {std::tuple{0, first, firstHit}, std::tuple{5, first + 1, secondHit}}) {
+    for (const auto& [pad, before, after] : hits) {
         SCOPED_TRACE("pad " + std::to_string(pad));
-        const int sixteenth = (beat * 4) % (bars * 16);
         w.tapPad("Pad " + std::to_string(pad));
-        p.session.SetStepEditFocusBar(sixteenth / 16);
-        const std::vector<int> steps = stepsOfCurrentPad(w);
-        ASSERT_EQ(steps.size(), 1u);
-        EXPECT_LE(std::abs(steps[0] - sixteenth % 16), 1) << "hit on beat " << beat << ", read " << read;
+        std::vector<int> at;
+        for (int bar = 0; bar < bars; ++bar) {
+            p.session.SetStepEditFocusBar(bar);
+            for (int step : stepsOfCurrentPad(w)) at.push_back(bar * 16 + step);
+        }
+        ASSERT_EQ(at.size(), 1u);
+        bool inTime = false;
+        for (auto k = static_cast<long>(std::floor(before * 4)) - 1;
+             k <= static_cast<long>(std::ceil(after * 4)) + 1; ++k)
+            inTime = inTime || k % (bars * 16) == at[0];
+        EXPECT_TRUE(inTime) << "at sixteenth " << at[0] << ", hit between beats " << before << " and "
+                            << after;
     }
     w.shot("recorded: pads 0 and 5");
 
