@@ -12,6 +12,7 @@
 #include "Common/Views/Import/DVImportViewController.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/Root/DVRootBase.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -49,8 +50,6 @@ class Controller;
 namespace ui {
 class Window;
 }
-
-enum DVSamplerPage : int { DVSamplerPageRecord = 0, DVSamplerPageEdit = 1 };
 
 class BaseAppDelegate : public ui::ApplicationDelegate,
                         public DVDialogOverlayHost,

@@ -24,6 +24,9 @@ std::unique_ptr<AudioDevice> clockedNull()
     // While the program rests with the engine silent, a wake-up every 0.74 s (at 256 frames): the end of
     // the rest wakes the thread at once.
     options.restingPeriodsPerWake = 128;
+    // DRUMVALE_NULL_INPUT=bursts: a test signal to record from where no microphone exists.
+    const char* input = std::getenv("DRUMVALE_NULL_INPUT");
+    options.inputBursts = input != nullptr && std::strcmp(input, "bursts") == 0;
     return std::make_unique<NullAudioDevice>(options);
 }
 

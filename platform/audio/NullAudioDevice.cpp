@@ -46,6 +46,7 @@ Status NullAudioDevice::open(const DeviceConfig& config, DeviceCallback& callbac
         m_options.forcedPeriodFrames != 0 ? m_options.forcedPeriodFrames : config.periodFrames;
     m_silence.assign(static_cast<std::size_t>(m_running.periodFrames) * kChannels, 0);
     m_discard.assign(m_silence.size(), 0);
+    m_bursts.assign(m_options.inputBursts ? m_silence.size() : 0, 0);
     m_pCallback = &callback;
     m_bOpen.store(true);
     return kNoErr;
@@ -148,7 +149,7 @@ void NullAudioDevice::clockThread()
         bool silent = true;
         for (std::uint64_t i = 0; i < run; ++i, ++k) {
             const auto due = hostStart + static_cast<std::uint64_t>(static_cast<double>(k) * periodTicks);
-            runPeriod(nullptr, nullptr, std::min(due, host));
+            runPeriod(m_bursts.empty() ? nullptr : nextBursts(), nullptr, std::min(due, host));
             silent = silent &&
                      std::all_of(m_discard.begin(), m_discard.end(), [](std::int16_t s) { return s == 0; });
         }
@@ -161,6 +162,21 @@ void NullAudioDevice::clockThread()
             k = 0;
         }
     }
+}
+
+const std::int16_t* NullAudioDevice::nextBursts() noexcept
+{
+    const auto every =
+        static_cast<std::uint64_t>(NullDeviceOptions::kBurstEverySeconds * m_running.sampleRate);
+    const auto length = static_cast<std::uint64_t>(NullDeviceOptions::kBurstSeconds * m_running.sampleRate);
+    std::uint64_t frame = m_uFramesRun.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < m_bursts.size(); i += kChannels, ++frame) {
+        constexpr std::int16_t kLevel = 20000;
+        const bool loud = frame % every < length;
+        const std::int16_t v = !loud ? 0 : (frame / 50) % 2 ? kLevel : static_cast<std::int16_t>(-kLevel);
+        for (std::size_t c = 0; c < kChannels; ++c) m_bursts[i + c] = v;
+    }
+    return m_bursts.data();
 }
 
 void NullAudioDevice::simulateLoss()

@@ -35,6 +35,11 @@ struct NullDeviceOptions
     // stops resting, and then run back to back, each with the host time it was due at: the thread wakes
     // only as often as this while idle.
     unsigned restingPeriodsPerWake = 0;
+    // Clocked: the input carries a test signal instead of silence, a burst of a loud square wave for the
+    // first kBurstSeconds of every kBurstEverySeconds (recording without a microphone: demos and walks).
+    bool inputBursts = false;
+    static constexpr double kBurstSeconds = 0.2;
+    static constexpr double kBurstEverySeconds = 2.0;
     // When not kNoErr: open() fails with it (a set-up failure).
     Status openStatus = kNoErr;
     std::uint64_t startHostTime = 1'000'000'000ull; // stepped host time of the first period
@@ -77,6 +82,8 @@ public:
 
 private:
     void runPeriod(const std::int16_t* input, std::int16_t* output, std::uint64_t hostTime) noexcept;
+    // The next period of the test signal, from the frames run so far (clock thread).
+    const std::int16_t* nextBursts() noexcept;
     void clockThread();
 
     NullDeviceOptions m_options;
@@ -90,6 +97,7 @@ private:
     std::uint64_t m_uHostTime = 0;
     double m_dHostRemainder = 0.0;
     std::vector<std::int16_t> m_silence; // one period of input for the clocked thread and null input
+    std::vector<std::int16_t> m_bursts;  // one period of the test signal (inputBursts)
     std::vector<std::int16_t> m_discard; // one period of output nobody reads
     std::thread m_thread;
     std::atomic<bool> m_bStopThread{false};

@@ -38,6 +38,8 @@ public:
     virtual void deactivateView() {}
     // Release every note held live (pads or keys pressed) without waiting for the fingers to lift.
     virtual void resetLiveEvents() {}
+    // Whether the page is started (activateView ran and deactivateView has not since).
+    bool isActivated() const { return isActivated_; }
 
 protected:
     // Set by subclasses when activateView has run, cleared in deactivateView, so that activateView runs once

@@ -8,7 +8,7 @@
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuViewController.h"
 #include "iphone/Views/MenuView.h"
-#include "tests/Common/Main/ProgramStartUp.h"
+#include "tests/Common/Main/Program.h"
 #include "tests/support/BoundedWait.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ int leaveAnUnusedSample()
 }
 
 // The audio thread hands a cleared pad's sound back on its next buffers; until then the pool cannot free it.
-void letTheAudioThreadLetGo(dvtest::ProgramStartUp& p)
+void letTheAudioThreadLetGo(dvtest::Program& p)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < until) {
@@ -55,7 +55,7 @@ void letTheAudioThreadLetGo(dvtest::ProgramStartUp& p)
 }
 
 // The project export as the user runs it: a name, Export, and the wait until the overlay has gone.
-void exportTheProject(dvtest::ProgramStartUp& p, DVExportToStompdeckViewController& shown)
+void exportTheProject(dvtest::Program& p, DVExportToStompdeckViewController& shown)
 {
     // The tablet's menu lets go of the dialog when the export ends.
     const auto hold = std::static_pointer_cast<DVExportToStompdeckViewController>(shown.shared_from_this());
@@ -79,7 +79,7 @@ void exportTheProject(dvtest::ProgramStartUp& p, DVExportToStompdeckViewControll
 
 TEST(ProgramExport, TabletExportsWorkThroughTheProgramsShell)
 {
-    dvtest::ProgramStartUp p("ipad");
+    dvtest::Program p("ipad");
     ASSERT_TRUE(p.ready) << "the content database was never ready";
     DVRootViewController& root = *p.pad()->rootViewController();
     ASSERT_NE(dynamic_cast<AppShell*>(&root.shell()), nullptr);
@@ -106,7 +106,7 @@ TEST(ProgramExport, TabletExportsWorkThroughTheProgramsShell)
 
 TEST(ProgramExport, PhoneExportsWorkThroughTheProgramsShell)
 {
-    dvtest::ProgramStartUp p("iphone6");
+    dvtest::Program p("iphone6");
     ASSERT_TRUE(p.ready) << "the content database was never ready";
     RootViewController& root = *p.phone()->rootViewController();
     ASSERT_NE(dynamic_cast<AppShell*>(&root.shell()), nullptr);

@@ -11,13 +11,13 @@
 #include "iphone/Views/MenuView.h"
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/ActivityViewController.h"
-#include "tests/Common/Main/ProgramStartUp.h"
+#include "tests/Common/Main/Program.h"
 
 namespace {
 
-using dvtest::ProgramStartUp;
+using dvtest::Program;
 
-DVMainMenuController& openMenu(ProgramStartUp& p)
+DVMainMenuController& openMenu(Program& p)
 {
     if (AppDelegatePad* pad = p.pad()) {
         DVRootViewController& root = *pad->rootViewController();
@@ -34,7 +34,7 @@ DVMainMenuController& openMenu(ProgramStartUp& p)
     return *menu;
 }
 
-bool playShown(ProgramStartUp& p)
+bool playShown(Program& p)
 {
     if (AppDelegatePad* pad = p.pad())
         return pad->rootViewController()->topToolbarView().playButton()->isSelected();
@@ -43,7 +43,7 @@ bool playShown(ProgramStartUp& p)
 
 void expectExportStopsTheSongAndLiesOverTheRoot(const char* profile)
 {
-    ProgramStartUp p(profile);
+    Program p(profile);
     ASSERT_TRUE(p.ready);
     DVMainMenuController& menu = openMenu(p);
     p.delegate->shell().startPlaying();
@@ -86,7 +86,7 @@ TEST(ProgramMenus, PhoneExportStopsTheSongAndLiesOverTheRoot)
 // and the menu answers the project browser's first-generation question with the root's own answer.
 TEST(ProgramMenus, TabletSaveDialogRefreshesTheTitle)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     ASSERT_TRUE(p.ready);
     DVRootViewController& root = *p.pad()->rootViewController();
     auto& list = static_cast<DVMenuLeftViewController&>(openMenu(p));
@@ -102,7 +102,7 @@ TEST(ProgramMenus, TabletSaveDialogRefreshesTheTitle)
 // it out again.
 TEST(ProgramMenus, PhoneStoreRowOpensTheDelegatesStoreAndClosingTheMenuClosesIt)
 {
-    ProgramStartUp p("iphone6");
+    Program p("iphone6");
     ASSERT_TRUE(p.ready);
     AppDelegatePhone& phone = *p.phone();
     // A catalogue from the server, so the store opens.

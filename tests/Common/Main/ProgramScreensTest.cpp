@@ -16,14 +16,14 @@
 #include "Common/Views/Timeline/DVUndoRedoView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
-#include "tests/Common/Main/ProgramHarness.h"
+#include "tests/Common/Main/Program.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
-using programharness::isSelected;
-using programharness::Program;
-using programharness::requireLabel;
+using dvtest::isSelected;
+using dvtest::Program;
+using dvtest::requireLabel;
 
 namespace {
 
@@ -130,11 +130,11 @@ TEST(ProgramScreens, PhoneRecordingShowsTheBottomDivider)
     p.tap(root.topToolbar().view(), "Mixer");
     ASSERT_TRUE(main.lightDividerBottom().isHidden());
     p.tap(root.topToolbar().view(), "Rec");
-    EXPECT_TRUE(p.session->IsRecording());
+    EXPECT_TRUE(p.session.IsRecording());
     EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
     EXPECT_FALSE(main.lightDividerBottom().isHidden());
     EXPECT_FALSE(main.shadowDividerBottom().isHidden());
-    p.session->StopRecording(false);
+    p.session.StopRecording(false);
 }
 
 // Both roots warm the note-repeat settings' option images when they load.
@@ -160,7 +160,7 @@ TEST(ProgramScreens, PhoneKeysPanelClosesUnderPatternEditAndToolPanels)
         RootViewController& root = p.phoneRoot();
         MainView& main = root.mainViewController();
         const int group = currentGroup();
-        p.session->SetGroupMode(group, eGroupDataModeKeys);
+        p.session.SetGroupMode(group, eGroupDataModeKeys);
         main.updateInputModeView();
         p.host.flushAnimations();
         auto* keys = dynamic_cast<DVKeysScrollViewController*>(
@@ -230,11 +230,11 @@ TEST(ProgramScreens, TabletEditorLetsPlayThrough)
         play.convert(play.bounds(), editor->backButton()->superview())));
     p.host.up(p.host.touchDown(at));
     p.host.runUntilIdle();
-    EXPECT_TRUE(p.session->IsPlaying());
+    EXPECT_TRUE(p.session.IsPlaying());
     EXPECT_TRUE(play.isSelected());
     p.host.up(p.host.touchDown(at));
     p.host.runUntilIdle();
-    EXPECT_FALSE(p.session->IsPlaying());
+    EXPECT_FALSE(p.session.IsPlaying());
     // Elsewhere the editor keeps its touches.
     const ui::Rect b = editor->view().bounds();
     EXPECT_EQ(editor->view().hitTest({b.midX(), b.midY()}, nullptr) != nullptr, true);
@@ -248,7 +248,7 @@ TEST(ProgramScreens, PhoneNoteRepeatDotsStepAPage)
     Program p(kPhone);
     RootViewController& root = p.phoneRoot();
     // A keys group's settings have a page for each of rate, mode and range.
-    p.session->SetGroupMode(currentGroup(), eGroupDataModeKeys);
+    p.session.SetGroupMode(currentGroup(), eGroupDataModeKeys);
     root.mainViewController().updateInputModeView();
     root.didOpenNoteRepeat();
     p.host.flushAnimations();
@@ -284,17 +284,17 @@ TEST(ProgramScreens, PhoneUndoStripUndoesAndRedoes)
     EXPECT_EQ(strip.frame().y(), main.inputNavigationView().view().frame().maxY());
     EXPECT_LE(strip.frame().maxY(), main.groupButtonsPanelView().view().frame().y());
     const int group = currentGroup();
-    const std::int32_t before = p.session->GetGroupColor(group);
-    p.session->SetGroupColor(group, (before + 1) % 8, true);
-    const std::int64_t pos = p.session->GetCurrentUndoPos();
+    const std::int32_t before = p.session.GetGroupColor(group);
+    p.session.SetGroupColor(group, (before + 1) % 8, true);
+    const std::int64_t pos = p.session.GetCurrentUndoPos();
     const ui::Point mid = p.host.center(strip);
     p.host.drag(mid, {mid.x - 120, mid.y}, 0.3);
     p.host.flushAnimations();
-    EXPECT_EQ(p.session->GetCurrentUndoPos(), pos - 1);
-    EXPECT_EQ(p.session->GetGroupColor(group), before);
+    EXPECT_EQ(p.session.GetCurrentUndoPos(), pos - 1);
+    EXPECT_EQ(p.session.GetGroupColor(group), before);
     p.host.drag(mid, {mid.x + 120, mid.y}, 0.3);
     p.host.flushAnimations();
-    EXPECT_EQ(p.session->GetCurrentUndoPos(), pos);
+    EXPECT_EQ(p.session.GetCurrentUndoPos(), pos);
 }
 
 // A clear of the pattern from the tablet's undo strip goes through the dispatcher, whose answer to the

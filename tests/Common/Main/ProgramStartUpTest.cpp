@@ -5,7 +5,6 @@
 // recording, the session itself at the end of a song or a project load), Play and Rec show it, and on the
 // tablet the group buttons flash with it. And the screens the program makes reach it: the project
 // browser's busy lock and title, the sound browser's lock, the phone toolbar's badge and edit modes.
-#include "tests/Common/Main/ProgramStartUp.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -20,12 +19,13 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
+#include "tests/Common/Main/Program.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using dvtest::ProgramStartUp;
+using dvtest::Program;
 
 // Play and Rec as the device's top toolbar shows them.
 struct Shown
@@ -40,7 +40,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& s)
     return os << "{play " << s.play << ", rec " << s.rec << "}";
 }
 
-Shown shown(ProgramStartUp& p)
+Shown shown(Program& p)
 {
     if (AppDelegatePad* pad = p.pad()) {
         DVTopToolbarViewController& t = pad->rootViewController()->topToolbarView();
@@ -50,7 +50,7 @@ Shown shown(ProgramStartUp& p)
     return {t.playButton().isSelected(), t.recordButton().isSelected()};
 }
 
-void expectColoursFollowTheSong(ProgramStartUp& p)
+void expectColoursFollowTheSong(Program& p)
 {
     for (int group = 0; group < 4; ++group) {
         const int index = (group * 3 + 2) % 12;
@@ -63,7 +63,7 @@ void expectColoursFollowTheSong(ProgramStartUp& p)
 
 // Each way of starting and stopping in turn: what the session does and what the toolbar shows agree after
 // every step, and on the tablet the group buttons flash while the song plays.
-void expectTheToolbarFollowsTheTransport(ProgramStartUp& p)
+void expectTheToolbarFollowsTheTransport(Program& p)
 {
     ASSERT_TRUE(p.ready) << "the content database was never ready";
     DVGroupButtonsPanelViewController* buttons =
@@ -105,7 +105,7 @@ void expectTheToolbarFollowsTheTransport(ProgramStartUp& p)
 
 TEST(ProgramStartUp, TabletScreensReachTheProgramsOwnShell)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     ASSERT_TRUE(p.ready) << "the content database was never ready";
     AppDelegatePad* pad = p.pad();
     ASSERT_NE(pad, nullptr);
@@ -131,7 +131,7 @@ TEST(ProgramStartUp, TabletScreensReachTheProgramsOwnShell)
 
 TEST(ProgramStartUp, PhoneScreensReachTheProgramsOwnShell)
 {
-    ProgramStartUp p("iphone6");
+    Program p("iphone6");
     ASSERT_TRUE(p.ready) << "the content database was never ready";
     AppDelegatePhone* phone = p.phone();
     ASSERT_NE(phone, nullptr);
@@ -154,13 +154,13 @@ TEST(ProgramStartUp, PhoneScreensReachTheProgramsOwnShell)
 
 TEST(ProgramStartUp, TabletToolbarFollowsTheTransportWhateverDrivesIt)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     expectTheToolbarFollowsTheTransport(p);
 }
 
 TEST(ProgramStartUp, PhoneToolbarFollowsTheTransportWhateverDrivesIt)
 {
-    ProgramStartUp p("iphone6");
+    Program p("iphone6");
     expectTheToolbarFollowsTheTransport(p);
 }
 
@@ -168,7 +168,7 @@ TEST(ProgramStartUp, PhoneToolbarFollowsTheTransportWhateverDrivesIt)
 // project loads and unlocked after, and the toolbar's project box shows the loaded project's name.
 TEST(ProgramStartUp, TabletProjectLoadLocksTheRootAndTheTitleFollows)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     ASSERT_TRUE(p.ready);
     DVRootViewController* root = p.pad()->rootViewController();
     ASSERT_TRUE(p.delegate->shell().dispatcher().saveProjectByName("Walk"));
@@ -205,7 +205,7 @@ TEST(ProgramStartUp, TabletProjectLoadLocksTheRootAndTheTitleFollows)
 // come up without leaving the root locked.
 TEST(ProgramStartUp, TabletSoundBrowserReachesTheProgramsShell)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     ASSERT_TRUE(p.ready);
     DVRootViewController* root = p.pad()->rootViewController();
     DVSoundBrowserViewController* browser = root->performanceView().leftPanel().soundBrowserView();
@@ -220,7 +220,7 @@ TEST(ProgramStartUp, TabletSoundBrowserReachesTheProgramsShell)
 // switches erase and mute off first.
 TEST(ProgramStartUp, PhoneToolbarShowsTheBadgeAndRecordsWithoutEditModes)
 {
-    ProgramStartUp p("iphone6");
+    Program p("iphone6");
     ASSERT_TRUE(p.ready);
     DVTopToolbarIPhoneViewController& bar = p.phone()->rootViewController()->topToolbar();
     const int newThings = p.delegate->shell().newThingsCount();
@@ -245,7 +245,7 @@ TEST(ProgramStartUp, PhoneToolbarShowsTheBadgeAndRecordsWithoutEditModes)
 // metronome switches what the engine has, not what the button last showed.
 TEST(ProgramStartUp, TabletToolbarProjectBoxRecordCheckAndMetronome)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     ASSERT_TRUE(p.ready);
     DVRootViewController* root = p.pad()->rootViewController();
     DVTopToolbarViewController& bar = root->topToolbarView();
@@ -291,7 +291,7 @@ TEST(ProgramStartUp, TabletToolbarProjectBoxRecordCheckAndMetronome)
 // Quitting with a dialog up: the dialog and its overlay go while the root view under them is still there.
 TEST(ProgramStartUp, QuittingWithADialogUpLeavesNothingBehind)
 {
-    ProgramStartUp p("ipad");
+    Program p("ipad");
     ASSERT_TRUE(p.ready);
     DVAlertService::raise("Info", "Still here", "OK");
     p.settle();

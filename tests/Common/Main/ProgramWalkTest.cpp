@@ -1,99 +1,230 @@
 // Walks through the program from its own start-up on the tablet and the 375-point phone, as a user goes:
-// start and stop with Space and with Play, open help from the menu and come back. Each step checks the
-// session and what the top toolbar shows, and is drawn into one fixture page per device to look at.
-#include "platform/ui/ScrollView.h"
-#include "tests/Common/Main/ProgramHarness.h"
-#include "tests/support/FixturePage.h"
-#include "tests/support/UiProbe.h"
+// start and stop with Space and with Play; record pads into a cleared pattern; step-edit a bar; open help
+// and new features from the menu and come back. Each step checks the session and what the top toolbar
+// shows, and is drawn into a PNG to look at.
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/DVPatternEditState.h"
+#include "Common/Views/Performance/DVPatternEditMenuViewController.h"
+#include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
+#include "tests/Common/Main/Walk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
-using programharness::Program;
-using programharness::requireLabel;
+namespace programwalktest {
+
+using dvtest::Program;
+using dvtest::Walk;
+using dvtest::WalkDevice;
 
 namespace {
 
-struct Walk
-{
-    const char* profile;
-    bool tablet;
-};
-
-class ProgramWalk : public testing::TestWithParam<Walk>
+class ProgramWalk : public testing::TestWithParam<WalkDevice>
 {};
+
+// The pattern the sequencer plays and records for the selected group.
+SelectedPattern selectedPattern(Walk& w)
+{
+    return w.p.session.m_selectedPattern;
+}
+
+std::vector<int> usedPads(Walk& w)
+{
+    std::vector<bool> flags;
+    w.p.session.GetUsedNotesInPattern(selectedPattern(w), flags);
+    std::vector<int> pads;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) pads.push_back(static_cast<int>(i));
+    return pads;
+}
+
+// The steps of the focus bar where the group's current pad has a note.
+std::vector<int> stepsOfCurrentPad(Walk& w)
+{
+    std::vector<bool> flags;
+    w.p.session.GetPadStepStatesForBar(0, flags);
+    std::vector<int> steps;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if (flags[i]) steps.push_back(static_cast<int>(i));
+    return steps;
+}
+
+// Opens pattern edit as the device offers it (the tablet's tool panel, the phone's bottom toolbar).
+void openPatternEdit(Walk& w)
+{
+    if (w.tablet()) {
+        DVRootViewController& root = w.p.padRoot();
+        if (root.leftControlPanelView().currentView() != DVLeftToolViewPatternEdit)
+            w.tap(root.leftControlPanelView().button(DVLeftToolViewPatternEdit));
+        ASSERT_EQ(root.leftControlPanelView().currentView(), DVLeftToolViewPatternEdit);
+    } else {
+        RootViewController& root = w.p.phoneRoot();
+        if (!root.mainViewController().isPatternEditOpen()) w.tap(root.bottomToolbar().view(), "Edit");
+        ASSERT_TRUE(root.mainViewController().isPatternEditOpen());
+    }
+}
+
+// The pattern-edit menu of the selected group.
+ui::View& patternMenu(Walk& w)
+{
+    if (w.tablet()) return w.p.padRoot().performanceView().leftPanel().patternEditView()->view();
+    MainView& main = w.p.phoneRoot().mainViewController();
+    return main.patternEditViews().at(static_cast<std::size_t>(w.p.session.GetSelectedGroup()))->view();
+}
+
+// Pumps the main loop until the audio thread's clock has passed `beat`.
+void waitForBeat(Walk& w, double beat)
+{
+    EXPECT_TRUE(dvtest::spinUntil([&] { return w.p.session.GetCurrentBeatCount() >= beat; },
+                                  [&] { w.p.host.advance(0.005); }))
+        << "the song never reached beat " << beat;
+}
 
 } // namespace
 
-TEST_P(ProgramWalk, TransportAndHelp)
+TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
 {
-    const Walk w = GetParam();
-    Program p(w.profile);
-    std::vector<uiprobe::PageCell> cells;
-    const auto shot = [&](const std::string& label) {
-        p.host.frame();
-        cells.push_back({label, p.host.render()});
-    };
-    ui::Button& play =
-        w.tablet ? *p.padRoot().topToolbarView().playButton() : p.phoneRoot().topToolbar().playButton();
-    shot("started");
+    Walk w("transport-record-step", GetParam());
+    Program& p = w.p;
+    w.expectTransport(false, false);
+    w.shot("started");
 
     // Space, as the window hands it over.
-    ASSERT_TRUE(p.delegate->keyCommand("Space"));
-    p.host.advance(0.2);
-    EXPECT_TRUE(p.session->IsPlaying());
-    EXPECT_TRUE(play.isSelected()) << "Play lights when Space starts the song";
-    shot("Space: playing");
-    ASSERT_TRUE(p.delegate->keyCommand("Space"));
-    p.host.advance(0.2);
-    EXPECT_FALSE(p.session->IsPlaying());
-    EXPECT_FALSE(play.isSelected());
-    shot("Space: stopped");
+    ASSERT_TRUE(p.key("Space"));
+    w.expectTransport(true, false);
+    w.shot("Space: playing");
+    ASSERT_TRUE(p.key("Space"));
+    w.expectTransport(false, false);
+    w.shot("Space: stopped");
 
     // The toolbar's own Play.
-    p.host.tap(play);
-    p.host.advance(0.2);
-    EXPECT_TRUE(p.session->IsPlaying());
-    EXPECT_TRUE(play.isSelected());
-    shot("Play: playing");
-    p.host.tap(play);
-    p.host.advance(0.2);
-    EXPECT_FALSE(p.session->IsPlaying());
-    EXPECT_FALSE(play.isSelected());
+    w.tap(w.play());
+    w.expectTransport(true, false);
+    w.shot("Play: playing");
+    w.tap(w.play());
+    w.expectTransport(false, false);
 
-    // Help from the menu, and back to the performance screen.
-    if (w.tablet) {
-        DVRootViewController& root = p.padRoot();
-        p.host.tap(root.leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
-        p.host.flushAnimations();
-        ASSERT_EQ(root.currentScreen(), DVScreenMenu);
-        p.host.tap(requireLabel(p.host.window(), "MenuMainHelpText"), true);
-        p.host.flushAnimations();
-        shot("menu: help");
-        p.tap("Back");
-        EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
-    } else {
-        RootViewController& root = p.phoneRoot();
-        p.tap(root.topToolbar().view(), "Menu");
-        ASSERT_NE(root.menuView(), nullptr);
-        p.host.tap(requireLabel(root.menuView()->view(), "MenuMainHelpText"), true);
-        p.host.flushAnimations();
-        shot("menu: help");
-        p.tap("Back");
-        p.tap(root.topToolbar().view(), "Menu");
-        EXPECT_EQ(root.currentlyPresentedOverlayViewController(), nullptr);
-        EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
+    // Group A's pattern cleared from pattern edit, quantised to sixteenths.
+    w.tap("A");
+    ASSERT_EQ(p.session.GetSelectedGroup(), 0);
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "Clear");
+    EXPECT_TRUE(p.session.IsPatternEmpty(selectedPattern(w)));
+    if (!w.tablet()) w.tap(p.phoneRoot().bottomToolbar().view(), "Edit");
+    p.session.SetQuantize(true);
+    w.shot("pattern cleared");
+
+    // Recording armed from the toolbar: a bar of count-in, then pad 0 on a beat and pad 5 on the next.
+    w.tap(w.rec());
+    w.expectTransport(true, true);
+    w.shot("recording: count-in");
+    waitForBeat(w, 0);
+    const int first = static_cast<int>(std::floor(p.session.GetCurrentBeatCount())) + 1;
+    // Each hit is read from the clock just before and just after the tap: under load the tap may come
+    // late, and the note lands where the tap was taken.
+    std::vector<std::tuple<int, double, double>> hits;
+    for (const int pad : {0, 5}) {
+        waitForBeat(w, first + (pad == 0 ? 0 : 1));
+        const double before = p.session.GetCurrentBeatCount();
+        w.tapPad("Pad " + std::to_string(pad));
+        hits.emplace_back(pad, before, p.session.GetCurrentBeatCount());
     }
-    shot("back on the pads");
-    EXPECT_FALSE(uiprobe::writeFixturePage(std::string("walk-") + w.profile + ".png",
-                                           std::string("Walk from the program's start-up, ") + w.profile,
-                                           cells, w.tablet ? 3 : 6, 1)
-                     .empty());
+    w.shot("recording pads");
+    waitForBeat(w, std::get<2>(hits.back()) + 0.5);
+    w.tap(w.play());
+    w.expectTransport(false, false);
+    EXPECT_EQ(usedPads(w), (std::vector<int>{0, 5})) << "the notes in the pattern are the pads hit";
+    // Each note on the sixteenth it was hit at (a sixteenth of slack either side for the quantising).
+    const int bars = p.session.GetPatternLength(selectedPattern(w));
+    ASSERT_GT(bars, 0);
+    for (const auto& [pad, before, after] : hits) {
+        SCOPED_TRACE("pad " + std::to_string(pad));
+        w.tapPad("Pad " + std::to_string(pad));
+        std::vector<int> at;
+        for (int bar = 0; bar < bars; ++bar) {
+            p.session.SetStepEditFocusBar(bar);
+            for (int step : stepsOfCurrentPad(w)) at.push_back(bar * 16 + step);
+        }
+        ASSERT_EQ(at.size(), 1u);
+        bool inTime = false;
+        for (auto k = static_cast<long>(std::floor(before * 4)) - 1;
+             k <= static_cast<long>(std::ceil(after * 4)) + 1; ++k)
+            inTime = inTime || k % (bars * 16) == at[0];
+        EXPECT_TRUE(inTime) << "at sixteenth " << at[0] << ", hit between beats " << before << " and "
+                            << after;
+    }
+    w.shot("recorded: pads 0 and 5");
+
+    // Step mode: the pads become the focus bar's sixteenths for the current pad.
+    w.tapPad("Pad 2");
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "Step Mode");
+    ASSERT_TRUE(DVPatternEditState::shared().stepMode());
+    p.session.SetStepEditFocusBar(0);
+    p.settle();
+    const std::vector<int> before = stepsOfCurrentPad(w);
+    for (int step : {0, 4, 8, 12, 14}) w.tapPad("Step " + std::to_string(step));
+    std::vector<int> expected = before;
+    for (int step : {0, 4, 8, 12, 14})
+        if (std::find(expected.begin(), expected.end(), step) == expected.end()) expected.push_back(step);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stepsOfCurrentPad(w), expected);
+    EXPECT_NE(std::find(usedPads(w).begin(), usedPads(w).end(), 2), usedPads(w).end());
+    w.expectTransport(false, false);
+    w.shot("step edit: pad 2 on 0 4 8 12 14");
+    // The song plays the steps.
+    w.tap(w.play());
+    w.expectTransport(true, false);
+    w.shot("step edit: playing");
+    w.tap(w.play());
+    w.expectTransport(false, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ProgramWalk, testing::Values(Walk{"ipad", true}, Walk{"iphone6", false}),
-                         [](const testing::TestParamInfo<Walk>& info) {
-                             return std::string(info.param.tablet ? "Tablet" : "Phone375");
-                         });
+TEST_P(ProgramWalk, HelpAndNewFeatures)
+{
+    Walk w("help", GetParam());
+    Program& p = w.p;
+    const auto openMenu = [&] {
+        if (w.tablet())
+            w.tap(p.padRoot().leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
+        else
+            w.tap(p.phoneRoot().topToolbar().view(), "Menu");
+    };
+    const auto expectPerformance = [&] {
+        if (w.tablet())
+            EXPECT_EQ(p.padRoot().currentScreen(), DVScreenPerformance);
+        else {
+            EXPECT_EQ(p.phoneRoot().currentlyPresentedOverlayViewController(), nullptr);
+            EXPECT_EQ(p.phoneRoot().currentScreen(), DVScreenPerformance);
+        }
+        w.expectTransport(false, false);
+    };
+    w.shot("started");
+
+    openMenu();
+    if (w.tablet()) ASSERT_EQ(p.padRoot().currentScreen(), DVScreenMenu);
+    w.shot("menu");
+    w.tap("MenuMainHelpText");
+    w.shot("help");
+    w.tap("Back");
+    if (!w.tablet()) w.tap(p.phoneRoot().topToolbar().view(), "Menu");
+    expectPerformance();
+    w.shot("back from help");
+
+    openMenu();
+    w.tap("MenuMainFeaturesText");
+    w.shot("new features");
+    w.tap("Close");
+    if (!w.tablet()) w.tap(p.phoneRoot().topToolbar().view(), "Menu");
+    expectPerformance();
+    w.shot("back from new features");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProgramWalk, dvtest::walkDevices(), dvtest::walkDeviceName);
+
+} // namespace programwalktest

@@ -5,7 +5,7 @@
 #include "Common/Main/QuickActions.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
-#include "tests/Common/Main/ProgramStartUp.h"
+#include "tests/Common/Main/Program.h"
 
 #include <optional>
 
@@ -24,7 +24,7 @@ DVMessageDialogView* question(AppDelegatePhone& phone)
 
 TEST(QuickActions, CarriedOutAtOnceOrAfterTheRootsQuestion)
 {
-    dvtest::ProgramStartUp p("iphone6");
+    dvtest::Program p("iphone6");
     ASSERT_TRUE(p.ready);
     AppDelegatePhone& phone = *p.phone();
     RootViewController& root = *phone.rootViewController();
@@ -91,7 +91,7 @@ TEST(QuickActions, CarriedOutAtOnceOrAfterTheRootsQuestion)
 
 TEST(QuickActions, NewerActionReplacesTheWaitingOneAndUnknownTypesDoNothing)
 {
-    dvtest::ProgramStartUp p("iphone6");
+    dvtest::Program p("iphone6");
     ASSERT_TRUE(p.ready);
     AppDelegatePhone& phone = *p.phone();
     p.session.CaptureUndoPoint("Edit", 0);

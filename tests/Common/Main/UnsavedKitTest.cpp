@@ -16,7 +16,7 @@
 #include "Common/Views/Projects/DVUnsavedWorkViewController.h"
 #include "Common/Views/UserLibrarySave/DVSaveKitDialog.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/Common/Main/ProgramStartUp.h"
+#include "tests/Common/Main/Program.h"
 #include "tests/support/GlobalQueueWait.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +46,11 @@ void finishLoading()
     }
 }
 
-class Program : public dvtest::ProgramStartUp
+class KitProgram : public dvtest::Program
 {
 public:
-    explicit Program(const char* profile) : ProgramStartUp(profile) {}
-    ~Program() { finishLoading(); }
+    explicit KitProgram(const char* profile) : dvtest::Program(profile) {}
+    ~KitProgram() { finishLoading(); }
 
     GroupInfo& group() { return *ProjectInfo::get().getGroup(0); }
     std::string padSample(int pad) { return group().getMidiChannel(pad)->getSampleURI(); }
@@ -127,7 +127,7 @@ public:
 
 void walkTheUnsavedKitQuestion(const char* profile)
 {
-    Program program(profile);
+    KitProgram program(profile);
     ASSERT_TRUE(program.ready) << "the content database was never ready";
     program.session.SetSelectedGroup(0);
     program.group().setCurrentChannel(0);

@@ -290,6 +290,53 @@ TEST(NullAudioDevice, ClockedPeriodsKeepToTheClockAndSleepBetween)
     }
 }
 
+// With the test signal on, the clocked device's input is a loud square wave for the first 0.2 s of every
+// 2 s and silent otherwise, sample for sample on the frames run; without it the input stays silent.
+TEST(NullAudioDevice, ClockedInputCarriesTheTestSignalWhenAsked)
+{
+    struct Listen final : DeviceCallback
+    {
+        std::atomic<std::uint64_t> frames{0};
+        std::atomic<int> wrong{0}, loud{0};
+        bool bursts = false;
+        void devicePeriod(const AudioTimeStamp&, const std::int16_t* in, std::int16_t*,
+                          unsigned count) noexcept override
+        {
+            std::uint64_t f = frames.load(std::memory_order_relaxed);
+            for (unsigned i = 0; i < count; ++i, ++f) {
+                const bool inBurst = bursts && f % 88200 < 8820;
+                const int want = !inBurst ? 0 : (f / 50) % 2 ? 20000 : -20000;
+                if (in == nullptr || in[2 * i] != want || in[2 * i + 1] != want) wrong.fetch_add(1);
+                if (in != nullptr && in[2 * i] != 0) loud.fetch_add(1);
+            }
+            frames.store(f, std::memory_order_release);
+        }
+        void deviceLost() noexcept override {}
+    };
+    for (const bool bursts : {true, false}) {
+        SCOPED_TRACE(bursts ? "test signal" : "silence");
+        Listen listen;
+        listen.bursts = bursts;
+        NullDeviceOptions options; // clocked
+        options.inputBursts = bursts;
+        NullAudioDevice device(options);
+        DeviceConfig config;
+        config.sampleRate = 44100.0;
+        config.periodFrames = 441;
+        config.input = true;
+        ASSERT_EQ(device.open(config, listen), kNoErr);
+        ASSERT_EQ(device.start(), kNoErr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (listen.frames.load(std::memory_order_acquire) < 13230 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(device.stop(), kNoErr);
+        ASSERT_GE(listen.frames.load(), 13230u) << "0.3 s of input";
+        EXPECT_EQ(listen.wrong.load(), 0);
+        EXPECT_EQ(listen.loud.load() > 0, bursts);
+    }
+}
+
 // While the main run loop rests and the engine renders silence, the clocked device wakes only when a
 // deep batch of periods is due, and still runs every period with the host time it was due at, none before
 // its time. When the loop stops resting the waiting periods run at once, not at the end of the batch.

@@ -1,0 +1,260 @@
+// Walks through the program's sound from its own start-up on the tablet and the 375-point phone: FX2's mix
+// set on the mixer; the song exported to WAV from the menu and shared into the documents, and the file
+// read back with the decoder. Each step checks the session and what the top toolbar shows, and is drawn
+// into a PNG.
+#include "Common/AudioEngine/ChannelClasses/EffectInfo.h"
+#include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/PatternClasses/GroupData.h"
+#include "Common/AudioEngine/Session/DVLiveInput.h"
+#include "Common/Consts/ConstStrings.h"
+#include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/Export/DVExportActivities.h"
+#include "Common/Views/Export/DVExportAudioViewController.h"
+#include "Common/Views/Sample/DVSampleRecordViewController.h"
+#include "ipad/Screens/DVMenuLeftViewController.h"
+#include "ipad/Screens/DVMenuViewController.h"
+#include "ipad/Screens/DVMixerLeftViewController.h"
+#include "ipad/Screens/DVMixerViewController.h"
+#include "iphone/Views/MenuView.h"
+#include "iphone/Views/MixerView.h"
+#include "platform/audio/AudioFileReader.h"
+#include "tests/Common/Main/Walk.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/GlobalQueueWait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace programwalksoundtest {
+
+namespace fs = std::filesystem;
+using dvtest::Program;
+using dvtest::Walk;
+using dvtest::WalkDevice;
+
+namespace {
+
+class ProgramSoundWalk : public testing::TestWithParam<WalkDevice>
+{};
+
+void toggleMixer(Walk& w)
+{
+    if (w.tablet())
+        w.tap(w.p.padRoot().leftControlPanelView().button(DVLeftControlPanelViewController::kMixer));
+    else
+        w.tap(w.p.phoneRoot().topToolbar().view(), "Mixer");
+}
+
+DVScreen screen(Walk& w)
+{
+    return w.tablet() ? w.p.padRoot().currentScreen() : w.p.phoneRoot().currentScreen();
+}
+
+} // namespace
+
+TEST_P(ProgramSoundWalk, SetFX2MixOnTheMixer)
+{
+    Walk w("mixer", GetParam());
+    Program& p = w.p;
+    EffectInfo& fx2 = *ProjectInfo::get().getEffect(1);
+    w.shot("started");
+
+    toggleMixer(w);
+    ASSERT_EQ(screen(w), DVScreenMixer);
+    ui::View* panel = nullptr;
+    if (w.tablet()) {
+        panel = &w.find("FX2");
+    } else {
+        MixerView& mixer = p.phoneRoot().mixerView();
+        w.tap(mixer.view(), "FX2");
+        ASSERT_NE(mixer.fx2(), nullptr);
+        panel = mixer.fx2();
+    }
+    w.shot("mixer: FX2");
+    ui::View& mix = dvtest::requireLabel(*panel, "Mix");
+    const ui::Rect r = mix.superview()->convert(mix.frame(), nullptr);
+
+    // The knob dragged to the left end, then to three quarters along.
+    const double y = r.minY() + r.height() / 2;
+    const auto knob = [&] { return ui::Point{r.minX() + r.width() * fx2.getCurrentMix(), y}; };
+    p.host.drag(knob(), {r.minX() - 20, y}, 0.3);
+    p.host.flushAnimations();
+    EXPECT_LE(fx2.getCurrentMix(), 0.05);
+    p.host.drag(knob(), {r.minX() + r.width() * 0.75, y}, 0.3);
+    p.host.flushAnimations();
+    EXPECT_GE(fx2.getCurrentMix(), 0.55);
+    EXPECT_LE(fx2.getCurrentMix(), 0.95);
+    w.expectTransport(false, false);
+    w.shot("FX2 mix at three quarters");
+
+    // The mix stays what the slider shows when the mixer comes back.
+    const float set = fx2.getCurrentMix();
+    toggleMixer(w);
+    ASSERT_EQ(screen(w), DVScreenPerformance);
+    toggleMixer(w);
+    EXPECT_FLOAT_EQ(fx2.getCurrentMix(), set);
+    w.shot("mixer again");
+    toggleMixer(w);
+}
+
+TEST_P(ProgramSoundWalk, ExportTheSongToWav)
+{
+    Walk w("export", GetParam());
+    Program& p = w.p;
+    w.shot("started");
+    if (w.tablet()) {
+        w.tap(p.padRoot().leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
+        ASSERT_EQ(p.padRoot().currentScreen(), DVScreenMenu);
+    } else {
+        w.tap(p.phoneRoot().topToolbar().view(), "Menu");
+        ASSERT_NE(p.phoneRoot().menuView(), nullptr);
+    }
+    w.tap("MenuMainExportAudioText");
+    DVExportAudioViewController* dialog = w.tablet() ? p.padRoot().menuView()->leftView().exportAudio()
+                                                     : p.phoneRoot().menuView()->exportAudio();
+    ASSERT_NE(dialog, nullptr);
+    w.tap(dialog->waveButton());
+    w.tap(dialog->currentSceneButton());
+    dialog->trackName().setText("");
+    w.tap(dialog->trackName());
+    p.host.type("Walk Export");
+    p.host.runUntilIdle();
+    ASSERT_TRUE(dialog->exportButton().isEnabled());
+    w.shot("export audio: WAV, this scene");
+
+    // The mixdown runs on a thread of its own, far faster than real time; the share sheet follows.
+    const std::time_t before = std::time(nullptr);
+    // The render's overlay spins until the render ends: no waiting for animations here.
+    p.host.tap(dialog->exportButton());
+    ui::View* sharing = nullptr;
+    EXPECT_TRUE(dvtest::spinUntil(
+        [&] { return (sharing = dvtest::findLabel(p.host.window(), "iTunes File Sharing")) != nullptr; },
+        [&] {
+            p.host.advance(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }))
+        << "the render ended without a share sheet";
+    ASSERT_NE(sharing, nullptr);
+    p.host.advance(0.5);
+    w.shot("the share sheet");
+    w.tap(*sharing);
+    p.host.advance(0.5);
+    w.shot("shared into the documents");
+    w.tap("OK");
+    p.host.advance(0.5);
+
+    // The copy is named after the minute it was made in; the walk may straddle a minute.
+    const fs::path documents = ConstStrings::sharedString().documentsPath();
+    fs::path copy;
+    for (std::time_t t = before; t <= std::time(nullptr) + 60 && copy.empty(); t += 60)
+        if (const fs::path c = documents / DVItunesFileSharingAppActivity::copyName("Walk Export.wav", t);
+            fs::exists(c))
+            copy = c;
+    ASSERT_FALSE(copy.empty()) << "the WAV in the documents";
+
+    // The decoder reads the scene's length back, and it is not silent.
+    audio::AudioFileReader decoder;
+    ASSERT_TRUE(decoder.open(copy.string())) << copy;
+    const audio::AudioFileInfo info = decoder.info();
+    ASSERT_GT(info.channels, 0u);
+    EXPECT_EQ(info.sampleRate, 44100.0);
+    std::vector<std::int16_t> frames(info.frames * info.channels);
+    ASSERT_EQ(decoder.readFrames(0, static_cast<std::uint32_t>(info.frames), frames.data()),
+              static_cast<std::int64_t>(info.frames));
+    const double seconds = static_cast<double>(info.frames) / info.sampleRate;
+    const double beats = p.session.GetBeatCountForSelectedScene();
+    const double sceneSeconds = beats * 60.0 / p.session.GetBpm();
+    EXPECT_GE(seconds, sceneSeconds - 0.05) << "the scene's " << beats << " beats";
+    EXPECT_LE(seconds, sceneSeconds + 4.0) << "the scene and at most its tail";
+    std::int64_t loud = 0;
+    for (std::int16_t s : frames) loud = std::max<std::int64_t>(loud, std::abs(static_cast<int>(s)));
+    EXPECT_GT(loud, 1000) << "the scene plays";
+    fs::remove(copy);
+    w.expectTransport(false, false);
+}
+
+// The take walk records from the null device's test signal; the variable is read when the program's audio
+// session is made, once a process (ctest runs each walk alone).
+TEST_P(ProgramSoundWalk, RecordATakeOnTheSampleScreenAndSaveIt)
+{
+    dvtest::EnvGuard input("DRUMVALE_NULL_INPUT", "bursts");
+    Walk w("take", GetParam());
+    Program& p = w.p;
+    ASSERT_TRUE(ProjectInfo::get().isMicrophoneAvailable());
+    w.tap("A");
+    w.tapPad("Pad 3");
+    GroupInfo& group = *ProjectInfo::get().getGroup(0);
+    const std::string before = group.getMidiChannel(3)->getSampleURI();
+    w.shot("started");
+
+    if (w.tablet())
+        w.tap(p.padRoot().leftControlPanelView().button(DVLeftToolViewSampleEdit));
+    else
+        w.tap(p.phoneRoot().bottomToolbar().view(), "Sample");
+    w.tap("Record Tab");
+    DVSampleRecordViewController* page = nullptr;
+    for (ui::View* v = &w.find("Record"); v != nullptr && page == nullptr; v = v->superview())
+        page = dynamic_cast<DVSampleRecordViewController*>(v->nextResponder());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->recordButton()->isEnabled());
+    w.shot("record page");
+
+    // Armed, then the next burst of the input starts the take and the silence after it ends it.
+    w.tap(*page->recordButton());
+    p.settle();
+    EXPECT_TRUE(page->recordButton()->isSelected());
+    EXPECT_NE(dvliveinput::samplingState(), dvliveinput::kSamplingIdle);
+    w.shot("armed");
+    EXPECT_TRUE(dvtest::spinUntil([] { return dvliveinput::samplingState() == dvliveinput::kSamplingIdle; },
+                                  [&] {
+                                      p.host.advance(0.02);
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                  }))
+        << "the take never ended";
+    p.settle();
+    p.host.flushAnimations();
+    EXPECT_FALSE(page->recordButton()->isSelected());
+    EXPECT_EQ(page->waveformPreviewStrip()->usedButtons(), 1);
+    const std::string take = group.getMidiChannel(3)->getSampleURI();
+    EXPECT_NE(take, before) << "the take on pad 3";
+    EXPECT_EQ(p.session.HasCurrentGroupChanged(), GroupDirtyLevelNewSound);
+    w.expectTransport(false, false);
+    w.shot("the take");
+
+    // Save: the folder, then the name.
+    ASSERT_TRUE(page->saveButton()->isEnabled());
+    w.tap(*page->saveButton());
+    ASSERT_TRUE(p.delegate->dialogManager().isSomeDialogVisible()) << "the sample save";
+    if (ui::View* top = p.delegate->dialogManager().currentView())
+        if (auto* chooser = dynamic_cast<DVSelectFolderViewController*>(top->nextResponder())) {
+            w.shot("save: folder");
+            w.tap(*chooser->okButton());
+        }
+    p.host.key(ui::Key::SelectAll);
+    p.host.type("Walk Take");
+    w.shot("save: name");
+    p.host.key(ui::Key::Return);
+    p.host.flushAnimations();
+    EXPECT_TRUE(dvtest::finishGlobalWork());
+    p.settle();
+    p.host.flushAnimations();
+    EXPECT_EQ(p.delegate->dialogManager().dialogCount(), 0u);
+    bool stored = false;
+    for (const auto& entry : fs::recursive_directory_iterator(ConstStrings::sharedString().userContentPath()))
+        stored = stored || entry.path().filename() == "Walk Take.wav";
+    EXPECT_TRUE(stored) << "the take under its name in the user library";
+    w.shot("saved as Walk Take");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProgramSoundWalk, dvtest::walkDevices(), dvtest::walkDeviceName);
+
+} // namespace programwalksoundtest
