@@ -5,6 +5,7 @@
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
@@ -109,6 +110,8 @@ QuickActions::Hooks AppDelegatePhone::quickActionHooks()
         currentScreen = DVScreenPerformance;
     };
     h.logEvent = [](const std::string& event) { Analytics::passCheckpoint(event); };
-    h.markFeatureStepComplete = [] { DVFeatureManager::instance().markFeatureStepComplete(16, 0); };
+    h.markFeatureStepComplete = [] {
+        DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kQuickActions, dvfeature::kFirstStep);
+    };
     return h;
 }
