@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Common/AudioEngine/GeneralClasses/EngineLimits.h"
 #include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
 #include "Common/AudioEngine/PatternClasses/MixNoteMap.h"
 #include "Common/AudioEngine/PatternClasses/PatternEvent.h"
@@ -105,7 +104,7 @@ private:
 
     MixNoteMap m_noteMap;
     MixMusicTime m_tSeqOrigin;
-    MixMusicTime m_tRate{4 * engine::kMusicTimePerBeat}; // four events a bar
+    MixMusicTime m_tRate{16384};
     std::vector<ArpNote> m_heldNotes;
     std::vector<ArpNote> m_chordNotes;
     std::vector<ArpNote> m_endedNotes;

@@ -33,10 +33,9 @@ public:
     static constexpr float kDefaultLookAhead = 0.4f; // seconds
     // A mixdown is planned in windows of this length from the song's start, whoever asks and whenever:
     // the windows, and so the points where the mixdown takes up what was planned, are the song's alone.
-    static constexpr float kMixdownLookAhead = 1.0f; // seconds
-    static constexpr std::int64_t kCountInStart =
-        -4 * engine::kMusicTimePerBeat; // one bar before the music starts
-    static constexpr std::int64_t kClickLength = engine::kMusicTimePerBeat / 2; // half a beat
+    static constexpr float kMixdownLookAhead = 1.0f;      // seconds
+    static constexpr std::int64_t kCountInStart = -16384; // one bar before the music starts
+    static constexpr std::int64_t kClickLength = 2048;    // half a beat
     static constexpr std::int32_t kClickVelocity = 80;
     static constexpr std::int32_t kClickNoteBar = 72;  // first beat of a bar
     static constexpr std::int32_t kClickNoteBeat = 60; // the other beats

@@ -2,7 +2,6 @@
 // The program's own share activities for an exported file: the copy into the file-sharing folder, the
 // hand-over to the audio-sharing service, the audio clipboard and "Open with…". Main thread only; each
 // reports its end through the share sheet's completion.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "platform/ui/ActivityViewController.h"
 
@@ -95,7 +94,7 @@ class DVAudioClipboardAppActivity : public ui::Activity
 {
 public:
     static constexpr const char* kType = "org.drumvale.activity.audio-clipboard";
-    static constexpr int kFeatureID = dvfeature::kCopyAudio;
+    static constexpr int kFeatureID = 19;
 
     // The tempo and the beats come from the song (the session's tempo and the selected scene's length).
     struct Musical

@@ -4,7 +4,6 @@
 // share sheet with the program's activities, logs what was shared, and ends every export exactly once with
 // the delegate's exitExportWorkflow. Copies the activities made elsewhere (Documents, the clipboard, the
 // opener's folder) stay. Main thread only.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Export/DVExportActivities.h"
 #include "Common/Views/Export/DVExportDelegates.h"
 #include "platform/ui/ActivityViewController.h"
@@ -58,8 +57,8 @@ public:
         "You can now find your Project in the Drumvale 2 'File Sharing' folder in iTunes on the Desktop";
     static constexpr const char* kAudioEvent = "EXPORT Audio";
     static constexpr const char* kProjectEvent = "EXPORT Project";
-    static constexpr int kAudioShareFeatureID = dvfeature::kShareAudio;
-    static constexpr int kProjectShareFeatureID = dvfeature::kShareProjects;
+    static constexpr int kAudioShareFeatureID = 21;
+    static constexpr int kProjectShareFeatureID = 23;
 
     struct Environment
     {

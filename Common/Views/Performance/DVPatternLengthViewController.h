@@ -1,7 +1,6 @@
 #pragma once
 // The length picker of the selected pattern: 1, 2, 4, 8, 16 or 32 bars, the current length checked (none
 // for another length). A row sets the length at once; the picker stays open until Back. Main thread only.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Performance/DVPatternEditSubMenu.h"
 
 #include <array>
@@ -18,7 +17,7 @@ class DVPatternLengthViewController : public DVPatternEditSubMenu
 {
 public:
     static constexpr const char* kLayoutName = "DVPatternLengthViewController";
-    static constexpr int kLengthFeature = dvfeature::kRecordPattern;
+    static constexpr int kLengthFeature = 3;
 
     DVPatternLengthViewController(std::string layoutName, int patternLength);
     explicit DVPatternLengthViewController(int patternLength = 0)

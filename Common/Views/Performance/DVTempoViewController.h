@@ -3,7 +3,6 @@
 // metronome auto-enable switches, and the entry to the Link settings. On the tablet the settings slide in
 // inside the panel's box; on phones the presenter shows them on the panel's request. One undo point covers
 // every tempo change made while the panel is shown. Main thread only.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Controls/Slider/DVSlider.h"
 #include "Common/Views/Controls/Tempo/BpmPicker.h"
 #include "Common/Views/Performance/DVAbletonLinkViewController.h"
@@ -42,7 +41,7 @@ public:
     static constexpr float kMaxTapInterval = 3;
     static constexpr float kMinBpm = 20;
     static constexpr float kMaxBpm = 999;
-    static constexpr int kLinkFeature = dvfeature::kTempoSync;
+    static constexpr int kLinkFeature = 22;
     static constexpr double kLinkSlideDuration = 0.2;
 
     // The rendered-frame count tap tempo clocks taps with.

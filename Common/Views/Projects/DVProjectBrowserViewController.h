@@ -6,7 +6,6 @@
 // or not. When the first-generation application still holds projects to bring over, the user side ends
 // with a row that leads there. Main thread only.
 #include "Common/Core/Dispatcher/DVAppShell.h"
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Projects/DVProjectsArray.h"
 #include "Common/Views/Projects/DVRenameProjectDialog.h"
@@ -50,7 +49,7 @@ public:
     // A chosen project loads at the latest this long after the tap, sounding voices or not.
     static constexpr double kLoadTimeout = 2.0;
     static constexpr double kMigrationRowHeight = 165;
-    static constexpr int kLegacyProjectFeature = dvfeature::kYourProjects;
+    static constexpr int kLegacyProjectFeature = 17;
     static constexpr const char* kUserLibraryTitle = "User Library";
     static constexpr const char* kUserLibrary2Title = "Drumvale 2 User Library";
     static constexpr const char* kUserLibrary1Title = "Drumvale 1 User Library";

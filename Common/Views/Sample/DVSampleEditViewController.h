@@ -3,7 +3,6 @@
 // settings: pitch, gain and pan; glide with the mono switch for the keys; one-shot; choke, reverse and the
 // pad colour for pads. Every change goes straight into the live channel and marks the project edited,
 // without an undo point. The channel is looked up afresh on every use. Main thread only.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Controls/Slider/DVLineSlider.h"
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
@@ -41,7 +40,7 @@ public:
     static constexpr double kReloadDelay = 0.15;
     // Glide from which a mono keys channel slides between notes.
     static constexpr float kLegatoGlide = 0.001f;
-    static constexpr int kReverseFeature = dvfeature::kReverseSamples;
+    static constexpr int kReverseFeature = 18;
     static constexpr const char* kNoSampleTitle = "No Sample";
     static constexpr const char* kDiskFullTitle = "Error";
     static constexpr const char* kDiskFullMessage =

@@ -10,7 +10,6 @@
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
 #include "Common/Core/SoundBrowser/DVBrowserViewModel.h"
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/SoundBrowser/DVExpansionTableViewController.h"
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVAudioClipboardPasteViewController.h"
@@ -62,7 +61,7 @@ public:
     static constexpr const char* kNoSpaceTitle = "Error";
     static constexpr const char* kNoSpaceMessage =
         "There is not enough disk space available to import track.";
-    static constexpr std::int32_t kPasteFeature = dvfeature::kPasteAudio;
+    static constexpr std::int32_t kPasteFeature = 20;
 
     // Where the browser reads what it needs of the world; each has the application's default.
     struct Environment

@@ -5,7 +5,6 @@
 // erase mode is on, a held key erases its note's recorded events instead of playing. Every 0.02 s the
 // keyboard mirrors the notes sounding on the channel on the keys and on the two light strips. Main thread
 // only.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Input/Keys/DVKeyglow.h"
 #include "Common/Views/Input/Pads/DVVelocityEventReceiver.h"
 #include "platform/foundation/RunLoop.h"
@@ -56,12 +55,12 @@ public:
     // What a key is doing.
     enum KeyEvent : int { kKeyReleased = 0, kKeyPlaying = 1, kKeyErasing = 2 };
     // Feature-discovery features the keys complete steps of.
-    static constexpr int kFeatureRecording = dvfeature::kRecordPattern;
-    static constexpr int kFeatureScale = dvfeature::kScale;
-    static constexpr int kFeatureChord = dvfeature::kChords;
-    static constexpr int kFeatureArpeggiator = dvfeature::kArpeggiator;
+    static constexpr int kFeatureRecording = 3;
+    static constexpr int kFeatureScale = 10;
+    static constexpr int kFeatureChord = 11;
+    static constexpr int kFeatureArpeggiator = 12;
     // Pressure playing: its first step is a key pressed with pressure on a device that has it.
-    static constexpr int kFeaturePressure = dvfeature::kNoteRepeatByPressure;
+    static constexpr int kFeaturePressure = 15;
 
     explicit DVKeysViewController(std::string layoutName = kLayoutName);
     ~DVKeysViewController() override;
