@@ -355,6 +355,14 @@ private:
     void processEffects(int frames) noexcept;
     // False when the slot's output is silence it did not have to compute (m_fxOut is zero).
     bool runEffect(unsigned slot, int frames) noexcept;
+    // Each effect over one buffer, from the slot's input bus into m_fxOut (render thread). The line
+    // effects return the line's write position after the buffer.
+    using BusFrames = std::array<std::int32_t, engine::kMaxBufferFrames>;
+    std::uint32_t runDelay(FXSlot& slot, const BusFrames& inL, const BusFrames& inR, int frames) noexcept;
+    std::uint32_t runFlanger(FXSlot& slot, const BusFrames& inL, const BusFrames& inR, int frames) noexcept;
+    void runLofi(FXSlot& slot, const BusFrames& inL, const BusFrames& inR, int frames) noexcept;
+    void runFilter(FXSlot& slot, const BusFrames& inL, const BusFrames& inR, int frames) noexcept;
+    void runReverb(unsigned slot, const BusFrames& inL, const BusFrames& inR, int frames) noexcept;
     void processLimiter(tStereo16bit* output, int frames) noexcept;
 
     static constexpr int kDryL = 0, kDryR = 1, kFx1L = 2, kFx1R = 3, kFx2L = 4, kFx2R = 5;

@@ -1,8 +1,6 @@
 #include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 
-namespace {
-constexpr int kChannelsPerGroup = 18;
-}
+#include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 
 DVFactoryBrowserState& DVFactoryBrowserState::kits()
 {
@@ -74,8 +72,8 @@ void DVFactoryBrowserState::clear()
 std::vector<int> DVFactoryBrowserState::channelKeysForGroup(int group)
 {
     std::vector<int> keys;
-    keys.reserve(kChannelsPerGroup);
-    for (int i = 0; i < kChannelsPerGroup; ++i) keys.push_back(group * kChannelsPerGroup + i);
+    keys.reserve(engine::kChannelsPerGroup);
+    for (int i = 0; i < engine::kChannelsPerGroup; ++i) keys.push_back(engine::channelFor(group, i));
     return keys;
 }
 

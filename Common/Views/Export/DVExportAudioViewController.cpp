@@ -167,7 +167,20 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
     option("m4aButton", owner.m_m4aButton, "m4aCheck", owner.m_m4aCheck, "M4A", kOptionBottomImage,
            &DVExportAudioViewController::clickM4a);
 
-    if (m.fillsScreen) {
+    buildButtons(ctx, owner, *root, *content, m.fillsScreen, size, y);
+    owner.setView(root);
+}
+
+// Share (and the tablet's Cancel): under the options on a phone's scrolling form, along the bottom of the
+// tablet's popover. y is where the options end.
+void DVExportAudioViewController::buildButtons(ui::LayoutContext& ctx, DVExportAudioViewController& owner,
+                                               ui::View& root, ui::View& content, bool fillsScreen,
+                                               ui::Size size, double y)
+{
+    using namespace UIButtonDVAdditional;
+    const double width = size.width;
+    const double inner = width - 2 * kInset;
+    if (fillsScreen) {
         y += 16;
         auto& share = ctx.outlet("exportButton", owner.m_exportButton,
                                  ui::make<ui::Button>(ui::Rect(kInset, y, inner, kButtonHeight - 10)));
@@ -177,7 +190,7 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
         share.setTitleColor(ui::Color::white(), ui::kStateNormal);
         share.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateDisabled);
         share.setAutoresizingMask(ui::kFlexibleWidth);
-        content->addSubview(owner.m_exportButton);
+        content.addSubview(owner.m_exportButton);
     } else {
         const double buttonsY = size.height - kButtonHeight;
         auto& cancel = ctx.outlet("ipadCancelButton", owner.m_ipadCancelButton,
@@ -185,17 +198,16 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
         setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
         cancel.accessibilityLabel = "Cancel";
         cancel.addTarget(ui::action(&owner, &DVExportAudioViewController::clickBack), ui::kTouchUpInside);
-        root->addSubview(owner.m_ipadCancelButton);
+        root.addSubview(owner.m_ipadCancelButton);
         auto& share =
             ctx.outlet("exportButton", owner.m_exportButton,
                        ui::make<ui::Button>(ui::Rect(width / 2, buttonsY, width / 2, kButtonHeight)));
         setDialogStyle(share, "DialogRightBtn", "Share", 2, "Bold");
-        root->addSubview(owner.m_exportButton);
+        root.addSubview(owner.m_exportButton);
     }
     owner.m_exportButton->accessibilityLabel = "Share";
     owner.m_exportButton->addTarget(ui::action(&owner, &DVExportAudioViewController::clickExport),
                                     ui::kTouchUpInside);
-    owner.setView(root);
 }
 
 void DVExportAudioViewController::viewDidLoad()

@@ -105,6 +105,8 @@ private:
     static constexpr Metrics kPadMetrics{{420, 440}, false};
     static constexpr Metrics kPhoneMetrics{{0, 0}, true};
     static void build(ui::LayoutContext& ctx, DVExportAudioViewController& owner);
+    static void buildButtons(ui::LayoutContext& ctx, DVExportAudioViewController& owner, ui::View& root,
+                             ui::View& content, bool fillsScreen, ui::Size size, double y);
     DVExportAudioViewController& loaded()
     {
         view();

@@ -204,7 +204,21 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
                ui::make<ui::ActivityIndicatorView>(ui::Rect(scFormLayout::kInset, y, 20, 20)));
     content.addSubview(owner.m_userConnectionsActivityIndicator);
 
-    if (m.fillsScreen) {
+    buildButtons(ctx, owner, *root, content, m.fillsScreen, size);
+    owner.setView(root);
+}
+
+// Cancel and Share: in the header and under the options on a phone's full-screen form, along the bottom of
+// the tablet's popover.
+void DVExportToSoundCloudViewController::buildButtons(ui::LayoutContext& ctx,
+                                                      DVExportToSoundCloudViewController& owner,
+                                                      ui::View& root, ui::View& content, bool fillsScreen,
+                                                      ui::Size size)
+{
+    using namespace UIButtonDVAdditional;
+    const double width = size.width;
+    const double inner = width - 2 * scFormLayout::kInset;
+    if (fillsScreen) {
         auto header = ui::make<ui::Label>(ui::Rect(0, 0, width, scFormLayout::kHeaderHeight));
         header->setText("Upload to SoundCloud");
         header->setTextAlignment(ui::TextAlignment::Center);
@@ -234,12 +248,12 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
             ctx.outlet("cancelButton", owner.m_cancelButton,
                        ui::make<ui::Button>(ui::Rect(0, buttonsY, width / 2, scFormLayout::kButtonHeight)));
         setDialogStyle(cancel, "DialogLeftBtn", "Cancel", 6, "Light");
-        root->addSubview(owner.m_cancelButton);
+        root.addSubview(owner.m_cancelButton);
         auto& share = ctx.outlet(
             "shareButton", owner.m_shareButton,
             ui::make<ui::Button>(ui::Rect(width / 2, buttonsY, width / 2, scFormLayout::kButtonHeight)));
         setDialogStyle(share, "DialogRightBtn", "Share", 2, "Bold");
-        root->addSubview(owner.m_shareButton);
+        root.addSubview(owner.m_shareButton);
     }
     owner.m_cancelButton->accessibilityLabel = "Cancel";
     owner.m_cancelButton->addTarget(ui::action(&owner, &DVExportToSoundCloudViewController::clickCancel),
@@ -247,7 +261,6 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
     owner.m_shareButton->accessibilityLabel = "Share";
     owner.m_shareButton->addTarget(ui::action(&owner, &DVExportToSoundCloudViewController::clickShare),
                                    ui::kTouchUpInside);
-    owner.setView(root);
 }
 
 void DVExportToSoundCloudViewController::viewDidLoad()

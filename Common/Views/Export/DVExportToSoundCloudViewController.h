@@ -126,6 +126,8 @@ private:
     static constexpr Metrics kPadMetrics{{420, 264}, false, {325, 346}};
     static constexpr Metrics kPhoneMetrics{{0, 0}, true, {320, 585}};
     static void build(ui::LayoutContext& ctx, DVExportToSoundCloudViewController& owner);
+    static void buildButtons(ui::LayoutContext& ctx, DVExportToSoundCloudViewController& owner,
+                             ui::View& root, ui::View& content, bool fillsScreen, ui::Size size);
     DVExportToSoundCloudViewController& loaded()
     {
         view();

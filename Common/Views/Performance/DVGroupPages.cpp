@@ -9,6 +9,13 @@
 
 #include <cmath>
 
+namespace {
+
+// A bar of four beats of music time.
+constexpr std::int64_t kBar = 4 * engine::kMusicTimePerBeat;
+
+} // namespace
+
 namespace dvgrouppages {
 
 int groupMode(int group)
@@ -51,7 +58,7 @@ CountInBeat countInBeat(std::int64_t t)
     std::int64_t q = (t / kBar) * kBar;
     if (t < q) q -= kBar;
     CountInBeat b;
-    b.beatsIntoBar = static_cast<double>(t - q) / static_cast<double>(kBeat);
+    b.beatsIntoBar = static_cast<double>(t - q) / static_cast<double>(engine::kMusicTimePerBeat);
     b.beat = static_cast<std::int64_t>(std::trunc(b.beatsIntoBar)) + 1;
     return b;
 }

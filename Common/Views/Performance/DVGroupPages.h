@@ -11,9 +11,6 @@
 namespace dvgrouppages {
 
 inline constexpr int kGroupCount = 4;
-// One beat of music time, and a bar of four.
-inline constexpr std::int64_t kBeat = 4096;
-inline constexpr std::int64_t kBar = 4 * kBeat;
 
 // The group's stored mode; pads without a session.
 int groupMode(int group);

@@ -5,12 +5,13 @@
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 
 namespace {
 
-constexpr int kPadColorFeature = 9;
+constexpr int kPadColorFeature = dvfeature::kPadColours;
 constexpr double kHeadHeight = 44;
 
 } // namespace

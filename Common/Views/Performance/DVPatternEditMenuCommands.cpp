@@ -5,6 +5,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/DVColorConsts.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Controls/DVPatternEditCell.h"
 #include "Common/Views/Controls/DVPatternSelectButton.h"
@@ -18,8 +19,8 @@ namespace {
 
 constexpr int kPatternCount = 4;
 constexpr int kMaxDoublableBars = 16;
-constexpr int kPatternFeatureID = 4;
-constexpr int kPatternLengthFeatureID = 3;
+constexpr int kPatternFeatureID = dvfeature::kBuildScenes;
+constexpr int kPatternLengthFeatureID = dvfeature::kRecordPattern;
 
 DVPatternEditState& editModes()
 {

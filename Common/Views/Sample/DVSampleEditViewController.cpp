@@ -207,7 +207,7 @@ MidiChannel* DVSampleEditViewController::getMidiChannel()
 {
     MidiChannel* channel = dvsamplepanel::currentChannel();
     if (!dvsamplepanel::isKeysMode())
-        m_currentPadIndex = dvsamplepanel::currentChannelIndex() % dvsamplepanel::kChannelsPerGroup;
+        m_currentPadIndex = dvsamplepanel::currentChannelIndex() % engine::kChannelsPerGroup;
     return channel;
 }
 

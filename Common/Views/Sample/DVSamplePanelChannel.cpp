@@ -28,7 +28,7 @@ int currentChannelIndex()
     const int group = g_sessionMgr ? g_sessionMgr->GetSelectedGroup() : 0;
     GroupInfo* info = ProjectInfo::get().getGroup(-1);
     const int index = isKeysMode() ? kKeysChannel : (info ? info->getCurrentChannel() : 0);
-    return group * kChannelsPerGroup + index;
+    return group * engine::kChannelsPerGroup + index;
 }
 
 void clearKeepingNote(MidiChannel& channel, bool postReset)

@@ -9,7 +9,6 @@ class MidiChannel;
 
 namespace dvsamplepanel {
 
-inline constexpr int kChannelsPerGroup = 18;
 inline constexpr int kKeysChannel = 16;
 
 MidiChannel* currentChannel();

@@ -7,17 +7,11 @@
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
-#include "Common/Core/CoreData/CDAsset.h"
-#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
-#include "Common/Services/Analytics/Analytics.h"
 #include "Common/Views/Controls/DVPassthroughView.h"
-#include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/TextUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
@@ -88,16 +82,6 @@ std::string nowStamp()
     return text;
 }
 
-bool isInside(const std::filesystem::path& file, const std::filesystem::path& folder)
-{
-    std::error_code ec;
-    const auto f = std::filesystem::weakly_canonical(file, ec);
-    const auto d = std::filesystem::weakly_canonical(folder, ec);
-    if (ec || d.empty()) return false;
-    const auto rel = f.lexically_relative(d);
-    return !rel.empty() && *rel.begin() != ".." && rel != ".";
-}
-
 } // namespace
 
 DVSampleStartStopEditingViewController::DVSampleStartStopEditingViewController()
@@ -158,6 +142,14 @@ void DVSampleStartStopEditingViewController::registerLayout()
     (void)registered;
 }
 
+struct DVSampleStartStopEditingViewController::BuildGeometry
+{
+    bool pad;
+    double width, height;
+    double margin;              // the cursors' handles lie in this margin at each end of the track
+    double waveTop, waveHeight; // the waveform's band
+};
+
 void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
                                                    DVSampleStartStopEditingViewController& o)
 {
@@ -183,7 +175,25 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
     ctx.outlet("bkgImageView", o.m_bkgImageView, ui::make<ui::ImageView>(ui::Rect{0, 0, w, h}));
     dialog.addSubview(o.m_bkgImageView);
 
-    const double waveTop = mt.top, waveHeight = h - mt.top - mt.bottom;
+    const BuildGeometry g{pad, w, h, m, mt.top, h - mt.top - mt.bottom};
+    buildTitleBar(ctx, o, dialog, g);
+    buildWaveform(ctx, o, dialog, g);
+    buildTransport(ctx, o, dialog, g);
+    // The selection shows once a sound is loaded.
+    for (ui::View* v : {static_cast<ui::View*>(o.m_infoBarControl.get()),
+                        static_cast<ui::View*>(o.m_startInteractionView.get()),
+                        static_cast<ui::View*>(o.m_endInteractionView.get()),
+                        static_cast<ui::View*>(o.m_startLineImageView.get()),
+                        static_cast<ui::View*>(o.m_endLineImageView.get())})
+        v->setHidden(true);
+}
+
+void DVSampleStartStopEditingViewController::buildTitleBar(ui::LayoutContext& ctx,
+                                                           DVSampleStartStopEditingViewController& o,
+                                                           ui::View& dialog, const BuildGeometry& g)
+{
+    const bool pad = g.pad;
+    const double w = g.width, m = g.margin, waveTop = g.waveTop;
     auto& back = ctx.outlet("backButton", o.m_backButton, ui::make<ui::Button>(ui::Rect{12, 12, 64, 30}));
     back.setBackgroundImage(ui::Image::named("BackButton"), ui::kStateNormal);
     back.setBackgroundImage(ui::Image::named("BackButtonTouch"), ui::kStateHighlighted);
@@ -225,7 +235,14 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
          {static_cast<ui::View*>(&back), static_cast<ui::View*>(&cancel), static_cast<ui::View*>(&apply),
           static_cast<ui::View*>(&title), static_cast<ui::View*>(&name), static_cast<ui::View*>(&total)})
         dialog.addSubview(v->shared_from_this());
+}
 
+void DVSampleStartStopEditingViewController::buildWaveform(ui::LayoutContext& ctx,
+                                                           DVSampleStartStopEditingViewController& o,
+                                                           ui::View& dialog, const BuildGeometry& g)
+{
+    const bool pad = g.pad;
+    const double w = g.width, m = g.margin, waveTop = g.waveTop, waveHeight = g.waveHeight;
     ctx.outlet("waveformPlaceholder", o.m_waveformPlaceholder,
                ui::make<ui::View>(ui::Rect{m, waveTop, w - 2 * m, waveHeight}));
     o.m_waveformPlaceholder->setBackgroundColor(ui::Color{0.11, 0.11, 0.12, 1});
@@ -259,7 +276,14 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
     endView.accessibilityLabel = "End cursor";
     dialog.addSubview(o.m_startInteractionView);
     dialog.addSubview(o.m_endInteractionView);
+}
 
+void DVSampleStartStopEditingViewController::buildTransport(ui::LayoutContext& ctx,
+                                                            DVSampleStartStopEditingViewController& o,
+                                                            ui::View& dialog, const BuildGeometry& g)
+{
+    const bool pad = g.pad;
+    const double w = g.width, h = g.height, waveTop = g.waveTop, waveHeight = g.waveHeight;
     const double barY = waveTop + waveHeight + 6;
     auto& bar = ctx.outlet("infoBarControl", o.m_infoBarControl,
                            ui::make<DVInfoBarControl>(ui::Rect{0, barY, w, 30}));
@@ -288,12 +312,6 @@ void DVSampleStartStopEditingViewController::build(ui::LayoutContext& ctx,
     stopButton.setEnabled(false);
     dialog.addSubview(o.m_playButton);
     dialog.addSubview(o.m_stopButton);
-    // The selection shows once a sound is loaded.
-    for (ui::View* v :
-         {static_cast<ui::View*>(&bar), static_cast<ui::View*>(&startView), static_cast<ui::View*>(&endView),
-          static_cast<ui::View*>(o.m_startLineImageView.get()),
-          static_cast<ui::View*>(o.m_endLineImageView.get())})
-        v->setHidden(true);
 }
 
 void DVSampleStartStopEditingViewController::viewDidLoad()
@@ -552,272 +570,4 @@ void DVSampleStartStopEditingViewController::setControlBarHidden(bool hidden)
                         static_cast<ui::View*>(m_startLineImageView.get()),
                         static_cast<ui::View*>(m_endLineImageView.get())})
         v->setHidden(hidden);
-}
-
-// ---- preview ----
-
-void DVSampleStartStopEditingViewController::play()
-{
-    if (m_isPlaying) stop();
-    m_playButton->setBackgroundImage(ui::Image::named("WaveFormPlayOnBtn"), ui::kStateNormal);
-    m_playButton->setBackgroundImage(ui::Image::named("WaveFormPlayOnBtnTouch"), ui::kStateHighlighted);
-    m_stopButton->setEnabled(true);
-    setPlayCursorInTime(m_startTime);
-    m_playCursorImageView->setHidden(false);
-    std::optional<std::string> file =
-        m_channel ? std::optional<std::string>(ConstStrings::sharedString().sampleEditTempPath())
-                  : samplePath();
-    double from = m_startTime;
-    const bool reversed = m_channel && m_channel->getReversed();
-    if (!reversed && m_endTime - m_startTime < kShortPartSeconds) {
-        m_isTooSmallPart = true;
-        file = bufferizeSmallSountPart()
-                   ? std::optional<std::string>(ConstStrings::sharedString().samplePreviewTempPath())
-                   : std::nullopt;
-        from = 0;
-    }
-    m_audioPlayer = m_playerFactory ? m_playerFactory() : std::make_unique<media::LocalFilePlayer>();
-    const bool opened = file && m_audioPlayer->open(*file);
-    m_audioPlayer->setCurrentTime(from);
-    m_audioPlayer->setVolume(m_previewVolume);
-    m_activatingTime = foundation::RunLoop::main().now();
-    m_activatingPlayTime = m_startTime;
-    if (opened) m_audioPlayer->play();
-    m_isPlaying = true;
-    m_timer = foundation::RunLoop::main().scheduleTimer(kTimerInterval, true, [this] { processTimerTick(); });
-}
-
-void DVSampleStartStopEditingViewController::processTimerTick()
-{
-    const double t = m_activatingPlayTime + (foundation::RunLoop::main().now() - m_activatingTime);
-    if (t < m_endTime) {
-        setPlayCursorInTime(t);
-    } else if (!(m_isTooSmallPart && m_audioPlayer && m_audioPlayer->isPlaying())) {
-        stop();
-    }
-}
-
-void DVSampleStartStopEditingViewController::stop()
-{
-    if (!m_isPlaying) return;
-    m_playButton->setBackgroundImage(ui::Image::named("WaveFormPlayBtn"), ui::kStateNormal);
-    m_playButton->setBackgroundImage(ui::Image::named("WaveFormPlayBtnTouch"), ui::kStateHighlighted);
-    m_stopButton->setEnabled(false);
-    if (m_timer != foundation::kInvalidTimerId) foundation::RunLoop::main().invalidateTimer(m_timer);
-    m_timer = foundation::kInvalidTimerId;
-    setPlayCursorInTime(m_startTime);
-    m_playCursorImageView->setHidden(true);
-    if (m_audioPlayer) m_audioPlayer->stop();
-    m_audioPlayer.reset();
-    m_isPlaying = false;
-    m_isTooSmallPart = false;
-}
-
-float DVSampleStartStopEditingViewController::rateForFrames()
-{
-    if (m_channel) return m_sampleRate;
-    return m_waveformView ? m_waveformView->waveFrequency() : 44100.0f;
-}
-
-bool DVSampleStartStopEditingViewController::bufferizeSmallSountPart()
-{
-    const double rate = rateForFrames();
-    constexpr double kMaxFrame = 2147483647.0;
-    auto start = static_cast<std::int64_t>(std::clamp(m_startTime * rate, 0.0, kMaxFrame));
-    auto end = static_cast<std::int64_t>(std::clamp(m_endTime * rate, 0.0, kMaxFrame));
-    if (start == end) {
-        if (start == 0)
-            ++end;
-        else
-            --start;
-    }
-    const std::string& copy = ConstStrings::sharedString().samplePreviewTempPath();
-    std::error_code ec;
-    std::filesystem::remove(copy, ec);
-    const std::optional<std::string> source = samplePath();
-    if (!source) return false;
-    return PooledSampleFile::writeCut(start, end, *source, copy);
-}
-
-void DVSampleStartStopEditingViewController::playButtonPressed()
-{
-    if (!view().isHidden()) play();
-}
-
-void DVSampleStartStopEditingViewController::stopButtonPressed()
-{
-    if (!view().isHidden()) stop();
-}
-
-// ---- finishing ----
-
-void DVSampleStartStopEditingViewController::applyButtonPressed()
-{
-    if (view().isHidden()) return;
-    stop();
-    if (m_channel) {
-        m_channel->changeStartStopPositionByTime(static_cast<float>(m_startTime),
-                                                 static_cast<float>(m_endTime));
-        if (g_sessionMgr) {
-            g_sessionMgr->SetCurrentProjectEdited(true);
-            g_sessionMgr->SetCurrentGroupChanged(GroupDirtyLevelSampleSettings);
-        }
-        ProjectInfo& project = ProjectInfo::get();
-        if (GroupInfo* group = project.getGroup(project.getCurrentGroup())) group->setOriginal(false);
-        closeViewWithNewPath(std::nullopt, false);
-        return;
-    }
-    closeSaveDialog();
-    m_saveCroppedSample = DVSaveCroppedSampleDialog::make();
-    if (!m_saveCroppedSample) return;
-    m_saveCroppedSample->setDelegate(this);
-    const double rate = rateForFrames();
-    m_saveCroppedSample->setData(static_cast<std::int64_t>(m_startTime * rate),
-                                 static_cast<std::int64_t>(m_endTime * rate),
-                                 (m_endTime - m_startTime) * 1000.0);
-    m_saveCroppedSample->setSaveFileName(
-        DVTextField::cleanedGeneralName(foundation::trimmed(m_sampleNameLabel->text())));
-    m_saveCroppedSample->setSourcePath(samplePath().value_or(std::string()));
-    m_saveCroppedSample->show();
-}
-
-void DVSampleStartStopEditingViewController::backButtonPressed()
-{
-    if (view().isHidden()) return;
-    if (m_isLoaded)
-        closeViewWithNewPath(std::nullopt, false);
-    else
-        m_waveformView->abort();
-}
-
-void DVSampleStartStopEditingViewController::didSaveCroppedSample(const std::string& name)
-{
-    stop();
-    foundation::NotificationCenter::defaultCenter().post(sessionnote::kSampleDidLoadNotification, nullptr,
-                                                         foundation::Value(currentChannelIndex()));
-    closeViewWithNewPath(name, !m_audioFilePath.has_value());
-}
-
-void DVSampleStartStopEditingViewController::didFailWithError(const std::string& error)
-{
-    showErrorMessage(error);
-}
-
-void DVSampleStartStopEditingViewController::closeViewWithNewPath(const std::optional<std::string>& name,
-                                                                  bool reopen)
-{
-    const auto keepAlive = m_selfHold; // the delegate may let go of the last other reference
-    stop();
-    if (m_song && m_waveformView) {
-        const std::string id = std::to_string(m_song->mediaItem().persistentId);
-        m_waveformView->saveEditingPosition(WaveformView::cachePathForSong(id, "wcd"), m_startTime,
-                                            m_endTime - m_startTime);
-    }
-    if (m_audioFilePath && !reopen) {
-        // Only the paste step's own copy is ours to delete; a file elsewhere belongs to the user.
-        if (isInside(*m_audioFilePath, ConstStrings::sharedString().tmpPath())) {
-            std::error_code ec;
-            std::filesystem::remove(*m_audioFilePath, ec);
-        }
-    }
-    if (m_delegate) {
-        m_delegate->didFinishEditFile(name);
-        if (m_song) Analytics::passCheckpoint("SOUNDBROWSER iTunes Import");
-    }
-    if (!reopen) {
-        m_pastedSample.release();
-        DVDialogManager* manager = DVDialogManager::shared();
-        if (manager && (!isPhone() || !rootView()))
-            manager->hideDialog(viewRef());
-        else
-            view().removeFromSuperview();
-        m_selfHold.reset();
-    }
-}
-
-void DVSampleStartStopEditingViewController::close()
-{
-    closeViewWithNewPath(std::nullopt, false);
-    closeSaveDialog();
-}
-
-void DVSampleStartStopEditingViewController::closeSaveDialog()
-{
-    if (!m_saveCroppedSample) return;
-    auto dialog = std::move(m_saveCroppedSample);
-    dialog->setDelegate(nullptr);
-    dialog->close();
-}
-
-void DVSampleStartStopEditingViewController::releaseUI()
-{
-    stop();
-    if (m_backgroundObserver)
-        foundation::NotificationCenter::defaultCenter().removeObserver(m_backgroundObserver);
-    m_backgroundObserver = 0;
-    if (m_waveformView) {
-        m_waveformView->setDelegate(nullptr);
-        if (m_waveformView->isViewLoaded()) m_waveformView->view().removeFromSuperview();
-        m_waveformView.reset();
-    }
-    closeSaveDialog();
-    m_pastedSample.release();
-}
-
-// ---- errors and the system ----
-
-void DVSampleStartStopEditingViewController::waveDidAbort()
-{
-    closeViewWithNewPath(std::nullopt, false);
-}
-
-void DVSampleStartStopEditingViewController::waveDidFailWithError(const std::string& error)
-{
-    m_viewShouldClose = true;
-    showErrorMessage(error);
-}
-
-void DVSampleStartStopEditingViewController::showErrorMessage(const std::string& text)
-{
-    DVAlertView::initWithOneButton("OK", text, kErrorTitle, this)->show();
-}
-
-void DVSampleStartStopEditingViewController::alertViewDidOk(DVAlertView&)
-{
-    if (m_viewShouldClose) close();
-}
-
-std::optional<std::string> DVSampleStartStopEditingViewController::samplePath() const
-{
-    if (m_audioFilePath) return m_audioFilePath;
-    if (m_song)
-        return WaveformView::cachePathForSong(std::to_string(m_song->mediaItem().persistentId), "wav");
-    if (m_channel && m_channel->getZoneCount() > 0) {
-        const std::string& uri = m_channel->getZone(0)->getObjectURI();
-        if (uri.empty()) return std::nullopt;
-        CoreDataManager& manager = CoreDataManager::sharedInstance();
-        auto context = manager.getManagedContext();
-        if (!context) return std::nullopt;
-        if (auto* asset = dynamic_cast<CDAsset*>(manager.getCDObjectForURL(uri, *context)))
-            return asset->absolutePath();
-    }
-    return std::nullopt;
-}
-
-unsigned DVSampleStartStopEditingViewController::supportedInterfaceOrientations() const
-{
-    if (!isPhone()) return ui::kOrientationAll;
-    return UIApplicationDVAdditional::isPresentingViewController() ? ui::kOrientationPortrait
-                                                                   : ui::kOrientationLandscapeLeft;
-}
-
-int DVSampleStartStopEditingViewController::currentChannelIndex()
-{
-    ProjectInfo& project = ProjectInfo::get();
-    const int group = project.getCurrentGroup();
-    GroupInfo* info = project.getGroup(group);
-    if (!info) return 0;
-    const int channel =
-        info->getChannelGroupMode() != eGroupDataModePads ? GroupInfo::kKeysIndex : info->getCurrentChannel();
-    return group * GroupInfo::kChannelCount + channel;
 }

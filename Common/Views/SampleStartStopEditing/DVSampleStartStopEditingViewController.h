@@ -189,6 +189,15 @@ public:
 
 private:
     static void build(ui::LayoutContext& ctx, DVSampleStartStopEditingViewController& owner);
+    // The layout in three bands over the dialog view: the title bar, the waveform with its cursors, and the
+    // selection bar with Play and Stop.
+    struct BuildGeometry;
+    static void buildTitleBar(ui::LayoutContext& ctx, DVSampleStartStopEditingViewController& owner,
+                              ui::View& dialog, const BuildGeometry& g);
+    static void buildWaveform(ui::LayoutContext& ctx, DVSampleStartStopEditingViewController& owner,
+                              ui::View& dialog, const BuildGeometry& g);
+    static void buildTransport(ui::LayoutContext& ctx, DVSampleStartStopEditingViewController& owner,
+                               ui::View& dialog, const BuildGeometry& g);
     // Touches reach the tablet toolbar's Play through the editor (nothing on a screen without one).
     void letTouchesThroughOverPlay();
     void recomputeSpeed();

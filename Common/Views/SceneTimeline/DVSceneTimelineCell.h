@@ -7,6 +7,7 @@
 #include "Common/Views/SceneTimeline/DVSceneTimelineBrickView.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineLoopButton.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -145,6 +146,8 @@ public:
     ui::LayoutConstant contentViewBottomConstraint{kCellPaddingBottom};
 
 private:
+    // An ease-out animation of that length, the cell's only curve.
+    static ui::AnimationOptions easeOut(double duration);
     static ui::Ref<DVSceneTimelineCell> build(ui::LayoutContext& ctx);
     void setupCell();
     void updateLayout();

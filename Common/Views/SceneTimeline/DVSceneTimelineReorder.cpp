@@ -3,6 +3,7 @@
 // the finger enters, and letting go drops the picture into place. The whole drag is one undo step.
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "platform/ui/Animation.h"
@@ -211,8 +212,10 @@ bool DVSceneTimelineViewController::sceneReorder(int sourceIndex, int destIndex)
 {
     const bool swapped = g_sessionMgr->SwapScene(g_sessionMgr->GetSceneIDForPos(sourceIndex),
                                                  g_sessionMgr->GetSceneIDForPos(destIndex));
-    DVFeatureManager::instance().markFeatureStepComplete(6, 0);
-    DVFeatureManager::instance().markFeatureStepComplete(6, 1);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kReorderScenes,
+                                                         dvfeature::kReorderScenesLifted);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kReorderScenes,
+                                                         dvfeature::kReorderScenesDropped);
     return swapped;
 }
 

@@ -3,6 +3,7 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 #include "platform/foundation/Log.h"
@@ -360,8 +361,8 @@ void DVSceneTimelineViewController::loopButtonPressed(int state)
 {
     session().SetPlayMode(state == 1 ? SeqPlayModeSceneList : SeqPlayModeLoop);
     updateAllSelectionStates();
-    markFeatureStep(7, 0);
-    markFeatureStep(7, 1);
+    markFeatureStep(dvfeature::kLoopSong, dvfeature::kLoopSongPressed);
+    markFeatureStep(dvfeature::kLoopSong, dvfeature::kLoopSongPressedAgain);
 }
 
 void DVSceneTimelineViewController::addButtonPressed()
@@ -381,7 +382,7 @@ void DVSceneTimelineViewController::addButtonPressed()
     commitTableAnimation();
     updateSelection(false);
     DVToolTipManager::postEvent(kHintSceneAdded, hintAnchor(centerPosOfLastScene()));
-    markFeatureStep(4, 0);
+    markFeatureStep(dvfeature::kBuildScenes, dvfeature::kBuildScenesSceneAdded);
 }
 
 bool DVSceneTimelineViewController::duplicateCellSceneID(int sceneID)
@@ -400,8 +401,8 @@ bool DVSceneTimelineViewController::duplicateCellSceneID(int sceneID)
     if (sceneCount() == kMaxScenes)
         tableView->reloadRows({ui::IndexPath{0, kMaxScenes + 1}}, ui::RowAnimation::None);
     DVToolTipManager::postEvent(kHintSceneDuplicate, hintAnchor(centerPosOfScene(sceneID)));
-    markFeatureStep(24, 0);
-    markFeatureStep(4, 0);
+    markFeatureStep(dvfeature::kEditScenes, dvfeature::kEditScenesDuplicated);
+    markFeatureStep(dvfeature::kBuildScenes, dvfeature::kBuildScenesSceneAdded);
     return true;
 }
 
@@ -427,8 +428,8 @@ bool DVSceneTimelineViewController::deleteCellSceneID(int sceneID)
     updateSelection(false);
     DVToolTipManager::postCancelEvent(kHintSceneAdded);
     DVToolTipManager::postCancelEvent(kHintSceneDuplicate);
-    markFeatureStep(5, 0);
-    markFeatureStep(24, 1);
+    markFeatureStep(dvfeature::kRemoveScene, dvfeature::kRemoveSceneDeleted);
+    markFeatureStep(dvfeature::kEditScenes, dvfeature::kEditScenesDeleted);
     return true;
 }
 
@@ -458,7 +459,7 @@ void DVSceneTimelineViewController::cellDoubleTapped(int)
     const int mode = session().GetPlayMode();
     loopButtonPressed(mode == SeqPlayModeLoop || mode == SeqPlayModeQueued ? 1 : 0);
     foundation::NotificationCenter::defaultCenter().post(sessionnote::kTimelineLoopChanged);
-    markFeatureStep(24, 2);
+    markFeatureStep(dvfeature::kEditScenes, dvfeature::kEditScenesDoubleTapped);
 }
 
 // ---- the cells' questions ----

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kTicksPerBeat = 4096.0;
-
 // The phone strips: the tall screens have room for a taller strip with larger type.
 struct PhoneMetrics
 {
@@ -170,7 +168,7 @@ bool DVTimelineViewController::showRecordingInfo()
     currentText_ = kTextRecording;
     showTextLabel();
     const float beats = static_cast<float>(static_cast<std::int64_t>(session.GetCurrMusicTime())) /
-                        static_cast<float>(kTicksPerBeat);
+                        static_cast<float>(engine::kMusicTimePerBeat);
     const int bar = static_cast<int>(std::trunc(beats * 0.25f)) + 1;
     if (titleLabel) titleLabel->setText("Recording: " + std::to_string(bar) + " Bar...");
     return true;
@@ -249,7 +247,7 @@ void DVTimelineViewController::updateMetronomeCursor()
         return;
     }
     const float t = static_cast<float>(static_cast<std::int64_t>(session.GetCurrMusicTime())) /
-                    static_cast<float>(kTicksPerBeat);
+                    static_cast<float>(engine::kMusicTimePerBeat);
     const float beats = 4.0f * static_cast<float>(selectedPatternLength(session));
     if (beats <= 0) return;
     const float phase = (t - beats * std::trunc(t / beats)) / beats;

@@ -32,6 +32,26 @@ struct SaveRecord
     std::string assetURI;
 };
 
+// Puts the rows a failed save changed back as they were: the recordings' names and places, and no new
+// sample folder, asset or asset node.
+bool restoreRows(CoreDataManager& data, data::Store& store, const SaveRecord& record)
+{
+    return store.saveWithBlockAndWait([&](data::Context& c) {
+        for (const MovedRecording& m : record.moved) {
+            auto* sample = dynamic_cast<CDSample*>(data.getCDObjectForURL(m.uri, c));
+            auto* parent = c.existingObjectWithID<CDUserPathNode>(m.parent);
+            if (!sample || !parent || !sample->cduserpathnode()) return c.markFailed();
+            sample->setRel_path(m.relPath);
+            sample->setName(m.name);
+            sample->cduserpathnode()->setName(m.nodeName);
+            sample->cduserpathnode()->setParent(parent);
+        }
+        for (const auto& id : {record.assetNode, record.asset, record.sampleFolder})
+            if (id)
+                if (data::Object* o = c.existingObjectWithID(*id)) c.deleteObject(o);
+    });
+}
+
 } // namespace
 
 bool DVSaveGroupDialog::saveGroup(const std::string& name)
@@ -130,21 +150,8 @@ bool DVSaveGroupDialog::saveGroup(const std::string& name)
     if (!asset) {
         foundation::logMessage("failed writing %s", target.c_str());
         // Rows, files and channels go back as they were.
-        const bool restored = store->saveWithBlockAndWait([&](data::Context& c) {
-            for (const MovedRecording& m : record.moved) {
-                auto* sample = dynamic_cast<CDSample*>(data.getCDObjectForURL(m.uri, c));
-                auto* parent = c.existingObjectWithID<CDUserPathNode>(m.parent);
-                if (!sample || !parent || !sample->cduserpathnode()) return c.markFailed();
-                sample->setRel_path(m.relPath);
-                sample->setName(m.name);
-                sample->cduserpathnode()->setName(m.nodeName);
-                sample->cduserpathnode()->setParent(parent);
-            }
-            for (const auto& id : {record.assetNode, record.asset, record.sampleFolder})
-                if (id)
-                    if (data::Object* o = c.existingObjectWithID(*id)) c.deleteObject(o);
-        });
-        if (!restored) foundation::logMessage("failed restoring the rows of %s", target.c_str());
+        if (!restoreRows(data, *store, record))
+            foundation::logMessage("failed restoring the rows of %s", target.c_str());
         moves.rollback();
         for (const MovedRecording& m : record.moved)
             MidiChannelController(group->getMidiChannel(m.channel))

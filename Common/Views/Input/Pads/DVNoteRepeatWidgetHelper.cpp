@@ -9,7 +9,6 @@ namespace {
 
 // The highlights' full strength, as single precision.
 constexpr double kFull = static_cast<double>(0.8f);
-constexpr int kChannelsPerGroup = 18;
 
 } // namespace
 
@@ -65,7 +64,7 @@ void DVNoteRepeatWidgetHelper::hideWidget(int channel)
 void DVNoteRepeatWidgetHelper::updateNoteRepeat(int channel, double pressure)
 {
     const DVNoteRepeatBand band = bandForPressure(pressure);
-    const int group = channel / kChannelsPerGroup;
+    const int group = channel / engine::kChannelsPerGroup;
     int beat = band.rate;
     if (g_sessionMgr) {
         g_sessionMgr->SetArpRate(group, band.rate, channel);

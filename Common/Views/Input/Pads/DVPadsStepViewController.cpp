@@ -3,6 +3,7 @@
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Input/Pads/DVPadLayoutHelper.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -250,8 +251,10 @@ void DVPadsStepViewController::buttonTouchEvent(int step, bool press)
             foundation::NotificationCenter::defaultCenter().post(kPatternStepModeNotesChanged);
         }
     }
-    DVFeatureManager::instance().markFeatureStepComplete(1, 1);
-    DVFeatureManager::instance().markFeatureStepComplete(3, 1);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kStepSequencing,
+                                                         dvfeature::kStepSequencingStepSet);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kRecordPattern,
+                                                         dvfeature::kRecordPatternPlayedIn);
 }
 
 bool DVPadsStepViewController::touchOnStep(const ui::Touch& touch, int step) const

@@ -3,6 +3,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/Input/Pads/DVNoteRepeatWidgetHelper.h"
 #include "Common/Views/Input/Pads/DVPadsPageShared.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -116,11 +117,11 @@ void DVPadsViewController::touchesBegan(const ui::TouchSet& /*touches*/, const u
                 const float p = pressureOf(*touch);
                 record.lastPressure = p;
                 if (session.GetPressureMode() == DVPressureModeVelocity) {
-                    markStep(14, 0);
+                    markStep(dvfeature::kVelocityByPressure, dvfeature::kPressurePressed);
                     padVelocity_[slot(pad)] = velocityForPressure(p);
                     button.setGlowOpacity(p);
                 } else if (session.GetPressureMode() == DVPressureModeRepeatRate) {
-                    markStep(15, 0);
+                    markStep(dvfeature::kNoteRepeatByPressure, dvfeature::kPressurePressed);
                     DVNoteRepeatWidgetHelper::showWidget(k, {button.frame().midX(), button.frame().minY()});
                     DVNoteRepeatWidgetHelper::updateNoteRepeat(k, p);
                 }
@@ -162,10 +163,12 @@ void DVPadsViewController::touchesMoved(const ui::TouchSet& /*touches*/, const u
                         session.GetSequencer()->changeBeatNoteRepeatVelocity(
                             k, c != nullptr ? c->getNote() : -1, velocityForPressure(p));
                         padButtons_[slot(pad)]->setGlowOpacity(p);
-                        if (p >= 0.3f) markStep(14, 1);
+                        if (p >= 0.3f)
+                            markStep(dvfeature::kVelocityByPressure, dvfeature::kPressurePressedHard);
                     } else if (session.GetPressureMode() == DVPressureModeRepeatRate) {
                         DVNoteRepeatWidgetHelper::updateNoteRepeat(k, p);
-                        if (p >= 0.43f) markStep(15, 1);
+                        if (p >= 0.43f)
+                            markStep(dvfeature::kNoteRepeatByPressure, dvfeature::kPressurePressedHard);
                     }
                 } else if (!modes.eraseMode() && !modes.muteMode() && !modes.stepMode() &&
                            !session.IsRecording() && found->startTime > 0 &&
@@ -300,7 +303,7 @@ void DVPadsViewController::showShortcutView(bool show, int pad)
         ui::animate(fade, [&] { blurOverlay_->setAlpha(show ? 1 : 0); });
     }
     if (show) {
-        markStep(13, 0);
+        markStep(dvfeature::kPadShortcuts, dvfeature::kFirstStep);
         selectPad(pad);
     }
 }

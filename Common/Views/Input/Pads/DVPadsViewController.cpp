@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Artwork/DVDrawing.h"
 #include "Common/Views/Input/Pads/DVNoteRepeatWidgetHelper.h"
@@ -441,8 +442,8 @@ void DVPadsViewController::buttonTouchEvent(int pad, bool press)
         if (!isShortcutVisible()) selectPad(pad);
     }
     if (played) {
-        if (c->getReversed()) markStep(18, 1);
-        if (session.IsRecording()) markStep(3, 1);
+        if (c->getReversed()) markStep(dvfeature::kReverseSamples, dvfeature::kReverseSamplesPlayed);
+        if (session.IsRecording()) markStep(dvfeature::kRecordPattern, dvfeature::kRecordPatternPlayedIn);
     }
     if (press) {
         foundation::RunLoop::main().cancelPerform(selectionFade_);
@@ -505,7 +506,7 @@ void DVPadsViewController::selectPad(int pad)
         if (_padsStepViewController != nullptr)
             _padsStepViewController->setMute(m_bIsMute[m_uCurrentSelected]);
     }
-    markStep(2, 1);
+    markStep(dvfeature::kStepGridAndPads, dvfeature::kStepGridAndPadsPadSelected);
 }
 
 void DVPadsViewController::setCurrentSelectedPadIndex(unsigned index)
@@ -553,7 +554,7 @@ void DVPadsViewController::stepModeOn()
 {
     if (groupIndex() != selectedGroup()) return;
     setStepMode(true);
-    markStep(1, 0);
+    markStep(dvfeature::kStepSequencing, dvfeature::kStepSequencingModeOn);
 }
 
 void DVPadsViewController::stepModeOff()
@@ -635,7 +636,8 @@ void DVPadsViewController::stepModeSwitch()
     if (groupIndex() != selectedGroup() || _padsStepViewController == nullptr) return;
     const bool show = _padsStepViewController->view().isHidden();
     showSequenceView(show);
-    markStep(2, show ? 2 : 0);
+    markStep(dvfeature::kStepGridAndPads,
+             show ? dvfeature::kStepGridAndPadsGridShown : dvfeature::kStepGridAndPadsPadsShown);
 }
 
 void DVPadsViewController::stepModeBarChange()
@@ -673,7 +675,7 @@ void DVPadsViewController::sampleLoaded(const foundation::Notification& n)
     if (groupIndex() != selectedGroup()) return;
     const auto channel = n.object.toInteger();
     if (!channel || *channel < 0) return;
-    const int pad = static_cast<int>(*channel % 18);
+    const int pad = static_cast<int>(*channel % engine::kChannelsPerGroup);
     // The keys and the recorder channels have no pad.
     if (pad >= kPadCount) return;
     const bool loaded = isPadLoaded(pad);

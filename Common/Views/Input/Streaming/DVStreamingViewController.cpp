@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/DVAudioRoute.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-constexpr std::int64_t kUnitsPerBeat = 4096;
-constexpr std::int64_t kUnitsPerBar = 4 * kUnitsPerBeat;
+constexpr std::int64_t kUnitsPerBar = 4 * engine::kMusicTimePerBeat;
 constexpr double kCentreSide = 148;
 constexpr double kGlowSide = 120;
 constexpr double kMicWidth = 64, kMicHeight = 150;
@@ -344,7 +344,9 @@ void DVStreamingViewController::updateInputMonitor()
 void DVStreamingViewController::updateMonitorMuteState(bool recording)
 {
     m_bIsRecording = recording;
-    if (!recording) DVFeatureManager::instance().markFeatureStepComplete(3, 1);
+    if (!recording)
+        DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kRecordPattern,
+                                                             dvfeature::kRecordPatternPlayedIn);
 }
 
 void DVStreamingViewController::updateColors()
@@ -408,9 +410,9 @@ void DVStreamingViewController::runLoop()
         }
         const std::int64_t t = session.GetCurrMusicTime().Get();
         const std::int64_t pos = t - floorTo(t, kUnitsPerBar);
-        const std::int64_t beatStart = floorTo(pos, kUnitsPerBeat);
-        streamProgress_->setProgress(static_cast<double>(pos) / kUnitsPerBeat * 0.25);
-        const int beat = static_cast<int>(beatStart / kUnitsPerBeat) + 1;
+        const std::int64_t beatStart = floorTo(pos, engine::kMusicTimePerBeat);
+        streamProgress_->setProgress(static_cast<double>(pos) / engine::kMusicTimePerBeat * 0.25);
+        const int beat = static_cast<int>(beatStart / engine::kMusicTimePerBeat) + 1;
         if (beat != m_iMetronome) {
             m_iMetronome = beat;
             progressCenterImageView_->setAlpha(1);
