@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/BaseAppDelegate.h"
+#include "Common/Main/ScreenLayouts.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -32,6 +33,7 @@ AppDelegatePhone::~AppDelegatePhone()
 bool AppDelegatePhone::didFinishLaunching(ui::Application&)
 {
     startSystem();
+    registerScreenLayouts();
     m_window.makeKeyAndVisible();
     DVPhoneRootHooks phone;
     phone.loadAppStore = [this](std::function<void()> finished) {

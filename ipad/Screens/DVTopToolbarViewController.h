@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -44,6 +45,7 @@ public:
     static constexpr const char* kVoicesFormat = "%d voices";
     static constexpr const char* kMetronomeOnImage = "TopToolbarMetronome";
     static constexpr const char* kMetronomeOffImage = "TopToolbarMetronomeOff";
+    static constexpr const char* kLayoutName = "DVTopToolbarViewController";
 
     // `shell` is the application around the toolbar (not owned; it outlives the toolbar).
     DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell);
@@ -76,16 +78,23 @@ public:
     ui::Button* tempoButton() const { return m_tempo.get(); }
     ui::View* projectWindow() const { return m_projectWindow.get(); }
     ui::Button* projectNameButton() const { return m_projectNameButton.get(); }
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return *m_shell; }
     const ui::Label& projectName() const { return *m_projectName; }
     const ui::OutlinedLabel& tempoLabel() const { return *m_tempoLabel; }
     const ui::Label& voiceNumLabel() const { return *m_voices; }
     DVTempoViewController* tempoView() const { return m_tempoView.get(); }
 
+    static void registerLayout();
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a session.
+    struct LayoutOnly
+    {};
+    explicit DVTopToolbarViewController(LayoutOnly);
+    struct Metrics;
+    static void build(ui::LayoutContext& ctx, DVTopToolbarViewController& owner);
     void clickPlay();
     void clickRecord();
     void clickMetronome();
@@ -98,8 +107,10 @@ private:
     // make itself reaches the delegate too.
     void followSession();
 
-    SessionMgr& m_session;
-    DVAppShell& m_shell;
+    SessionMgr* m_session;
+    DVAppShell* m_shell;
+    // Where the project box sits on a screen of the reference width.
+    double m_projectBoxX = kProjectBoxX;
     ui::Ref<ui::Button> m_play, m_record, m_metronome, m_tempo, m_projectNameButton;
     ui::Ref<ui::View> m_projectWindow;
     ui::Ref<ui::Label> m_projectName, m_voices;

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
@@ -38,6 +39,7 @@ class DVTopToolbarIPhoneViewController : public ui::ViewController
 {
 public:
     static constexpr double kHeight = 50;
+    static constexpr const char* kLayoutName = "DVTopToolbarIPhoneViewController";
 
     // `shell` is the application around the toolbar (not owned; it outlives the toolbar).
     DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell);
@@ -45,7 +47,7 @@ public:
 
     DVTopToolbarIPhoneDelegate* delegate = nullptr;
 
-    void loadView() override;
+    static void registerLayout();
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
@@ -72,18 +74,23 @@ public:
     ui::Button& mixButton() { return *m_mix; }
     const ui::Label& bpmLabel() const { return *m_bpmLabel; }
     const DVNotificonView& notificon() const { return *m_notificon; }
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return *m_shell; }
     DVBeatPulsingButtonHelper* beatPulsing() const { return m_beatPulsing.get(); }
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a session.
+    struct LayoutOnly
+    {};
+    explicit DVTopToolbarIPhoneViewController(LayoutOnly);
+    static void build(ui::LayoutContext& ctx, DVTopToolbarIPhoneViewController& owner);
     static bool acts(const ui::Button& b);
     void observe(const char* name, std::function<void()> run);
     // Play and Rec show what the session does, whoever started or stopped it; a change the toolbar did not
     // make itself reaches the delegate too.
     void followSession();
 
-    SessionMgr& m_session;
-    DVAppShell& m_shell;
+    SessionMgr* m_session;
+    DVAppShell* m_shell;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
     // Set while one of the toolbar's own transport operations runs: they set the buttons themselves.
     bool m_driving = false;
