@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "usage: drumvale [--root DIR] [--resources DIR] [--app-group DIR] [--device NAME] [--info | URL]\n"
     "       drumvale [--root DIR] --mixdown PROJECT OUT.wav|OUT.m4a [--no-tail]\n"
     "       drumvale [--root DIR] --window [--profile NAME] [--zoom Z] [--pressure]\n"
-    "                [--quick-action record-sample|new-project] [--open LABEL]... [URL]\n"
+    "                [--quick-action record-sample|new-project] [--open LABEL]...\n"
+    "                [--ready-file PATH] [URL]\n"
     "       drumvale --register-url-handler | --version | --help\n"
     "  (no option)     plays the working copy, or the demo project, once through; Ctrl-C stops, and\n"
     "                  the working copy is saved on the way out\n"
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "                  window; a phone's unless --profile names one)\n"
     "  --open LABEL    taps the control with this accessibility label once the window runs, e.g.\n"
     "                  --open Mixer --open FX2; repeated, in turn (a screen or tool panel to look at)\n"
+    "  --ready-file PATH  writes PATH once the window shows the last --open screen at rest (for a\n"
+    "                  script that takes a picture of it)\n"
     "  --info          says where the data lives (the demo project and the working copy among it)\n"
     "                  and which device is stood in for, then exits\n"
     "  --device NAME   the tablet or phone model whose layout and limits to take, not a sound card\n"
@@ -97,6 +100,9 @@ bool applyProgramArguments(int argc, char** argv, ProgramArguments& out)
             out.window = true;
         } else if (std::strcmp(arg, "--open") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
             out.windowOptions.open.emplace_back(argv[++i]);
+            out.window = true;
+        } else if (std::strcmp(arg, "--ready-file") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+            out.windowOptions.readyFile = argv[++i];
             out.window = true;
         } else if (std::strcmp(arg, "--info") == 0) {
             out.info = true;

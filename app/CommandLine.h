@@ -25,6 +25,9 @@ struct WindowOptions
     // Accessibility labels of controls tapped in turn once the window runs (--open), so a person can look
     // at a screen or tool panel of the real root: "Mixer", "FX2".
     std::vector<std::string> open;
+    // Written once the window shows what was asked for (--ready-file): the last --open tap has been made,
+    // a frame presented after it and the picture has come to rest. For a script that takes the picture.
+    std::string readyFile;
 };
 
 struct ProgramArguments

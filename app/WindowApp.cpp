@@ -14,6 +14,8 @@
 #include "platform/ui/SdlHost.h"
 
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,46 @@ void tapInTurn(ui::Window& window, const std::vector<std::string>& labels)
                 }
                 control->sendActions(ui::kTouchUpInside);
             });
+}
+
+// The picture a script takes (--ready-file) is ready when no frame has been presented for kRestSeconds
+// after the last tap, or kLongestWaitSeconds after it for a screen that never rests (a meter, a splash
+// bar); in either case a frame must have been presented, else the window is still black.
+constexpr double kReadyPollSeconds = 0.1;
+constexpr double kRestSeconds = 0.5;
+constexpr double kLongestWaitSeconds = 15.0;
+
+// Writes `path` once the window shows, at rest, the screen the taps opened.
+void signalReadyAtRest(const ui::SdlHost& host, const std::string& path, std::size_t taps)
+{
+    if (path.empty()) return;
+    auto& loop = foundation::RunLoop::main();
+    struct State
+    {
+        double lastTap;
+        int frames = -1;
+        double changed = 0;
+        foundation::TimerId timer = foundation::kInvalidTimerId;
+    };
+    auto state = std::make_shared<State>();
+    state->lastTap = loop.now() + kOpenStepSeconds * static_cast<double>(taps);
+    state->timer = loop.scheduleTimer(
+        kReadyPollSeconds, true,
+        [&host, path, state] {
+            auto& runLoop = foundation::RunLoop::main();
+            const double now = runLoop.now();
+            if (now < state->lastTap + kReadyPollSeconds) return;
+            if (host.presentedFrames() != state->frames) {
+                state->frames = host.presentedFrames();
+                state->changed = now;
+            }
+            const bool rests = now - state->changed >= kRestSeconds;
+            if (state->frames <= 0 || (!rests && now - state->lastTap < kLongestWaitSeconds)) return;
+            if (!(std::ofstream(path) << "ready\n"))
+                foundation::logMessage("--ready-file: cannot write %s", path.c_str());
+            runLoop.invalidateTimer(state->timer);
+        },
+        foundation::TimerMode::Common);
 }
 
 constexpr const char* kBundleIdentifier = "org.drumvale.Drumvale";
@@ -118,6 +160,7 @@ int runWindow(const WindowOptions& options)
             });
     }
     tapInTurn(host.window(), options.open);
+    signalReadyAtRest(host, options.readyFile, options.open.size());
     host.run();
     if (DebugView::shownOverlay() != nullptr) DebugView::toggleOverlay(host.window());
     app.terminate(kQuitWaitSeconds);

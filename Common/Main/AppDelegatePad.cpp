@@ -1,5 +1,6 @@
 #include "Common/Main/AppDelegatePad.h"
 
+#include "Common/Main/ScreenLayouts.h"
 #include "platform/ui/Window.h"
 
 AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<ui::ViewController> content)
@@ -18,6 +19,7 @@ AppDelegatePad::~AppDelegatePad()
 bool AppDelegatePad::didFinishLaunching(ui::Application&)
 {
     startSystem();
+    registerScreenLayouts();
     m_window.makeKeyAndVisible();
     rootViewController_ = ui::make<DVRootViewController>(session(), shell(), m_content);
     installRoot(m_window, rootViewController_);

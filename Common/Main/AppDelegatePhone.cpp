@@ -3,6 +3,7 @@
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Main/BaseAppDelegate.h"
+#include "Common/Main/ScreenLayouts.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
@@ -28,6 +29,7 @@ AppDelegatePhone::~AppDelegatePhone()
 bool AppDelegatePhone::didFinishLaunching(ui::Application&)
 {
     startSystem();
+    registerScreenLayouts();
     m_window.makeKeyAndVisible();
     DVPhoneRootHooks phone;
     phone.loadAppStore = [this](std::function<void()> finished) {

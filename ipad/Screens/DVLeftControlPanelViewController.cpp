@@ -6,6 +6,7 @@
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Services/SoundPacks/StoreKitInterface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,22 +20,20 @@ constexpr std::array kImages{"MenuLeftMain",       "MenuLeftSoundBrowser", "Menu
                              "MenuLeftSampleEdit", "MenuLeftPatternEdit",  "MenuLeftMixer"};
 constexpr const char* kMainMenuShadowImage = "MenuLeftMainShadow";
 
-ui::Ref<ui::Button> makePanelButton(ui::Rect frame, const char* label, const char* image)
-{
-    auto button = ui::make<ui::Button>(frame);
-    button->accessibilityLabel = label;
-    if (image) UIButtonDVAdditional::setImagesForAllStates(*button, image);
-    return button;
-}
-
 } // namespace
 
 DVLeftControlPanelViewController::DVLeftControlPanelViewController(SessionMgr& session,
                                                                    std::function<DVScreen()> currentScreen,
                                                                    std::function<bool()> isSomeDialogVisible,
                                                                    std::function<int()> newThingsCount)
-    : m_session(session), m_currentScreen(std::move(currentScreen)),
+    : ui::ViewController(kLayoutName), m_session(&session), m_currentScreen(std::move(currentScreen)),
       m_isSomeDialogVisible(std::move(isSomeDialogVisible)), m_newThingsCount(std::move(newThingsCount))
+{
+    registerLayout();
+}
+
+DVLeftControlPanelViewController::DVLeftControlPanelViewController(LayoutOnly)
+    : ui::ViewController(kLayoutName), m_session(nullptr)
 {}
 
 DVLeftControlPanelViewController::~DVLeftControlPanelViewController()
@@ -42,46 +41,83 @@ DVLeftControlPanelViewController::~DVLeftControlPanelViewController()
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void DVLeftControlPanelViewController::viewDidLoad()
+void DVLeftControlPanelViewController::registerLayout()
 {
-    ui::View& root = view();
-    // Built at the reference size; the owner's frame and the autoresizing take it from there.
-    root.setFrame({0, 0, kWidth, kReferenceHeight});
+    static const bool registered = [] {
+        ui::layouts().add<DVLeftControlPanelViewController>(
+            kLayoutName, &DVLeftControlPanelViewController::build,
+            {"mainMenuButton", "soundBrowserButton", "velocityButton", "sampleEditButton",
+             "patternEditButton", "mixerButton", "backButton", "navigationButtonsView",
+             "interAppAudioControls", "mainMenuNotificon"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVLeftControlPanelViewController>(
+                    new DVLeftControlPanelViewController(LayoutOnly{}));
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVLeftControlPanelViewController::build(ui::LayoutContext& ctx, DVLeftControlPanelViewController& owner)
+{
+    ui::View& root = ctx.root();
+    // Built at the reference size (a phone's screen, where only the layout check builds it, at its own
+    // height); the owner's frame and the autoresizing take it from there.
+    root.setFrame({0, 0, kWidth, std::min(kReferenceHeight, ctx.profile().bounds().height())});
     root.setBackgroundColor(ui::Color::from255(26, 27, 30));
     const double w = root.bounds().width();
-    m_buttons[kMainMenu] =
-        makePanelButton({0, 0, w, kPanelButtonHeight}, kLabels[kMainMenu], kImages[kMainMenu]);
-    root.addSubview(m_buttons[kMainMenu]);
-    m_notificon = ui::make<DVNotificonView>(ui::Rect{w - 22, 8, 14, 14});
-    root.addSubview(m_notificon);
+    constexpr std::array kOutlets{"mainMenuButton",   "soundBrowserButton", "velocityButton",
+                                  "sampleEditButton", "patternEditButton",  "mixerButton"};
+    const auto panelButton = [&](int i, ui::Rect frame) -> ui::Button& {
+        const auto index = static_cast<std::size_t>(i);
+        ui::Button& b = ctx.outlet(kOutlets[index], owner.m_buttons[index], ui::make<ui::Button>(frame));
+        b.accessibilityLabel = kLabels[index];
+        UIButtonDVAdditional::setImagesForAllStates(b, kImages[index]);
+        return b;
+    };
+    // The panel's own actions, held weakly.
+    const auto wire = [&owner](ui::Button& b, std::function<void(DVLeftControlPanelViewController&)> run) {
+        b.addTarget(
+            [weak = owner.weak_from_this(), self = &owner, run = std::move(run)](ui::Control&,
+                                                                                 const ui::Event*) {
+                if (weak.lock()) run(*self);
+            },
+            ui::kTouchUpInside);
+    };
+    wire(panelButton(kMainMenu, {0, 0, w, kPanelButtonHeight}),
+         [](DVLeftControlPanelViewController& c) { c.clickMainMenu(); });
+    root.addSubview(owner.m_buttons[kMainMenu]);
+    ctx.outlet("mainMenuNotificon", owner.m_notificon,
+               ui::make<DVNotificonView>(ui::Rect{w - 22, 8, 14, 14}));
+    root.addSubview(owner.m_notificon);
 
-    m_navigation = ui::make<ui::View>(ui::Rect{0, 0, w, 4 * kPanelButtonHeight});
-    root.addSubview(m_navigation);
+    ctx.outlet("navigationButtonsView", owner.m_navigation,
+               ui::make<ui::View>(ui::Rect{0, 0, w, 4 * kPanelButtonHeight}));
+    root.addSubview(owner.m_navigation);
     for (int i = DVLeftToolViewSoundBrowser; i <= DVLeftToolViewPatternEdit; ++i) {
-        m_buttons[static_cast<std::size_t>(i)] =
-            makePanelButton({0, (i - 1) * kPanelButtonHeight, w, kPanelButtonHeight},
-                            kLabels[static_cast<std::size_t>(i)], kImages[static_cast<std::size_t>(i)]);
-        m_navigation->addSubview(m_buttons[static_cast<std::size_t>(i)]);
-        m_buttons[static_cast<std::size_t>(i)]->addTarget(
-            [this, i](ui::Control&, const ui::Event*) { clickTool(i); }, ui::kTouchUpInside);
+        wire(panelButton(i, {0, (i - 1) * kPanelButtonHeight, w, kPanelButtonHeight}),
+             [i](DVLeftControlPanelViewController& c) { c.clickTool(i); });
+        owner.m_navigation->addSubview(owner.m_buttons[static_cast<std::size_t>(i)]);
     }
     // Its images name the input page it returns to (showBackButton).
-    m_back = makePanelButton({0, kPanelButtonHeight, w, kPanelButtonHeight}, "Back", nullptr);
-    root.addSubview(m_back);
-    m_buttons[kMixer] =
-        makePanelButton({0, root.bounds().height() - kPanelButtonHeight, w, kPanelButtonHeight},
-                        kLabels[kMixer], kImages[kMixer]);
-    m_buttons[kMixer]->setAutoresizingMask(ui::kFlexibleTopMargin);
-    root.addSubview(m_buttons[kMixer]);
-    m_hostControls = ui::make<ui::View>(ui::Rect{0, 0, w, 2 * kPanelButtonHeight});
-    root.addSubview(m_hostControls);
+    ui::Button& back =
+        ctx.outlet("backButton", owner.m_back,
+                   ui::make<ui::Button>(ui::Rect{0, kPanelButtonHeight, w, kPanelButtonHeight}));
+    back.accessibilityLabel = "Back";
+    wire(back, [](DVLeftControlPanelViewController& c) { c.clickBack(); });
+    root.addSubview(owner.m_back);
+    ui::Button& mixer =
+        panelButton(kMixer, {0, root.bounds().height() - kPanelButtonHeight, w, kPanelButtonHeight});
+    mixer.setAutoresizingMask(ui::kFlexibleTopMargin);
+    wire(mixer, [](DVLeftControlPanelViewController& c) { c.clickMixer(); });
+    root.addSubview(owner.m_buttons[kMixer]);
+    ctx.outlet("interAppAudioControls", owner.m_hostControls,
+               ui::make<ui::View>(ui::Rect{0, 0, w, 2 * kPanelButtonHeight}));
+    root.addSubview(owner.m_hostControls);
+}
 
-    m_buttons[kMainMenu]->addTarget([this](ui::Control&, const ui::Event*) { clickMainMenu(); },
-                                    ui::kTouchUpInside);
-    m_buttons[kMixer]->addTarget([this](ui::Control&, const ui::Event*) { clickMixer(); },
-                                 ui::kTouchUpInside);
-    m_back->addTarget([this](ui::Control&, const ui::Event*) { clickBack(); }, ui::kTouchUpInside);
-
+void DVLeftControlPanelViewController::viewDidLoad()
+{
     m_hostControls->setHidden(true);
     m_back->setHidden(true);
     m_currentView = DVLeftToolViewPatternEdit;
@@ -115,7 +151,7 @@ void DVLeftControlPanelViewController::viewDidLayoutSubviews()
 
 int DVLeftControlPanelViewController::currentMode() const
 {
-    return m_session.GetGroupMode(m_session.GetSelectedGroup());
+    return m_session->GetGroupMode(m_session->GetSelectedGroup());
 }
 
 void DVLeftControlPanelViewController::deselectAll()

@@ -7,6 +7,7 @@
 #include "Common/Views/Controls/DVNotificonView.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <array>
@@ -42,6 +43,7 @@ public:
     static constexpr double kReferenceHeight = 704;
     static constexpr int kMainMenu = 0;
     static constexpr int kMixer = 5;
+    static constexpr const char* kLayoutName = "DVLeftControlPanelViewController";
 
     // `currentScreen` reads the shown screen; `isSomeDialogVisible` whether a modal dialog is up;
     // `newThingsCount` the badge's count (new sound packs plus undiscovered features).
@@ -76,17 +78,23 @@ public:
     void clickMixer();
     void clickBack();
 
+    static void registerLayout();
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a session.
+    struct LayoutOnly
+    {};
+    explicit DVLeftControlPanelViewController(LayoutOnly);
+    static void build(ui::LayoutContext& ctx, DVLeftControlPanelViewController& owner);
     void deselectAll();
     void showPerformanceButtons(bool show);
     int currentMode() const;
     // The main menu button's images: its own, or those in the mixer's shadow while the mixer is chosen.
     void setMainMenuShadow(bool shadow);
 
-    SessionMgr& m_session;
+    SessionMgr* m_session;
     std::function<DVScreen()> m_currentScreen;
     std::function<bool()> m_isSomeDialogVisible;
     std::function<int()> m_newThingsCount;

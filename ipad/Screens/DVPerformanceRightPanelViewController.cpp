@@ -33,8 +33,10 @@ using dvgrouppages::playableMode;
 
 DVPerformanceRightPanelViewController::DVPerformanceRightPanelViewController(
     DVPerformanceRightPanelHooks hooks)
-    : m_hooks(std::move(hooks))
-{}
+    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks))
+{
+    registerLayout();
+}
 
 DVPerformanceRightPanelViewController::~DVPerformanceRightPanelViewController()
 {
@@ -49,27 +51,60 @@ DVPerformanceRightPanelViewController::~DVPerformanceRightPanelViewController()
     finalizeEditing();
 }
 
-void DVPerformanceRightPanelViewController::viewDidLoad()
+void DVPerformanceRightPanelViewController::registerLayout()
 {
-    ui::View& root = view();
+    static const bool registered = [] {
+        ui::layouts().add<DVPerformanceRightPanelViewController>(
+            kLayoutName, &DVPerformanceRightPanelViewController::build,
+            {"undoRedoView", "undoImageViewHelper", "topDividerImageView", "bottomDividerImageView"},
+            [](const std::string&) {
+                return ui::make<DVPerformanceRightPanelViewController>(DVPerformanceRightPanelHooks{});
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVPerformanceRightPanelViewController::build(ui::LayoutContext& ctx,
+                                                  DVPerformanceRightPanelViewController& owner)
+{
+    ui::View& root = ctx.root();
     root.setBackgroundColor(ui::Color::from255(44, 45, 49));
     const double w = root.bounds().width();
     const double h = root.bounds().height();
 
     // The 62-point band above the pager holds the undo strip between two dividers.
-    m_undoRedo = ui::make<DVUndoRedoView>(ui::Rect{0, 0, w, kUndoStripHeight});
-    m_undoRedo->setAutoresizingMask(ui::kFlexibleWidth);
-    root.addSubview(m_undoRedo);
-    m_undoImageViewHelper = ui::make<ui::ImageView>(ui::Image::named("UndoStatusIco"));
-    m_undoImageViewHelper->setFrame({w - 90, 0, 90, kUndoStripHeight});
-    m_undoImageViewHelper->setAutoresizingMask(ui::kFlexibleLeftMargin);
-    m_undoImageViewHelper->setAlpha(0);
-    root.addSubview(m_undoImageViewHelper);
-    m_topDividerImageView =
-        ui::make<ui::ImageView>(ui::Rect{0, kPagerTop - kDividerHeight, w, kDividerHeight});
-    m_topDividerImageView->setBackgroundColor(ui::Color::from255(20, 21, 24));
-    m_topDividerImageView->setAutoresizingMask(ui::kFlexibleWidth);
-    root.addSubview(m_topDividerImageView);
+    ctx.outlet("undoRedoView", owner.m_undoRedo,
+               ui::make<DVUndoRedoView>(ui::Rect{0, 0, w, kUndoStripHeight}))
+        .setAutoresizingMask(ui::kFlexibleWidth);
+    root.addSubview(owner.m_undoRedo);
+    ui::ImageView& helper = ctx.outlet("undoImageViewHelper", owner.m_undoImageViewHelper,
+                                       ui::make<ui::ImageView>(ui::Image::named("UndoStatusIco")));
+    helper.setFrame({w - 90, 0, 90, kUndoStripHeight});
+    helper.setAutoresizingMask(ui::kFlexibleLeftMargin);
+    helper.setAlpha(0);
+    root.addSubview(owner.m_undoImageViewHelper);
+    const ui::Color divider = ui::Color::from255(20, 21, 24);
+    ui::ImageView& top =
+        ctx.outlet("topDividerImageView", owner.m_topDividerImageView,
+                   ui::make<ui::ImageView>(ui::Rect{0, kPagerTop - kDividerHeight, w, kDividerHeight}));
+    top.setBackgroundColor(divider);
+    top.setAutoresizingMask(ui::kFlexibleWidth);
+    root.addSubview(owner.m_topDividerImageView);
+    // Above the group buttons, which the panel adds when it loads.
+    ui::ImageView& bottom =
+        ctx.outlet("bottomDividerImageView", owner.m_bottomDividerImageView,
+                   ui::make<ui::ImageView>(ui::Rect{0, h - kDividerHeight, w, kDividerHeight}));
+    bottom.setBackgroundColor(divider);
+    bottom.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin);
+    root.addSubview(owner.m_bottomDividerImageView);
+}
+
+void DVPerformanceRightPanelViewController::viewDidLoad()
+{
+    ui::View& root = view();
+    const double w = root.bounds().width();
+    const double h = root.bounds().height();
 
     m_navigation = ui::make<DVInputNavigationViewController>();
     m_navigation->view().setFrame({0, kPagerTop, w, h});
@@ -83,11 +118,8 @@ void DVPerformanceRightPanelViewController::viewDidLoad()
     m_groupButtons->view().setFrame({0, h - gh, w, gh});
     addChild(m_groupButtons);
     root.addSubview(m_groupButtons->viewRef());
-    m_bottomDividerImageView =
-        ui::make<ui::ImageView>(ui::Rect{0, h - gh - kDividerHeight, w, kDividerHeight});
-    m_bottomDividerImageView->setBackgroundColor(ui::Color::from255(20, 21, 24));
-    m_bottomDividerImageView->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin);
-    root.addSubview(m_bottomDividerImageView);
+    m_bottomDividerImageView->setFrame({0, h - gh - kDividerHeight, w, kDividerHeight});
+    root.bringSubviewToFront(*m_bottomDividerImageView);
 
     m_undoRedo->setDelegate(this);
     foundation::NotificationCenter::defaultCenter().addObserver(
@@ -97,6 +129,8 @@ void DVPerformanceRightPanelViewController::viewDidLoad()
 
 void DVPerformanceRightPanelViewController::viewDidLayoutSubviews()
 {
+    // The layout check builds the panel without loading it: no pager and no group buttons to place.
+    if (!m_groupButtons) return;
     const ui::Rect frame = view().frame();
     if (frame.size == m_currentFrame.size) return;
     m_currentFrame = frame;

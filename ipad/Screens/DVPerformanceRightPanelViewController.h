@@ -62,9 +62,12 @@ public:
     static constexpr const char* kNoMicrophoneMessage =
         "No Microphone Available in your device. Connect a Headset to your device to use this Mode.";
 
+    static constexpr const char* kLayoutName = "DVPerformanceRightPanelViewController";
+
     explicit DVPerformanceRightPanelViewController(DVPerformanceRightPanelHooks hooks);
     ~DVPerformanceRightPanelViewController() override;
 
+    static void registerLayout();
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
@@ -131,6 +134,7 @@ public:
     ui::ImageView* leftBkgImageView() const { return m_leftBkgImageView.get(); }
 
 private:
+    static void build(ui::LayoutContext& ctx, DVPerformanceRightPanelViewController& owner);
     void selectMode(int target);
     ui::View& popupHost();
     ui::Rect groupButtonRectInRoot(int group);

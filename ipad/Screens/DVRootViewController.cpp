@@ -45,9 +45,66 @@ ui::AnimationOptions slide(bool animated)
 
 DVRootViewController::DVRootViewController(SessionMgr& session, DVAppShell& shell,
                                            ui::Ref<ui::ViewController> content)
-    : DVRootBase(session, shell, std::move(content))
+    : DVRootBase(kLayoutName, session, shell, std::move(content))
 {
+    registerLayout();
     registerTabletScreenLayouts();
+}
+
+DVRootViewController::DVRootViewController(LayoutOnly) : DVRootBase(kLayoutName) {}
+
+void DVRootViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVRootViewController>(
+            kLayoutName, &DVRootViewController::build,
+            {"rootScrollView", "databaseInitView", "dbInitSplash", "dbInitProgressView"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVRootViewController>(new DVRootViewController(LayoutOnly{}));
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVRootViewController::build(ui::LayoutContext& ctx, DVRootViewController& owner)
+{
+    ui::View& root = ctx.root();
+    const ui::Rect b = root.bounds();
+    // The screens: the performance screen above the mixer in a scroll view the root alone moves, below the
+    // toolbar and right of the left control panel.
+    const double t = DVTopToolbarViewController::kHeight;
+    const double l = DVLeftControlPanelViewController::kWidth;
+    ui::ScrollView& scroll =
+        ctx.outlet("rootScrollView", owner.m_scroll,
+                   ui::make<ui::ScrollView>(ui::Rect{l, t, b.width() - l, b.height() - t}));
+    scroll.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    scroll.setScrollEnabled(false);
+    scroll.showsIndicators = false;
+    root.addSubview(owner.m_scroll);
+
+    // The splash: a square image area over everything and a progress bar.
+    ui::View& splash = ctx.outlet("databaseInitView", owner.m_splash, ui::make<ui::View>(b));
+    splash.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    splash.setBackgroundColor(kSplashColor);
+    ctx.outlet("dbInitSplash", owner.m_splashImage, ui::make<ui::View>(b));
+    splash.addSubview(owner.m_splashImage);
+    auto title = ui::make<ui::Label>(ui::Rect{0, b.height() / 2 - 60, b.width(), 60});
+    title->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
+    title->setText("Drumvale");
+    title->setFont(ui::Font::bold(44));
+    title->setTextColor(ui::Color::white());
+    title->setTextAlignment(ui::TextAlignment::Center);
+    splash.addSubview(title);
+    ui::ProgressView& progress =
+        ctx.outlet("dbInitProgressView", owner.m_progress,
+                   ui::make<ui::ProgressView>(
+                       ui::Rect{(b.width() - kProgressWidth) / 2, b.height() / 2 + 30, kProgressWidth, 4}));
+    progress.setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin | ui::kFlexibleTopMargin |
+                                 ui::kFlexibleBottomMargin);
+    splash.addSubview(owner.m_progress);
+    splash.setHidden(true);
+    root.addSubview(owner.m_splash);
 }
 
 DVRootViewController::~DVRootViewController()
@@ -86,14 +143,7 @@ void DVRootViewController::viewDidLoad()
     m_leftPanel->view().setFrame({0, t, DVLeftControlPanelViewController::kWidth, b.height() - t});
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleHeight);
     addChild(m_leftPanel);
-    const double l = m_leftPanel->view().frame().width();
 
-    // The screens: the performance screen above the mixer in a scroll view the root alone moves.
-    m_scroll = ui::make<ui::ScrollView>(ui::Rect{l, t, b.width() - l, b.height() - t});
-    m_scroll->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    m_scroll->setScrollEnabled(false);
-    m_scroll->showsIndicators = false;
-    root.addSubview(m_scroll);
     m_performance = ui::make<DVPerformanceViewController>();
     m_performance->setAppShell(&shell());
     DVPerformanceRightPanelHooks rightHooks;
@@ -122,30 +172,10 @@ void DVRootViewController::viewDidLoad()
     root.addSubview(m_leftPanel->viewRef());
     root.addSubview(m_toolbar->viewRef());
 
-    // The splash: a square image area over everything and a progress bar.
-    m_splash = ui::make<ui::View>(b);
-    m_splash->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    m_splash->setBackgroundColor(kSplashColor);
-    m_splashImage = ui::make<ui::View>(b);
-    m_splash->addSubview(m_splashImage);
-    auto title = ui::make<ui::Label>(ui::Rect{0, b.height() / 2 - 60, b.width(), 60});
-    title->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
-    title->setText("Drumvale");
-    title->setFont(ui::Font::bold(44));
-    title->setTextColor(ui::Color::white());
-    title->setTextAlignment(ui::TextAlignment::Center);
-    m_splash->addSubview(title);
-    m_progress = ui::make<ui::ProgressView>(
-        ui::Rect{(b.width() - kProgressWidth) / 2, b.height() / 2 + 30, kProgressWidth, 4});
-    m_progress->setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
-                                    ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
-    m_splash->addSubview(m_progress);
-    m_splash->setHidden(true);
-
     // The shared part: the program's content over the screens until they are real, the microphone
     // question, and the working copy once the database is ready.
     DVRootBase::viewDidLoad();
-    root.addSubview(m_splash);
+    root.bringSubviewToFront(*m_splash);
 
     auto& center = foundation::NotificationCenter::defaultCenter();
     // Starting to record always brings the performance screen.
@@ -190,6 +220,8 @@ void DVRootViewController::viewDidLayoutSubviews()
 
 void DVRootViewController::layoutScreens()
 {
+    // The layout check builds the root without loading it: no screens yet.
+    if (!m_performance) return;
     const ui::Rect p = m_performance->view().frame();
     const ui::Rect m = m_mixer->view().bounds();
     m_mixer->view().setFrame({m.x(), p.height(), m.width(), m.height()});

@@ -13,6 +13,7 @@
 #include "ipad/Screens/DVScreens.h"
 #include "ipad/Screens/DVTopToolbarViewController.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
 
@@ -41,8 +42,12 @@ public:
     static constexpr double kSplashMinimumSeconds = 3.5;
     static constexpr double kSplashTick = 0.05;
 
+    static constexpr const char* kLayoutName = "DVRootViewController";
+
     DVRootViewController(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content);
     ~DVRootViewController() override;
+
+    static void registerLayout();
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -121,6 +126,10 @@ public:
     void backDidPress() override;
 
 private:
+    struct LayoutOnly
+    {};
+    explicit DVRootViewController(LayoutOnly);
+    static void build(ui::LayoutContext& ctx, DVRootViewController& owner);
     DVMenuViewController& menuViewMaking();
     void moveToMixerScreen(bool animated);
     void moveFromMixerToPerformanceScreen(bool animated);

@@ -13,6 +13,7 @@
 #include "Common/Views/Timeline/DVBeatPulsingButtonHelper.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,14 +25,6 @@ constexpr double kTempoWidth = 96;
 const ui::Color kToolbarColor = ui::Color::from255(32, 33, 36);
 const ui::Color kBoxColor = ui::Color::from255(18, 19, 21);
 
-ui::Ref<ui::Button> makeButton(ui::View& parent, ui::Rect frame, const char* label)
-{
-    auto button = ui::make<ui::Button>(frame);
-    button->accessibilityLabel = label;
-    parent.addSubview(button);
-    return button;
-}
-
 // A tap on a covered button is ignored; without a root view (no application around) nothing covers it.
 bool isActive(const ui::View& button)
 {
@@ -41,7 +34,14 @@ bool isActive(const ui::View& button)
 } // namespace
 
 DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell)
-    : m_session(session), m_shell(shell), m_transport(session, shell, *this)
+    : ui::ViewController(kLayoutName), m_session(&session), m_shell(&shell)
+{
+    m_transport.emplace(session, shell, *this);
+    registerLayout();
+}
+
+DVTopToolbarViewController::DVTopToolbarViewController(LayoutOnly)
+    : ui::ViewController(kLayoutName), m_session(nullptr), m_shell(nullptr)
 {}
 
 DVTopToolbarViewController::~DVTopToolbarViewController()
@@ -50,77 +50,116 @@ DVTopToolbarViewController::~DVTopToolbarViewController()
     if (m_tempoView) m_tempoView->view().removeFromSuperview();
 }
 
+// The tablet's numbers; a phone's screen (only the layout check builds the strip there) gets a compact
+// strip that keeps every control on the screen.
+struct DVTopToolbarViewController::Metrics
+{
+    double width;
+    double button;
+    double gap;
+    double boxX;
+    double boxWidth;
+    double tempoWidth;
+    bool voices;
+};
+
+void DVTopToolbarViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVTopToolbarViewController>(
+            kLayoutName, &DVTopToolbarViewController::build,
+            {"projectName", "projectWindow", "metronomeButton", "tempoButton", "playButton", "recordButton",
+             "tempoLabel", "voiceNumLabel"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVTopToolbarViewController>(new DVTopToolbarViewController(LayoutOnly{}));
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVTopToolbarViewController::build(ui::LayoutContext& ctx, DVTopToolbarViewController& owner)
+{
+    constexpr Metrics kTablet{kReferenceWidth,  kButtonSize, 8,   kProjectBoxX,
+                              kProjectBoxWidth, kTempoWidth, true};
+    constexpr Metrics kCompact{320, 40, 4, 100, 216, 64, false};
+    const Metrics m = ui::variantMetrics<Metrics>(
+        ctx.profile(),
+        {{"", kTablet}, {"Pro", kTablet}, {"5", kCompact}, {"6", kCompact}, {"6Plus", kCompact}});
+    ui::View& root = ctx.root();
+    // Built at the reference size; the owner's frame and the autoresizing take it from there.
+    root.setFrame({0, 0, m.width, kHeight});
+    root.setBackgroundColor(kToolbarColor);
+    owner.m_projectBoxX = m.boxX;
+    const double h = root.bounds().height();
+    const double y = (h - m.button) / 2;
+    // The toolbar's own actions, held weakly; a tap on a covered button is ignored.
+    const auto wire = [&owner](ui::Button& b, void (DVTopToolbarViewController::*click)()) {
+        b.addTarget(
+            [weak = owner.weak_from_this(), self = &owner, click](ui::Control& c, const ui::Event*) {
+                if (weak.lock() && isActive(c)) (self->*click)();
+            },
+            ui::kTouchUpInside);
+    };
+    const auto button = [&](const char* outlet, ui::Ref<ui::Button>& slot, ui::View& parent, ui::Rect frame,
+                            const char* label) -> ui::Button& {
+        ui::Button& b = ctx.outlet(outlet, slot, ui::make<ui::Button>(frame));
+        b.accessibilityLabel = label;
+        parent.addSubview(slot);
+        return b;
+    };
+    ui::Button& play = button("playButton", owner.m_play, root, {m.gap * 2, y, m.button, m.button}, "Play");
+    ui::Button& record =
+        button("recordButton", owner.m_record, root, {m.gap * 3 + m.button, y, m.button, m.button}, "Rec");
+    // The pulsing helper captures these images when it gets the buttons.
+    UIButtonDVAdditional::setResizeableImagesForAllStates(play, "play_button_icon", "play_button_bg");
+    UIButtonDVAdditional::setResizeableImagesForAllStates(record, "record_button_icon", "record_button_bg");
+    wire(play, &DVTopToolbarViewController::clickPlay);
+    wire(record, &DVTopToolbarViewController::clickRecord);
+
+    ui::View& window = ctx.outlet("projectWindow", owner.m_projectWindow,
+                                  ui::make<ui::View>(ui::Rect{m.boxX, 8, m.boxWidth, h - 16}));
+    window.setBackgroundColor(kBoxColor);
+    root.addSubview(owner.m_projectWindow);
+    const ui::Rect box = window.bounds();
+    ui::Button& metronome =
+        button("metronomeButton", owner.m_metronome, window, {4, 0, m.button, box.height()}, "Metronome");
+    // A disabled click shows off, whatever the switch.
+    metronome.setImage(ui::Image::named(kMetronomeOffImage), ui::kStateDisabled);
+    wire(metronome, &DVTopToolbarViewController::clickMetronome);
+    ui::Label& name =
+        ctx.outlet("projectName", owner.m_projectName,
+                   ui::make<ui::Label>(
+                       ui::Rect{m.button + 12, 0, box.width() - m.button - m.tempoWidth - 16, box.height()}));
+    name.setTextColor(ui::Color::white());
+    name.setText(kUntitled);
+    window.addSubview(owner.m_projectName);
+    // The name opens the save dialog; the button lies over the label, under the metronome and the tempo.
+    owner.m_projectNameButton = ui::make<ui::Button>(name.frame());
+    owner.m_projectNameButton->accessibilityLabel = "Project Name";
+    wire(*owner.m_projectNameButton, &DVTopToolbarViewController::clickProjectName);
+    window.addSubview(owner.m_projectNameButton);
+    ui::Button& tempo = button("tempoButton", owner.m_tempo, window,
+                               {box.width() - m.tempoWidth, 0, m.tempoWidth, box.height()}, "Tempo");
+    wire(tempo, &DVTopToolbarViewController::clickTempo);
+    ui::OutlinedLabel& tempoLabel =
+        ctx.outlet("tempoLabel", owner.m_tempoLabel, ui::make<ui::OutlinedLabel>(tempo.bounds()));
+    tempoLabel.setTextAlignment(ui::TextAlignment::Center);
+    tempoLabel.setUserInteractionEnabled(false);
+    UILabelDVAdditional::setSelectedStyle(tempoLabel, false);
+    tempo.addSubview(owner.m_tempoLabel);
+
+    ui::Label& voices = ctx.outlet("voiceNumLabel", owner.m_voices,
+                                   ui::make<ui::Label>(ui::Rect{root.bounds().width() - 136, 0, 120, h}));
+    voices.setAutoresizingMask(ui::kFlexibleLeftMargin);
+    voices.setTextColor(ui::Color::white().withAlpha(0.6));
+    voices.setTextAlignment(ui::TextAlignment::Right);
+    voices.setHidden(!m.voices);
+    root.addSubview(owner.m_voices);
+}
+
 void DVTopToolbarViewController::viewDidLoad()
 {
-    ui::View& root = view();
-    // Built at the reference size; the owner's frame and the autoresizing take it from there.
-    root.setFrame({0, 0, kReferenceWidth, kHeight});
-    root.setBackgroundColor(kToolbarColor);
-    const double h = root.bounds().height();
-    const double y = (h - kButtonSize) / 2;
-    m_play = makeButton(root, {16, y, kButtonSize, kButtonSize}, "Play");
-    m_record = makeButton(root, {16 + kButtonSize + 8, y, kButtonSize, kButtonSize}, "Rec");
-    // The pulsing helper captures these images when it gets the buttons below.
-    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_play, "play_button_icon", "play_button_bg");
-    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_record, "record_button_icon",
-                                                          "record_button_bg");
-    m_play->addTarget(
-        [this](ui::Control& c, const ui::Event*) {
-            if (isActive(c)) clickPlay();
-        },
-        ui::kTouchUpInside);
-    m_record->addTarget(
-        [this](ui::Control& c, const ui::Event*) {
-            if (isActive(c)) clickRecord();
-        },
-        ui::kTouchUpInside);
-
-    m_projectWindow = ui::make<ui::View>(ui::Rect{kProjectBoxX, 8, kProjectBoxWidth, h - 16});
-    m_projectWindow->setBackgroundColor(kBoxColor);
-    root.addSubview(m_projectWindow);
-    const ui::Rect box = m_projectWindow->bounds();
-    m_metronome = makeButton(*m_projectWindow, {4, 0, kButtonSize, box.height()}, "Metronome");
-    // A disabled click shows off, whatever the switch.
-    m_metronome->setImage(ui::Image::named(kMetronomeOffImage), ui::kStateDisabled);
-    m_metronome->addTarget(
-        [this](ui::Control& c, const ui::Event*) {
-            if (isActive(c)) clickMetronome();
-        },
-        ui::kTouchUpInside);
-    m_projectName = ui::make<ui::Label>(
-        ui::Rect{kButtonSize + 12, 0, box.width() - kButtonSize - kTempoWidth - 16, box.height()});
-    m_projectName->setTextColor(ui::Color::white());
-    m_projectName->setText(kUntitled);
-    m_projectWindow->addSubview(m_projectName);
-    // The name opens the save dialog; the button lies over the label, under the metronome and the tempo.
-    m_projectNameButton = ui::make<ui::Button>(m_projectName->frame());
-    m_projectNameButton->accessibilityLabel = "Project Name";
-    m_projectNameButton->addTarget(
-        [this](ui::Control& c, const ui::Event*) {
-            if (isActive(c)) clickProjectName();
-        },
-        ui::kTouchUpInside);
-    m_projectWindow->addSubview(m_projectNameButton);
-    m_tempo = ui::make<ui::Button>(ui::Rect{box.width() - kTempoWidth, 0, kTempoWidth, box.height()});
-    m_tempo->accessibilityLabel = "Tempo";
-    m_tempo->addTarget(
-        [this](ui::Control& c, const ui::Event*) {
-            if (isActive(c)) clickTempo();
-        },
-        ui::kTouchUpInside);
-    m_tempoLabel = ui::make<ui::OutlinedLabel>(m_tempo->bounds());
-    m_tempoLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_tempoLabel->setUserInteractionEnabled(false);
-    UILabelDVAdditional::setSelectedStyle(*m_tempoLabel, false);
-    m_tempo->addSubview(m_tempoLabel);
-    m_projectWindow->addSubview(m_tempo);
-
-    m_voices = ui::make<ui::Label>(ui::Rect{root.bounds().width() - 136, 0, 120, h});
-    m_voices->setAutoresizingMask(ui::kFlexibleLeftMargin);
-    m_voices->setTextColor(ui::Color::white().withAlpha(0.6));
-    m_voices->setTextAlignment(ui::TextAlignment::Right);
-    root.addSubview(m_voices);
-
     m_beatPulsing = std::make_unique<DVBeatPulsingButtonHelper>();
     m_beatPulsing->setPlayButton(m_play.get());
     m_beatPulsing->setRecordButton(m_record.get());
@@ -153,7 +192,7 @@ void DVTopToolbarViewController::viewDidLoad()
     const MetronomeInfo& metronome = ProjectInfo::get().getMetronome();
     setMetronomeImage(metronome.isMetronomeOn());
     setMetronomeEnabled(metronome.isMetronomeEnabled());
-    m_transport.attach(*m_play, *m_record);
+    m_transport->attach(*m_play, *m_record);
     refresh();
 }
 
@@ -161,13 +200,14 @@ void DVTopToolbarViewController::viewDidLayoutSubviews()
 {
     // 323 on the 1024-point tablet; the box moves right in proportion on wider ones.
     ui::Rect f = m_projectWindow->frame();
-    f.origin.x = std::trunc((view().bounds().width() - kReferenceWidth) * kProjectBoxShift + kProjectBoxX);
+    const double wider = std::max(0.0, view().bounds().width() - kReferenceWidth);
+    f.origin.x = std::trunc(wider * kProjectBoxShift + m_projectBoxX);
     m_projectWindow->setFrame(f);
 }
 
 bool DVTopToolbarViewController::currentGroupIsAudioInput() const
 {
-    return m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder;
+    return m_session->GetGroupMode(m_session->GetSelectedGroup()) == eGroupDataModeRecorder;
 }
 
 void DVTopToolbarViewController::transportDidStartPlaying()
@@ -182,7 +222,7 @@ void DVTopToolbarViewController::transportDidStopPlaying()
 
 void DVTopToolbarViewController::clickPlay()
 {
-    if (m_session.IsPlaying())
+    if (m_session->IsPlaying())
         stopPlaying();
     else
         startPlaying();
@@ -191,8 +231,8 @@ void DVTopToolbarViewController::clickPlay()
 void DVTopToolbarViewController::clickRecord()
 {
     // An audio-input take cannot run on a Bluetooth headset's microphone; the check tells the user.
-    if (currentGroupIsAudioInput() && !m_shell.assertBTRecordAvailability()) return;
-    if (m_session.IsRecording())
+    if (currentGroupIsAudioInput() && !m_shell->assertBTRecordAvailability()) return;
+    if (m_session->IsRecording())
         stopRecording();
     else
         startRecordingWithPermissionCheck();
@@ -201,14 +241,14 @@ void DVTopToolbarViewController::clickRecord()
 void DVTopToolbarViewController::clickMetronome()
 {
     // The engine's switch, not the button's last picture: the click may have been switched elsewhere.
-    m_session.SetMetronomeOn(!ProjectInfo::get().getMetronome().isMetronomeOn());
+    m_session->SetMetronomeOn(!ProjectInfo::get().getMetronome().isMetronomeOn());
 }
 
 void DVTopToolbarViewController::clickProjectName()
 {
     stopPlaying();
     auto dialog = std::make_shared<DVSaveProjectDialog>();
-    dialog->setAppShell(&m_shell);
+    dialog->setAppShell(m_shell);
     dialog->setDelegate(this);
     dialog->show();
 }
@@ -222,12 +262,12 @@ void DVTopToolbarViewController::saveProjectDidCancel() {}
 
 void DVTopToolbarViewController::startPlaying()
 {
-    m_transport.startPlaying();
+    m_transport->startPlaying();
 }
 
 void DVTopToolbarViewController::stopPlaying()
 {
-    m_transport.stopPlaying();
+    m_transport->stopPlaying();
 }
 
 void DVTopToolbarViewController::startRecordingWithPermissionCheck()
@@ -236,7 +276,7 @@ void DVTopToolbarViewController::startRecordingWithPermissionCheck()
         startRecording();
         return;
     }
-    m_shell.requestRecordPermission([this, alive = std::weak_ptr<bool>(m_alive)](bool granted) {
+    m_shell->requestRecordPermission([this, alive = std::weak_ptr<bool>(m_alive)](bool granted) {
         if (granted && !alive.expired()) startRecording();
     });
 }
@@ -246,8 +286,8 @@ void DVTopToolbarViewController::startRecording()
     DVPatternEditState::shared().setMuteMode(false);
     DVPatternEditState::shared().setEraseMode(false);
     if (delegate) delegate->refreshLeftToolPanel();
-    const auto driving = m_transport.drive();
-    m_session.StartRecording();
+    const auto driving = m_transport->drive();
+    m_session->StartRecording();
     m_play->setSelected(true);
     if (delegate) {
         delegate->didStartRecording();
@@ -257,28 +297,28 @@ void DVTopToolbarViewController::startRecording()
         delegate->processRecording(true);
     }
     m_record->setSelected(true);
-    m_transport.routingPlayToggle();
+    m_transport->routingPlayToggle();
 }
 
 void DVTopToolbarViewController::stopRecording()
 {
-    m_transport.stopRecording();
+    m_transport->stopRecording();
     if (delegate) delegate->processRecording(false);
 }
 
 void DVTopToolbarViewController::stopRecordingForMoveToMenu()
 {
-    const auto driving = m_transport.drive();
+    const auto driving = m_transport->drive();
     m_record->setSelected(false);
-    if (m_session.IsRecording()) m_session.StopRecording(false);
-    m_transport.routingPlayToggle();
+    if (m_session->IsRecording()) m_session->StopRecording(false);
+    m_transport->routingPlayToggle();
 }
 
 void DVTopToolbarViewController::processStopRecording()
 {
     foundation::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.expired()) return;
-        m_play->setSelected(m_session.IsPlaying());
+        m_play->setSelected(m_session->IsPlaying());
         m_record->setSelected(false);
     });
 }
@@ -287,7 +327,7 @@ void DVTopToolbarViewController::updateInterAppControls(bool hostPlaying)
 {
     foundation::RunLoop::main().post([this, hostPlaying, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.expired()) return;
-        const bool playing = m_session.IsPlaying();
+        const bool playing = m_session->IsPlaying();
         if (hostPlaying && !playing)
             startPlaying();
         else if (!hostPlaying && playing)
@@ -311,13 +351,13 @@ void DVTopToolbarViewController::setMetronomeEnabled(bool enabled)
 void DVTopToolbarViewController::refreshBPMLabel()
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(m_session.GetBpm()));
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(m_session->GetBpm()));
     m_tempoLabel->setText(text);
 }
 
 void DVTopToolbarViewController::refresh()
 {
-    const std::string name = m_shell.projectName();
+    const std::string name = m_shell->projectName();
     setProjectTitle(name.empty() ? kUntitled : name);
     refreshBPMLabel();
 }
@@ -330,7 +370,7 @@ void DVTopToolbarViewController::setProjectTitle(const std::string& title)
 void DVTopToolbarViewController::updateVoiceStats()
 {
     char text[32];
-    std::snprintf(text, sizeof text, kVoicesFormat, m_shell.peakVoiceCount());
+    std::snprintf(text, sizeof text, kVoicesFormat, m_shell->peakVoiceCount());
     m_voices->setText(text);
 }
 

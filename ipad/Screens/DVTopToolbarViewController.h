@@ -10,10 +10,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class DVBeatPulsingButtonHelper;
@@ -46,6 +48,7 @@ public:
     static constexpr const char* kVoicesFormat = "%d voices";
     static constexpr const char* kMetronomeOnImage = "TopToolbarMetronome";
     static constexpr const char* kMetronomeOffImage = "TopToolbarMetronomeOff";
+    static constexpr const char* kLayoutName = "DVTopToolbarViewController";
 
     // `shell` is the application around the toolbar (not owned; it outlives the toolbar).
     DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell);
@@ -78,16 +81,23 @@ public:
     ui::Button* tempoButton() const { return m_tempo.get(); }
     ui::View* projectWindow() const { return m_projectWindow.get(); }
     ui::Button* projectNameButton() const { return m_projectNameButton.get(); }
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return *m_shell; }
     const ui::Label& projectName() const { return *m_projectName; }
     const ui::OutlinedLabel& tempoLabel() const { return *m_tempoLabel; }
     const ui::Label& voiceNumLabel() const { return *m_voices; }
     DVTempoViewController* tempoView() const { return m_tempoView.get(); }
 
+    static void registerLayout();
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a session.
+    struct LayoutOnly
+    {};
+    explicit DVTopToolbarViewController(LayoutOnly);
+    struct Metrics;
+    static void build(ui::LayoutContext& ctx, DVTopToolbarViewController& owner);
     void clickPlay();
     void clickRecord();
     void clickMetronome();
@@ -99,8 +109,10 @@ private:
     void transportDidStartPlaying() override;
     void transportDidStopPlaying() override;
 
-    SessionMgr& m_session;
-    DVAppShell& m_shell;
+    SessionMgr* m_session;
+    DVAppShell* m_shell;
+    // Where the project box sits on a screen of the reference width.
+    double m_projectBoxX = kProjectBoxX;
     ui::Ref<ui::Button> m_play, m_record, m_metronome, m_tempo, m_projectNameButton;
     ui::Ref<ui::View> m_projectWindow;
     ui::Ref<ui::Label> m_projectName, m_voices;
@@ -108,7 +120,8 @@ private:
     ui::Ref<DVTempoViewController> m_tempoView;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
     bool m_metronomeOn = false;
-    DVToolbarTransport m_transport;
+    // Absent only in the layout check's instance, which has no session.
+    std::optional<DVToolbarTransport> m_transport;
     // The tasks handed to the main loop check it: the toolbar may be gone when they run.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -8,7 +8,13 @@
 #include "platform/ui/Screen.h"
 
 DVBottomToolbarIPhoneViewController::DVBottomToolbarIPhoneViewController(SessionMgr& session)
-    : m_session(session)
+    : ui::ViewController(kLayoutName), m_session(&session)
+{
+    registerLayout();
+}
+
+DVBottomToolbarIPhoneViewController::DVBottomToolbarIPhoneViewController(LayoutOnly)
+    : ui::ViewController(kLayoutName), m_session(nullptr)
 {}
 
 DVBottomToolbarIPhoneViewController::~DVBottomToolbarIPhoneViewController()
@@ -19,51 +25,62 @@ DVBottomToolbarIPhoneViewController::~DVBottomToolbarIPhoneViewController()
     center.removeObserver(m_redo);
 }
 
-void DVBottomToolbarIPhoneViewController::loadView()
+void DVBottomToolbarIPhoneViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVBottomToolbarIPhoneViewController>(
+            kLayoutName, &DVBottomToolbarIPhoneViewController::build,
+            {"m_btnNoteRepeat", "m_btnVelocity", "m_btnPatternEdit", "m_btnSampling", "m_btnBrowse"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVBottomToolbarIPhoneViewController>(
+                    new DVBottomToolbarIPhoneViewController(LayoutOnly{}));
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVBottomToolbarIPhoneViewController::build(ui::LayoutContext& ctx,
+                                                DVBottomToolbarIPhoneViewController& owner)
 {
     // The strip spans the screen; the root places it in its bottom strip.
-    setView(ui::make<ui::View>(ui::Rect{0, 0, ui::Screen::main().bounds.width, kHeight}));
-    view().setBackgroundColor(ui::Color::from255(24, 24, 28));
+    ui::View& strip = ctx.root();
+    strip.setFrame({0, 0, ctx.profile().bounds().width(), kHeight});
+    strip.setBackgroundColor(ui::Color::from255(24, 24, 28));
+    const auto make = [&](const char* outlet, ui::Ref<ui::Button>& slot, const char* label, const char* icon,
+                          const char* tile, void (DVBottomToolbarIPhoneViewController::*click)()) {
+        ui::Button& b = ctx.outlet(outlet, slot, ui::make<ui::Button>());
+        UIButtonDVAdditional::setResizeableImagesForAllStates(b, icon, tile);
+        b.accessibilityLabel = label;
+        b.addTarget(ui::action(&owner, click), ui::kTouchUpInside);
+        b.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
+                              ui::kFlexibleHeight);
+        strip.addSubview(slot);
+    };
+    make("m_btnNoteRepeat", owner.m_noteRepeat, "Repeat", "iph_icon_notes", "iph_menu_down_left_btn",
+         &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
+    make("m_btnVelocity", owner.m_velocity, "Velocity", "iph_icon_lplay", "iph_menu_down_middle_btn",
+         &DVBottomToolbarIPhoneViewController::clickVelocity);
+    make("m_btnPatternEdit", owner.m_patternEdit, "Edit", "iph_icon_arrow", "iph_menu_down_middle_btn",
+         &DVBottomToolbarIPhoneViewController::clickPatternEdit);
+    make("m_btnSampling", owner.m_sampling, "Sample", "iph_icon_wave", "iph_menu_down_middle_btn",
+         &DVBottomToolbarIPhoneViewController::clickSampling);
+    make("m_btnBrowse", owner.m_browse, "Browse", "iph_icon_search", "iph_menu_down_right_btn",
+         &DVBottomToolbarIPhoneViewController::clickBrowse);
+    const ui::Rect b = strip.bounds();
+    ui::Button* buttons[] = {owner.m_noteRepeat.get(), owner.m_velocity.get(), owner.m_patternEdit.get(),
+                             owner.m_sampling.get(), owner.m_browse.get()};
+    for (int i = 0; i < 5; ++i) buttons[i]->setFrame({b.width() * i / 5, 0, b.width() / 5, b.height()});
 }
 
 void DVBottomToolbarIPhoneViewController::viewDidLoad()
 {
-    ui::View& strip = view();
-    const auto make = [&](const char* label, const char* icon, const char* tile,
-                          void (DVBottomToolbarIPhoneViewController::*click)()) {
-        ui::Ref<ui::Button> b = ui::make<ui::Button>();
-        UIButtonDVAdditional::setResizeableImagesForAllStates(*b, icon, tile);
-        b->accessibilityLabel = label;
-        b->addTarget(
-            ui::action(std::static_pointer_cast<DVBottomToolbarIPhoneViewController>(shared_from_this()),
-                       click),
-            ui::kTouchUpInside);
-        b->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleLeftMargin | ui::kFlexibleRightMargin |
-                               ui::kFlexibleHeight);
-        strip.addSubview(b);
-        return b;
-    };
-    m_noteRepeat = make("Repeat", "iph_icon_notes", "iph_menu_down_left_btn",
-                        &DVBottomToolbarIPhoneViewController::clickNoteRepeat);
-    m_velocity = make("Velocity", "iph_icon_lplay", "iph_menu_down_middle_btn",
-                      &DVBottomToolbarIPhoneViewController::clickVelocity);
-    m_patternEdit = make("Edit", "iph_icon_arrow", "iph_menu_down_middle_btn",
-                         &DVBottomToolbarIPhoneViewController::clickPatternEdit);
-    m_sampling = make("Sample", "iph_icon_wave", "iph_menu_down_middle_btn",
-                      &DVBottomToolbarIPhoneViewController::clickSampling);
-    m_browse = make("Browse", "iph_icon_search", "iph_menu_down_right_btn",
-                    &DVBottomToolbarIPhoneViewController::clickBrowse);
-    const ui::Rect b = strip.bounds();
-    const ui::Button* buttons[] = {m_noteRepeat.get(), m_velocity.get(), m_patternEdit.get(),
-                                   m_sampling.get(), m_browse.get()};
-    for (int i = 0; i < 5; ++i)
-        const_cast<ui::Button*>(buttons[i])->setFrame({b.width() * i / 5, 0, b.width() / 5, b.height()});
     auto& center = foundation::NotificationCenter::defaultCenter();
     m_sceneAdded = center.addObserver(sessionnote::kSceneAddedEnd,
                                       [this](const foundation::Notification&) { sceneAddedNotification(); });
     // An undo or redo may have changed the selected group's mode.
     const auto follow = [this](const foundation::Notification&) {
-        updateButtonsForGroupMode(m_session.GetGroupMode(m_session.GetSelectedGroup()));
+        updateButtonsForGroupMode(m_session->GetGroupMode(m_session->GetSelectedGroup()));
     };
     m_undo = center.addObserver(sessionnote::kUndoPerformed, follow);
     m_redo = center.addObserver(sessionnote::kRedoPerformed, follow);
@@ -94,7 +111,7 @@ void DVBottomToolbarIPhoneViewController::clickVelocity()
 {
     // The velocity page takes a moment to build: the sequencer looks further ahead, even if the tap is
     // refused.
-    m_session.StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_session->StuffMidiBuffers(kMIDIBufferStuffEventLight);
     if (!acts(*m_velocity)) return;
     toggle(*m_velocity, &DVBottomToolbarIPhoneDelegate::didOpenVelocity,
            &DVBottomToolbarIPhoneDelegate::didCloseVelocity);
@@ -110,7 +127,7 @@ void DVBottomToolbarIPhoneViewController::clickPatternEdit()
 void DVBottomToolbarIPhoneViewController::clickSampling()
 {
     if (!acts(*m_sampling)) return;
-    m_session.StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_session->StuffMidiBuffers(kMIDIBufferStuffEventLight);
     toggle(*m_sampling, &DVBottomToolbarIPhoneDelegate::didOpenSampleEdit,
            &DVBottomToolbarIPhoneDelegate::didCloseSampleEdit);
 }
@@ -118,7 +135,7 @@ void DVBottomToolbarIPhoneViewController::clickSampling()
 void DVBottomToolbarIPhoneViewController::clickBrowse()
 {
     if (!acts(*m_browse)) return;
-    m_session.StuffMidiBuffers(kMIDIBufferStuffEventLight);
+    m_session->StuffMidiBuffers(kMIDIBufferStuffEventLight);
     toggle(*m_browse, &DVBottomToolbarIPhoneDelegate::didOpenSoundBrowser,
            &DVBottomToolbarIPhoneDelegate::didCloseSoundBrowser);
 }

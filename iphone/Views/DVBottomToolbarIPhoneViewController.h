@@ -6,6 +6,7 @@
 // pattern edit by itself, once per installation. Main thread only.
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 class SessionMgr;
@@ -32,13 +33,14 @@ public:
     // Present (true) once pattern edit has opened by itself for a scene added at the end.
     static constexpr const char* kSceneAddedEndKey = "DVSceneAddedEnd";
     static constexpr double kHeight = 50;
+    static constexpr const char* kLayoutName = "DVBottomToolbarIPhoneViewController";
 
     explicit DVBottomToolbarIPhoneViewController(SessionMgr& session);
     ~DVBottomToolbarIPhoneViewController() override;
 
     DVBottomToolbarIPhoneDelegate* delegate = nullptr;
 
-    void loadView() override;
+    static void registerLayout();
     void viewDidLoad() override;
 
     void clickNoteRepeat();
@@ -62,12 +64,17 @@ public:
     ui::Button& browseButton() { return *m_browse; }
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a session.
+    struct LayoutOnly
+    {};
+    explicit DVBottomToolbarIPhoneViewController(LayoutOnly);
+    static void build(ui::LayoutContext& ctx, DVBottomToolbarIPhoneViewController& owner);
     // Whether a tap on `b` counts: enabled and not covered.
     static bool acts(const ui::Button& b);
     void toggle(ui::Button& b, void (DVBottomToolbarIPhoneDelegate::*open)(),
                 void (DVBottomToolbarIPhoneDelegate::*close)());
 
-    SessionMgr& m_session;
+    SessionMgr* m_session;
     ui::Ref<ui::Button> m_noteRepeat;
     ui::Ref<ui::Button> m_velocity;
     ui::Ref<ui::Button> m_patternEdit;

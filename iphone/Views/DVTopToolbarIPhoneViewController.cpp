@@ -27,7 +27,14 @@ constexpr double kBadgeSize = 14;
 } // namespace
 
 DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell)
-    : m_session(session), m_shell(shell), m_transport(session, shell, *this)
+    : ui::ViewController(kLayoutName), m_session(&session), m_shell(&shell)
+{
+    m_transport.emplace(session, shell, *this);
+    registerLayout();
+}
+
+DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(LayoutOnly)
+    : ui::ViewController(kLayoutName), m_session(nullptr), m_shell(nullptr)
 {}
 
 DVTopToolbarIPhoneViewController::~DVTopToolbarIPhoneViewController()
@@ -36,11 +43,66 @@ DVTopToolbarIPhoneViewController::~DVTopToolbarIPhoneViewController()
     for (const foundation::ObserverToken t : m_observers) center.removeObserver(t);
 }
 
-void DVTopToolbarIPhoneViewController::loadView()
+void DVTopToolbarIPhoneViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<DVTopToolbarIPhoneViewController>(
+            kLayoutName, &DVTopToolbarIPhoneViewController::build,
+            {"m_btnMenu", "m_btnBPM", "m_btnPlay", "m_btnRec", "m_btnMix", "m_lblBPM", "m_mainMenuNotificon"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVTopToolbarIPhoneViewController>(
+                    new DVTopToolbarIPhoneViewController(LayoutOnly{}));
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void DVTopToolbarIPhoneViewController::build(ui::LayoutContext& ctx, DVTopToolbarIPhoneViewController& owner)
 {
     // The strip spans the screen; the root places it in its top strip.
-    setView(ui::make<ui::View>(ui::Rect{0, 0, ui::Screen::main().bounds.width, kHeight}));
-    view().setBackgroundColor(ui::Color::from255(24, 24, 28));
+    ui::View& strip = ctx.root();
+    strip.setFrame({0, 0, ctx.profile().bounds().width(), kHeight});
+    strip.setBackgroundColor(ui::Color::from255(24, 24, 28));
+    const double w = strip.bounds().width();
+    const double h = strip.bounds().height();
+    const double bpmWidth = std::round(w * kBPMButtonWidthShare);
+    const double other = (w - bpmWidth) / 4;
+    double x = 0;
+    // Icon (none on the tempo button, which carries the number) over a tile; both with their on, off,
+    // pressed and disabled forms.
+    const auto make = [&](const char* outlet, ui::Ref<ui::Button>& slot, const char* label, double width,
+                          const char* icon, const char* tile,
+                          void (DVTopToolbarIPhoneViewController::*click)()) {
+        ui::Button& b = ctx.outlet(outlet, slot, ui::make<ui::Button>(ui::Rect{x, 0, width, h}));
+        x += width;
+        if (*icon) UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(b, icon);
+        UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(b, tile);
+        b.accessibilityLabel = label;
+        b.addTarget(ui::action(&owner, click), ui::kTouchUpInside);
+        strip.addSubview(slot);
+    };
+    make("m_btnMenu", owner.m_menu, "Menu", other, "iph_icon_menu", "iph_menu_up_left_btn",
+         &DVTopToolbarIPhoneViewController::clickMenu);
+    make("m_btnBPM", owner.m_bpm, "Tempo", bpmWidth, "", "iph_menu_up_middle_btn_line",
+         &DVTopToolbarIPhoneViewController::clickBPM);
+    make("m_btnPlay", owner.m_play, "Play", other, "iph_icon_play", "iph_menu_up_middle_btn",
+         &DVTopToolbarIPhoneViewController::clickPlay);
+    make("m_btnRec", owner.m_record, "Rec", other, "iph_icon_rec", "iph_menu_up_middle_btn",
+         &DVTopToolbarIPhoneViewController::clickRec);
+    make("m_btnMix", owner.m_mix, "Mixer", other, "iph_icon_mixer", "iph_menu_up_right_btn",
+         &DVTopToolbarIPhoneViewController::clickMix);
+    // The tempo number sits on the tempo button and lets its taps through.
+    ui::Label& bpm = ctx.outlet("m_lblBPM", owner.m_bpmLabel, ui::make<ui::Label>(owner.m_bpm->bounds()));
+    bpm.setTextAlignment(ui::TextAlignment::Center);
+    bpm.setTextColor(ui::Color::white());
+    bpm.setUserInteractionEnabled(false);
+    owner.m_bpm->addSubview(owner.m_bpmLabel);
+    DVNotificonView& badge =
+        ctx.outlet("m_mainMenuNotificon", owner.m_notificon,
+                   ui::make<DVNotificonView>(ui::Rect{other - kBadgeSize - 4, 4, kBadgeSize, kBadgeSize}));
+    badge.setSmallNotificationType(true);
+    owner.m_menu->addSubview(owner.m_notificon);
 }
 
 void DVTopToolbarIPhoneViewController::observe(const char* name, std::function<void()> run)
@@ -51,45 +113,6 @@ void DVTopToolbarIPhoneViewController::observe(const char* name, std::function<v
 
 void DVTopToolbarIPhoneViewController::viewDidLoad()
 {
-    ui::View& strip = view();
-    const double w = strip.bounds().width();
-    const double h = strip.bounds().height();
-    const double bpmWidth = std::round(w * kBPMButtonWidthShare);
-    const double other = (w - bpmWidth) / 4;
-    auto self = std::static_pointer_cast<DVTopToolbarIPhoneViewController>(shared_from_this());
-    double x = 0;
-    // Icon (none on the tempo button, which carries the number) over a tile; both with their on, off,
-    // pressed and disabled forms.
-    const auto make = [&](const char* label, double width, const char* icon, const char* tile,
-                          void (DVTopToolbarIPhoneViewController::*click)()) {
-        ui::Ref<ui::Button> b = ui::make<ui::Button>(ui::Rect{x, 0, width, h});
-        x += width;
-        if (*icon) UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(*b, icon);
-        UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(*b, tile);
-        b->accessibilityLabel = label;
-        b->addTarget(ui::action(self, click), ui::kTouchUpInside);
-        strip.addSubview(b);
-        return b;
-    };
-    m_menu = make("Menu", other, "iph_icon_menu", "iph_menu_up_left_btn",
-                  &DVTopToolbarIPhoneViewController::clickMenu);
-    m_bpm = make("Tempo", bpmWidth, "", "iph_menu_up_middle_btn_line",
-                 &DVTopToolbarIPhoneViewController::clickBPM);
-    m_play = make("Play", other, "iph_icon_play", "iph_menu_up_middle_btn",
-                  &DVTopToolbarIPhoneViewController::clickPlay);
-    m_record = make("Rec", other, "iph_icon_rec", "iph_menu_up_middle_btn",
-                    &DVTopToolbarIPhoneViewController::clickRec);
-    m_mix = make("Mixer", other, "iph_icon_mixer", "iph_menu_up_right_btn",
-                 &DVTopToolbarIPhoneViewController::clickMix);
-    // The tempo number sits on the tempo button and lets its taps through.
-    m_bpmLabel = ui::make<ui::Label>(m_bpm->bounds());
-    m_bpmLabel->setTextAlignment(ui::TextAlignment::Center);
-    m_bpmLabel->setTextColor(ui::Color::white());
-    m_bpmLabel->setUserInteractionEnabled(false);
-    m_bpm->addSubview(m_bpmLabel);
-    m_notificon = ui::make<DVNotificonView>(ui::Rect{other - kBadgeSize - 4, 4, kBadgeSize, kBadgeSize});
-    m_notificon->setSmallNotificationType(true);
-    m_menu->addSubview(m_notificon);
     // Play and Rec pulse with the beat and the count-in, as on the tablet.
     m_beatPulsing = std::make_unique<DVBeatPulsingButtonHelper>();
     m_beatPulsing->setPlayButton(m_play.get());
@@ -118,15 +141,15 @@ void DVTopToolbarIPhoneViewController::viewDidLoad()
             foundation::RunLoop::main().post([this, alive, playing] {
                 if (alive.expired()) return;
                 // A host that reports what already runs starts or stops nothing.
-                if (playing && !m_session.IsPlaying())
+                if (playing && !m_session->IsPlaying())
                     startPlaying();
-                else if (!playing && m_session.IsPlaying())
+                else if (!playing && m_session->IsPlaying())
                     stopPlaying();
             });
         }));
     updateNotificon();
     refreshBPMLabel();
-    m_transport.attach(*m_play, *m_record);
+    m_transport->attach(*m_play, *m_record);
 }
 
 void DVTopToolbarIPhoneViewController::transportDidStartPlaying()
@@ -155,7 +178,7 @@ void DVTopToolbarIPhoneViewController::clickMenu()
     const bool open = !m_menu->isSelected();
     if (open) {
         // The menu covers the transport: a recording ends first.
-        m_session.StopRecording(false);
+        m_session->StopRecording(false);
         if (delegate != nullptr) delegate->didOpenMenu();
     } else if (delegate != nullptr) {
         delegate->didCloseMenu();
@@ -184,7 +207,7 @@ void DVTopToolbarIPhoneViewController::clickMix()
     if (!acts(*m_mix)) return;
     const bool open = !m_mix->isSelected();
     if (open) {
-        m_session.StopRecording(false);
+        m_session->StopRecording(false);
         if (delegate != nullptr) delegate->didOpenMixer();
     } else if (delegate != nullptr) {
         delegate->didCloseMixer();
@@ -195,7 +218,7 @@ void DVTopToolbarIPhoneViewController::clickMix()
 void DVTopToolbarIPhoneViewController::clickPlay()
 {
     if (!acts(*m_play)) return;
-    if (m_session.IsPlaying())
+    if (m_session->IsPlaying())
         stopPlaying();
     else
         startPlaying();
@@ -204,9 +227,9 @@ void DVTopToolbarIPhoneViewController::clickPlay()
 void DVTopToolbarIPhoneViewController::clickRec()
 {
     if (!acts(*m_record)) return;
-    const bool audioInput = m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder;
-    if (audioInput && !m_shell.assertBTRecordAvailability()) return;
-    if (m_session.IsRecording())
+    const bool audioInput = m_session->GetGroupMode(m_session->GetSelectedGroup()) == eGroupDataModeRecorder;
+    if (audioInput && !m_shell->assertBTRecordAvailability()) return;
+    if (m_session->IsRecording())
         stopRecording();
     else
         startRecordingWithPermissionCheck();
@@ -214,26 +237,26 @@ void DVTopToolbarIPhoneViewController::clickRec()
 
 void DVTopToolbarIPhoneViewController::startPlaying()
 {
-    m_transport.startPlaying();
+    m_transport->startPlaying();
 }
 
 void DVTopToolbarIPhoneViewController::stopPlaying()
 {
-    m_transport.stopPlaying();
+    m_transport->stopPlaying();
 }
 
 void DVTopToolbarIPhoneViewController::stopRecording()
 {
-    m_transport.stopRecording();
+    m_transport->stopRecording();
 }
 
 void DVTopToolbarIPhoneViewController::startRecordingWithPermissionCheck()
 {
-    if (m_session.GetGroupMode(m_session.GetSelectedGroup()) != eGroupDataModeRecorder) {
+    if (m_session->GetGroupMode(m_session->GetSelectedGroup()) != eGroupDataModeRecorder) {
         startRecording();
         return;
     }
-    m_shell.requestRecordPermission([this, alive = std::weak_ptr<char>(m_alive)](bool granted) {
+    m_shell->requestRecordPermission([this, alive = std::weak_ptr<char>(m_alive)](bool granted) {
         if (granted && !alive.expired()) startRecording();
     });
 }
@@ -244,22 +267,23 @@ void DVTopToolbarIPhoneViewController::startRecording()
     DVPatternEditState::shared().setMuteMode(false);
     DVPatternEditState::shared().setEraseMode(false);
     if (delegate != nullptr) delegate->willStartRecording();
-    const auto driving = m_transport.drive();
-    m_session.StartRecording();
+    const auto driving = m_transport->drive();
+    m_session->StartRecording();
     m_play->setSelected(true);
     m_record->setSelected(true);
     if (delegate != nullptr) delegate->didStartRecording();
-    if (m_session.GetGroupMode(m_session.GetSelectedGroup()) == eGroupDataModeRecorder && delegate != nullptr)
+    if (m_session->GetGroupMode(m_session->GetSelectedGroup()) == eGroupDataModeRecorder &&
+        delegate != nullptr)
         delegate->didStopPlaying();
     if (delegate != nullptr) delegate->didStartPlaying();
-    m_shell.routingPlayToggle();
+    m_shell->routingPlayToggle();
 }
 
 void DVTopToolbarIPhoneViewController::refreshBPMLabel()
 {
     if (!isViewLoaded()) return;
     char text[16];
-    std::snprintf(text, sizeof text, "%.0f", m_session.GetBpm());
+    std::snprintf(text, sizeof text, "%.0f", m_session->GetBpm());
     m_bpmLabel->setText(text);
     m_bpmLabel->setTextColor(m_bpm->isSelected() ? ui::Color::from255(255, 150, 40) : ui::Color::white());
 }
@@ -277,5 +301,5 @@ void DVTopToolbarIPhoneViewController::deselectOpenScreenButtons()
 void DVTopToolbarIPhoneViewController::updateNotificon()
 {
     if (!isViewLoaded()) return;
-    m_notificon->setNumberOfItems(m_shell.newThingsCount());
+    m_notificon->setNumberOfItems(m_shell->newThingsCount());
 }

@@ -9,10 +9,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DVBeatPulsingButtonHelper;
 class DVNotificonView;
@@ -39,6 +41,7 @@ class DVTopToolbarIPhoneViewController : public ui::ViewController, private DVTo
 {
 public:
     static constexpr double kHeight = 50;
+    static constexpr const char* kLayoutName = "DVTopToolbarIPhoneViewController";
 
     // `shell` is the application around the toolbar (not owned; it outlives the toolbar).
     DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell);
@@ -46,7 +49,7 @@ public:
 
     DVTopToolbarIPhoneDelegate* delegate = nullptr;
 
-    void loadView() override;
+    static void registerLayout();
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
@@ -73,20 +76,26 @@ public:
     ui::Button& mixButton() { return *m_mix; }
     const ui::Label& bpmLabel() const { return *m_bpmLabel; }
     const DVNotificonView& notificon() const { return *m_notificon; }
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return *m_shell; }
     DVBeatPulsingButtonHelper* beatPulsing() const { return m_beatPulsing.get(); }
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a session.
+    struct LayoutOnly
+    {};
+    explicit DVTopToolbarIPhoneViewController(LayoutOnly);
+    static void build(ui::LayoutContext& ctx, DVTopToolbarIPhoneViewController& owner);
     static bool acts(const ui::Button& b);
     void observe(const char* name, std::function<void()> run);
     // DVToolbarTransportListener: the delegate hears of every start and stop.
     void transportDidStartPlaying() override;
     void transportDidStopPlaying() override;
 
-    SessionMgr& m_session;
-    DVAppShell& m_shell;
+    SessionMgr* m_session;
+    DVAppShell* m_shell;
     std::unique_ptr<DVBeatPulsingButtonHelper> m_beatPulsing;
-    DVToolbarTransport m_transport;
+    // Absent only in the layout check's instance, which has no session.
+    std::optional<DVToolbarTransport> m_transport;
     ui::Ref<ui::Button> m_menu;
     ui::Ref<ui::Button> m_bpm;
     ui::Ref<ui::Button> m_play;

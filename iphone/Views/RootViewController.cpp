@@ -71,10 +71,63 @@ void registerPhoneScreenLayouts()
 RootViewController::RootViewController(SessionMgr& session, DVAppShell& shell,
                                        ui::Ref<ui::ViewController> content,
                                        std::function<bool()> saveOpenProject, DVPhoneRootHooks phone)
-    : DVRootBase(session, shell, std::move(content)), m_phone(std::move(phone)),
+    : DVRootBase(kLayoutName, session, shell, std::move(content)), m_phone(std::move(phone)),
       m_saveOpenProject(std::move(saveOpenProject))
 {
+    registerLayout();
     registerPhoneScreenLayouts();
+}
+
+RootViewController::RootViewController(LayoutOnly) : DVRootBase(kLayoutName) {}
+
+void RootViewController::registerLayout()
+{
+    static const bool registered = [] {
+        ui::layouts().add<RootViewController>(
+            kLayoutName, &RootViewController::build,
+            {"topView", "bottomView", "centerView", "overlayView", "databaseInitView", "dbInitProgressView"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<RootViewController>(new RootViewController(LayoutOnly{}));
+            });
+        return true;
+    }();
+    (void)registered;
+}
+
+void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner)
+{
+    ui::View& root = ctx.root();
+    const ui::Rect v = root.bounds();
+    const double w = v.width();
+    // The strips: the toolbars at the top and the bottom, the screens' scroll view between them and the
+    // panels' overlay over it; the toolbars and the screens arrive when the root loads.
+    ui::ScrollView& center =
+        ctx.outlet("centerView", owner.m_centerView,
+                   ui::make<ui::ScrollView>(ui::Rect{0, kTopToolbarHeight, w,
+                                                     v.height() - kBottomToolbarHeight - kTopToolbarHeight}));
+    center.setScrollEnabled(false);
+    center.setBackgroundColor(ui::Color::from255(10, 10, 12));
+    ui::View& overlay = ctx.outlet("overlayView", owner.m_overlayView, ui::make<ui::View>());
+    // Opaque: a panel's see-through parts (the browser's list header) must not show the pads below.
+    overlay.setBackgroundColor(ui::Color::from255(10, 10, 12));
+    overlay.setHidden(true);
+    ctx.outlet("topView", owner.m_topView, ui::make<ui::View>(ui::Rect{0, 0, w, kTopToolbarHeight}))
+        .setBackgroundColor(ui::Color::from255(24, 24, 28));
+    ctx.outlet("bottomView", owner.m_bottomView,
+               ui::make<ui::View>(ui::Rect{0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight}));
+    root.addSubview(owner.m_centerView);
+    root.addSubview(owner.m_overlayView);
+    root.addSubview(owner.m_topView);
+    root.addSubview(owner.m_bottomView);
+    // The content-database splash and its bar.
+    ui::View& splash = ctx.outlet("databaseInitView", owner.m_splash, ui::make<ui::View>(v));
+    splash.setBackgroundColor(ui::Color::from255(12, 12, 14));
+    splash.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    ctx.outlet("dbInitProgressView", owner.m_splashBar, ui::make<ui::View>())
+        .setBackgroundColor(ui::Color::from255(255, 150, 40));
+    splash.addSubview(owner.m_splashBar);
+    splash.setHidden(true);
+    root.addSubview(owner.m_splash);
 }
 
 void RootViewController::startPlaying()
@@ -140,8 +193,6 @@ void RootViewController::viewDidLoad()
         });
     // Opening the note-repeat settings later must not wait for their option images.
     DVArpSettingsViewController::precacheImages();
-    m_centerView = ui::make<ui::ScrollView>();
-    m_centerView->setScrollEnabled(false);
     MainViewHooks main;
     main.currentScreen = [this] { return m_screen; };
     main.moveToScreen = [this](DVScreen screen, bool animated) { moveToScreen(screen, animated); };
@@ -167,18 +218,6 @@ void RootViewController::viewDidLoad()
     m_mixerView = m_mixer->viewRef();
     m_centerView->addSubview(m_mixerView);
     m_centerView->addSubview(m_mainView);
-    m_topView = ui::make<ui::View>();
-    m_topView->setBackgroundColor(ui::Color::from255(24, 24, 28));
-    m_centerView->setBackgroundColor(ui::Color::from255(10, 10, 12));
-    m_bottomView = ui::make<ui::View>();
-    m_overlayView = ui::make<ui::View>();
-    // Opaque: a panel's see-through parts (the browser's list header) must not show the pads below.
-    m_overlayView->setBackgroundColor(ui::Color::from255(10, 10, 12));
-    m_overlayView->setHidden(true);
-    root.addSubview(m_centerView);
-    root.addSubview(m_overlayView);
-    root.addSubview(m_topView);
-    root.addSubview(m_bottomView);
     layoutStrips();
     m_topToolbar = ui::make<DVTopToolbarIPhoneViewController>(session(), shell());
     m_topToolbar->delegate = this;
@@ -206,14 +245,7 @@ void RootViewController::viewDidLoad()
     center.addObserver(
         sessionnote::kPatternStepModeDidActivate,
         [this](const foundation::Notification&) { processStepEditActivation(); }, this);
-    m_splash = ui::make<ui::View>(root.bounds());
-    m_splash->setBackgroundColor(ui::Color::from255(12, 12, 14));
-    m_splash->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    m_splashBar = ui::make<ui::View>();
-    m_splashBar->setBackgroundColor(ui::Color::from255(255, 150, 40));
-    m_splash->addSubview(m_splashBar);
-    m_splash->setHidden(true);
-    root.addSubview(m_splash);
+    root.bringSubviewToFront(*m_splash);
     m_initStartedObserver = center.addObserver(CoreDataManager::kInitStarted,
                                                [this](const foundation::Notification&) { showDBInitView(); });
     m_initProgressObserver =

@@ -18,6 +18,7 @@
 #include "iphone/Views/MainView.h"
 #include "iphone/Views/MenuView.h"
 #include "iphone/Views/MixerView.h"
+#include "platform/ui/Layouts.h"
 
 #include <array>
 #include <memory>
@@ -92,9 +93,13 @@ public:
     // question's Save); when it is not (never saved, a factory or template project) or the write failed,
     // the save-project dialog asks for a name, as the tablet's question does, and its cancel counts as the
     // question's.
+    static constexpr const char* kLayoutName = "RootViewController";
+
     RootViewController(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content,
                        std::function<bool()> saveOpenProject, DVPhoneRootHooks phone = {});
     ~RootViewController() override;
+
+    static void registerLayout();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -228,6 +233,10 @@ protected:
     void contentDatabaseDidBecomeReady() override;
 
 private:
+    struct LayoutOnly
+    {};
+    explicit RootViewController(LayoutOnly);
+    static void build(ui::LayoutContext& ctx, RootViewController& owner);
     enum class QuickAction { None, SampleRecord, DefaultScreen };
 
     static constexpr int index(DVPhonePanel p) { return static_cast<int>(p); }

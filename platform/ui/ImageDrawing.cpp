@@ -38,13 +38,18 @@ void cutDest(double lo, double size, double capLo, double capHi, double out[4])
     out[0] = lo, out[1] = lo + capLo, out[2] = lo + size - capHi, out[3] = lo + size;
 }
 
-void drawSlice(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rect& dst, double scale,
-               bool tile)
+// `clip`: the part of the device the slice may paint, which reaches past `dst` on the image's outer sides.
+void drawSlice(cairo_t* cr, cairo_surface_t* surface, const Rect& src, const Rect& dst, const Rect& clip,
+               double scale, bool tile)
 {
     if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
     cairo_save(cr);
-    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    // Without antialiasing, two slices that share an edge share out its device pixels: a soft edge on both
+    // would leave the pixels it crosses part-covered twice, a seam of the colour behind.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
     cairo_clip(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_surface_t* slice =
         cairo_surface_create_for_rectangle(surface, src.x(), src.y(), src.width(), src.height());
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(slice);
@@ -84,10 +89,21 @@ void drawPlain(cairo_t* cr, const Image& image, const Rect& rect)
         return;
     }
     const bool tile = image.resizingMode() == ResizingMode::Tile;
+    // The image's outline keeps its soft edge; inside it the slices meet edge to edge.
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
     for (const Slice& s : nineSlices(image, rect)) {
+        constexpr double kPast = 1; // a point: more than a device pixel at every scale
+        const double left = s.dest.minX() <= rect.minX() ? s.dest.minX() - kPast : s.dest.minX();
+        const double top = s.dest.minY() <= rect.minY() ? s.dest.minY() - kPast : s.dest.minY();
+        const double right = s.dest.maxX() >= rect.maxX() ? s.dest.maxX() + kPast : s.dest.maxX();
+        const double bottom = s.dest.maxY() >= rect.maxY() ? s.dest.maxY() + kPast : s.dest.maxY();
         // Only the centre row and column stretch or tile; caps are drawn at their size.
-        drawSlice(cr, image.surface(), s.source, s.dest, image.scale(), tile);
+        drawSlice(cr, image.surface(), s.source, s.dest, {left, top, right - left, bottom - top},
+                  image.scale(), tile);
     }
+    cairo_restore(cr);
 }
 
 } // namespace

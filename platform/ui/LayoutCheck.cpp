@@ -13,12 +13,6 @@
 
 namespace ui {
 
-namespace {
-namespace cut {
-
-// Rounding of frames computed from fractions of a width: half a point either way is not a cut.
-constexpr double kSlack = 0.5;
-
 std::string className(const View& view)
 {
     int status = 0;
@@ -27,6 +21,12 @@ std::string className(const View& view)
     std::free(name);
     return out;
 }
+
+namespace {
+namespace cut {
+
+// Rounding of frames computed from fractions of a width: half a point either way is not a cut.
+constexpr double kSlack = 0.5;
 
 std::string rectText(const Rect& r)
 {

@@ -15,4 +15,7 @@ namespace ui {
 // ancestors show (a page parked off screen): only its visible neighbours are judged.
 std::vector<std::string> findCutControls(const View& top);
 
+// The view's class as the source spells it ("DVPadButton"), to name a view in a finding.
+std::string className(const View& view);
+
 } // namespace ui

@@ -6,8 +6,6 @@
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <sstream>
 
 namespace ui {
@@ -71,15 +69,6 @@ Ref<View> LayoutRegistry::loadCell(const std::string& name)
 }
 
 namespace {
-
-std::string className(const View& view)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : typeid(view).name();
-    std::free(name);
-    return out;
-}
 
 std::string describe(const View& view, const Rect& frame)
 {

@@ -259,6 +259,15 @@ void TableView::layoutSubviews()
     ScrollView::layoutSubviews();
     if (m_sections.empty() && dataSource) computeGeometry();
     tile();
+    // A row spans the table: rows already shown follow a change of the table's width (a strip fitted to
+    // its band after its rows were made), keeping their place along the table.
+    const double width = bounds().width();
+    for (auto& [path, cell] : m_visible) {
+        Rect f = cell->frame();
+        if (f.width() == width) continue;
+        f.size.width = width;
+        cell->setFrame(f);
+    }
 }
 
 void TableView::setBounds(Rect b)

@@ -103,7 +103,7 @@ void TableViewCell::showDeleteConfirmation(bool show, std::function<void()> onDe
 
 void TableViewCell::setSeparator(std::optional<Color> color, EdgeInsets inset, double thickness)
 {
-    if (!color) {
+    if (!color || !drawsSeparator) {
         if (m_separator) m_separator->setHidden(true);
         return;
     }

@@ -40,8 +40,10 @@ public:
     void showDeleteConfirmation(bool show, std::function<void()> onDelete = {});
     Button* deleteButton() const { return m_deleteButton.get(); }
 
-    // The hairline under the row (the table sets it); no colour, no line.
+    // The hairline under the row (the table sets it); no colour, no line. A row whose background draws its
+    // own edges (a part of a rounded group) turns it off for good: the table's line would cross its corners.
     void setSeparator(std::optional<Color> color, EdgeInsets inset, double thickness);
+    bool drawsSeparator = true;
     View* separatorView() const { return m_separator.get(); }
 
     void layoutSubviews() override;

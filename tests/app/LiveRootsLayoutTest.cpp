@@ -3,7 +3,9 @@
 // or label lies outside what its panels show, and no label or title is cut with an ellipsis.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Views/Sample/DVSampleEditScrollView.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/Layouts.h"
 #include "tests/support/DeviceRoot.h"
 #include "tests/support/UiProbe.h"
 
@@ -11,9 +13,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -127,6 +132,78 @@ TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
     }
     ProjectInfo::get().setInputState(kNoInput);
 }
+
+// Start-up registers every screen layout, the device roots' own among them: the root and each controller
+// it has made are built from a registered layout of their name. Lists those that are not.
+std::string demangled(const char* mangled)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : mangled;
+    std::free(name);
+    return out;
+}
+
+std::vector<std::string> unregistered(const ui::ViewController& vc)
+{
+    std::vector<std::string> out;
+    if (vc.layoutName().empty() || !ui::layouts().has(vc.layoutName()))
+        out.push_back(demangled(typeid(vc).name()) + " \"" + vc.layoutName() + "\"");
+    for (const auto& child : vc.children())
+        for (std::string& name : unregistered(*child)) out.push_back(std::move(name));
+    return out;
+}
+
+class LiveRootStartUp : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        foundation::markMainThread();
+        static int counter = 0;
+        const fs::path root = std::getenv("DRUMVALE_ROOT");
+        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
+            root / "stores" / ("live-start-" + std::to_string(++counter) + ".sqlite")));
+    }
+    void TearDown() override { CoreDataManager::sharedInstance().shutDown(); }
+};
+
+TEST_P(LiveRootStartUp, BuildsTheRootAndItsScreensFromRegisteredLayouts)
+{
+    dvtest::DeviceRoot device(GetParam());
+    const ui::ViewController* root = device.host.window().rootViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(unregistered(*root), std::vector<std::string>{});
+}
+
+// The sample screen's edit panel on a phone: its controls scroll in the whole panel below the waveform,
+// down to the bottom toolbar, not in a band of the layout's first height above an empty one.
+TEST_P(LiveRootStartUp, ThePhonesSampleEditControlsFillTheirPanel)
+{
+    const std::string profile = GetParam();
+    if (ui::DeviceProfile::named(profile).isPad()) GTEST_SKIP() << "the phones' panel";
+    dvtest::DeviceRoot device(profile);
+    for (const char* label : {"Sample", "Edit Tab"}) {
+        ui::View* control = shownView(device.host.window(), label);
+        ASSERT_NE(control, nullptr) << label;
+        device.host.tap(*control);
+        device.host.advance(0.6);
+        device.host.flushAnimations();
+        device.host.runUntilIdle();
+    }
+    const DVSampleEditScrollView* scroll = nullptr;
+    std::function<void(ui::View&)> find = [&](ui::View& v) {
+        if (auto* s = dynamic_cast<DVSampleEditScrollView*>(&v); s && !s->isHidden()) scroll = s;
+        for (const auto& sub : v.subviews()) find(*sub);
+    };
+    find(device.host.window());
+    ASSERT_NE(scroll, nullptr);
+    const ui::View& panel = *scroll->superview();
+    EXPECT_NEAR(scroll->frame().maxY(), panel.bounds().maxY(), 0.5);
+    EXPECT_GT(panel.bounds().height(), 300) << "the panel fills the screen between the bars";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, LiveRootStartUp, testing::ValuesIn(kProfiles));
 
 INSTANTIATE_TEST_SUITE_P(Panels, LiveRootLayout,
                          testing::Combine(testing::ValuesIn(kProfiles), testing::Range(0, kMostOpened)),

@@ -3,6 +3,7 @@
 // by adding its registration to registerEveryScreen(). Then the built dialogs and lists are shown as a user
 // sees them on the tablet and two phones and written as fixture pages, with no blank button and nothing
 // cut off.
+#include "Common/Main/ScreenLayouts.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CDUserPathNode.h"
@@ -61,6 +62,7 @@
 #include "Common/Views/Waveform/DVWaveformPreviewStripViewController.h"
 #include "Common/Views/Waveform/WaveformView.h"
 #include "ipad/Screens/DVPerformanceViewController.h"
+#include "ipad/Screens/DVRootViewController.h"
 #include "ipad/Screens/DVScreens.h"
 #include "iphone/Views/RootViewController.h"
 #include "platform/foundation/RunLoop.h"
@@ -86,66 +88,10 @@ namespace {
 const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "iphone6", "iphone6plus"};
 const char* const kFixtureProfiles[] = {"ipad", "iphone4s", "iphone6plus"};
 
+// The program's own list, as its start-up registers it.
 void registerEveryScreen()
 {
-    DVTwoButtonsDialogViewController::registerLayout();
-    DVProgressOverlayViewController::registerLayout();
-    DVInputDialogViewController::registerLayout();
-    DVSelectFolderViewController::registerLayout();
-    DVImportFromDocumentViewController::registerLayout();
-    DVExpansionStoreViewController::registerLayout();
-    DVExpansionStoreDetails::registerLayout();
-    DVExpansionStoreCatalogCell::registerLayouts();
-    DVMainMenuCell::registerLayouts();
-    DVPatternEditButton::registerLayout();
-    DVScaleChordViewController::registerLayout();
-    BpmPicker::registerLayout();
-    DVPadsStepViewController::registerLayout();
-    DVPadsShortcutViewController::registerLayout();
-    DVPadsViewController::registerLayout();
-    DVKeysScrollViewController::registerLayout();
-    DVRadioButtonGroupViewController::registerLayouts();
-    DVArpSettingsViewController::registerLayout();
-    DVVelocityViewController::registerLayout();
-    DVVelocityComplexViewController::registerLayout();
-    DVFXSelection::registerLayout();
-    DVFXViewController::registerLayout();
-    DVFXFaderViewController::registerLayout();
-    WaveformView::registerLayout();
-    DVWaveformPreviewStripViewController::registerLayout();
-    DVPlainTableViewController::registerLayout();
-    DVSoundBrowserViewController::registerLayout();
-    DVAudioClipboardPasteViewController::registerLayout();
-    DVSceneTimelineViewController::registerLayout();
-    DVHelpViewController::registerLayout();
-    DVAboutViewController::registerLayout();
-    DVNewFeaturesViewController::registerLayout();
-    DVColorPickerViewController::registerLayout();
-    DVPadColorViewController::registerLayout();
-    DVTempoViewController::registerLayout();
-    DVAbletonLinkViewController::registerLayout();
-    DVModeSelectViewController::registerLayout();
-    DVPatternLengthViewController::registerLayout();
-    DVHistoryViewController::registerLayout();
-    DVPatternEditMenuViewController::registerLayout();
-    DVSampleStartStopEditingViewController::registerLayout();
-    DVSampleRecordViewController::registerLayout();
-    DVSampleEditViewController::registerLayout();
-    DVSampleEditRootViewController::registerLayout();
-    DVGroupButtonsPanelViewController::registerLayout();
-    DVStreamingViewController::registerLayout();
-    DVExportAudioViewController::registerLayout();
-    DVUnsavedWorkViewController::registerLayout();
-    DVProjectBrowserViewController::registerLayout();
-    DVPerformanceViewController::registerLayout();
-    DVMixerViewController::registerLayout();
-    DebugView::registerLayout();
-    DVMenuViewController::registerLayout();
-    registerPhoneScreenLayouts();
-    MainView::registerLayout();
-    DVExportToStompdeckViewController::registerLayout();
-    DVExportToSoundCloudViewController::registerLayout();
-    DVSoundCloudBaseViewController::registerLayout();
+    registerScreenLayouts();
 }
 
 std::string documents()
@@ -230,7 +176,11 @@ TEST_P(EveryScreenLayout, BuildsWithItsOutletsAndImagesInsideTheScreen)
           DVSelectFolderViewController::kLayoutName, DVImportFromDocumentViewController::kLayoutName,
           DVExpansionStoreViewController::kLayoutName, DVExpansionStoreDetails::kLayoutName,
           DVExpansionStoreCatalogCell::kLayoutName, DVExpansionStoreLatestCell::kLayoutName,
-          DVPlainTableViewController::kLayoutName, DVSoundBrowserCell::kLayoutName})
+          DVPlainTableViewController::kLayoutName, DVSoundBrowserCell::kLayoutName,
+          DVRootViewController::kLayoutName, DVTopToolbarViewController::kLayoutName,
+          DVLeftControlPanelViewController::kLayoutName, DVPerformanceRightPanelViewController::kLayoutName,
+          RootViewController::kLayoutName, DVTopToolbarIPhoneViewController::kLayoutName,
+          DVBottomToolbarIPhoneViewController::kLayoutName})
         EXPECT_NE(std::find(names.begin(), names.end(), screen), names.end())
             << screen << " is not registered";
     for (const std::string& name : names) {

@@ -4,7 +4,10 @@
 
 DVGroupedCellBackground::DVGroupedCellBackground(std::string reuseIdentifier, ui::Rect frame)
     : ui::TableViewCell(std::move(reuseIdentifier), frame)
-{}
+{
+    // The group's images draw the edges between its rows.
+    drawsSeparator = false;
+}
 
 void DVGroupedCellBackground::adjustLocationRow(std::int32_t row, std::int32_t total)
 {

@@ -3,8 +3,14 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 
-DVRootBase::DVRootBase(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content)
-    : m_session(session), m_shell(shell), m_content(std::move(content))
+DVRootBase::DVRootBase(std::string layoutName, SessionMgr& session, DVAppShell& shell,
+                       ui::Ref<ui::ViewController> content)
+    : ui::ViewController(std::move(layoutName)), m_session(&session), m_shell(&shell),
+      m_content(std::move(content))
+{}
+
+DVRootBase::DVRootBase(std::string layoutName)
+    : ui::ViewController(std::move(layoutName)), m_session(nullptr), m_shell(nullptr)
 {}
 
 DVRootBase::~DVRootBase()
@@ -23,8 +29,8 @@ void DVRootBase::viewDidLoad()
         root.addSubview(m_content->viewRef());
     }
     // Asked early, so the first recording does not wait for the system's question.
-    m_shell.requestRecordPermission(nullptr);
-    if (m_shell.isContentDatabaseReady()) {
+    m_shell->requestRecordPermission(nullptr);
+    if (m_shell->isContentDatabaseReady()) {
         contentDatabaseReady();
         return;
     }
@@ -41,24 +47,24 @@ void DVRootBase::contentDatabaseReady()
 {
     if (shouldLoadRecentProject()) {
         m_recentProjectLoaded = true;
-        m_shell.loadRecentProject();
+        m_shell->loadRecentProject();
     }
     contentDatabaseDidBecomeReady();
 }
 
 void DVRootBase::startPlaying()
 {
-    m_session.StartPlaying();
-    m_shell.routingPlayToggle();
+    m_session->StartPlaying();
+    m_shell->routingPlayToggle();
 }
 
 void DVRootBase::stopPlaying()
 {
-    m_session.StopPlaying();
-    m_shell.routingPlayToggle();
+    m_session->StopPlaying();
+    m_shell->routingPlayToggle();
 }
 
 void DVRootBase::stopRecording()
 {
-    if (m_session.IsRecording()) m_session.StopRecording(false);
+    if (m_session->IsRecording()) m_session->StopRecording(false);
 }

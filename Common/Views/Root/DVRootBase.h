@@ -11,6 +11,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <functional>
+#include <string>
 
 class DVBaseInputViewController;
 class SessionMgr;
@@ -20,7 +21,12 @@ class DVRootBase : public ui::ViewController
 public:
     // `shell` is the application around the root (not owned; it outlives the root); the root hands it to
     // the screens it makes.
-    DVRootBase(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content);
+    DVRootBase(std::string layoutName, SessionMgr& session, DVAppShell& shell,
+               ui::Ref<ui::ViewController> content);
+    // A root without a layout of its own (a plain view the size of the screen).
+    DVRootBase(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content)
+        : DVRootBase({}, session, shell, std::move(content))
+    {}
     ~DVRootBase() override;
 
     // The transport the application delegate forwards: the device roots take it through their top toolbar.
@@ -30,7 +36,7 @@ public:
     // The pads page of the selected group on screen, if one shows.
     virtual DVBaseInputViewController* groupPadsPage() { return nullptr; }
 
-    DVAppShell& shell() const { return m_shell; }
+    DVAppShell& shell() const { return *m_shell; }
 
     ui::ViewController* content() const { return m_content.get(); }
     bool recentProjectLoaded() const { return m_recentProjectLoaded; }
@@ -38,7 +44,10 @@ public:
     void viewDidLoad() override;
 
 protected:
-    SessionMgr& session() { return m_session; }
+    // Only for building the device root's layout where no program runs (the layout check): no session, no
+    // shell, and the root is never loaded or shown.
+    explicit DVRootBase(std::string layoutName);
+    SessionMgr& session() { return *m_session; }
     // Whether the working copy should load now that the content database is ready.
     virtual bool shouldLoadRecentProject() const { return true; }
     // The content database is ready and the working copy, if it was to load, has loaded.
@@ -47,8 +56,8 @@ protected:
 private:
     void contentDatabaseReady();
 
-    SessionMgr& m_session;
-    DVAppShell& m_shell;
+    SessionMgr* m_session;
+    DVAppShell* m_shell;
     ui::Ref<ui::ViewController> m_content;
     foundation::ObserverToken m_contentReadyObserver = foundation::kInvalidObserverToken;
     bool m_recentProjectLoaded = false;

@@ -133,7 +133,8 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
 
     auto& scroll = ctx.outlet("scrollView", owner.m_scrollView,
                               ui::make<DVSampleEditScrollView>(ui::Rect(0, y, width, m.height - y)));
-    if (m.width == 0) scroll.setAutoresizingMask(ui::kFlexibleWidth);
+    // The controls scroll in all the height the panel is given below the waveform (a phone's screen).
+    scroll.setAutoresizingMask(ui::kFlexibleHeight | (m.width == 0 ? ui::kFlexibleWidth : 0u));
     root->addSubview(owner.m_scrollView);
     const double rows = 9;
     auto& controls = ctx.outlet("controlsView", owner.m_controlsView,

@@ -163,4 +163,21 @@ TEST_F(TabletPerformance, recordingFromTheToolbarArmsTheCountInAndStoppingTakesI
     EXPECT_EQ(screen.countInPos(), -1);
 }
 
+// The scene bricks fill the timeline band across, whichever group is selected: a brick laid out for
+// another band keeps its top row out of sight.
+TEST_F(TabletPerformance, theSceneBricksSpanTheTimelineBandForEveryGroup)
+{
+    ui::TableView& table = *root->performanceView().sceneTimelineView().tableView;
+    for (int group = 0; group < 4; ++group) {
+        SCOPED_TRACE(group);
+        host.tap(button(group));
+        host.flushAnimations();
+        host.runUntilIdle();
+        ASSERT_EQ(session.GetSelectedGroup(), group);
+        ASSERT_FALSE(table.visibleCells().empty());
+        for (const ui::TableViewCell* cell : table.visibleCells())
+            EXPECT_EQ(cell->frame().width(), table.bounds().width());
+    }
+}
+
 } // namespace DVPerformanceEndToEndTesttest

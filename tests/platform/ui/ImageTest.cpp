@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,31 @@ TEST(Image, NamedImagesResolveExtensionsAndScaleVariants)
     Screen::setMain({{1024, 768}, 1});
     EXPECT_TRUE(near(Image::named("Knob")->colorAt({5, 5}), {1, 0, 0, 1})); // the 1x file at scale 1
     Screen::setMain(saved);
+}
+
+// Slices of one colour drawn at a place that falls between device pixels meet without a seam: no pixel
+// inside the drawn rectangle shows the white behind it (as the dialogs' buttons did near their right caps).
+TEST(Image, SlicesMeetWithoutASeamBetweenDevicePixels)
+{
+    const Color dark{0.2, 0.2, 0.2, 1};
+    const auto src = render({14, 20}, 2, [&](GraphicsContext& ctx) {
+        ctx.setFillColor(dark);
+        ctx.fillRect({0, 0, 14, 20});
+    });
+    const auto nine = src->resizable({5, 4, 10, 9});
+    for (const Rect place : {Rect{10.3, 2, 60.4, 24}, Rect{5.25, 1.75, 101.5, 30.5}, Rect{3, 3, 50, 20}}) {
+        SCOPED_TRACE(testing::Message() << place.x() << " " << place.width());
+        const auto out = render({120, 40}, 2, [&](GraphicsContext& ctx) {
+            ctx.setFillColor({1, 1, 1, 1});
+            ctx.fillRect({0, 0, 120, 40});
+            ctx.drawImage(*nine, place);
+        });
+        int seams = 0;
+        for (int py = static_cast<int>(std::ceil(place.minY() * 2)) + 1; py < place.maxY() * 2 - 1; ++py)
+            for (int px = static_cast<int>(std::ceil(place.minX() * 2)) + 1; px < place.maxX() * 2 - 1; ++px)
+                if (!near(out->pixel(px, py), dark, 0.02)) ++seams;
+        EXPECT_EQ(seams, 0);
+    }
 }
 
 TEST(Image, CapInsetsStretchOnlyTheCentre)

@@ -326,6 +326,19 @@ TEST(TableView, RotatedTableScrollsAlongItsOwnAxisAndHitsTheRightRow)
     EXPECT_EQ(st.model.log, "select0." + std::to_string(target.row) + " ");
 }
 
+TEST(TableView, ShownRowsFollowANewWidthOfTheTable)
+{
+    TableViewStage st(threeSections(), Rect(0, 0, 90, 600));
+    const IndexPath second{0, 1};
+    const double top = st.table->rectForRow(second).y();
+    ASSERT_NE(st.table->cellForRow(second), nullptr);
+    st.table->setFrame({0, 0, 61, 600});
+    st.host.runUntilIdle();
+    ASSERT_FALSE(st.table->visibleCells().empty());
+    for (const TableViewCell* cell : st.table->visibleCells()) EXPECT_EQ(cell->frame().width(), 61);
+    EXPECT_EQ(st.table->cellForRow(second)->frame().y(), top);
+}
+
 TEST(TableView, SeparatorsFollowTheRowsAndTheirInset)
 {
     TableViewStage st(threeSections());

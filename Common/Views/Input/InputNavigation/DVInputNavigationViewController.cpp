@@ -27,23 +27,37 @@ bool takesFullHeight(const DVBaseInputViewController& page)
 
 } // namespace
 
-DVInputNavigationViewController::DVInputNavigationViewController() = default;
+DVInputNavigationViewController::DVInputNavigationViewController() : ui::ViewController(kLayoutName)
+{
+    registerLayout();
+}
 
 DVInputNavigationViewController::~DVInputNavigationViewController()
 {
     releaseUI();
 }
 
-void DVInputNavigationViewController::loadView()
+void DVInputNavigationViewController::registerLayout()
 {
-    auto root = ui::make<ui::View>(ui::Rect{{0, 0}, ui::Screen::main().bounds});
-    root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    viewsContainer_ = ui::make<ui::ScrollView>(root->bounds());
-    viewsContainer_->setScrollEnabled(false);
-    containerView_ = ui::make<ui::View>(root->bounds());
-    viewsContainer_->addSubview(containerView_);
-    root->addSubview(viewsContainer_);
-    setView(root);
+    static const bool registered = [] {
+        ui::layouts().add<DVInputNavigationViewController>(
+            kLayoutName, &DVInputNavigationViewController::build, {"viewsContainer", "containerView"});
+        return true;
+    }();
+    (void)registered;
+}
+
+// The pages' scroll view, which only the pager moves, and the view that holds the pages inside it.
+void DVInputNavigationViewController::build(ui::LayoutContext& ctx, DVInputNavigationViewController& owner)
+{
+    ui::View& root = ctx.root();
+    root.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    ui::ScrollView& scroll =
+        ctx.outlet("viewsContainer", owner.viewsContainer_, ui::make<ui::ScrollView>(root.bounds()));
+    scroll.setScrollEnabled(false);
+    ctx.outlet("containerView", owner.containerView_, ui::make<ui::View>(root.bounds()));
+    scroll.addSubview(owner.containerView_);
+    root.addSubview(owner.viewsContainer_);
 }
 
 void DVInputNavigationViewController::viewDidLoad()

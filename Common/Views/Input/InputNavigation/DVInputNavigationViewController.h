@@ -5,6 +5,7 @@
 // activates and deactivates them when a slide ends. Main thread only.
 #include "Common/Views/Input/DVBaseInputViewController.h"
 #include "Common/Views/Input/InputNavigation/DVInputPatternEditController.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
@@ -38,11 +39,12 @@ class DVInputNavigationViewController : public ui::ViewController
 {
 public:
     static constexpr double kSlideDuration = 0.25;
+    static constexpr const char* kLayoutName = "DVInputNavigationViewController";
 
     DVInputNavigationViewController();
     ~DVInputNavigationViewController() override;
 
-    void loadView() override;
+    static void registerLayout();
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
@@ -82,6 +84,7 @@ public:
     }
 
 private:
+    static void build(ui::LayoutContext& ctx, DVInputNavigationViewController& owner);
     void layoutContent(int count);
     void placePage(int index);
     void placePatternEdit(int index);

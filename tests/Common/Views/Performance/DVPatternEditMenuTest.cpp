@@ -102,6 +102,9 @@ TEST_F(PatternEdit, TheTableFollowsTheGroupMode)
                 EXPECT_EQ(heights, c.heights[static_cast<std::size_t>(s)]);
                 EXPECT_EQ(t.rectForHeader(s).height(), std::string(profile) == "ipad" ? 13 : 6);
             }
+            // The rounded rows draw their own edges: no table line across them.
+            for (const TableViewCell* cell : t.visibleCells())
+                EXPECT_TRUE(!cell->separatorView() || cell->separatorView()->isHidden());
             EXPECT_EQ(enabled(Menu::kMute), c.mode == eGroupDataModePads);
             EXPECT_EQ(enabled(Menu::kStepMode), c.mode == eGroupDataModePads);
         }

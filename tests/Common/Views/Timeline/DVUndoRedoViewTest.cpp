@@ -370,6 +370,43 @@ TEST_F(UndoStrip, SwipesUndoAndRedoAStepNoteWithItsTexts)
     EXPECT_EQ(strip->redoLabel()->text(), "");
 }
 
+// The arrow of each panel image sits beside the panel's label with room between them: no dark arrow pixel
+// within kGap points of the label's frame (the labels' texts reach their frames' edges on the arrow side).
+TEST_F(UndoStrip, ThePanelArrowsKeepClearOfTheLabels)
+{
+    constexpr double kGap = 6;
+    constexpr double kEdge = 2;
+    const struct
+    {
+        Ref<Image> image;
+        const Label* label;
+    } panels[] = {{delegate.undo, strip->undoLabel().get()},
+                  {delegate.undoDisable, strip->undoLabel().get()},
+                  {delegate.redo, strip->redoLabel().get()},
+                  {delegate.redoDisable, strip->redoLabel().get()}};
+    for (const auto& panel : panels) {
+        ASSERT_TRUE(panel.image && panel.label);
+        const Image& image = *panel.image;
+        const Rect room = panel.label->frame().inset({0, -kGap, 0, -kGap});
+        int arrowPixels = 0;
+        for (int py = 0; py < image.pixelHeight(); ++py)
+            for (int px = 0; px < image.pixelWidth(); ++px) {
+                const double x = px / image.scale(), y = py / image.scale();
+                // The panel's outline runs along its edges; the arrow is inside.
+                if (x < kEdge || y < kEdge || x > image.size().width - kEdge ||
+                    y > image.size().height - kEdge)
+                    continue;
+                const Color c = image.pixel(px, py);
+                if (c.alpha < 0.5 || c.red + c.green + c.blue > 1.2) continue; // not the arrow's dark ink
+                ++arrowPixels;
+                EXPECT_TRUE(x < room.minX() || x > room.maxX())
+                    << "arrow pixel at " << x << " in the label's room " << room.minX() << "-" << room.maxX();
+                if (x >= room.minX() && x <= room.maxX()) return; // one finding is enough
+            }
+        EXPECT_GT(arrowPixels, 0) << "each panel shows its arrow";
+    }
+}
+
 class UndoStripPage : public testing::TestWithParam<const char*>
 {};
 
