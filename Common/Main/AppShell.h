@@ -31,12 +31,14 @@ public:
     void stopPlaying() override;
     void stopRecording() override;
     void routingPlayToggle() override;
+    DVTransportState transportState() const override;
 
     void requestRecordPermission(std::function<void(bool granted)> done) override;
     bool assertBTRecordAvailability() override;
 
     DVScreen currentScreen() const override;
     void setCurrentScreen(DVScreen screen) override;
+    void moveToScreen(DVScreen screen, bool animated) override;
     int lastSamplerState() const override;
     void setLastSamplerState(int page) override;
     ui::View& rootView() override;

@@ -8,6 +8,7 @@
 // lives in the application shell; tests build their own with doubles of the platform's services.
 // Every service is required: there is no fallback when one is missing. Main thread only, except
 // `freeMemoryMB`.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,16 @@ class ViewController;
 
 // The screen a device root shows in its main area.
 enum DVScreen : int { DVScreenMenu = 0, DVScreenPerformance = 1, DVScreenMixer = 2 };
+
+// What the screens read of the transport: the count-in display and the idle clean-up poll it.
+struct DVTransportState
+{
+    bool countingIn = false;
+    // Music time in kMusicTimePerBeat units, negative during the count-in.
+    std::int64_t musicTime = 0;
+    bool linkConnected = false;
+    bool playing = false;
+};
 
 class DVAppShell
 {
@@ -47,6 +58,7 @@ public:
     virtual void stopRecording() = 0;
     // Tells the routing hosts the transport's play state; every transport change ends with it.
     virtual void routingPlayToggle() = 0;
+    virtual DVTransportState transportState() const = 0;
 
     // --- Questions before a recording ---
     // Asks for the microphone; `done` (may be empty) gets the answer on the main thread.
@@ -58,6 +70,8 @@ public:
     // --- The root's screens ---
     virtual DVScreen currentScreen() const = 0;
     virtual void setCurrentScreen(DVScreen screen) = 0;
+    // The root shows `screen`, sliding when `animated` (the tablet's root slides by its own rule).
+    virtual void moveToScreen(DVScreen screen, bool animated) = 0;
     // The sample screen's last page (0 record, 1 edit).
     virtual int lastSamplerState() const = 0;
     virtual void setLastSamplerState(int page) = 0;
