@@ -43,14 +43,8 @@ void BM_PerformanceScreenFrame(benchmark::State& state)
             shell.root = screen.get();
             screen->setAppShell(&shell);
             // A count-in that moves a quarter beat per frame.
-            std::int64_t time = -4 * 4096;
-            DVPerformanceClock clock;
-            clock.isCountIn = [] { return true; };
-            clock.musicTime = [&time] {
-                time = time + 1024 >= 0 ? -4 * 4096 : time + 1024;
-                return time;
-            };
-            screen->setClock(std::move(clock));
+            shell.transport.countingIn = true;
+            shell.transport.musicTime = -4 * 4096;
             host.setRoot(screen);
             screen->reload();
             host.flushAnimations();
@@ -64,6 +58,8 @@ void BM_PerformanceScreenFrame(benchmark::State& state)
             host.advance(ui::kFrameInterval);
             double cpu = 0;
             for (auto _ : state) {
+                std::int64_t& time = shell.transport.musicTime;
+                time = time + 1024 >= 0 ? -4 * 4096 : time + 1024;
                 const double started = dvbench::threadCpuSeconds();
                 host.advance(ui::kFrameInterval);
                 cpu += dvbench::threadCpuSeconds() - started;

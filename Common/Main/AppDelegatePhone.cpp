@@ -31,13 +31,8 @@ bool AppDelegatePhone::didFinishLaunching(ui::Application&)
     startSystem();
     registerScreenLayouts();
     m_window.makeKeyAndVisible();
-    DVPhoneRootHooks phone;
-    phone.loadAppStore = [this](std::function<void()> finished) {
-        loadAppStoreWithOnFinishHandler(std::move(finished));
-    };
-    phone.closeAppStore = [this] { closeAppStore(); };
-    rootView_ = ui::make<RootViewController>(
-        session(), shell(), m_content, [this] { return saveOpenProject(); }, std::move(phone));
+    rootView_ =
+        ui::make<RootViewController>(session(), shell(), m_content, [this] { return saveOpenProject(); });
     installRoot(m_window, rootView_);
     m_bInAppStore = false;
     return true;

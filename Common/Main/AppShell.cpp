@@ -2,6 +2,7 @@
 
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/BaseAppDelegate.h"
@@ -75,6 +76,17 @@ void AppShell::stuffMidiBuffers(kMIDIBufferStuffEvent event)
     m_delegate.session().StuffMidiBuffers(event);
 }
 
+DVTransportState AppShell::transportState() const
+{
+    SessionMgr& session = m_delegate.session();
+    DVTransportState t;
+    t.countingIn = session.GetSequencer() != nullptr && session.GetSequencer()->getIsCountIn();
+    t.musicTime = session.GetCurrMusicTime().Get();
+    t.linkConnected = session.IsLinkConnected();
+    t.playing = session.IsPlaying();
+    return t;
+}
+
 void AppShell::requestRecordPermission(std::function<void(bool granted)> done)
 {
     m_delegate.requestRecordPermission(std::move(done));
@@ -93,6 +105,11 @@ DVScreen AppShell::currentScreen() const
 void AppShell::setCurrentScreen(DVScreen screen)
 {
     m_delegate.currentScreen = screen;
+}
+
+void AppShell::moveToScreen(DVScreen screen, bool animated)
+{
+    requireRoot().moveToScreen(screen, animated);
 }
 
 int AppShell::lastSamplerState() const

@@ -32,12 +32,14 @@ public:
     void stopRecording() override;
     void routingPlayToggle() override;
     void stuffMidiBuffers(kMIDIBufferStuffEvent event) override;
+    DVTransportState transportState() const override;
 
     void requestRecordPermission(std::function<void(bool granted)> done) override;
     bool assertBTRecordAvailability() override;
 
     DVScreen currentScreen() const override;
     void setCurrentScreen(DVScreen screen) override;
+    void moveToScreen(DVScreen screen, bool animated) override;
     int lastSamplerState() const override;
     void setLastSamplerState(int page) override;
     ui::View& rootView() override;

@@ -1,9 +1,6 @@
 #include "ipad/Screens/DVMixerRightViewController.h"
 
 #include "Common/Additional/UIDevice+Platform.h"
-#include "Common/AudioEngine/Session/SessionMgr.h"
-#include "Common/AudioEngine/Session/SessionNotifications.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeviceProfile.h"
 
 #include <algorithm>
@@ -26,17 +23,12 @@ bool isProLayout(const ui::DeviceProfile& profile)
 
 } // namespace
 
-DVMixerRightViewController::DVMixerRightViewController() : ui::ViewController(kLayoutName)
+DVMixerRightViewController::DVMixerRightViewController() : DVMixerStripsPanel(kLayoutName)
 {
     registerLayout();
 }
 
-DVMixerRightViewController::~DVMixerRightViewController()
-{
-    foundation::NotificationCenter::defaultCenter().removeObserver(this);
-    for (auto& s : m_strips)
-        if (s) s->setDelegate(nullptr);
-}
+DVMixerRightViewController::~DVMixerRightViewController() = default;
 
 void DVMixerRightViewController::registerLayout()
 {
@@ -90,23 +82,7 @@ void DVMixerRightViewController::viewDidLoad()
         c.setOwner(&view());
         c.setConstant(spacing);
     }
-    for (int g = 0; g < 4; ++g) {
-        auto strip = ui::make<DVFXFaderViewController>(DVFXFaderViewController::kLayoutName, g);
-        strip->setDelegate(this);
-        addChild(strip);
-        m_faders[index(g)]->addSubview(strip->viewRef());
-        m_strips[index(g)] = strip;
-    }
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(
-        sessionnote::kSequencerDidStartPlaying,
-        [this](const foundation::Notification&) {
-            if (m_active) startPlaying();
-        },
-        this);
-    center.addObserver(
-        sessionnote::kGroupButtonColorChange, [this](const foundation::Notification&) { updateColors(); },
-        this);
+    loadStrips();
 }
 
 void DVMixerRightViewController::viewDidLayoutSubviews()
@@ -126,35 +102,4 @@ void DVMixerRightViewController::viewDidLayoutSubviews()
         m_strips[g]->view().setFrame(m_faders[g]->bounds());
         if (g < 3) x += sw + m_faderSpacing[g].constant();
     }
-}
-
-void DVMixerRightViewController::refresh()
-{
-    (void)view();
-    foundation::NotificationCenter::defaultCenter().post(sessionnote::kShouldRefreshGroupButtons);
-    for (auto& s : m_strips) s->refresh();
-    if (m_active && g_sessionMgr != nullptr && g_sessionMgr->IsPlaying()) startPlaying();
-}
-
-void DVMixerRightViewController::startPlaying()
-{
-    (void)view();
-    for (auto& s : m_strips) s->startLoop();
-}
-
-void DVMixerRightViewController::stopPlaying()
-{
-    (void)view();
-    for (auto& s : m_strips) s->stopLoop();
-}
-
-void DVMixerRightViewController::updateColors()
-{
-    for (auto& s : m_strips)
-        if (s) s->updateColors();
-}
-
-void DVMixerRightViewController::muteDidChange(bool)
-{
-    foundation::NotificationCenter::defaultCenter().post(sessionnote::kShouldRefreshGroupButtons);
 }

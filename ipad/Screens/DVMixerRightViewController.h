@@ -1,8 +1,8 @@
 #pragma once
 // The right half of the tablet mixer: the four group strips side by side under the group buttons, which
-// the root lends to this half while the mixer is shown. The strips' meters run while the transport plays
-// and the mixer is active. Main thread only.
-#include "Common/Views/Mixer/DVFXFaderViewController.h"
+// the root lends to this half while the mixer is shown. What the strips do is the mixers' (their meters run
+// while the transport plays and the mixer is active); this half spaces them. Main thread only.
+#include "Common/Views/Mixer/DVMixerStripsPanel.h"
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/LayoutConstant.h"
 #include "platform/ui/Layouts.h"
@@ -10,7 +10,7 @@
 
 #include <array>
 
-class DVMixerRightViewController : public ui::ViewController, public DVFXFaderDelegate
+class DVMixerRightViewController : public DVMixerStripsPanel
 {
 public:
     static constexpr const char* kLayoutName = "DVMixerRightViewController";
@@ -23,23 +23,13 @@ public:
     DVMixerRightViewController();
     ~DVMixerRightViewController() override;
 
-    // The group buttons redraw, the strips show the project, and the meters start while playing.
-    void refresh();
     // Whether the mixer is shown: playback started on another screen starts no meter.
     void setActive(bool active) { m_active = active; }
     bool isActive() const { return m_active; }
-    void startPlaying();
-    void stopPlaying();
-    void updateColors();
-
-    // DVFXFaderDelegate
-    void muteDidChange(bool changed) override;
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    DVFXFaderViewController& fxFaderView(int group) const { return *m_strips[index(group)]; }
-    ui::View* fader(int group) const { return m_faders[index(group)].get(); }
     const std::array<ui::LayoutConstant, 3>& faderSpacing() const { return m_faderSpacing; }
 
     static void registerLayout();
@@ -48,15 +38,13 @@ public:
     static ui::Size mixerArea(const ui::DeviceProfile& profile);
     static double widthOnScreen(const ui::DeviceProfile& profile);
 
+protected:
+    bool isMixerShown() const override { return m_active; }
+    bool metersStartOnRefresh() const override { return m_active; }
+
 private:
     static void build(ui::LayoutContext& ctx, DVMixerRightViewController& owner);
-    static std::size_t index(int group)
-    {
-        return static_cast<std::size_t>(group < 0 ? 0 : group > 3 ? 3 : group);
-    }
 
-    std::array<ui::Ref<ui::View>, 4> m_faders;
-    std::array<ui::Ref<DVFXFaderViewController>, 4> m_strips;
     std::array<ui::LayoutConstant, 3> m_faderSpacing;
     bool m_active = false;
 };

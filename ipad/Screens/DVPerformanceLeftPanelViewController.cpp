@@ -8,6 +8,7 @@
 #include "Common/Views/Sample/DVSampleEditRootViewController.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 #include "ipad/Screens/DVLeftControlPanelViewController.h"
+#include "ipad/Screens/DVPerformanceViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Layouts.h"
 
@@ -32,8 +33,7 @@ bool isToolGroup(int group)
 
 } // namespace
 
-DVPerformanceLeftPanelViewController::DVPerformanceLeftPanelViewController(DVPerformanceLeftPanelHooks hooks)
-    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks))
+DVPerformanceLeftPanelViewController::DVPerformanceLeftPanelViewController() : ui::ViewController(kLayoutName)
 {
     registerLayout();
 }
@@ -97,7 +97,7 @@ void DVPerformanceLeftPanelViewController::setCurrentGroupEntry(int toolView)
 
 void DVPerformanceLeftPanelViewController::tellLeftViewChanged(int toolView) const
 {
-    if (m_hooks.leftViewChanged) m_hooks.leftViewChanged(toolView);
+    if (m_delegate != nullptr) m_delegate->leftViewChanged(toolView);
 }
 
 void DVPerformanceLeftPanelViewController::addLeftMenuView(ui::ViewController& tool)
@@ -265,7 +265,7 @@ void DVPerformanceLeftPanelViewController::willChangeGroupMode(int)
 void DVPerformanceLeftPanelViewController::didActivateGroupIndex(int g, int p)
 {
     const int m = modeOfGroup(g);
-    if (m_hooks.groupChanged) m_hooks.groupChanged(g);
+    if (m_delegate != nullptr) m_delegate->groupChanged(g);
     loadDefaultLeftView(m, g, p);
     updateVisibleViews();
 }

@@ -8,9 +8,9 @@
 #include "platform/ui/ViewController.h"
 
 #include <array>
-#include <functional>
 
 class DVPatternEditMenuViewController;
+class DVPerformanceDelegate;
 class DVSampleEditRootViewController;
 class DVSoundBrowserViewController;
 class DVVelocityComplexViewController;
@@ -27,15 +27,6 @@ inline constexpr const char* kDeactivatedSoundBrowser = "DVDeactivatedSoundBrows
 inline constexpr const char* kPatternEditDidClose = "DVPatternEditDidClose";
 } // namespace leftpanelnote
 
-// What the panel tells the left control panel (through the root); each may be left empty.
-struct DVPerformanceLeftPanelHooks
-{
-    // A group switch or mode change: the control panel follows the current group's mode.
-    std::function<void(int group)> groupChanged;
-    // The tool the panel chose by itself (a DVLeftToolView number).
-    std::function<void(int toolView)> leftViewChanged;
-};
-
 class DVPerformanceLeftPanelViewController : public ui::ViewController
 {
 public:
@@ -44,10 +35,13 @@ public:
     // The band above the tool views, kept free for the scene timeline.
     static constexpr double kHeaderHeight = 61;
 
-    explicit DVPerformanceLeftPanelViewController(DVPerformanceLeftPanelHooks hooks = {});
+    DVPerformanceLeftPanelViewController();
     ~DVPerformanceLeftPanelViewController() override;
     static void registerLayout();
-    void setHooks(DVPerformanceLeftPanelHooks hooks) { m_hooks = std::move(hooks); }
+    // The performance screen's delegate (the root; not owned): it hears the group changes and the tool the
+    // panel chose by itself, for the left control panel.
+    void setDelegate(DVPerformanceDelegate* delegate) { m_delegate = delegate; }
+    DVPerformanceDelegate* delegate() const { return m_delegate; }
     // The application shell (not owned), handed to the tools the panel makes.
     void setAppShell(DVAppShell* shell);
 
@@ -92,7 +86,7 @@ private:
     void setCurrentGroupEntry(int toolView);
     void tellLeftViewChanged(int toolView) const;
 
-    DVPerformanceLeftPanelHooks m_hooks;
+    DVPerformanceDelegate* m_delegate = nullptr;
     DVAppShell* m_shell = nullptr;
     ui::Ref<DVSoundBrowserViewController> m_soundBrowser;
     ui::Ref<DVVelocityComplexViewController> m_velocity;

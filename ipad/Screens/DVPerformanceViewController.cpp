@@ -51,18 +51,12 @@ void DVPerformanceViewController::viewDidLoad()
     // The right panel keeps its width; the tool panel takes what is left.
     const double r = DVPerformanceRightPanelViewController::kWidth;
     const double l = std::max(0.0, root.bounds().width() - r);
-    DVPerformanceLeftPanelHooks leftHooks;
-    leftHooks.groupChanged = [this](int group) {
-        if (m_groupChanged) m_groupChanged(group);
-    };
-    leftHooks.leftViewChanged = [this](int toolView) {
-        if (m_leftViewChanged) m_leftViewChanged(toolView);
-    };
-    m_leftPanel = ui::make<DVPerformanceLeftPanelViewController>(std::move(leftHooks));
+    m_leftPanel = ui::make<DVPerformanceLeftPanelViewController>();
+    m_leftPanel->setDelegate(m_delegate);
     m_leftPanel->setAppShell(m_shell);
     m_leftPanel->view().setFrame({0, 0, l, h});
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    m_rightPanel = ui::make<DVPerformanceRightPanelViewController>(m_rightHooks);
+    m_rightPanel = ui::make<DVPerformanceRightPanelViewController>();
     m_rightPanel->setAppShell(m_shell);
     m_rightPanel->setDelegate(this);
     m_rightPanel->view().setFrame({m_leftPanel->view().frame().width(), 0, r, h});
@@ -142,14 +136,20 @@ void DVPerformanceViewController::showBeat(std::int64_t beat)
     m_countInImage->setImage(ui::Image::named(name));
 }
 
+DVAppShell& DVPerformanceViewController::shell() const
+{
+    return requireAppShell(m_shell, "the performance screen");
+}
+
 void DVPerformanceViewController::processCountIn()
 {
-    if (!m_clock.countingIn()) {
+    const DVTransportState transport = shell().transportState();
+    if (!transport.countingIn) {
         if (m_countInPos >= 0) processRecording(false);
         return;
     }
-    const dvgrouppages::CountInBeat b = dvgrouppages::countInBeat(m_clock.now());
-    if (m_countInPos == -1 && !b.onTheBeat() && m_clock.linkConnected()) {
+    const dvgrouppages::CountInBeat b = dvgrouppages::countInBeat(transport.musicTime);
+    if (m_countInPos == -1 && !b.onTheBeat() && transport.linkConnected) {
         // With Link peers the count-in may start inside a beat: that partial beat shows no number.
         m_countInPos = b.beat;
         return;
@@ -159,7 +159,7 @@ void DVPerformanceViewController::processCountIn()
 
 void DVPerformanceViewController::garbageCollectionRunLoop()
 {
-    if (!m_clock.playing()) ProjectInfo::get().deleteUnusedSamples();
+    if (!shell().transportState().playing) ProjectInfo::get().deleteUnusedSamples();
 }
 
 // --- The right panel's calls -----------------------------------------------------------------------------
@@ -174,6 +174,7 @@ void DVPerformanceViewController::didActivateGroupIndex(int group)
     const int previous = g_sessionMgr != nullptr ? g_sessionMgr->GetSelectedGroup() : group;
     if (g_sessionMgr != nullptr) g_sessionMgr->SetSelectedGroup(group);
     m_leftPanel->didActivateGroupIndex(group, previous);
+    if (m_delegate != nullptr) m_delegate->activeGroupChanged();
 }
 
 void DVPerformanceViewController::willChangeGroupMode(int mode)
@@ -185,6 +186,11 @@ void DVPerformanceViewController::didChangeGroupMode()
 {
     const int c =
         g_sessionMgr != nullptr ? g_sessionMgr->GetSelectedGroup() : ProjectInfo::get().getCurrentGroup();
-    if (m_groupChanged) m_groupChanged(c);
+    if (m_delegate != nullptr) m_delegate->groupChanged(c);
     m_leftPanel->didActivateGroupIndex(c, c);
+}
+
+void DVPerformanceViewController::loadPatternEditMenuWithHistorySubmenu()
+{
+    if (m_delegate != nullptr) m_delegate->loadPatternEditMenuWithHistorySubmenu();
 }

@@ -2,7 +2,7 @@
 // The tablet's performance screen: the tool panel on the left, the groups' input panel on the right, the
 // scene timeline over the tool panel's header band, and, while recording, the count-in beat over the right
 // panel. While the transport is stopped it frees unused samples once a minute. It relays the right panel's
-// group switches and mode changes to the engine, the tool panel and its owner. Main thread only.
+// group switches and mode changes to the engine, the tool panel and its delegate, the root. Main thread only.
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 #include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
@@ -11,10 +11,21 @@
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
-#include <functional>
 
-// What the screen reads of the transport.
-using DVPerformanceClock = DVTransportClock;
+// The root, which passes what the performance screen and its tool panel report on to the left control
+// panel, and opens pattern edit on its history.
+class DVPerformanceDelegate
+{
+public:
+    virtual ~DVPerformanceDelegate() = default;
+    // After every group switch: nothing the root needs.
+    virtual void activeGroupChanged() {}
+    // A group switch or mode change: the left control panel follows the group's mode.
+    virtual void groupChanged(int group) = 0;
+    // The tool the tool panel chose by itself (a DVLeftToolView number).
+    virtual void leftViewChanged(int toolView) = 0;
+    virtual void loadPatternEditMenuWithHistorySubmenu() = 0;
+};
 
 class DVPerformanceViewController : public ui::ViewController, public DVPerformanceRightPanelDelegate
 {
@@ -30,15 +41,9 @@ public:
 
     // Set before the view loads. The application shell (not owned) goes on to both panels.
     void setAppShell(DVAppShell* shell) { m_shell = shell; }
-    void setRightPanelHooks(DVPerformanceRightPanelHooks hooks) { m_rightHooks = std::move(hooks); }
-    void setClock(DVPerformanceClock clock) { m_clock = std::move(clock); }
-    // The owner hears every group change and mode change (the left control panel follows the group).
-    void setGroupChanged(std::function<void(int group)> changed) { m_groupChanged = std::move(changed); }
-    // The owner hears the tool the tool panel chose by itself after a group switch (a DVLeftToolView).
-    void setLeftViewChanged(std::function<void(int toolView)> changed)
-    {
-        m_leftViewChanged = std::move(changed);
-    }
+    // The root (not owned); the tool panel reports to it too.
+    void setDelegate(DVPerformanceDelegate* delegate) { m_delegate = delegate; }
+    DVPerformanceDelegate* delegate() const { return m_delegate; }
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
@@ -56,6 +61,7 @@ public:
     void didActivateGroupIndex(int group) override;
     void willChangeGroupMode(int mode) override;
     void didChangeGroupMode() override;
+    void loadPatternEditMenuWithHistorySubmenu() override;
 
     DVPerformanceRightPanelViewController& rightPanel() const { return *m_rightPanel; }
     DVPerformanceLeftPanelViewController& leftPanel() const { return *m_leftPanel; }
@@ -66,11 +72,10 @@ public:
 private:
     void showBeat(std::int64_t beat);
 
+    DVAppShell& shell() const;
+
     DVAppShell* m_shell = nullptr;
-    DVPerformanceRightPanelHooks m_rightHooks;
-    DVPerformanceClock m_clock;
-    std::function<void(int)> m_groupChanged;
-    std::function<void(int)> m_leftViewChanged;
+    DVPerformanceDelegate* m_delegate = nullptr;
     ui::Ref<DVPerformanceLeftPanelViewController> m_leftPanel;
     ui::Ref<DVSceneTimelineViewController> m_sceneTimeline;
     ui::Ref<DVPerformanceRightPanelViewController> m_rightPanel;

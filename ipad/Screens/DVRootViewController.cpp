@@ -146,15 +146,7 @@ void DVRootViewController::viewDidLoad()
 
     m_performance = ui::make<DVPerformanceViewController>();
     m_performance->setAppShell(&shell());
-    DVPerformanceRightPanelHooks rightHooks;
-    rightHooks.currentScreen = [this] { return m_screen; };
-    rightHooks.moveToScreen = [this](DVScreen s) { moveToScreen(s); };
-    rightHooks.rootView = [this] { return &view(); };
-    rightHooks.loadPatternEditMenuWithHistorySubmenu = [this] { loadPatternEditMenuWithHistorySubmenu(); };
-    rightHooks.isPadPro = [] { return UIDevicePlatform::isPadPro(); };
-    m_performance->setRightPanelHooks(std::move(rightHooks));
-    m_performance->setGroupChanged([this](int group) { m_leftPanel->groupChanged(group); });
-    m_performance->setLeftViewChanged([this](int toolView) { m_leftPanel->leftViewChanged(toolView); });
+    m_performance->setDelegate(this);
     m_mixer = ui::make<DVMixerViewController>();
     addChild(m_performance);
     addChild(m_mixer);
@@ -254,6 +246,11 @@ void DVRootViewController::moveToScreen(DVScreen s)
     shell().setCurrentScreen(s);
     // The panel reads the stored screen.
     m_leftPanel->screenChanged(s);
+}
+
+void DVRootViewController::moveToScreen(DVScreen screen, bool)
+{
+    moveToScreen(screen);
 }
 
 void DVRootViewController::moveToMixerScreen(bool animated)
@@ -477,6 +474,16 @@ void DVRootViewController::processUnloadingProject()
     m_performance->reload();
     m_toolbar->refresh();
     m_toolbar->setProjectTitle(kUntitled);
+}
+
+void DVRootViewController::groupChanged(int group)
+{
+    m_leftPanel->groupChanged(group);
+}
+
+void DVRootViewController::leftViewChanged(int toolView)
+{
+    m_leftPanel->leftViewChanged(toolView);
 }
 
 void DVRootViewController::loadPatternEditMenuWithHistorySubmenu()

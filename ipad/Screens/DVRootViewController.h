@@ -29,6 +29,7 @@ inline constexpr const char* kDVNewScreenKey = "newScreen";
 class DVRootViewController : public DVRootBase,
                              public DVTopToolbarDelegate,
                              public DVLeftControlPanelDelegate,
+                             public DVPerformanceDelegate,
                              public DVTransportButtonHost
 {
 public:
@@ -63,6 +64,9 @@ public:
 
     DVScreen currentScreen() const { return m_screen; }
     void moveToScreen(DVScreen screen);
+    // The tablet slides between the performance screen and the mixer, and never between the menu and the
+    // others, whatever is asked.
+    void moveToScreen(DVScreen screen, bool animated) override;
 
     // True: the busy overlay at once over everything, taking every touch, and its spinner after
     // kSpinnerDelaySeconds; false: both go.
@@ -78,8 +82,11 @@ public:
     void processLoadingNewProject();
     // After the project was emptied: "DVReloadProjectDidFinish", the screens, and "Untitled".
     void processUnloadingProject();
-    // Opens the pattern edit tool on its history list.
-    void loadPatternEditMenuWithHistorySubmenu();
+    // DVPerformanceDelegate: the left control panel follows the group and the tool; pattern edit opens on
+    // its history list.
+    void groupChanged(int group) override;
+    void leftViewChanged(int toolView) override;
+    void loadPatternEditMenuWithHistorySubmenu() override;
 
     // The content-database splash.
     void showDBInitView();

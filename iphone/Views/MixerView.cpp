@@ -36,10 +36,9 @@ const ui::Color kMixerColor = ui::Color::from255(44, 45, 49);
 
 } // namespace
 
-MixerView::MixerView(MixerViewHooks hooks)
-    : ui::ViewController(kLayoutName), m_hooks(std::move(hooks)),
-      m_units({{"FX1 Select", "FX2 Select"},
-               [this]() -> ui::View* { return m_hooks.rootView ? m_hooks.rootView() : &view(); }})
+MixerView::MixerView()
+    : DVMixerStripsPanel(kLayoutName),
+      m_units({{"FX1 Select", "FX2 Select"}, [this]() -> ui::View* { return &shell().rootView(); }})
 {
     registerLayout();
 }
@@ -48,15 +47,17 @@ MixerView::~MixerView()
 {
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
     for (auto& s : m_strips)
-        if (s) {
-            s->setDelegate(nullptr);
-            s->view().removeFromSuperview();
-        }
+        if (s) s->view().removeFromSuperview();
     for (auto* p : {m_fxView1.get(), m_fxView2.get()})
         if (p) {
             p->setDelegate(nullptr);
             p->view().removeFromSuperview();
         }
+}
+
+DVAppShell& MixerView::shell() const
+{
+    return requireAppShell(m_shell, "the phone's mixer");
 }
 
 void MixerView::registerLayout()
@@ -134,13 +135,7 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
 void MixerView::viewDidLoad()
 {
     if (UIDevicePlatform::isTallPhoneScreen()) m_topLine->setHidden(false);
-    for (int g = 0; g < 4; ++g) {
-        auto strip = ui::make<DVFXFaderViewController>(DVFXFaderViewController::kLayoutName, g);
-        strip->setDelegate(this);
-        addChild(strip);
-        m_faders[index4(g)]->addSubview(strip->viewRef());
-        m_strips[index4(g)] = strip;
-    }
+    loadStrips();
     adjustFadersToMixer();
     m_fxView1 = ui::make<DVFXViewController>();
     m_fxView2 = ui::make<DVFXViewController>();
@@ -155,14 +150,7 @@ void MixerView::viewDidLoad()
     m_units.setPanels(m_fxView1.get(), m_fxView2.get());
     initFXList();
 
-    auto& center = foundation::NotificationCenter::defaultCenter();
-    center.addObserver(
-        sessionnote::kSequencerDidStartPlaying,
-        [this](const foundation::Notification&) { processSequencerWillStartPlaying(); }, this);
-    center.addObserver(
-        sessionnote::kGroupButtonColorChange, [this](const foundation::Notification&) { updateColors(); },
-        this);
-    center.addObserver(
+    foundation::NotificationCenter::defaultCenter().addObserver(
         kDVResetFeatureToggles, [this](const foundation::Notification&) { initFXList(); }, this);
 
     UIButtonDVAdditional::setResizeableImagesForAllStates(*m_btnMixer, "iph_icon_mixer_tab",
@@ -197,32 +185,10 @@ void MixerView::viewDidLayoutSubviews()
     }
 }
 
-void MixerView::refresh()
-{
-    (void)view();
-    foundation::NotificationCenter::defaultCenter().post(sessionnote::kShouldRefreshGroupButtons);
-    for (auto& s : m_strips) s->refresh();
-    if (g_sessionMgr != nullptr && g_sessionMgr->IsPlaying()) startPlaying();
-}
-
 void MixerView::activateView()
 {
     (void)view();
     m_units.activateView();
-}
-
-void MixerView::startPlaying()
-{
-    (void)view();
-    m_metersRunning = true;
-    for (auto& s : m_strips) s->startLoop();
-}
-
-void MixerView::stopPlaying()
-{
-    (void)view();
-    m_metersRunning = false;
-    for (auto& s : m_strips) s->stopLoop();
 }
 
 void MixerView::initFXList()
@@ -296,21 +262,9 @@ void MixerView::adjustFadersToFXEdit()
     for (auto& s : m_strips) s->hideControlsExceptFXButtons(true);
 }
 
-void MixerView::updateColors()
+bool MixerView::isMixerShown() const
 {
-    for (auto& s : m_strips)
-        if (s) s->updateColors();
-}
-
-void MixerView::processSequencerWillStartPlaying()
-{
-    // Playback started on another screen starts no meter.
-    if (m_hooks.currentScreen && m_hooks.currentScreen() == DVScreenMixer) startPlaying();
-}
-
-void MixerView::muteDidChange(bool)
-{
-    foundation::NotificationCenter::defaultCenter().post(sessionnote::kShouldRefreshGroupButtons);
+    return shell().currentScreen() == DVScreenMixer;
 }
 
 void MixerView::showEffectsForController(DVFXViewController& panel)

@@ -2,11 +2,12 @@
 // The phone's mixer, below the performance view in the root's scroll view. Three tabs along its bottom:
 // Mixer shows the four group strips; FX1 and FX2 show the XY panel of one effect unit above the strips,
 // which keep only their send buttons. Tapping a unit's effect name slides the effect list over the whole
-// root. Main thread only.
-#include "Common/Views/Mixer/DVFXFaderViewController.h"
+// root. What the strips and the effect units do is the mixers' (DVMixerStripsPanel, DVMixerEffectUnits);
+// this view lays them out and switches the tabs. Main thread only.
 #include "Common/Views/Mixer/DVFXSelection.h"
 #include "Common/Views/Mixer/DVFXViewController.h"
 #include "Common/Views/Mixer/DVMixerEffectUnits.h"
+#include "Common/Views/Mixer/DVMixerStripsPanel.h"
 #include "Common/Views/Root/DVRootBase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -15,32 +16,22 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-struct MixerViewHooks
-{
-    // The view the effect list slides over (the root's view); the mixer's own view when empty.
-    std::function<ui::View*()> rootView;
-    // The screen the root shows; the meters start with playback only on the mixer.
-    std::function<DVScreen()> currentScreen;
-};
-
-class MixerView : public ui::ViewController, public DVFXFaderDelegate, public DVFXControllerDelegate
+class MixerView : public DVMixerStripsPanel, public DVFXControllerDelegate
 {
 public:
     static constexpr const char* kLayoutName = "MixerView";
 
-    explicit MixerView(MixerViewHooks hooks = {});
+    MixerView();
     ~MixerView() override;
+    // The application shell (not owned), set by the root before the view loads: the effect list slides
+    // over its root view, and playback starts the meters only while the mixer is the screen shown.
+    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
-    // The group buttons redraw, the strips show the project, and the meters start while playing.
-    void refresh();
     // Shows each unit's selected effect (the engine is left as it is).
     void activateView();
-    void startPlaying();
-    void stopPlaying();
     // Rebuilds both units' effect names (on load and when the feature toggles were read again).
     void initFXList();
     void clickMixer();
@@ -48,21 +39,15 @@ public:
     void clickFX2();
     void adjustFadersToMixer();
     void adjustFadersToFXEdit();
-    void updateColors();
-    void processSequencerWillStartPlaying();
     // The shown tab: 0 Mixer, 1 FX1, 2 FX2.
     int mode() const { return m_mode; }
 
-    // DVFXFaderDelegate
-    void muteDidChange(bool changed) override;
     // DVFXControllerDelegate
     void showEffectsForController(DVFXViewController& panel) override;
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    DVFXFaderViewController& fxFaderView(int group) const { return *m_strips[index4(group)]; }
-    ui::View* fader(int group) const { return m_faders[index4(group)].get(); }
     DVFXViewController* fxView1() const { return m_fxView1.get(); }
     DVFXViewController* fxView2() const { return m_fxView2.get(); }
     ui::View* fx1() const { return m_fx1.get(); }
@@ -76,18 +61,17 @@ public:
 
     static void registerLayout();
 
+protected:
+    bool isMixerShown() const override;
+
 private:
     static void build(ui::LayoutContext& ctx, MixerView& owner);
-    static std::size_t index4(int group)
-    {
-        return static_cast<std::size_t>(group < 0 ? 0 : group > 3 ? 3 : group);
-    }
     void updateBottomBarForMode(int mode);
     void placePanel(DVFXViewController& panel, const ui::View& placeholder);
 
-    MixerViewHooks m_hooks;
-    std::array<ui::Ref<ui::View>, 4> m_faders;
-    std::array<ui::Ref<DVFXFaderViewController>, 4> m_strips;
+    DVAppShell& shell() const;
+
+    DVAppShell* m_shell = nullptr;
     ui::Ref<ui::View> m_fx1;
     ui::Ref<ui::View> m_fx2;
     ui::Ref<DVFXViewController> m_fxView1;
@@ -99,5 +83,4 @@ private:
     DVMixerEffectUnits m_units;
     double m_panelHeight = 0; // the panels' own height, kept when a short screen scales them down
     int m_mode = 0;
-    bool m_metersRunning = false; // between startPlaying and stopPlaying
 };

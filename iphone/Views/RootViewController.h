@@ -43,34 +43,6 @@ void registerPhoneScreenLayouts();
 enum class DVPhonePanel { Menu, Tempo, NoteRepeat, Velocity, SampleEdit, SoundBrowser };
 inline constexpr int kDVPhonePanelCount = 6;
 
-// What the root needs of the performance view below the overlays and of the screens it hosts. The
-// performance-view hooks left empty reach the root's own `MainView`.
-struct DVPhoneRootHooks
-{
-    // Makes a panel's controller (called on first use and after a drop); empty, or null for a panel: the
-    // real screen.
-    std::function<ui::Ref<ui::ViewController>(DVPhonePanel)> makePanel;
-    // Releases the notes held on the visible input page.
-    std::function<void()> releaseHeldNotes;
-    std::function<bool()> isPatternEditOpen;
-    std::function<void(bool open, bool animated)> openPatternEdit;
-    std::function<void(bool hidden)> setGroupButtonsHidden;
-    // Whether the open project holds work not yet saved under a name.
-    std::function<bool()> hasUnsavedWork;
-    // Empties the project, keeping the channels (before a quick action runs).
-    std::function<void()> unloadProject;
-    // Selects group D in pads mode with the blank kit (the sample quick action).
-    std::function<void()> selectSampleRecordGroup;
-    // The shared dispatcher, for the main view's undo, redo and clear; none: the session's own.
-    DVDispatcher* dispatcher = nullptr;
-    // What the main view reads of the transport (the count-in); empty: the session.
-    DVTransportClock clock;
-    // The application delegate's sound-pack store, which the menu opens (the handler runs once it is in)
-    // and closes with itself.
-    std::function<void(std::function<void()> finished)> loadAppStore;
-    std::function<void()> closeAppStore;
-};
-
 class RootViewController : public DVRootBase,
                            public DVTopToolbarIPhoneDelegate,
                            public DVBottomToolbarIPhoneDelegate,
@@ -96,7 +68,7 @@ public:
     static constexpr const char* kLayoutName = "RootViewController";
 
     RootViewController(SessionMgr& session, DVAppShell& shell, ui::Ref<ui::ViewController> content,
-                       std::function<bool()> saveOpenProject, DVPhoneRootHooks phone = {});
+                       std::function<bool()> saveOpenProject);
     ~RootViewController() override;
 
     static void registerLayout();
@@ -144,7 +116,7 @@ public:
     ui::Rect rectShortBottomOverlay();
 
     // --- Screens: performance (1) and mixer (2); the menu is an overlay over the performance screen ---
-    void moveToScreen(DVScreen screen, bool animated);
+    void moveToScreen(DVScreen screen, bool animated) override;
     void moveToMixerScreen(bool animated);
     void moveFromMixerToPerformanceScreen(bool animated);
     DVScreen currentScreen() const { return m_screen; }
@@ -229,6 +201,8 @@ public:
     bool startedFromQuickAction() const { return m_startedFromQuickAction; }
 
 protected:
+    // The performance view, made once when the view loads; a test may watch it through a subclass.
+    virtual ui::Ref<MainView> makeMainView();
     bool shouldLoadRecentProject() const override { return !m_startedFromQuickAction; }
     void contentDatabaseDidBecomeReady() override;
 
@@ -260,13 +234,16 @@ private:
     void dropPanel(DVPhonePanel p);
     void presentPanel(DVPhonePanel p, const ui::Rect& frame);
     void layoutStrips();
-    void connectMainView();
+    // The viewDidLoad steps: the screens in the centre view, the toolbars, the notifications, the splash.
+    void loadScreens();
+    void loadToolbars();
+    void observeScreens();
+    void loadSplash();
     void showDBInitView();
     void updateProgressBar();
     void backgroundCoreDataInitComplete();
     void hideDBInitView();
 
-    DVPhoneRootHooks m_phone;
     std::function<bool()> m_saveOpenProject;
     std::shared_ptr<DVUnsavedWorkDialog> m_unsavedWork;
     // The name question of a Save that could not go in place, and whom it answers.

@@ -2,16 +2,23 @@
 // An application shell for screen tests that build a root or a screen without the application delegate:
 // the platform's services (microphone, Bluetooth input, the content database's state, free memory, the
 // store's slide) are doubles that count and answer as the test sets them; the transport goes to the
-// session facade as the device toolbar would; the dispatcher is the shared one unless the test hands in
-// its own. The root and the dialog manager are the test's real ones, set by the test before a screen asks:
-// asking for one that was not set stops the test, so no screen runs on a stand-in.
+// session facade as the device toolbar would; the dispatcher is one of the shell's own over the test's
+// session (the shared one keeps the session of its first use, which a later test has destroyed) unless the
+// test hands in its own. The transport state is the one the test scripts; a move to another screen is
+// recorded and, when the test hands in its root's move, carried out by that root. The root and the dialog
+// manager are the test's real ones, set by the test before a screen asks: asking for one that was not set
+// stops the test, so no screen runs on a stand-in.
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
+#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +48,9 @@ public:
     DVDialogManager* dialogs = nullptr;
     bool dialogVisible = false;
     DVBaseInputViewController* padsPage = nullptr;
+    DVTransportState transport;
+    // The test's root's own move, when the test has a device root.
+    std::function<void(DVScreen, bool)> moveRoot;
 
     // What the screens asked.
     int permissionQuestions = 0;
@@ -57,11 +67,21 @@ public:
     bool monitorOn = true;
     int storeLoads = 0, storeCloses = 0;
     DVScreen screen = DVScreenPerformance;
+    std::vector<DVScreen> screenMoves;
     int samplerPage = 1;
 
     DVDispatcher& dispatcher() override
     {
-        return dispatcherDouble != nullptr ? *dispatcherDouble : DVDispatcher::sharedInstance();
+        if (dispatcherDouble != nullptr) return *dispatcherDouble;
+        if (!m_dispatcher) {
+            required<SessionMgr>(session, "the dispatcher, which needs the test's session");
+            m_engine = std::make_unique<SessionDispatcherEngine>(*session, AudioEngine::get());
+            DispatcherServices services;
+            services.engine = m_engine.get();
+            services.startUp = false;
+            m_dispatcher = std::make_unique<DVDispatcher>(services);
+        }
+        return *m_dispatcher;
     }
     void lockUI(bool locked) override
     {
@@ -94,6 +114,7 @@ public:
         midiStuffs.push_back(event);
         if (session) session->StuffMidiBuffers(event);
     }
+    DVTransportState transportState() const override { return transport; }
 
     void requestRecordPermission(std::function<void(bool granted)> done) override
     {
@@ -120,6 +141,14 @@ public:
 
     DVScreen currentScreen() const override { return screen; }
     void setCurrentScreen(DVScreen s) override { screen = s; }
+    void moveToScreen(DVScreen s, bool animated) override
+    {
+        screenMoves.push_back(s);
+        if (moveRoot)
+            moveRoot(s, animated);
+        else
+            screen = s;
+    }
     int lastSamplerState() const override { return samplerPage; }
     void setLastSamplerState(int page) override { samplerPage = page; }
     ui::View& rootView() override { return rootController().view(); }
@@ -146,6 +175,9 @@ public:
     void closeAppStore() override { ++storeCloses; }
 
 private:
+    std::unique_ptr<SessionDispatcherEngine> m_engine;
+    std::unique_ptr<DVDispatcher> m_dispatcher;
+
     template <class T> static T* required(T* p, const char* what)
     {
         if (p == nullptr) {

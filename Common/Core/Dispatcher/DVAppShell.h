@@ -25,6 +25,16 @@ class ViewController;
 // The screen a device root shows in its main area.
 enum DVScreen : int { DVScreenMenu = 0, DVScreenPerformance = 1, DVScreenMixer = 2 };
 
+// What the screens read of the transport: the count-in display and the idle clean-up poll it.
+struct DVTransportState
+{
+    bool countingIn = false;
+    // Music time in kMusicTimePerBeat units, negative during the count-in.
+    std::int64_t musicTime = 0;
+    bool linkConnected = false;
+    bool playing = false;
+};
+
 class DVAppShell
 {
 public:
@@ -53,6 +63,7 @@ public:
     // Plans the sequencer further ahead once, before work that may hold the main thread (menus, store
     // pages), so playback does not run dry meanwhile.
     virtual void stuffMidiBuffers(kMIDIBufferStuffEvent event) = 0;
+    virtual DVTransportState transportState() const = 0;
 
     // --- Questions before a recording ---
     // Asks for the microphone; `done` (may be empty) gets the answer on the main thread.
@@ -64,6 +75,8 @@ public:
     // --- The root's screens ---
     virtual DVScreen currentScreen() const = 0;
     virtual void setCurrentScreen(DVScreen screen) = 0;
+    // The root shows `screen`, sliding when `animated` (the tablet's root slides by its own rule).
+    virtual void moveToScreen(DVScreen screen, bool animated) = 0;
     // The sample screen's last page (0 record, 1 edit).
     virtual int lastSamplerState() const = 0;
     virtual void setLastSamplerState(int page) = 0;

@@ -57,9 +57,11 @@ DVDispatcher::DVDispatcher(DispatcherServices services) : BaseDispatcher(std::mo
     isVeryFirstStartOfThisApp_ = !defaults.contains(kFirstStartKey) || defaults.boolForKey(kFirstStartKey);
     defaults.setBool(kFirstStartKey, false);
 
-    ProjectIO io;
-    io.initDrumvaleOnStartUp();
-    io.initMetronome();
+    if (m_services.startUp) {
+        ProjectIO io;
+        io.initDrumvaleOnStartUp();
+        io.initMetronome();
+    }
 
     auto& centre = foundation::NotificationCenter::defaultCenter();
     auto subscribe = [&](const char* name, void (DVDispatcher::*handler)(const foundation::Notification&)) {

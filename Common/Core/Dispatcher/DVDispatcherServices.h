@@ -72,4 +72,7 @@ struct DispatcherServices
     std::function<void()> releaseFolderScanner;
     // nullopt when the host's callbacks cannot be read or it reports no transport state. any thread
     std::function<std::optional<HostTransportState>()> hostTransport;
+    // The program's start-up when the dispatcher is made (user folders, metronome, the groups' first
+    // modes); off for a dispatcher over a session a screen test has set up itself.
+    bool startUp = true;
 };

@@ -1,7 +1,6 @@
 #include "Common/Views/Performance/DVGroupPages.h"
 
 #include "Common/Additional/UIImage+DVAdditional.h"
-#include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
@@ -64,31 +63,6 @@ CountInBeat countInBeat(std::int64_t t)
 }
 
 } // namespace dvgrouppages
-
-bool DVTransportClock::countingIn() const
-{
-    if (isCountIn) return isCountIn();
-    return g_sessionMgr != nullptr && g_sessionMgr->GetSequencer() != nullptr &&
-           g_sessionMgr->GetSequencer()->getIsCountIn();
-}
-
-std::int64_t DVTransportClock::now() const
-{
-    if (musicTime) return musicTime();
-    return g_sessionMgr != nullptr ? g_sessionMgr->GetCurrMusicTime().Get() : 0;
-}
-
-bool DVTransportClock::linkConnected() const
-{
-    if (isLinkConnected) return isLinkConnected();
-    return g_sessionMgr != nullptr && g_sessionMgr->IsLinkConnected();
-}
-
-bool DVTransportClock::playing() const
-{
-    if (isPlaying) return isPlaying();
-    return g_sessionMgr != nullptr && g_sessionMgr->IsPlaying();
-}
 
 bool DVUndoStripAnswers::isActiveUndo()
 {

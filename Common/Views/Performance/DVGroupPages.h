@@ -6,7 +6,6 @@
 #include "Common/Views/Timeline/DVUndoRedoView.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace dvgrouppages {
 
@@ -34,21 +33,6 @@ struct CountInBeat
 CountInBeat countInBeat(std::int64_t musicTime);
 
 } // namespace dvgrouppages
-
-// What a performance screen reads of the transport; each left empty reads the application's session.
-struct DVTransportClock
-{
-    std::function<bool()> isCountIn;
-    // Music time in units of 4,096 per beat, negative during the count-in.
-    std::function<std::int64_t()> musicTime;
-    std::function<bool()> isLinkConnected;
-    std::function<bool()> isPlaying;
-
-    bool countingIn() const;
-    std::int64_t now() const;
-    bool linkConnected() const;
-    bool playing() const;
-};
 
 // The undo strip's answers that do not depend on the screen: its zones, whether a step to undo or redo
 // exists, and its images.

@@ -11,6 +11,8 @@
 #include "Common/Views/Controls/DVPatternSelectButton.h"
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
+
+#include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "platform/ui/Animation.h"
 
 #include <cstdio>
@@ -94,7 +96,8 @@ void DVPatternEditMenuViewController::clickPatternLength()
 void DVPatternEditMenuViewController::clickClear()
 {
     if (g_sessionMgr == nullptr) return;
-    g_sessionMgr->ClearPattern(selected());
+    // The dispatcher clears the selected pattern and lets the screens follow the cleared length.
+    requireAppShell(m_shell, "the pattern edit menu").dispatcher().clearOperation();
     // Step editing keeps a bar to edit.
     if (editModes().stepMode() && g_sessionMgr->GetPatternLength(selected()) <= 0)
         g_sessionMgr->SetPatternLength(selected(), 1);
@@ -102,20 +105,20 @@ void DVPatternEditMenuViewController::clickClear()
 
 void DVPatternEditMenuViewController::clickDouble()
 {
-    if (g_sessionMgr) g_sessionMgr->DoublePattern(selected());
+    requireAppShell(m_shell, "the pattern edit menu").dispatcher().doubleOperation();
     refreshSubviews();
     updateButtonStates();
 }
 
 void DVPatternEditMenuViewController::clickUndo()
 {
-    if (g_sessionMgr) g_sessionMgr->Undo();
+    requireAppShell(m_shell, "the pattern edit menu").dispatcher().undoOperation();
     updateButtonStates();
 }
 
 void DVPatternEditMenuViewController::clickRedo()
 {
-    if (g_sessionMgr) g_sessionMgr->Redo();
+    requireAppShell(m_shell, "the pattern edit menu").dispatcher().redoOperation();
     updateButtonStates();
 }
 

@@ -68,3 +68,8 @@ void DVRootBase::stopRecording()
 {
     if (m_session->IsRecording()) m_session->StopRecording(false);
 }
+
+void DVRootBase::moveToScreen(DVScreen screen, bool)
+{
+    m_shell.setCurrentScreen(screen);
+}

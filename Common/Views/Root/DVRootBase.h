@@ -33,6 +33,9 @@ public:
     virtual void startPlaying();
     virtual void stopPlaying();
     virtual void stopRecording();
+    // Shows `screen`. The device roots slide between their screens; this base has only its content, so
+    // it just records the screen.
+    virtual void moveToScreen(DVScreen screen, bool animated);
     // The pads page of the selected group on screen, if one shows.
     virtual DVBaseInputViewController* groupPadsPage() { return nullptr; }
 

@@ -318,3 +318,76 @@ TEST(ProgramScreens, TabletClearRefreshesTheToolPanel)
     root.performanceView().rightPanel().performClear();
     EXPECT_FLOAT_EQ(static_cast<float>(pan.value()), panning);
 }
+
+// The phone's pattern-edit rows Double, Undo, Redo and Clear reach the song through the program's shared
+// dispatcher, handed down from the application shell.
+TEST(ProgramScreens, PhonePatternEditCommandsReachTheSong)
+{
+    Program p(kPhone);
+    RootViewController& root = p.phoneRoot();
+    SessionMgr& s = *p.session;
+    const SelectedPattern pattern = s.m_selectedPattern;
+    s.SetPatternLength(pattern, 1);
+    openPatternEdit(p);
+    struct Step
+    {
+        const char* row;
+        int bars;
+    };
+    for (const Step step : {Step{"Double", 2}, Step{"Undo", 1}, Step{"Redo", 2}, Step{"Clear", 0}}) {
+        SCOPED_TRACE(step.row);
+        p.tap(currentPatternMenu(root), step.row);
+        EXPECT_EQ(s.GetPatternLength(pattern), step.bars);
+    }
+}
+
+// The tablet's group buttons, lent to the mixer, bring the performance screen back; the undo strip's
+// history button opens pattern edit on its history in the tool panel, and the left control panel follows.
+// The panels reach the root through the shell and their delegates, as the program wires them.
+TEST(ProgramScreens, TabletPanelsReachTheRoot)
+{
+    Program p("ipad");
+    DVRootViewController& root = p.padRoot();
+    DVPerformanceViewController& performance = root.performanceView();
+    EXPECT_EQ(performance.delegate(), &root);
+    EXPECT_EQ(performance.leftPanel().delegate(), &root);
+    EXPECT_EQ(performance.rightPanel().delegate(), &performance);
+    root.mixerDidPress();
+    p.host.flushAnimations();
+    ASSERT_EQ(root.currentScreen(), DVScreenMixer);
+    DVGroupButtonsPanelViewController& groups = root.performanceView().rightPanel().groupButtonsPanelView();
+    p.host.tap(*groups.buttonAtIndex(ProjectInfo::get().getCurrentGroup()));
+    p.host.flushAnimations();
+    EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
+    EXPECT_EQ(p.delegate->shell().currentScreen(), DVScreenPerformance);
+
+    root.velocityDidPress();
+    p.host.flushAnimations();
+    ASSERT_EQ(root.performanceView().leftPanel().patternEditView(), nullptr);
+    root.performanceView().rightPanel().performShowHistory();
+    p.host.flushAnimations();
+    EXPECT_NE(root.performanceView().leftPanel().patternEditView(), nullptr);
+    EXPECT_EQ(root.performanceView().leftPanel().velocityView(), nullptr);
+    EXPECT_TRUE(root.leftControlPanelView().button(DVLeftToolViewPatternEdit).isSelected());
+}
+
+// A group tap on the phone's mixer brings the pads back; the transport the screens read is the song's.
+TEST(ProgramScreens, PhoneMainViewReachesTheRootAndTheTransport)
+{
+    Program p(kPhone);
+    RootViewController& root = p.phoneRoot();
+    p.tap(root.topToolbar().view(), "Mixer");
+    ASSERT_EQ(root.currentScreen(), DVScreenMixer);
+    MainView& main = root.mainViewController();
+    p.host.tap(*main.groupButtonsPanelView().buttonAtIndex(ProjectInfo::get().getCurrentGroup()));
+    p.host.flushAnimations();
+    EXPECT_EQ(root.currentScreen(), DVScreenPerformance);
+
+    DVAppShell& shell = p.delegate->shell();
+    EXPECT_FALSE(shell.transportState().playing);
+    p.session->StartPlaying();
+    p.host.advance(0.1);
+    EXPECT_TRUE(shell.transportState().playing);
+    EXPECT_EQ(shell.transportState().musicTime, p.session->GetCurrMusicTime().Get());
+    p.session->StopPlaying();
+}

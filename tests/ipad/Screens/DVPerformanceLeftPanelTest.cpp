@@ -32,6 +32,15 @@ namespace DVPerformanceLeftPanelTesttest {
 
 using namespace ui;
 
+// The root's part: logs the tools the tool panel chose by itself.
+struct Root : DVPerformanceDelegate
+{
+    std::vector<int> toolsTold;
+    void groupChanged(int) override {}
+    void leftViewChanged(int toolView) override { toolsTold.push_back(toolView); }
+    void loadPatternEditMenuWithHistorySubmenu() override {}
+};
+
 // The performance screen alone on a tablet, with the session the panels share.
 struct Stage
 {
@@ -40,17 +49,15 @@ struct Stage
     test::HeadlessHost host;
     Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>();
     dvtest::TestAppShell shell{session};
-    std::vector<int> toolsTold;
+    Root rootPart;
+    std::vector<int>& toolsTold = rootPart.toolsTold;
     std::vector<std::string> posted;
 
     explicit Stage(const char* profile) : host(DeviceProfile::named(profile))
     {
         shell.root = screen.get();
         screen->setAppShell(&shell);
-        DVPerformanceRightPanelHooks hooks;
-        hooks.currentScreen = [] { return DVScreenPerformance; };
-        screen->setRightPanelHooks(std::move(hooks));
-        screen->setLeftViewChanged([this](int t) { toolsTold.push_back(t); });
+        screen->setDelegate(&rootPart);
         host.setRoot(screen);
         auto& center = foundation::NotificationCenter::defaultCenter();
         for (const char* name :

@@ -21,6 +21,7 @@
 #include "platform/ui/Label.h"
 #include "tests/Common/Views/GroupButtonsPanel/PanelSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ struct Screen : DVPerformanceRightPanelDelegate
     }
     void willChangeGroupMode(int m) override { log.push_back("mode " + std::to_string(m)); }
     void didChangeGroupMode() override { log.push_back("mode done"); }
+    void loadPatternEditMenuWithHistorySubmenu() override { ++historyOpens; }
+    int historyOpens = 0;
 };
 
 struct RightPanel : testing::Test
@@ -56,23 +59,18 @@ struct RightPanel : testing::Test
     Ref<ViewController> root = make<ViewController>();
     Ref<DVPerformanceRightPanelViewController> panel;
     Screen screen;
-    DVScreen current = DVScreenPerformance;
-    std::vector<DVScreen> moves;
-    int historyOpens = 0;
+    dvtest::TestAppShell shell{session};
+    DVScreen& current = shell.screen;
+    std::vector<DVScreen>& moves = shell.screenMoves;
+    int& historyOpens = screen.historyOpens;
 
     RightPanel()
     {
         screen.session = &session;
         host.setRoot(root);
-        DVPerformanceRightPanelHooks hooks;
-        hooks.currentScreen = [this] { return current; };
-        hooks.moveToScreen = [this](DVScreen s) {
-            moves.push_back(s);
-            current = s;
-        };
-        hooks.rootView = [this] { return &root->view(); };
-        hooks.loadPatternEditMenuWithHistorySubmenu = [this] { ++historyOpens; };
-        panel = make<DVPerformanceRightPanelViewController>(std::move(hooks));
+        shell.root = root.get();
+        panel = make<DVPerformanceRightPanelViewController>();
+        panel->setAppShell(&shell);
         panel->setDelegate(&screen);
         const Rect b = root->view().bounds();
         // Where the performance screen puts it: at the right, 576 points wide.

@@ -22,6 +22,15 @@ using namespace ui;
 
 constexpr std::int64_t kBeat = 4096;
 
+// The root's part: logs the groups the left control panel is told to follow.
+struct Root : DVPerformanceDelegate
+{
+    std::vector<int> groupsHeard;
+    void groupChanged(int g) override { groupsHeard.push_back(g); }
+    void leftViewChanged(int) override {}
+    void loadPatternEditMenuWithHistorySubmenu() override {}
+};
+
 struct PerformanceScreen : testing::Test
 {
     std::unique_ptr<foundation::UserDefaults> defaults;
@@ -29,24 +38,19 @@ struct PerformanceScreen : testing::Test
     test::HeadlessHost host{DeviceProfile::named("ipad")};
     Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>();
     dvtest::TestAppShell shell{session};
-    bool countIn = false, link = false, playing = false;
-    std::int64_t time = 0;
-    std::vector<int> groupsHeard;
+    // The transport the shell reports, as the test scripts it.
+    bool& countIn = shell.transport.countingIn;
+    bool& link = shell.transport.linkConnected;
+    bool& playing = shell.transport.playing;
+    std::int64_t& time = shell.transport.musicTime;
+    Root rootPart;
+    std::vector<int>& groupsHeard = rootPart.groupsHeard;
 
     PerformanceScreen()
     {
-        DVPerformanceClock clock;
-        clock.isCountIn = [this] { return countIn; };
-        clock.musicTime = [this] { return time; };
-        clock.isLinkConnected = [this] { return link; };
-        clock.isPlaying = [this] { return playing; };
-        screen->setClock(std::move(clock));
         shell.root = screen.get();
         screen->setAppShell(&shell);
-        DVPerformanceRightPanelHooks hooks;
-        hooks.currentScreen = [] { return DVScreenPerformance; };
-        screen->setRightPanelHooks(std::move(hooks));
-        screen->setGroupChanged([this](int g) { groupsHeard.push_back(g); });
+        screen->setDelegate(&rootPart);
         host.setRoot(screen);
         screen->reload();
         host.flushAnimations();

@@ -63,13 +63,9 @@ struct Phone
 {
     explicit Phone(const char* device) : host(ui::DeviceProfile::named(device))
     {
-        DVPhoneRootHooks phone;
-        phone.clock.isCountIn = [this] { return countIn; };
-        phone.clock.musicTime = [this] { return musicTime; };
-        phone.clock.isLinkConnected = [this] { return linkPeers; };
-        root = ui::make<RootViewController>(
-            session, shell, nullptr, [] { return true; }, phone);
+        root = ui::make<RootViewController>(session, shell, nullptr, [] { return true; });
         shell.root = root.get();
+        shell.moveRoot = [this](DVScreen s, bool animated) { root->moveToScreen(s, animated); };
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         app.win = &host.window();
@@ -108,14 +104,15 @@ struct Phone
     // A frame in the root's coordinates.
     ui::Rect inRoot(ui::View& v) { return v.convert(v.bounds(), &root->rootView()); }
 
-    bool countIn = false;
-    std::int64_t musicTime = 0;
-    bool linkPeers = false;
     ui::test::HeadlessHost host;
     PhoneApp app;
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = timelinetest::startSession(defaults, "iphone-main-view", false);
     dvtest::TestAppShell shell{session};
+    // The transport the shell reports, as the test scripts it.
+    bool& countIn = shell.transport.countingIn;
+    std::int64_t& musicTime = shell.transport.musicTime;
+    bool& linkPeers = shell.transport.linkConnected;
     ui::Ref<RootViewController> root;
     DVDimmingOverlay overlay{[this] { return &root->rootView(); }};
     std::unique_ptr<DVDialogManager> manager;

@@ -35,10 +35,11 @@ protected:
         host->setRoot(holder);
         app.root = &holder->view();
         Application::shared().setDelegate(&app);
-        MixerViewHooks hooks;
-        hooks.rootView = [this] { return &holder->view(); };
-        hooks.currentScreen = [this] { return screen; };
-        mixer = make<MixerView>(std::move(hooks));
+        shell = std::make_unique<dvtest::TestAppShell>(*session);
+        shell->root = holder.get();
+        mixer = make<MixerView>();
+        shell->screen = DVScreenPerformance;
+        mixer->setAppShell(shell.get());
         const Rect b = host->window().bounds();
         mixer->view().setFrame({0, 0, b.width(), b.height() - 100});
         holder->addChild(mixer);
@@ -47,7 +48,7 @@ protected:
         m.host = host.get();
         m.units = &mixer->units();
         m.activate = [this] {
-            screen = DVScreenMixer;
+            shell->screen = DVScreenMixer;
             mixer->activateView();
             mixer->refresh();
         };
@@ -67,8 +68,8 @@ protected:
     PhoneApp app;
     std::unique_ptr<test::HeadlessHost> host;
     Ref<ViewController> holder;
+    std::unique_ptr<dvtest::TestAppShell> shell;
     Ref<MixerView> mixer;
-    DVScreen screen = DVScreenPerformance;
     mixertest::MixerUnderTest m;
 };
 
@@ -156,11 +157,11 @@ TEST_F(PhoneMixer, PlaybackStartedOnAnotherScreenStartsNoMeter)
 {
     show();
     EXPECT_EQ(meteringCount(m), 0) << "a mixer just made";
-    screen = DVScreenPerformance;
+    shell->screen = DVScreenPerformance;
     session->StartPlaying();
     EXPECT_EQ(meteringCount(m), 0);
     session->StopPlaying();
-    screen = DVScreenMixer;
+    shell->screen = DVScreenMixer;
     session->StartPlaying();
     EXPECT_EQ(meteringCount(m), 4);
     host->tap("FX1");

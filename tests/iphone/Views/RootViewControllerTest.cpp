@@ -43,6 +43,38 @@ struct PhoneApp : ui::ApplicationDelegate
     ui::View* phoneRootView() const override { return root ? &root->rootView() : nullptr; }
 };
 
+// The root's own performance view, watched: what the root asks of it.
+struct WatchedMainView : MainView
+{
+    using MainView::MainView;
+    int releases = 0;
+    bool patternEditOpen = false;
+    bool patternEditAnimated = false;
+    void resetNotesOnCurrentInputView() override
+    {
+        ++releases;
+        MainView::resetNotesOnCurrentInputView();
+    }
+    void openPatternEdit(bool open, bool animated) override
+    {
+        patternEditOpen = open;
+        patternEditAnimated = animated;
+        MainView::openPatternEdit(open, animated);
+    }
+};
+
+struct WatchedRoot : RootViewController
+{
+    using RootViewController::RootViewController;
+    WatchedMainView* watched = nullptr;
+    ui::Ref<MainView> makeMainView() override
+    {
+        auto main = ui::make<WatchedMainView>(this);
+        watched = main.get();
+        return main;
+    }
+};
+
 class RootViewControllerTest : public testing::Test
 {
 protected:
@@ -50,18 +82,7 @@ protected:
     {
         foundation::markMainThread();
         contentReady = false;
-        DVPhoneRootHooks phone;
-        phone.releaseHeldNotes = [this] { ++releases; };
-        phone.isPatternEditOpen = [this] { return patternEditOpen; };
-        phone.openPatternEdit = [this](bool open, bool animated) {
-            patternEditOpen = open;
-            patternEditAnimated = animated;
-        };
-        phone.hasUnsavedWork = [this] { return unsavedWork; };
-        phone.unloadProject = [this] { ++unloads; };
-        root = ui::make<RootViewController>(
-            session, shell, nullptr, [this] { return saveWorks; }, phone);
-        shell.root = root.get();
+        makeRoot([this] { return saveWorks; });
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         app.root = root.get();
@@ -73,6 +94,16 @@ protected:
         manager = std::make_unique<DVDialogManager>(env);
         services = std::make_unique<DVDialogServices>(*manager);
         host.runUntilIdle();
+    }
+    // A fresh root on the test's shell, whose screen moves it carries out.
+    void makeRoot(std::function<bool()> saveOpenProject)
+    {
+        auto made = ui::make<WatchedRoot>(session, shell, nullptr, std::move(saveOpenProject));
+        root = made;
+        shell.root = root.get();
+        shell.moveRoot = [this](DVScreen s, bool animated) { root->moveToScreen(s, animated); };
+        (void)root->view();
+        main = made->watched;
     }
     ~RootViewControllerTest() override
     {
@@ -90,6 +121,7 @@ protected:
     SessionMgr& session = createSessionMgr();
     dvtest::TestAppShell shell{session};
     ui::Ref<RootViewController> root;
+    WatchedMainView* main = nullptr;
     DVDimmingOverlay overlay{[this] { return &root->rootView(); }};
     std::unique_ptr<DVDialogManager> manager;
     std::unique_ptr<DVDialogServices> services;
@@ -97,11 +129,7 @@ protected:
     int& loads = shell.loads;
     bool& contentReady = shell.contentReady;
     bool saveWorks = true;
-    int releases = 0;
-    bool patternEditOpen = false;
-    bool patternEditAnimated = false;
-    bool unsavedWork = false;
-    int unloads = 0;
+    int& releases() { return main->releases; }
     // The content database finishes its rebuild and the splash goes.
     void finishRebuild()
     {
@@ -237,7 +265,7 @@ TEST_F(RootViewControllerTest, EachPanelOverEachOtherShowsAloneAndKeepsOrDropsTh
             open(*root, under);
             ASSERT_TRUE(root->hasPanel(under));
             const ui::ViewController* below = &root->panel(under);
-            const int released = releases;
+            const int released = releases();
             open(*root, over);
             DVPhonePanel shown{};
             ASSERT_TRUE(root->currentPanel(shown));
@@ -246,7 +274,7 @@ TEST_F(RootViewControllerTest, EachPanelOverEachOtherShowsAloneAndKeepsOrDropsTh
             EXPECT_EQ(root->overlayView().subviews()[0].get(), &root->panel(over).view());
             EXPECT_FALSE(root->overlayView().isHidden());
             // The note-repeat settings sit over the pads the notes are held on; any other panel covers them.
-            EXPECT_EQ(releases - released, over == DVPhonePanel::NoteRepeat ? 0 : 1);
+            EXPECT_EQ(releases() - released, over == DVPhonePanel::NoteRepeat ? 0 : 1);
             if (under != over) {
                 const bool kept = root->hasPanel(under) && &root->panel(under) == below;
                 EXPECT_EQ(kept, !dropsWhenHidden(under));
@@ -332,13 +360,13 @@ TEST_F(RootViewControllerTest, PatternEditOpensAnimatedOnlyFromTheNoteRepeatSett
         SCOPED_TRACE(testing::Message() << "panel " << c.panelOpen << " " << int(c.under));
         if (c.panelOpen) open(*root, c.under);
         root->didOpenPatternEdit();
-        EXPECT_TRUE(patternEditOpen);
-        EXPECT_EQ(patternEditAnimated, c.animated);
+        EXPECT_TRUE(main->patternEditOpen);
+        EXPECT_EQ(main->patternEditAnimated, c.animated);
         EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr);
         // Hiding a panel always closes an open pattern edit, without animation.
         root->hideCurrentOverlayViewController();
-        EXPECT_FALSE(patternEditOpen);
-        EXPECT_FALSE(patternEditAnimated);
+        EXPECT_FALSE(main->patternEditOpen);
+        EXPECT_FALSE(main->patternEditAnimated);
     }
 }
 
@@ -368,19 +396,18 @@ TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyA
         SCOPED_TRACE(testing::Message() << "unsaved " << c.unsaved << ", button " << c.button);
         // A fresh root whose view loads while the content database is rebuilt.
         contentReady = false;
-        unsavedWork = c.unsaved;
-        loads = unloads = 0;
+        loads = 0;
         host.setRoot(nullptr);
-        DVPhoneRootHooks phone;
-        phone.hasUnsavedWork = [this] { return unsavedWork; };
-        phone.unloadProject = [this] { ++unloads; };
-        root = ui::make<RootViewController>(
-            session, shell, nullptr, [] { return true; }, phone);
-        shell.root = root.get();
+        makeRoot([] { return true; });
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         host.runUntilIdle();
         session.SetSelectedGroup(0);
+        // The song has three scenes and, when asked so, unsaved work; emptied, it keeps one scene.
+        SceneList& scenes = session.GetProjectData().GetSceneList();
+        while (scenes.GetNumberOfScenes() < 3) scenes.AddSceneAtEnd(SceneItem());
+        session.SetCurrentProjectEdited(c.unsaved);
+        const auto emptied = [&] { return scenes.GetNumberOfScenes() == 1; };
 
         root->pleaseOpenSampleRecord();
         EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr)
@@ -390,14 +417,14 @@ TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyA
         EXPECT_EQ(loads, 1) << "the working copy loads first";
         if (c.button >= 0) {
             ASSERT_NE(root->unsavedWorkView(), nullptr);
-            EXPECT_EQ(unloads, 0);
+            EXPECT_FALSE(emptied());
             DVMessageDialogView* shown = services->viewFor(*root->unsavedWorkView());
             ASSERT_NE(shown, nullptr);
             host.runUntilIdle();
             host.tap(*shown->button(static_cast<std::size_t>(c.button)));
         }
         EXPECT_EQ(root->unsavedWorkView(), nullptr);
-        EXPECT_EQ(unloads, c.runs ? 1 : 0);
+        EXPECT_EQ(emptied(), c.runs);
         DVPhonePanel shownPanel{};
         EXPECT_EQ(root->currentPanel(shownPanel), c.runs);
         if (c.runs) {
@@ -450,11 +477,11 @@ TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)
 
     // Pattern edit is not an overlay: the browser closes under it.
     host.tap(bar.patternEditButton());
-    EXPECT_TRUE(patternEditOpen);
+    EXPECT_TRUE(main->patternEditOpen);
     EXPECT_TRUE(bar.patternEditButton().isSelected());
     EXPECT_FALSE(bar.browseButton().isSelected());
     host.tap(bar.patternEditButton());
-    EXPECT_FALSE(patternEditOpen);
+    EXPECT_FALSE(main->patternEditOpen);
 }
 
 TEST_F(RootViewControllerTest, NoteRepeatIsOffInAudioInputModeAndBackAfterAnUndo)
@@ -490,7 +517,7 @@ TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerIns
     for (const Case c : {Case{false, true}, Case{true, false}}) {
         SCOPED_TRACE(testing::Message() << "covered " << c.covered);
         defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
-        patternEditOpen = false;
+        main->patternEditOpen = false;
         root->bottomToolbar().deselectAllButtons();
         ui::Ref<ui::View> cover = ui::make<ui::View>();
         if (c.covered) {
@@ -498,14 +525,14 @@ TEST_F(RootViewControllerTest, FirstSceneAddedAtTheEndOpensPatternEditOncePerIns
             root->rootView().addSubview(cover);
         }
         center.post(sessionnote::kSceneAddedEnd);
-        EXPECT_EQ(patternEditOpen, c.opens);
+        EXPECT_EQ(main->patternEditOpen, c.opens);
         EXPECT_TRUE(defaults.boolForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey))
             << "written even when the tap was refused";
         cover->removeFromSuperview();
         // Later scenes added at the end do nothing here.
-        patternEditOpen = false;
+        main->patternEditOpen = false;
         center.post(sessionnote::kSceneAddedEnd);
-        EXPECT_FALSE(patternEditOpen);
+        EXPECT_FALSE(main->patternEditOpen);
     }
     defaults.removeObjectForKey(DVBottomToolbarIPhoneViewController::kSceneAddedEndKey);
 }

@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/Session/DVLiveInput.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Consts/DVColorConsts.h"
 #include "Common/Core/Dispatcher/DVAudioRoute.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -36,8 +37,10 @@ std::int64_t floorTo(std::int64_t t, std::int64_t grid)
     return r < 0 ? t - r - grid : t - r;
 }
 
+// The glow of a palette colour; a group without one (a colour outside the palette) has none.
 std::string glowImageName(int colorIndex)
 {
+    if (colorIndex < 0 || colorIndex >= DVColorConsts::kPaletteSize) return {};
     char name[40];
     std::snprintf(name, sizeof name, "StreamingMicrophoneGlow1_%02i", colorIndex);
     return name;
@@ -354,7 +357,8 @@ void DVStreamingViewController::updateColors()
     if (!isViewLoaded()) return;
     const int colour =
         g_sessionMgr != nullptr ? g_sessionMgr->GetGroupColor(g_sessionMgr->GetSelectedGroup()) : 0;
-    auto image = ui::Image::named(glowImageName(colour));
+    const std::string name = glowImageName(colour);
+    auto image = name.empty() ? nullptr : ui::Image::named(name);
     glowBackImageView_->setImage(image);
     glowFrontImageView_->setImage(image);
     thresholdSlider_->updateColors();

@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/Image.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UiProbe.h"
 
@@ -237,4 +238,23 @@ TEST_F(AudioInputPage, FixturePagesWhileRecording)
         EXPECT_TRUE(host->renderPNG(
             uiprobe::fixturePath(std::string("audio-input-page-recording-") + profile + ".png")));
     }
+}
+
+// The microphone glows in the group's palette colour; a group with no colour of the palette (a song that
+// never set one reads -1) shows no glow rather than asking for an image that cannot exist.
+TEST_F(AudioInputPage, TheGlowFollowsThePaletteColourAndNoneOutsideIt)
+{
+    struct Case
+    {
+        std::int32_t colour;
+        bool glows;
+    };
+    for (const Case c : {Case{0, true}, Case{17, true}, Case{-1, false}, Case{18, false}}) {
+        SCOPED_TRACE(c.colour);
+        session->GetProjectData().SetGroupColor(2, c.colour);
+        page->updateColors();
+        EXPECT_EQ(page->glowBackImageView()->image() != nullptr, c.glows);
+        EXPECT_EQ(page->glowFrontImageView()->image() != nullptr, c.glows);
+    }
+    EXPECT_EQ(ui::Image::missingNames(), std::vector<std::string>{});
 }
