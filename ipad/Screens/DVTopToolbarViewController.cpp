@@ -36,7 +36,7 @@ bool isActive(const ui::View& button)
 DVTopToolbarViewController::DVTopToolbarViewController(SessionMgr& session, DVAppShell& shell)
     : ui::ViewController(kLayoutName), m_session(&session), m_shell(&shell)
 {
-    m_transport.emplace(session, shell, *this);
+    m_transport.emplace(session, shell, static_cast<DVToolbarTransportListener&>(*this));
     registerLayout();
 }
 

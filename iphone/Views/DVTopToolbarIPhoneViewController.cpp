@@ -29,7 +29,7 @@ constexpr double kBadgeSize = 14;
 DVTopToolbarIPhoneViewController::DVTopToolbarIPhoneViewController(SessionMgr& session, DVAppShell& shell)
     : ui::ViewController(kLayoutName), m_session(&session), m_shell(&shell)
 {
-    m_transport.emplace(session, shell, *this);
+    m_transport.emplace(session, shell, static_cast<DVToolbarTransportListener&>(*this));
     registerLayout();
 }
 

@@ -269,22 +269,7 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
 {
     switch (p) {
     case DVPhonePanel::Menu: {
-        MenuViewHooks hooks;
-        hooks.rootView = [this] { return &rootView(); };
-        hooks.rootController = [this] { return this; };
-        hooks.stopPlaying = [this] {
-            if (m_topToolbar)
-                m_topToolbar->stopPlaying();
-            else
-                stopPlaying();
-        };
-        hooks.closeMenu = [this] { closeMenu(); };
-        hooks.stuffMidiBuffers = [this] { session().StuffMidiBuffers(kMIDIBufferStuffEventHeavy); };
-        hooks.loadAppStore = [this](std::function<void()> finished) {
-            shell().loadAppStore(std::move(finished));
-        };
-        hooks.closeAppStore = [this] { shell().closeAppStore(); };
-        auto menu = ui::make<MenuView>(std::move(hooks));
+        auto menu = ui::make<MenuView>();
         menu->setAppShell(&shell());
         menu->delegate = this;
         return menu;

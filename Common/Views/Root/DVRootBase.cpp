@@ -71,5 +71,5 @@ void DVRootBase::stopRecording()
 
 void DVRootBase::moveToScreen(DVScreen screen, bool)
 {
-    m_shell.setCurrentScreen(screen);
+    m_shell->setCurrentScreen(screen);
 }
