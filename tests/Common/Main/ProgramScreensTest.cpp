@@ -325,7 +325,7 @@ TEST(ProgramScreens, PhonePatternEditCommandsReachTheSong)
 {
     Program p(kPhone);
     RootViewController& root = p.phoneRoot();
-    SessionMgr& s = *p.session;
+    SessionMgr& s = p.session;
     const SelectedPattern pattern = s.m_selectedPattern;
     s.SetPatternLength(pattern, 1);
     openPatternEdit(p);
@@ -385,9 +385,9 @@ TEST(ProgramScreens, PhoneMainViewReachesTheRootAndTheTransport)
 
     DVAppShell& shell = p.delegate->shell();
     EXPECT_FALSE(shell.transportState().playing);
-    p.session->StartPlaying();
+    p.session.StartPlaying();
     p.host.advance(0.1);
     EXPECT_TRUE(shell.transportState().playing);
-    EXPECT_EQ(shell.transportState().musicTime, p.session->GetCurrMusicTime().Get());
-    p.session->StopPlaying();
+    EXPECT_EQ(shell.transportState().musicTime, p.session.GetCurrMusicTime().Get());
+    p.session.StopPlaying();
 }
