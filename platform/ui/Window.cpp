@@ -104,7 +104,9 @@ bool Window::needsFrame() const
 
 void Window::addUncachedCoverage(View& view)
 {
-    if (view.isHidden()) return;
+    // A subtree the renderer skips (hidden, or faded out to nothing) shows nothing that a change below it
+    // could alter: an invisible blur over the pads must not repaint the whole grid whenever one pad lights.
+    if (view.isHidden() || view.presentationAlpha() <= 0 || view.presentationLayer().opacity <= 0) return;
     if (!view.cachesContent()) {
         const Rect r = view.convert(view.bounds(), nullptr);
         for (const auto& d : m_dirty.rects())

@@ -93,6 +93,49 @@ TEST(Renderer, OnePadChangeRedrawsOnlyThatPad)
     EXPECT_EQ(pads[8]->draws, 2);
 }
 
+// A blur over the pads, faded out (or hidden) until the pads page's shortcut shows it, repaints nothing when
+// a pad under it lights; shown, it takes in the change below it, and the frame repaints all it covers.
+TEST(Renderer, AnInvisibleBlurOverThePadsLeavesALitPadItsOwnRectangle)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    std::vector<Ref<CountingPad>> pads;
+    for (int i = 0; i < 16; ++i) {
+        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
+        pad->setFrame({100.0 + (i % 4) * 110, 60.0 + (i / 4) * 110, 100, 100});
+        vc->view().addSubview(pad);
+        pads.push_back(pad);
+    }
+    const Rect grid{100, 60, 430, 430}; // under half the window: not a full repaint
+    auto container = make<View>(grid);
+    auto blur = make<BlurView>(container->bounds());
+    container->addSubview(blur);
+    vc->view().addSubview(container);
+    host.setRoot(vc);
+    struct Case
+    {
+        const char* what;
+        double alpha;
+        bool hidden;
+        std::vector<Rect> repainted;
+    };
+    const Case cases[] = {
+        {"faded out", 0.0, false, {pads[5]->frame()}},
+        {"hidden", 1.0, true, {pads[5]->frame()}},
+        {"shown", 1.0, false, {grid}},
+        {"half shown", 0.5, false, {grid}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        container->setAlpha(c.alpha);
+        container->setHidden(c.hidden);
+        host.frame();
+        pads[5]->setLit(true);
+        ASSERT_TRUE(host.frame());
+        EXPECT_EQ(host.window().lastFrameRects(), c.repainted);
+    }
+}
+
 TEST(Renderer, LayerStyleAndBlurView)
 {
     test::HeadlessHost host;
