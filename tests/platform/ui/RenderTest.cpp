@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 using namespace ui;
 
 namespace {
@@ -133,6 +137,53 @@ TEST(Renderer, AnInvisibleBlurOverThePadsLeavesALitPadItsOwnRectangle)
         pads[5]->setLit(true);
         ASSERT_TRUE(host.frame());
         EXPECT_EQ(host.window().lastFrameRects(), c.repainted);
+    }
+}
+
+// Screens set their labels' colours and styles on every tick: a value the label already has leaves its
+// pixels alone, and a new one draws it again.
+TEST(Renderer, ALabelGivenTheValuesItHasDrawsNothing)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    auto label = make<OutlinedLabel>(Rect{40, 40, 120, 30});
+    label->setText("4");
+    label->setTextColor(Color::white());
+    label->setStrokeColor(Color::black());
+    label->setStrokeSize(2);
+    label->setShadowColor(Color::black());
+    vc->view().addSubview(label);
+    host.setRoot(vc);
+    host.frame();
+    auto& renderer = host.window().renderer();
+    const std::vector<std::pair<const char*, std::function<void(OutlinedLabel&, bool)>>> setters = {
+        {"text", [](OutlinedLabel& l, bool change) { l.setText(change ? "5" : l.text()); }},
+        {"colour", [](OutlinedLabel& l,
+                      bool change) { l.setTextColor(change ? Color::from255(200, 30, 30) : l.textColor()); }},
+        {"alignment",
+         [](OutlinedLabel& l, bool change) {
+             l.setTextAlignment(change ? TextAlignment::Right : l.textStyle().alignment);
+         }},
+        {"lines",
+         [](OutlinedLabel& l, bool change) { l.setNumberOfLines(change ? 2 : l.textStyle().numberOfLines); }},
+        {"stroke colour",
+         [](OutlinedLabel& l, bool change) {
+             l.setStrokeColor(change ? Color::from255(30, 30, 200) : l.strokeColor());
+         }},
+        {"stroke size", [](OutlinedLabel& l, bool change) { l.setStrokeSize(change ? 3 : l.strokeSize()); }},
+        {"shadow colour",
+         [](OutlinedLabel& l, bool change) {
+             l.setShadowColor(change ? std::optional<Color>(Color::from255(30, 30, 200)) : l.shadowColor());
+         }},
+    };
+    for (const auto& [what, set] : setters) {
+        SCOPED_TRACE(what);
+        renderer.resetCounters();
+        set(*label, false);
+        EXPECT_FALSE(host.frame()) << "the same value drew the label again";
+        set(*label, true);
+        EXPECT_TRUE(host.frame());
+        EXPECT_EQ(renderer.drawCount(), 1);
     }
 }
 
