@@ -10,6 +10,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <pthread.h>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -64,6 +65,7 @@ private:
 
     void work()
     {
+        pthread_setname_np(pthread_self(), "dv-pool");
         for (;;) {
             Job job;
             {

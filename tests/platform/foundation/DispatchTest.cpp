@@ -1,11 +1,14 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace foundation;
@@ -121,19 +124,26 @@ TEST(Dispatch, AfterOnAWorkerQueueDeliversLater)
 }
 
 namespace {
-std::size_t threadsOfThisProcess()
+// The pool's workers ("dv-pool") running now.
+std::size_t poolWorkers()
 {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "dv-pool") ++n;
+    }
     return n;
 }
 } // namespace
 
 // The pool starts a worker only when a task finds none free: one task after another runs on one worker,
-// however many cores there are; tasks that wait for each other still all run at once, up to four.
+// however many cores there are; tasks that wait for each other still all run at once, up to four. (Run
+// with the other tests in one process the pool may have workers already: it starts no more than these.)
 TEST(Dispatch, ThePoolStartsWorkersOnlyForTasksThatFindNoneFree)
 {
-    const std::size_t before = threadsOfThisProcess();
+    const std::size_t before = poolWorkers();
     for (int i = 0; i < 50; ++i) {
         std::atomic<bool> ran{false};
         dispatch::globalQueue(i % 2 ? dispatch::Priority::Low : dispatch::Priority::High).async([&] {
@@ -143,7 +153,7 @@ TEST(Dispatch, ThePoolStartsWorkersOnlyForTasksThatFindNoneFree)
         dispatch::globalQueue(dispatch::Priority::Low).waitUntilIdle();
         ASSERT_TRUE(ran.load());
     }
-    EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    EXPECT_LE(poolWorkers(), std::max<std::size_t>(before, 1));
 
     // Four tasks that each go on only once all four have started.
     std::mutex m;
@@ -158,5 +168,5 @@ TEST(Dispatch, ThePoolStartsWorkersOnlyForTasksThatFindNoneFree)
         });
     dispatch::globalQueue().waitUntilIdle();
     EXPECT_EQ(started, 4);
-    EXPECT_EQ(threadsOfThisProcess(), before + 4);
+    EXPECT_LE(poolWorkers(), std::max<std::size_t>(before, 4));
 }
