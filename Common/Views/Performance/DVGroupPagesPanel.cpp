@@ -310,7 +310,7 @@ void DVGroupPagesPanel::modeSelectDidSelectColorIndex(int colorIndex)
     if (pagesSession() != nullptr)
         pagesSession()->SetGroupColor(ProjectInfo::get().getCurrentGroup(), colorIndex, true);
     closeModeSelect();
-    DVFeatureManager::instance().markFeatureStepComplete(kGroupColorFeature, 0);
+    DVFeatureManager::instance().markFeatureStepComplete(kGroupColorFeature, dvfeature::kFirstStep);
 }
 
 void DVGroupPagesPanel::modeSelectShouldClose(DVModeSelectViewController&)

@@ -7,6 +7,7 @@
 // dispatcher. The device screens lay these out and add what only they have, through the steps below.
 // Everything beyond the engine's main-thread model goes through the application shell. Main thread only.
 #include "Common/Core/Dispatcher/DVAppShell.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
 #include "Common/Views/Performance/DVGroupPages.h"
@@ -29,7 +30,7 @@ class DVGroupPagesPanel : public ui::ViewController,
 public:
     static constexpr int kGroupCount = dvgrouppages::kGroupCount;
     static constexpr double kPopupFadeDuration = 0.3;
-    static constexpr int kGroupColorFeature = 8;
+    static constexpr int kGroupColorFeature = dvfeature::kGroupColours;
     // Object nil: the mode-select popup finished fading in.
     static constexpr const char* kModeSelectViewDidShow = "DVModeSelectViewDidShow";
     static constexpr const char* kNoMicrophoneTitle = "Info";
