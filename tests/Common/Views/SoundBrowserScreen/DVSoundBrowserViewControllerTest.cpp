@@ -1,6 +1,8 @@
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
 
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/Core/SoundBrowser/DVBrowserDataFactory.h"
+#include "Common/Core/iTunesImporter/DVITunesSongViewModel.h"
 #include "Common/Core/iTunesImporter/DViTunesSongData.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
@@ -40,6 +42,8 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
+        // The music folder's list, as the application delegate registers it at start-up.
+        DVITunesSongViewModel::registerWithBrowserFactory();
         // The content fixture moves the bundle into the sandbox; the screen's artwork comes from the source.
         const fs::path images = fs::path(std::getenv("DRUMVALE_ROOT")) / "Bundle" / "images";
         std::error_code error;
@@ -75,6 +79,7 @@ protected:
         foundation::NotificationCenter::defaultCenter().removeObserver(this);
         browser.reset();
         host.reset();
+        DVBrowserDataFactory::setMediaLibraryModelClass(std::nullopt);
         BrowserTest::TearDown();
     }
 
