@@ -51,10 +51,11 @@ void fail(const char* format, const std::string& value, const char* detail = nul
 // What a mixdown needs of the application's start-up, in its order: the session, the content database, the
 // engine's channel numbers with the groups' modes and the metronome's sound (which the dispatcher's
 // creation prepares in the application), and the audio session on the null device. Left out: the usage
-// analytics, the inter-app routing and the audio route, which only live play and recording use.
+// analytics, the inter-app routing, the audio route and the Link session (with its network threads), which
+// only live play and recording use.
 void startMixdownSystem(SessionMgr& session)
 {
-    session.Initialize();
+    session.Initialize(false);
     CoreDataManager::sharedInstance().startUp();
     ProjectIO io;
     io.initDrumvaleOnStartUp();

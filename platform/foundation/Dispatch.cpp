@@ -10,6 +10,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <pthread.h>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -20,7 +21,9 @@ namespace {
 constexpr std::size_t kPriorityCount = 4;
 
 // The worker threads behind every global and serial queue. Lives for the whole process; its threads
-// are detached and sleep when there is no work.
+// are detached and sleep when there is no work. A worker starts only when a task finds none of them
+// free, up to the limit, so a process that hands over a task or two (a command-line mixdown) runs no
+// more threads than it has work for.
 class ThreadPool
 {
 public:
@@ -30,13 +33,25 @@ public:
         return *pool;
     }
 
-    void submit(Priority priority, Task task)
+    // `finished` runs after the task, once its worker counts as free again: a caller waiting for it can
+    // hand the next task to the same worker.
+    void submit(Priority priority, Task task, Task finished = {})
     {
+        bool start = false;
         {
             std::lock_guard lock(m_mutex);
-            m_queues[static_cast<std::size_t>(priority)].push_back(std::move(task));
+            m_queues[static_cast<std::size_t>(priority)].push_back({std::move(task), std::move(finished)});
+            ++m_queued;
+            if (m_queued > m_idle && m_workers < m_limit) {
+                ++m_workers;
+                ++m_idle; // counted free from now on, so the next task does not start another for this one
+                start = true;
+            }
         }
-        m_cv.notify_one();
+        if (start)
+            std::thread([this] { work(); }).detach();
+        else
+            m_cv.notify_one();
     }
 
 private:
@@ -45,34 +60,49 @@ private:
         const unsigned cores = std::thread::hardware_concurrency();
         // At least 4 even on 2 cores: a few long jobs (a library rebuild, a download) must not starve
         // the serial queues that share the pool.
-        const unsigned count = std::clamp(cores, 4u, 8u);
-        for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
+        m_limit = std::clamp(cores, 4u, 8u);
     }
 
     void work()
     {
+        pthread_setname_np(pthread_self(), "dv-pool");
         for (;;) {
-            Task task;
+            Job job;
             {
                 std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [&] {
-                    return std::any_of(m_queues.begin(), m_queues.end(),
-                                       [](const auto& q) { return !q.empty(); });
-                });
+                m_cv.wait(lock, [&] { return m_queued > 0; });
                 for (auto& q : m_queues) {
                     if (q.empty()) continue;
-                    task = std::move(q.front());
+                    job = std::move(q.front());
                     q.pop_front();
                     break;
                 }
+                --m_queued;
+                --m_idle;
             }
-            task();
+            job.task();
+            job.task = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_idle;
+            }
+            if (job.finished) job.finished();
         }
     }
 
+    struct Job
+    {
+        Task task;
+        Task finished;
+    };
+
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::array<std::deque<Task>, kPriorityCount> m_queues;
+    std::array<std::deque<Job>, kPriorityCount> m_queues;
+    std::size_t m_queued = 0; // tasks in the queues, not yet taken
+    unsigned m_idle = 0;      // workers not running a task (waiting, or started and not yet waiting)
+    unsigned m_workers = 0;   // started so far
+    unsigned m_limit = 4;
 };
 
 // Counts tasks in flight so waitUntilIdle can block until they are done.
@@ -109,10 +139,7 @@ public:
     {
         if (!task) return;
         m_pending.add();
-        ThreadPool::instance().submit(m_priority, [this, task = std::move(task)] {
-            task();
-            m_pending.done();
-        });
+        ThreadPool::instance().submit(m_priority, std::move(task), [this] { m_pending.done(); });
     }
     void waitUntilIdle() override { m_pending.waitZero(); }
 

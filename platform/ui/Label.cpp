@@ -32,30 +32,35 @@ void Label::setFont(const Font& font)
 
 void Label::setTextColor(const Color& color)
 {
+    if (color == m_style.color) return;
     m_style.color = color;
     setNeedsDisplay();
 }
 
 void Label::setTextAlignment(TextAlignment alignment)
 {
+    if (alignment == m_style.alignment) return;
     m_style.alignment = alignment;
     setNeedsDisplay();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode)
 {
+    if (mode == m_style.lineBreak) return;
     m_style.lineBreak = mode;
     setNeedsDisplay();
 }
 
 void Label::setNumberOfLines(int lines)
 {
+    if (lines == m_style.numberOfLines) return;
     m_style.numberOfLines = lines;
     setNeedsDisplay();
 }
 
 void Label::setHighlightedTextColor(std::optional<Color> color)
 {
+    if (color == m_highlightedColor) return;
     m_highlightedColor = color;
     setNeedsDisplay();
 }
@@ -110,36 +115,42 @@ OutlinedLabel::OutlinedLabel(Rect frame) : Label(frame) {}
 
 void OutlinedLabel::setStrokeColor(const Color& c)
 {
+    if (c == m_strokeColor) return;
     m_strokeColor = c;
     setNeedsDisplay();
 }
 
 void OutlinedLabel::setStrokeSize(double size)
 {
+    if (size == m_strokeSize) return;
     m_strokeSize = size;
     setNeedsDisplay();
 }
 
 void OutlinedLabel::setStrokePosition(StrokePosition p)
 {
+    if (p == m_strokePosition) return;
     m_strokePosition = p;
     setNeedsDisplay();
 }
 
 void OutlinedLabel::setShadowColor(std::optional<Color> c)
 {
+    if (c == m_shadowColor) return;
     m_shadowColor = c;
     setNeedsDisplay();
 }
 
 void OutlinedLabel::setShadowOffset(Size offset)
 {
+    if (offset == m_shadowOffset) return;
     m_shadowOffset = offset;
     setNeedsDisplay();
 }
 
 void OutlinedLabel::setShadowBlur(double blur)
 {
+    if (blur == m_shadowBlur) return;
     m_shadowBlur = blur;
     setNeedsDisplay();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Text views: Label (text, font, colour, alignment, line breaks, number of lines, kern, shadow through the
-// layer) and OutlinedLabel (a stroke around the glyphs and a soft shadow of its own). Main thread only.
+// layer) and OutlinedLabel (a stroke around the glyphs and a soft shadow of its own). A setter given the
+// value the label already has does not draw it again (screens set their labels on every tick). Main thread
+// only.
 #include "platform/ui/Text.h"
 #include "platform/ui/View.h"
 

@@ -42,8 +42,11 @@ constexpr double kTimerGrid = 0.01;
 // Input, a presented frame or the engine's activity keep the screens' polls running this long after them;
 // then the loop rests, and an idle window wakes only for what is due on its own (timers of their own time).
 constexpr double kRestAfter = 1.0;
-// While the display sends nothing, SDL still looks at it this often: it keeps the screen saver held off.
-constexpr double kQuietPumpInterval = 1.0;
+// While the display sends nothing and the screen saver is held off, SDL still looks at it this often: it
+// tells the display to keep the screen saver away when it last did so 30 s ago or more.
+constexpr double kQuietPumpInterval = 10.0;
+// A timed wait longer than this (a timer far ahead) wakes once and waits again.
+constexpr double kLongestTimedWait = 3600.0;
 // What the bar can cover at full force, with a margin, in window pixels.
 constexpr PixelRect kForceBarArea{0, -16, 136, 16};
 
@@ -87,15 +90,20 @@ public:
         if (timeout && *timeout > 0) *timeout += kTimerLeeway;
         if (const auto frame = m_host.timeToNextFrame())
             timeout = timeout ? std::min(*timeout, *frame) : *frame;
-        // A second at most: nothing is lost by looking again.
-        const double seconds = std::clamp(timeout.value_or(1.0), 0.0, 1.0);
         ++m_host.m_waits;
-        const int ms = int(std::ceil(seconds * 1000));
         Impl& impl = *m_host.m_impl;
         if (impl.displayFd < 0) {
-            SDL_WaitEventTimeout(nullptr, ms);
+            // A second at most: SDL's own wait may miss what it does not queue itself.
+            SDL_WaitEventTimeout(nullptr, int(std::ceil(std::clamp(timeout.value_or(1.0), 0.0, 1.0) * 1000)));
             return;
         }
+        // The display's connection and the wake-up's eventfd end the wait on their own, so with nothing due
+        // it lasts until they do: an idle window does not wake. Only a screen saver held off needs SDL to
+        // look at the display now and then.
+        double seconds = timeout ? std::max(0.0, *timeout) : -1.0; // -1: until woken
+        if (!SDL_IsScreenSaverEnabled() && (seconds < 0 || seconds > kQuietPumpInterval))
+            seconds = kQuietPumpInterval;
+        const int ms = seconds < 0 ? -1 : int(std::ceil(std::min(seconds, kLongestTimedWait) * 1000));
         // Input already read (into SDL's queue or the display's) is not waited for.
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || QLength(impl.display) > 0) return;
         epoll_event ready[2]{};

@@ -102,18 +102,22 @@ bool Window::needsFrame() const
     return m_layoutPending || !m_dirty.isEmpty();
 }
 
-void Window::addUncachedCoverage(View& view)
+void Window::addUncachedCoverage(View& view, std::vector<Rect>& dirty)
 {
-    if (view.isHidden()) return;
+    // A subtree the renderer skips (hidden, or faded out to nothing) shows nothing that a change below it
+    // could alter: an invisible blur over the pads must not repaint the whole grid whenever one pad lights.
+    // (The walk visits every view on every frame: nothing here copies or allocates unless coverage grows.)
+    if (m_dirty.isFull() || view.isHidden() || view.presentationAlpha() <= 0 ||
+        view.presentation().layerOpacity.value_or(view.layer().opacity) <= 0)
+        return;
     if (!view.cachesContent()) {
         const Rect r = view.convert(view.bounds(), nullptr);
-        for (const auto& d : m_dirty.rects())
-            if (d.intersects(r)) {
-                m_dirty.add(r);
-                break;
-            }
+        if (std::any_of(dirty.begin(), dirty.end(), [&](const Rect& d) { return d.intersects(r); })) {
+            m_dirty.add(r);
+            dirty = m_dirty.rects();
+        }
     }
-    for (auto& sub : view.subviews()) addUncachedCoverage(*sub);
+    for (auto& sub : view.subviews()) addUncachedCoverage(*sub, dirty);
 }
 
 bool Window::frame()
@@ -125,7 +129,10 @@ bool Window::frame()
     }
     m_lastFrameRects.clear();
     if (m_dirty.isEmpty()) return false;
-    if (!m_dirty.isFull()) addUncachedCoverage(*this);
+    if (!m_dirty.isFull()) {
+        std::vector<Rect> dirty = m_dirty.rects();
+        addUncachedCoverage(*this, dirty);
+    }
     m_lastFrameRects = m_dirty.rects();
     m_renderer.render(*this, m_lastFrameRects);
     m_dirty.clear();

@@ -74,7 +74,9 @@ public:
     void layoutSubviews() override;
 
 private:
-    void addUncachedCoverage(View& view);
+    // Adds to the dirty region what views drawing straight onto the screen cover where they meet it
+    // (`dirty`: the region's rectangles, kept up to date).
+    void addUncachedCoverage(View& view, std::vector<Rect>& dirty);
     void deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
     void deliverToViews(TouchPhase phase, const std::vector<Touch*>& touches);
     void deliverToRecognizers(TouchPhase phase, const std::vector<Ref<Touch>>& touches);

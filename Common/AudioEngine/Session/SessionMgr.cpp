@@ -80,7 +80,7 @@ SessionMgr::~SessionMgr()
     }
 }
 
-void SessionMgr::Initialize()
+void SessionMgr::Initialize(bool withLinkSession)
 {
     g_streamEngine.Initialize(kStreamBuffers, FileHelper::getStreamAbsRootDirectory());
     SetSelectedGroup(0);
@@ -93,7 +93,7 @@ void SessionMgr::Initialize()
     SetSelectedGroup(0);
     post(sessionnote::kGroupButtonDidChange);
 
-    if (m_pLink == nullptr) {
+    if (m_pLink == nullptr && withLinkSession) {
         m_pLink = ABLLinkNew(m_pProjectData->GetBpm(), kLinkQuantum);
         m_audioControl.SetAbletonLinkRef(m_pLink);
         m_bLinkConnected = ABLLinkIsConnected(m_pLink);

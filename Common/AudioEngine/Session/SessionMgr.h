@@ -75,8 +75,9 @@ public:
 
     // ---- start-up and tick (SessionMgr.cpp) ----
     // Once after launch, before the audio unit starts: stream engine, pattern 0 and colour of each group,
-    // the Link session, the audio unit's audio control.
-    void Initialize();
+    // the Link session, the audio unit's audio control. Without `withLinkSession` (a command-line mixdown,
+    // which keeps its own time and plays with nobody) no Link session is made, nor its network threads.
+    void Initialize(bool withLinkSession = true);
     // One 0.01 s tick: drains the command overflow, the render thread's reports, returned engine objects
     // and stream-engine notices, plans ahead and handles the sequencer's messages.
     void RunLoop();

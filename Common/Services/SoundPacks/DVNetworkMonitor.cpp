@@ -15,8 +15,11 @@ DVNetworkMonitor::~DVNetworkMonitor()
 void DVNetworkMonitor::startNotifier()
 {
     if (m_timer != foundation::kInvalidTimerId) return;
+    // Paced by activity: a resting window shows nothing that could change with the network, and the first
+    // activity after a rest reads the status at once, so an idle program is not woken every few seconds.
     m_timer = foundation::RunLoop::main().scheduleTimer(
-        m_pollSeconds, true, [this] { poll(); }, foundation::TimerMode::Common);
+        m_pollSeconds, true, [this] { poll(); }, foundation::TimerMode::Common,
+        foundation::TimerPace::WhileActive);
 }
 
 void DVNetworkMonitor::stopNotifier()

@@ -20,7 +20,8 @@ public:
     DVNetworkMonitor(const DVNetworkMonitor&) = delete;
     DVNetworkMonitor& operator=(const DVNetworkMonitor&) = delete;
 
-    // Starts or stops polling on the main run loop (common modes, so scrolling does not pause it).
+    // Starts or stops polling on the main run loop (common modes, so scrolling does not pause it; paused
+    // while the loop rests, read again at the first activity after it).
     void startNotifier();
     void stopNotifier();
     // Reads the status now and posts the notification when it changed.

@@ -1,10 +1,14 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace foundation;
@@ -117,4 +121,52 @@ TEST(Dispatch, AfterOnAWorkerQueueDeliversLater)
     // Waits for completion only; generous bound so a loaded machine never fails it.
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+namespace {
+// The pool's workers ("dv-pool") running now.
+std::size_t poolWorkers()
+{
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "dv-pool") ++n;
+    }
+    return n;
+}
+} // namespace
+
+// The pool starts a worker only when a task finds none free: one task after another runs on one worker,
+// however many cores there are; tasks that wait for each other still all run at once, up to four. (Run
+// with the other tests in one process the pool may have workers already: it starts no more than these.)
+TEST(Dispatch, ThePoolStartsWorkersOnlyForTasksThatFindNoneFree)
+{
+    const std::size_t before = poolWorkers();
+    for (int i = 0; i < 50; ++i) {
+        std::atomic<bool> ran{false};
+        dispatch::globalQueue(i % 2 ? dispatch::Priority::Low : dispatch::Priority::High).async([&] {
+            ran = true;
+        });
+        dispatch::globalQueue(dispatch::Priority::High).waitUntilIdle();
+        dispatch::globalQueue(dispatch::Priority::Low).waitUntilIdle();
+        ASSERT_TRUE(ran.load());
+    }
+    EXPECT_LE(poolWorkers(), std::max<std::size_t>(before, 1));
+
+    // Four tasks that each go on only once all four have started.
+    std::mutex m;
+    std::condition_variable cv;
+    int started = 0;
+    for (int i = 0; i < 4; ++i)
+        dispatch::globalQueue().async([&] {
+            std::unique_lock lock(m);
+            ++started;
+            cv.notify_all();
+            cv.wait(lock, [&] { return started == 4; });
+        });
+    dispatch::globalQueue().waitUntilIdle();
+    EXPECT_EQ(started, 4);
+    EXPECT_LE(poolWorkers(), std::max<std::size_t>(before, 4));
 }

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 using namespace ui;
 
 namespace {
@@ -91,6 +95,96 @@ TEST(Renderer, OnePadChangeRedrawsOnlyThatPad)
     pads[8]->setFrame({pads[8]->frame().origin, {120, 120}});
     host.frame();
     EXPECT_EQ(pads[8]->draws, 2);
+}
+
+// A blur over the pads, faded out (or hidden) until the pads page's shortcut shows it, repaints nothing when
+// a pad under it lights; shown, it takes in the change below it, and the frame repaints all it covers.
+TEST(Renderer, AnInvisibleBlurOverThePadsLeavesALitPadItsOwnRectangle)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    std::vector<Ref<CountingPad>> pads;
+    for (int i = 0; i < 16; ++i) {
+        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
+        pad->setFrame({100.0 + (i % 4) * 110, 60.0 + (i / 4) * 110, 100, 100});
+        vc->view().addSubview(pad);
+        pads.push_back(pad);
+    }
+    const Rect grid{100, 60, 430, 430}; // under half the window: not a full repaint
+    auto container = make<View>(grid);
+    auto blur = make<BlurView>(container->bounds());
+    container->addSubview(blur);
+    vc->view().addSubview(container);
+    host.setRoot(vc);
+    struct Case
+    {
+        const char* what;
+        double alpha;
+        bool hidden;
+        std::vector<Rect> repainted;
+    };
+    const Case cases[] = {
+        {"faded out", 0.0, false, {pads[5]->frame()}},
+        {"hidden", 1.0, true, {pads[5]->frame()}},
+        {"shown", 1.0, false, {grid}},
+        {"half shown", 0.5, false, {grid}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        container->setAlpha(c.alpha);
+        container->setHidden(c.hidden);
+        host.frame();
+        pads[5]->setLit(true);
+        ASSERT_TRUE(host.frame());
+        EXPECT_EQ(host.window().lastFrameRects(), c.repainted);
+    }
+}
+
+// Screens set their labels' colours and styles on every tick: a value the label already has leaves its
+// pixels alone, and a new one draws it again.
+TEST(Renderer, ALabelGivenTheValuesItHasDrawsNothing)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    auto label = make<OutlinedLabel>(Rect{40, 40, 120, 30});
+    label->setText("4");
+    label->setTextColor(Color::white());
+    label->setStrokeColor(Color::black());
+    label->setStrokeSize(2);
+    label->setShadowColor(Color::black());
+    vc->view().addSubview(label);
+    host.setRoot(vc);
+    host.frame();
+    auto& renderer = host.window().renderer();
+    const std::vector<std::pair<const char*, std::function<void(OutlinedLabel&, bool)>>> setters = {
+        {"text", [](OutlinedLabel& l, bool change) { l.setText(change ? "5" : l.text()); }},
+        {"colour", [](OutlinedLabel& l,
+                      bool change) { l.setTextColor(change ? Color::from255(200, 30, 30) : l.textColor()); }},
+        {"alignment",
+         [](OutlinedLabel& l, bool change) {
+             l.setTextAlignment(change ? TextAlignment::Right : l.textStyle().alignment);
+         }},
+        {"lines",
+         [](OutlinedLabel& l, bool change) { l.setNumberOfLines(change ? 2 : l.textStyle().numberOfLines); }},
+        {"stroke colour",
+         [](OutlinedLabel& l, bool change) {
+             l.setStrokeColor(change ? Color::from255(30, 30, 200) : l.strokeColor());
+         }},
+        {"stroke size", [](OutlinedLabel& l, bool change) { l.setStrokeSize(change ? 3 : l.strokeSize()); }},
+        {"shadow colour",
+         [](OutlinedLabel& l, bool change) {
+             l.setShadowColor(change ? std::optional<Color>(Color::from255(30, 30, 200)) : l.shadowColor());
+         }},
+    };
+    for (const auto& [what, set] : setters) {
+        SCOPED_TRACE(what);
+        renderer.resetCounters();
+        set(*label, false);
+        EXPECT_FALSE(host.frame()) << "the same value drew the label again";
+        set(*label, true);
+        EXPECT_TRUE(host.frame());
+        EXPECT_EQ(renderer.drawCount(), 1);
+    }
 }
 
 TEST(Renderer, LayerStyleAndBlurView)

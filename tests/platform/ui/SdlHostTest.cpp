@@ -12,7 +12,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string_view>
+#include <thread>
 
 using namespace ui;
 
@@ -230,4 +233,31 @@ TEST_F(SdlHostTest, TimersDueCloseTogetherShareOneWakeUp)
     loop.invalidateTimer(b);
     EXPECT_GE(second, kPeriods / 2);
     EXPECT_LT(host.waits() - before, kPeriods * 3 / 2) << "ticks 4 ms apart woke the loop separately";
+}
+
+// On a real X display (run under Xvfb by its own test entry; skipped elsewhere): with nothing due the loop
+// sleeps until another thread wakes it, however long that takes, instead of looking again every second.
+TEST(SdlHostOnX11, AnIdleLoopSleepsUntilWoken)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+    unsetenv("SDL_VIDEODRIVER");
+    SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on X11";
+    host.setRoot(make<ViewController>());
+    host.present();
+    auto& loop = foundation::RunLoop::main();
+    // Whatever the first turns have to do is done first.
+    for (int i = 0; i < 100 && loop.runOnce() > 0; ++i) {}
+    const int before = host.waits();
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        loop.post([&] { host.quit(); });
+    });
+    host.run();
+    waker.join();
+    EXPECT_LE(host.waits() - before, 2) << "the idle loop woke on its own";
+    Application::shared().reset();
 }
