@@ -231,10 +231,16 @@ void AudioControl::EndNote(const AudioCommand& c) noexcept
     for (auto& s : m_pool) {
         if (!s.active || s.kind != engine::cmd::kStartNote || s.noteId != c.noteId) continue;
         if (c.noteId < 0 && (s.channel != c.channel || s.note != c.note)) continue;
-        if (!s.started)
-            s.active = false;
-        else
+        if (s.started) {
             s.endTime = c.time;
+        } else if (c.time < s.time) {
+            s.active = false; // ended before it was due: it never sounds
+        } else {
+            // Pressed and released before a block placed it (a quick tap, a controller's short hit, a
+            // late render): it still sounds, reports and records, ending in the block after its start.
+            // Never an end of 0, which would leave it open.
+            s.endTime = std::max(c.time.Get(), s.time.Get() + 1);
+        }
     }
 }
 

@@ -119,9 +119,6 @@ TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
     p.session.SetQuantize(true);
     w.shot("pattern cleared");
 
-    // The recorded pads depend on where the taps fall against the device's clock, and on a quiet machine
-    // the notes are not all found yet: the recording and step-edit steps wait until that is understood.
-    GTEST_SKIP() << "recording and step-edit steps: timing against the device clock not yet reliable";
     // Recording armed from the toolbar: a bar of count-in, then pad 0 on a beat and pad 5 on the next.
     w.tap(w.rec());
     w.expectTransport(true, true);

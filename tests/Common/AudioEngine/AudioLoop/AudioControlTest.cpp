@@ -116,6 +116,45 @@ TEST(AudioControlPlacement, NoteOffByIdBeforePlacementSilencesTheNote)
     EXPECT_TRUE(rig.events().empty());
 }
 
+// A pad's press and release, as the sequencer sends them (live, no id, stamped with the render side's
+// time), both reaching the render side before a block has placed the note: a quick tap, a controller's
+// short hit, a block that came late. The note sounds and reports its start and its end, which is what
+// a recording takes the note from.
+TEST(AudioControlPlacement, PressAndReleaseInOneBlockStillSoundAndReport)
+{
+    struct Case
+    {
+        const char* what;
+        MixMusicTime pressedAt, releasedAt;
+        MixMusicTime expectedLength;
+    };
+    for (const Case c : {
+             Case{"released at the press's time", 3000, 3000, 1},
+             Case{"released later, before a block ran", 3000, 3100, 100},
+             Case{"pressed and released at music time 0", 0, 0, 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        if (c.pressedAt > 0) rig.render(c.pressedAt.ConvertToSamPos(120.0f, 44100.0f), 1);
+        rig.events();
+        AudioCntrlNoteOnParams p = note(c.pressedAt, 0, -1, 0, true);
+        rig.control.SetNoteOn(p);
+        p.time = c.releasedAt;
+        rig.control.SetNoteOff(p);
+        const auto out = rig.render(4096, 256);
+        EXPECT_EQ(firstSound(out), 0) << "the note sounds in the first block";
+        const auto ev = rig.events();
+        ASSERT_EQ(ev.size(), 2u);
+        EXPECT_EQ(ev[0].kind, engine::uievent::kNoteStarted);
+        EXPECT_EQ(ev[1].kind, engine::uievent::kNoteEnded);
+        EXPECT_TRUE(ev[1].live);
+        EXPECT_EQ(ev[1].time, c.pressedAt);
+        EXPECT_EQ(ev[1].length, c.expectedLength);
+        rig.render(4096, 256);
+        EXPECT_EQ(rig.engine.getNumVoicesActive(-1), 0) << "the note ended";
+    }
+}
+
 TEST(AudioControlPlacement, NoteWithLengthSendsOnAndOffAndStops)
 {
     Rig rig;
