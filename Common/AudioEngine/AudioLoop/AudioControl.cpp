@@ -326,11 +326,13 @@ bool AudioControl::IsReadyForPull(int frames)
     }
     // The plan is taken up only as far as the block needs: up to the first point in the command stream
     // where the clock runs and a planned window covers the block. However far ahead the main thread has
-    // planned meanwhile, every block renders with the same commands applied, on every run.
+    // planned meanwhile, every block renders with the same commands applied, on every run. A window ends
+    // before its end time, and a note sounds in the block that holds its frame, which may be due at the
+    // block's end time itself (truncated): the window must reach past it.
     const auto covered = [this, frames] {
         const std::int64_t frame = m_iCurrentFrame.load(std::memory_order_relaxed);
         return m_bClockRunning.load(std::memory_order_relaxed) &&
-               m_beatMap.ConvertPosToMusicTime(frame + frames) <= m_submitRangeEnd;
+               m_beatMap.ConvertPosToMusicTime(frame + frames) < m_submitRangeEnd;
     };
     if (covered()) return true;
     AudioCommand c;

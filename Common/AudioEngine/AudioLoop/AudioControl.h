@@ -175,6 +175,7 @@ private:
     bool PlayRepeatSlot(AudioCommand& s, const BlockWindow& w) noexcept; // true while the repeat runs on
     void PlayNoteSlot(AudioCommand& s, const BlockWindow& w) noexcept;
     void AdvanceClock(std::int64_t nextFrame, bool repeatRunning) noexcept;
+    bool DueInBlock(MixMusicTime time, const BlockWindow& w) const noexcept; // its frame is before the end
     void CreateNoteEvent(const AudioCommand& c, MixMusicTime time, bool on, int frames) noexcept;
     bool GrowNoteEvents() noexcept; // mixdown thread; false when memory ran out
     void SendUIEvent(const AudioCommand& c, bool on) noexcept;

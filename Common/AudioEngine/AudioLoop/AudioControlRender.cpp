@@ -119,11 +119,20 @@ void AudioControl::UpdateLinkTiming(const AudioTimeStamp& timeStamp, unsigned fr
     m_dLastLinkBeat = g;
 }
 
+bool AudioControl::DueInBlock(MixMusicTime time, const BlockWindow& w) const noexcept
+{
+    // By the note's frame rather than by the music time of the block's end, which is truncated: a note on
+    // one of the block's last frames would otherwise wait for the next block and sound a frame late.
+    return m_beatMap.ConvertMusicTimeToPos(time) < w.frame + w.frames;
+}
+
 void AudioControl::CreateNoteEvent(const AudioCommand& c, MixMusicTime time, bool on, int frames) noexcept
 {
     const std::int64_t frame = m_iCurrentFrame.load(std::memory_order_relaxed);
     const auto k = static_cast<std::int32_t>(m_beatMap.ConvertMusicTimeToPos(time) - frame);
-    const std::int32_t offset = std::max(std::min(k, frames) - 1, 0);
+    // On the frame the map gives the note's time, as the sequencer planned it and a recording stamped it;
+    // a time before the block (a late command, a note-off placed at its note's start) at the first frame.
+    const std::int32_t offset = std::clamp(k, 0, frames - 1);
     // Never grown on the device's render thread; a mixdown (on a thread of its own) grows it instead of
     // losing a note.
     if (m_noteEvents.size() >= m_noteEvents.capacity() &&
@@ -283,7 +292,7 @@ bool AudioControl::PlayRepeatSlot(AudioCommand& s, const BlockWindow& w) noexcep
 {
     const bool running = !s.ending;
     const MixMusicTime st = s.time.Swing(w.grid, w.amount);
-    if (!s.started && st < w.endTime) {
+    if (!s.started && DueInBlock(st, w)) {
         s.endTime = st + s.repeatLength / 2;
         s.velocity = s.repeatVelocity;
         s.started = true;
@@ -314,7 +323,7 @@ void AudioControl::PlayNoteSlot(AudioCommand& s, const BlockWindow& w) noexcept
         engine::isValidChannel(s.channel) && m_aChannelMute[static_cast<std::size_t>(s.channel)];
     const MixMusicTime st = (!s.live || s.swing) ? s.time.Swing(w.grid, w.amount) : s.time;
     if (!s.started) {
-        if (st >= w.endTime) return;
+        if (!DueInBlock(st, w)) return;
         if (InEraseList(s.channel, s.note)) {
             AudioControlUIEvent e;
             e.kind = engine::uievent::kNoteErased;

@@ -87,10 +87,13 @@ TEST(AudioControlPlacement, NoteLandsAtTheFrameTheMapGives)
         int expectedFrame;
     };
     for (auto c : {
-             Case{0, 256, 0},                // first frame of a buffer: offset 0
-             Case{4096, 256, 86 * 256 + 33}, // frame k = 34 of buffer 86 lands at offset k - 1
-             Case{4096, 225, 22050},         // due exactly at a buffer's end: next buffer, offset 0
-             Case{2048, 1024, 10 * 1024 + 784},
+             Case{0, 256, 0},         // first frame of a buffer
+             Case{4096, 256, 22050},  // frame 34 of buffer 86
+             Case{4096, 225, 22050},  // due exactly at a buffer's end: the next buffer's first frame
+             Case{2048, 1024, 11025}, // frame 785 of buffer 10
+             Case{1, 256, 5},         // 5.38 frames: frame 5 of the first buffer
+             Case{4095, 256, 22044},  // 22,044.6 frames: frame 28 of buffer 86
+             Case{4095, 5, 22044},    // the last frame of a buffer whose end time is truncated to 4,095
          }) {
         SCOPED_TRACE(c.time.Get());
         SCOPED_TRACE(c.block);

@@ -227,9 +227,7 @@ TEST(RemoteIO, SoundingPeriodsWakeTheRestingMainLoopSilentOnesDoNot)
 }
 
 // Ten seconds at 120 BPM with the metronome on: the clicks the main thread plans for every beat come out
-// 22,050 frames apart. With a period that divides a beat the spacing is exact; with 256-frame periods
-// each click lands as the scheduler places events inside a buffer: at offset k - 1 for frame k, or at the
-// next buffer's start when the beat is due at the buffer's end time.
+// 22,050 frames apart, each on its beat's frame, whether the period divides a beat or not.
 TEST(RemoteIO, MetronomeClicksComeOutOneBeatApart)
 {
     foundation::UserDefaults defaults(dvtest::sandboxFile("metronome-defaults.plist"));
@@ -264,19 +262,8 @@ TEST(RemoteIO, MetronomeClicksComeOutOneBeatApart)
             if (out[i].left != 0 && (i == 0 || out[i - 1].left == 0))
                 onsets.push_back(static_cast<std::int64_t>(i));
         ASSERT_EQ(onsets.size(), 20u);
-        for (std::size_t b = 0; b < onsets.size(); ++b) {
-            const std::int64_t beatFrame = static_cast<std::int64_t>(b) * 22050;
-            if (period == 441)
-                EXPECT_EQ(onsets[b], beatFrame) << b;
-            else {
-                // A beat whose frame lies in a buffer's last frames can round to that buffer's end time; it
-                // then waits for the next buffer.
-                const std::int64_t nextBuffer = (beatFrame / period + 1) * period;
-                const bool atEnd = nextBuffer - beatFrame <= 2 && onsets[b] == nextBuffer;
-                EXPECT_TRUE(onsets[b] == beatFrame || onsets[b] == beatFrame - 1 || atEnd)
-                    << b << " at " << onsets[b];
-            }
-        }
+        for (std::size_t b = 0; b < onsets.size(); ++b)
+            EXPECT_EQ(onsets[b], static_cast<std::int64_t>(b) * 22050) << b;
     }
     metronome.setMetronome(false);
 }
