@@ -16,6 +16,7 @@ AudioControl::AudioControl(AudioEngine& engine, StreamEngine* streams)
     m_repeatList.reserve(engine::kRepeatListCapacity);
     m_pool.resize(engine::kLiveCommandPoolSize);
     m_noteEvents.reserve(engine::kMaxBufferFrames);
+    m_eventBacklog.reserve(engine::kEventBacklogCapacity);
     for (auto& s : m_aGroupStreaming) s.store(false);
 }
 
@@ -303,6 +304,11 @@ bool AudioControl::GetEventMessages(std::vector<AudioControlUIEvent>& events)
     if (lost == 1) foundation::logMessage(" ** overflowed the pool of current MIDI commands");
     if (lost > 1)
         foundation::logMessage(" ** overflowed the pool of current MIDI commands (%u commands lost)", lost);
+    const std::uint32_t lostEvents = m_uLostEvents.load();
+    if (lostEvents != m_uReportedLostEvents)
+        foundation::logMessage(" ** the audio thread's reports overflowed (%u lost)",
+                               lostEvents - m_uReportedLostEvents);
+    m_uReportedLostEvents = lostEvents;
     AudioControlUIEvent e;
     while (m_events.PullItem(e)) {
         if (e.kind == engine::uievent::kRenderComplete) m_sender.SetKeepAll(false);

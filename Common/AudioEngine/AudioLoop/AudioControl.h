@@ -180,6 +180,8 @@ private:
     bool GrowNoteEvents() noexcept; // mixdown thread; false when memory ran out
     void SendUIEvent(const AudioCommand& c, bool on) noexcept;
     void PushEvent(const AudioControlUIEvent& e) noexcept;
+    void FlushEventBacklog() noexcept;
+    static int EventBacklogRoom(const AudioControlUIEvent& e) noexcept; // how many may wait before it
     MixMusicTime Now() const noexcept;
     bool InEraseList(int channel, int note) const noexcept;
     std::uint64_t HostTimeAtOutput(const AudioTimeStamp& ts, unsigned frames,
@@ -236,4 +238,12 @@ private:
     std::atomic<std::int64_t> m_exportLength{0};
     std::atomic<std::uint32_t> m_uPoolOverflows{0};
     std::uint32_t m_uReportedOverflows = 0; // main thread
+    // Reports the event ring refused, oldest at the head, sent before any newer one (the event ring's
+    // producer's: the render thread, or the mixdown thread while it owns the path). Reserved once and
+    // never grown; a report past its room is lost, and when it was more than a light, counted and told
+    // by the main thread.
+    std::vector<AudioControlUIEvent> m_eventBacklog;
+    std::size_t m_eventBacklogHead = 0;
+    std::atomic<std::uint32_t> m_uLostEvents{0};
+    std::uint32_t m_uReportedLostEvents = 0; // main thread
 };

@@ -21,9 +21,49 @@ MixMusicTime AudioControl::Now() const noexcept
     return m_beatMap.ConvertPosToMusicTime(m_iCurrentFrame.load(std::memory_order_relaxed));
 }
 
+int AudioControl::EventBacklogRoom(const AudioControlUIEvent& e) noexcept
+{
+    // The main thread may not look for a while (a long load, a busy frame): what each report is for
+    // decides how much of the backlog it may take. A note's start only lights its pad; a pattern note's
+    // end only puts the light out; the rest must arrive: a live note's end is what a recording records,
+    // and a take's end, an erase, a mixdown's end and a timeline reset change the song or the transport.
+    constexpr int kCapacity = engine::kEventBacklogCapacity;
+    if (e.kind == engine::uievent::kNoteStarted) return kCapacity / 2;
+    if (e.kind == engine::uievent::kNoteEnded && !e.live) return kCapacity * 3 / 4;
+    return kCapacity;
+}
+
+void AudioControl::FlushEventBacklog() noexcept
+{
+    while (m_eventBacklogHead < m_eventBacklog.size() &&
+           m_events.PushItem(m_eventBacklog[m_eventBacklogHead]))
+        ++m_eventBacklogHead;
+    if (m_eventBacklogHead == m_eventBacklog.size()) {
+        m_eventBacklog.clear(); // keeps its capacity
+        m_eventBacklogHead = 0;
+    }
+}
+
 void AudioControl::PushEvent(const AudioControlUIEvent& e) noexcept
 {
-    m_events.PushItem(e);
+    // Reports keep their order: while any wait in the backlog, a new one waits behind them.
+    FlushEventBacklog();
+    if (m_eventBacklog.empty() && m_events.PushItem(e)) return;
+    const std::size_t waiting = m_eventBacklog.size() - m_eventBacklogHead;
+    const int room = EventBacklogRoom(e);
+    if (waiting >= static_cast<std::size_t>(room)) {
+        // A light that stays as it was is not worth a line; anything else lost is counted and told.
+        if (room == engine::kEventBacklogCapacity) m_uLostEvents.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (m_eventBacklog.size() == m_eventBacklog.capacity()) {
+        // Room is left only at the front, where the ring took reports: moved down, never grown here.
+        std::move(m_eventBacklog.begin() + static_cast<std::ptrdiff_t>(m_eventBacklogHead),
+                  m_eventBacklog.end(), m_eventBacklog.begin());
+        m_eventBacklog.resize(waiting);
+        m_eventBacklogHead = 0;
+    }
+    m_eventBacklog.push_back(e);
 }
 
 std::uint64_t AudioControl::HostTimeAtOutput(const AudioTimeStamp& ts, unsigned frames,
@@ -230,6 +270,7 @@ void AudioControl::PullSamples(tStereo16bit* output, int n) noexcept
 
 void AudioControl::BeginBlock(AudioEngine::eGroupState (&states)[engine::kGroupCount]) noexcept
 {
+    FlushEventBacklog(); // what the ring refused goes first, as soon as the main thread made room
     m_noteEvents.clear();
     for (auto& s : m_aGroupStreaming) s.store(false, std::memory_order_relaxed);
     m_aGroupStreamCleared.fill(false);

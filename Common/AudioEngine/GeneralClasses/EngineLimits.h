@@ -43,6 +43,8 @@ inline constexpr std::uint32_t kMixQueueMask = kMixQueueCapacity - 1;
 inline constexpr int kMaxCommandTextBytes = 1024; // path carried by a command, terminator included
 inline constexpr int kMaxDeferredCommands = 4096; // main-thread overflow queue of must-deliver commands
 inline constexpr int kLiveCommandPoolSize = 256;  // timed commands held by the render-side scheduler
+// Render-side reports the event ring refused, held in order until it has room (four rings' worth).
+inline constexpr int kEventBacklogCapacity = 4096;
 inline constexpr int kEraseListCapacity = 25;
 inline constexpr int kRepeatListCapacity = 25;
 

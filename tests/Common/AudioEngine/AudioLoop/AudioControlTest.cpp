@@ -500,3 +500,117 @@ TEST(AudioControlRepeat, PressBeyondTheRepeatListIsLostRatherThanStuck)
     rig.render(20000, 256);
     EXPECT_FALSE(rig.control.IsRepeatRunning());
 }
+
+namespace {
+
+// Plays `batches` rounds of `perBatch` notes of 16 music-time units each, every `liveEvery`-th of them live
+// (played, the others planned), without the main thread looking at the reports; the rendering is checked
+// for allocations, locks and I/O. Then the main thread takes the reports, a block between looks.
+std::vector<AudioControlUIEvent> playWithoutLooking(Rig& rig, int batches, int perBatch, int liveEvery,
+                                                    int& liveNotes)
+{
+    std::vector<tStereo16bit> out(256);
+    liveNotes = 0;
+    int id = 0;
+    dvtest::resetRealtimeViolations();
+    for (int b = 0; b < batches; ++b) {
+        const MixMusicTime start = rig.control.GetAbsoluteMusicTime() + 64;
+        for (int i = 0; i < perBatch; ++i, ++id) {
+            const bool live = id % liveEvery == 0;
+            liveNotes += live;
+            rig.control.SetNoteOn(note(start + i * 8, live ? 1 : 0, id, 16, live));
+        }
+        // Each round's notes (at most 256, 8 units apart) all end within 48 blocks.
+        for (int k = 0; k < 48; ++k) {
+            dvtest::RealtimeScope scope;
+            rig.renderer.renderCycle(out.data(), 256);
+        }
+    }
+    EXPECT_EQ(dvtest::realtimeViolations().total(), 0u);
+    std::vector<AudioControlUIEvent> all;
+    for (int k = 0; k < 20; ++k) {
+        rig.control.GetEventMessages(all);
+        rig.renderer.renderCycle(out.data(), 256);
+    }
+    rig.control.GetEventMessages(all);
+    return all;
+}
+
+std::vector<AudioControlUIEvent> liveEnds(const std::vector<AudioControlUIEvent>& v)
+{
+    std::vector<AudioControlUIEvent> ends;
+    for (const auto& e : v)
+        if (e.kind == engine::uievent::kNoteEnded && e.live) ends.push_back(e);
+    return ends;
+}
+
+// The note ids of the reports, in the order they came.
+std::vector<int> idsOf(const std::vector<AudioControlUIEvent>& v)
+{
+    std::vector<int> ids;
+    for (const auto& e : v) ids.push_back(e.id);
+    return ids;
+}
+
+// The played notes' ends as a main thread that keeps up sees them: it looks after every block.
+std::vector<int> endsSeenByALookingMainThread(int batches, int perBatch, int liveEvery)
+{
+    Rig rig;
+    std::vector<tStereo16bit> out(256);
+    std::vector<AudioControlUIEvent> all;
+    int id = 0;
+    for (int b = 0; b < batches; ++b) {
+        const MixMusicTime start = rig.control.GetAbsoluteMusicTime() + 64;
+        for (int i = 0; i < perBatch; ++i, ++id)
+            rig.control.SetNoteOn(
+                note(start + i * 8, id % liveEvery == 0 ? 1 : 0, id, 16, id % liveEvery == 0));
+        for (int k = 0; k < 48; ++k) {
+            rig.renderer.renderCycle(out.data(), 256);
+            rig.control.GetEventMessages(all);
+        }
+    }
+    return idsOf(liveEnds(all));
+}
+
+} // namespace
+
+// Far more reports than the event ring holds, while the main thread is busy elsewhere: the reports that
+// only light pads give way, and the end of every played note, which a recording takes it from, arrives,
+// in the order the notes were played. Nothing is said about lights that stayed as they were.
+TEST(AudioControlReports, NoPlayedNoteIsLostWhileTheMainThreadIsBusy)
+{
+    Rig rig;
+    int live = 0;
+    std::vector<AudioControlUIEvent> reports;
+    const auto log = dvtest::capturedLog([&] { reports = playWithoutLooking(rig, 30, 100, 50, live); });
+    ASSERT_EQ(live, 60);
+    EXPECT_EQ(idsOf(liveEnds(reports)), endsSeenByALookingMainThread(30, 100, 50));
+    EXPECT_GT(reports.size(), static_cast<std::size_t>(engine::kMixQueueCapacity));
+    EXPECT_LT(reports.size(), 2u * 3000u) << "pad lights gave way";
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(rig.control.GetPoolOverflowCount(), 0u);
+}
+
+// Only when played notes alone outnumber the ring and the backlog are any lost: then the main thread says
+// how many, and those that arrive keep their order.
+TEST(AudioControlReports, PlayedNotesPastTheBacklogAreCountedAndTold)
+{
+    Rig rig;
+    int live = 0;
+    std::vector<AudioControlUIEvent> reports;
+    const auto log = dvtest::capturedLog([&] { reports = playWithoutLooking(rig, 30, 200, 1, live); });
+    ASSERT_EQ(live, 6000);
+    const auto ends = idsOf(liveEnds(reports));
+    EXPECT_GE(ends.size(), static_cast<std::size_t>(engine::kEventBacklogCapacity / 2));
+    EXPECT_LT(ends.size(), 6000u);
+    const auto all = endsSeenByALookingMainThread(30, 200, 1);
+    ASSERT_EQ(all.size(), 6000u);
+    // Those that arrive are the looking main thread's, in its order, with some left out.
+    std::size_t at = 0;
+    for (int id : all)
+        if (at < ends.size() && ends[at] == id) ++at;
+    EXPECT_EQ(at, ends.size()) << "those that arrive keep their order";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0],
+              " ** the audio thread's reports overflowed (" + std::to_string(6000 - ends.size()) + " lost)");
+}
