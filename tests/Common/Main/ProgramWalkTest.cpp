@@ -120,6 +120,8 @@ TEST_P(ProgramWalk, TransportRecordPadsAndStepEdit)
     w.shot("pattern cleared");
 
     // Recording armed from the toolbar: a bar of count-in, then pad 0 on a beat and pad 5 on the next.
+    // A tap's hold passes on the main loop's own clock, not the device's: its press and release may reach
+    // the render side before one block has run, as a quick tap or a controller's short hit does.
     w.tap(w.rec());
     w.expectTransport(true, true);
     w.shot("recording: count-in");
