@@ -43,6 +43,7 @@ public:
 
     // Whole-ratio filter: 16 taps of kaisersinc(x, 16, 8), 8 frames of delay.
     static constexpr int kWholeTaps = 16;
+    static constexpr int kWholeDelay = kWholeTaps / 2;
     static constexpr float kKaiserBeta = 8.0f;
 
     SampleRateConverter() noexcept;

@@ -46,6 +46,66 @@ struct PlistDeleter
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut);
+
+// An array node's items, each converted in turn.
+bool arrayFromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
+{
+    Array arr;
+    const uint32_t n = plist_array_get_size(node);
+    arr.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        plist_t item = plist_array_get_item(node, i);
+        if (item == nullptr) {
+            setError(errorOut, "property list array is damaged");
+            return false;
+        }
+        Value v;
+        if (!fromPlist(item, v, depth + 1, errorOut)) return false;
+        arr.push_back(std::move(v));
+    }
+    out = Value(std::move(arr));
+    return true;
+}
+
+// A dictionary node's items; a missing or invalid key fails the whole dictionary.
+bool dictionaryFromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
+{
+    Dictionary dict;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    if (it == nullptr) {
+        setError(errorOut, "out of memory");
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, it, &key, &item);
+        if (item == nullptr) {
+            std::free(key);
+            break;
+        }
+        Value v;
+        if (key == nullptr || !utf8::isValid(key) || !fromPlist(item, v, depth + 1, errorOut)) {
+            if (key == nullptr)
+                setError(errorOut, "property list dictionary is damaged");
+            else if (!utf8::isValid(key))
+                setError(errorOut, "property list key is not valid UTF-8");
+            std::free(key);
+            ok = false;
+            break;
+        }
+        dict.set(key, std::move(v));
+        std::free(key);
+    }
+    std::free(it);
+    if (!ok) return false;
+    out = Value(std::move(dict));
+    return true;
+}
+
 bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
 {
     if (depth > kMaxDepth) {
@@ -104,58 +164,10 @@ bool fromPlist(plist_t node, Value& out, int depth, std::string* errorOut)
         out = Value(Date{static_cast<double>(sec) + static_cast<double>(usec) / 1e6});
         return true;
     }
-    case PLIST_ARRAY: {
-        Array arr;
-        const uint32_t n = plist_array_get_size(node);
-        arr.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            plist_t item = plist_array_get_item(node, i);
-            if (item == nullptr) {
-                setError(errorOut, "property list array is damaged");
-                return false;
-            }
-            Value v;
-            if (!fromPlist(item, v, depth + 1, errorOut)) return false;
-            arr.push_back(std::move(v));
-        }
-        out = Value(std::move(arr));
-        return true;
-    }
-    case PLIST_DICT: {
-        Dictionary dict;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        if (it == nullptr) {
-            setError(errorOut, "out of memory");
-            return false;
-        }
-        bool ok = true;
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (item == nullptr) {
-                std::free(key);
-                break;
-            }
-            Value v;
-            if (key == nullptr || !utf8::isValid(key) || !fromPlist(item, v, depth + 1, errorOut)) {
-                if (key == nullptr)
-                    setError(errorOut, "property list dictionary is damaged");
-                else if (!utf8::isValid(key))
-                    setError(errorOut, "property list key is not valid UTF-8");
-                std::free(key);
-                ok = false;
-                break;
-            }
-            dict.set(key, std::move(v));
-            std::free(key);
-        }
-        std::free(it);
-        if (!ok) return false;
-        out = Value(std::move(dict));
-        return true;
-    }
+    case PLIST_ARRAY:
+        return arrayFromPlist(node, out, depth, errorOut);
+    case PLIST_DICT:
+        return dictionaryFromPlist(node, out, depth, errorOut);
     default:
         setError(errorOut, "unknown property list node type");
         return false;

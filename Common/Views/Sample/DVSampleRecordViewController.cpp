@@ -100,17 +100,32 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     if (m.width == 0) root->setAutoresizingMask(ui::kFlexibleWidth);
-    const ui::Font caption = ui::Font::bold(11);
+    buildWaveformBand(ctx, owner, *root, m, width);
+    const double controlsTop = buildTakesBand(ctx, owner, *root, m, width);
+    buildControls(ctx, owner, *root, m, width, controlsTop);
 
+    auto& lock =
+        ctx.outlet("lockView", owner.m_lockView, ui::make<ui::View>(ui::Rect(0, 0, width, m.height)));
+    lock.setBackgroundColor(ui::Color::black().withAlpha(0.3));
+    if (m.width == 0) lock.setAutoresizingMask(ui::kFlexibleWidth);
+    root->addSubview(owner.m_lockView);
+    owner.setView(root);
+}
+
+// The large waveform with Play, the take's information and Edit over it.
+void DVSampleRecordViewController::buildWaveformBand(ui::LayoutContext& ctx,
+                                                     DVSampleRecordViewController& owner, ui::View& root,
+                                                     const Metrics& m, double width)
+{
     auto& background = ctx.outlet("background", owner.m_background,
                                   ui::make<ui::ImageView>(ui::Rect(0, 0, width, m.waveHeight)));
     background.setBackgroundColor(ui::Color::from255(28, 28, 31));
-    root->addSubview(owner.m_background);
+    root.addSubview(owner.m_background);
 
     ctx.outlet("waveformPlaceholder", owner.m_waveformPlaceholder,
                ui::make<ui::View>(ui::Rect(0, 0, width, m.waveHeight)));
     owner.m_waveformPlaceholder->setBackgroundColor(ui::Color::clear());
-    root->addSubview(owner.m_waveformPlaceholder);
+    root.addSubview(owner.m_waveformPlaceholder);
 
     auto& play = ctx.outlet("playButton", owner.m_playButton,
                             ui::make<ui::Button>(ui::Rect(10, (m.waveHeight - 44) / 2, 44, 44)));
@@ -118,26 +133,33 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     play.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickPlay), ui::kTouchDown);
     play.addTarget(ui::action(&owner, &DVSampleRecordViewController::leavePlay),
                    ui::kTouchUpInside | ui::kTouchUpOutside | ui::kTouchCancel);
-    root->addSubview(owner.m_playButton);
+    root.addSubview(owner.m_playButton);
 
     auto& info = ctx.outlet("infoLabel", owner.m_infoLabel,
                             ui::make<ui::Label>(ui::Rect(60, (m.waveHeight - 20) / 2, width - 120, 20)));
     info.setFont(ui::Font::system(14));
     info.setTextAlignment(ui::TextAlignment::Center);
-    root->addSubview(owner.m_infoLabel);
+    root.addSubview(owner.m_infoLabel);
 
     auto& edit =
         ctx.outlet("editButton", owner.m_editButton, ui::make<ui::Button>(ui::Rect(width - 44, 4, 40, 40)));
     edit.accessibilityLabel = "Edit";
     edit.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickEdit), ui::kTouchUpInside);
-    root->addSubview(owner.m_editButton);
+    root.addSubview(owner.m_editButton);
+}
 
+// The sound's name, the multisample mark and the strip of takes under the waveform; returns where the
+// controls start.
+double DVSampleRecordViewController::buildTakesBand(ui::LayoutContext& ctx,
+                                                    DVSampleRecordViewController& owner, ui::View& root,
+                                                    const Metrics& m, double width)
+{
     double y = m.waveHeight + 4;
     auto& name = ctx.outlet("soundNameLabel", owner.m_soundNameLabel,
                             ui::make<ui::Label>(ui::Rect(10, y, width - 20, 20)));
     name.setFont(ui::Font::bold(15));
     name.setTextAlignment(ui::TextAlignment::Center);
-    root->addSubview(owner.m_soundNameLabel);
+    root.addSubview(owner.m_soundNameLabel);
     y += 20;
     auto& multi = ctx.outlet("multisampleLabel", owner.m_multisampleLabel,
                              ui::make<ui::Label>(ui::Rect(10, y, width - 20, 14)));
@@ -145,19 +167,26 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     multi.setTextAlignment(ui::TextAlignment::Center);
     multi.setText("Multisample");
     multi.setHidden(true);
-    root->addSubview(owner.m_multisampleLabel);
+    root.addSubview(owner.m_multisampleLabel);
     y += 16;
 
     ctx.outlet("samplePreviewPlaceholder", owner.m_samplePreviewPlaceholder,
                ui::make<ui::View>(ui::Rect(0, y, width, m.stripHeight)));
     owner.m_samplePreviewPlaceholder->setBackgroundColor(ui::Color::clear());
-    root->addSubview(owner.m_samplePreviewPlaceholder);
+    root.addSubview(owner.m_samplePreviewPlaceholder);
     y += m.stripHeight + 4;
+    return y;
+}
 
+// Erase, Record and Save, their caption and the input threshold.
+void DVSampleRecordViewController::buildControls(ui::LayoutContext& ctx, DVSampleRecordViewController& owner,
+                                                 ui::View& root, const Metrics& m, double width, double y)
+{
+    const ui::Font caption = ui::Font::bold(11);
     auto& controls = ctx.outlet("controlView", owner.m_controlView,
                                 ui::make<ui::View>(ui::Rect(0, y, width, m.controlsHeight)));
     controls.setBackgroundColor(ui::Color::clear());
-    root->addSubview(owner.m_controlView);
+    root.addSubview(owner.m_controlView);
     const double side = 44, rec = 60;
     auto& erase = ctx.outlet("deleteButton", owner.m_deleteButton,
                              ui::make<ui::Button>(ui::Rect(10, (70 - side) / 2, side * 1.5, side)));
@@ -193,13 +222,6 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
                ui::make<DVThresholdSlider>(ui::Rect(10, m.controlsHeight - 32, width - 20, 30)));
     owner.m_thresholdSlider->accessibilityLabel = "Threshold";
     controls.addSubview(owner.m_thresholdSlider);
-
-    auto& lock =
-        ctx.outlet("lockView", owner.m_lockView, ui::make<ui::View>(ui::Rect(0, 0, width, m.height)));
-    lock.setBackgroundColor(ui::Color::black().withAlpha(0.3));
-    if (m.width == 0) lock.setAutoresizingMask(ui::kFlexibleWidth);
-    root->addSubview(owner.m_lockView);
-    owner.setView(root);
 }
 
 void DVSampleRecordViewController::viewDidLoad()

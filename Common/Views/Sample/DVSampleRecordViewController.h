@@ -148,6 +148,13 @@ public:
 
 private:
     static void build(ui::LayoutContext& ctx, DVSampleRecordViewController& owner);
+    // The layout in three bands, top to bottom: the waveform, the takes, the controls.
+    static void buildWaveformBand(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,
+                                  const Metrics& m, double width);
+    static double buildTakesBand(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,
+                                 const Metrics& m, double width);
+    static void buildControls(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,
+                              const Metrics& m, double width, double y);
     void storeTake();
     void setSampleTitle(const std::string& title);
     void closeSaveDialog();

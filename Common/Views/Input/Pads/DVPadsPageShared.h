@@ -1,5 +1,5 @@
 #pragma once
-// What the pads page's two source files share: the pad count, a pad's index as a table slot, and marking a
+// What the pads page's source files share: the pad count, a pad's index as a table slot, and marking a
 // feature-discovery step. Included only by them.
 #include <cstddef>
 
