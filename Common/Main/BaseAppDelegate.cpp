@@ -24,7 +24,6 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/net/Curl.h"
 #include "platform/routing/RoutingController.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/DeviceProfile.h"
@@ -151,8 +150,6 @@ void BaseAppDelegate::runLoop()
 
 bool BaseAppDelegate::startSystem()
 {
-    // The transfer library's global set-up is not thread-safe: done here, before any thread may transfer.
-    net::ensureCurlGlobalInit();
     // Before the start-up creates the dispatcher, so that its refreshes reach the root screens.
     DelegateScreens::shared().target = this;
     DispatcherServices services = DVDispatcher::defaultServices();

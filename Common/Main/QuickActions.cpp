@@ -4,6 +4,7 @@
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/AppDelegatePhone.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 
 void QuickActions::perform(const ui::ShortcutItem& item, std::function<void(bool)> completion)
@@ -52,7 +53,7 @@ bool QuickActions::process()
         }
     }
     Analytics::passCheckpoint(record ? "QUICKACTIONS Record Sample" : "QUICKACTIONS New Project");
-    DVFeatureManager::instance().markFeatureStepComplete(kFeatureID, kFeatureStep);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kQuickActions, dvfeature::kFirstStep);
     finish(true);
     return true;
 }

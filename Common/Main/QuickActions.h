@@ -4,7 +4,6 @@
 // project emptied and the right screen opened. The completion gets whether the action was carried out.
 // A part of the phone's application delegate, which owns it: the question goes up on the delegate's root
 // with the delegate answering it, and the delegate hands the answers back here. Main thread.
-#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "platform/ui/Application.h"
 
 #include <functional>
@@ -20,10 +19,6 @@ class AppDelegatePhone;
 class QuickActions
 {
 public:
-    // The feature step a carried-out action completes.
-    static constexpr int kFeatureID = dvfeature::kQuickActions;
-    static constexpr int kFeatureStep = dvfeature::kFirstStep;
-
     // `owner`: the delegate that holds this (it outlives it).
     explicit QuickActions(AppDelegatePhone& owner) : m_owner(owner) {}
 

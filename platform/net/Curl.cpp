@@ -15,6 +15,18 @@ bool ensureCurlGlobalInit()
     return ok;
 }
 
+namespace {
+
+// libcurl's global set-up (and the TLS library's under it) must run before any other thread exists and
+// never while the process's exit handlers tear the TLS library down: done lazily by a pool thread's first
+// transfer, a refresh still running at exit could hang there. So this layer does it while the program
+// loads, on the loading thread, before main and any thread of ours; every program that can transfer links
+// this file, since every transfer makes a CurlHandle. Nothing is cleaned up at exit: a transfer may still
+// be running on a pool thread then.
+[[maybe_unused]] const bool g_curlReady = ensureCurlGlobalInit();
+
+} // namespace
+
 void applyCommonHttpOptions(void* handle, const char* url, char* errorBuffer)
 {
     CURL* curl = static_cast<CURL*>(handle);

@@ -5,7 +5,9 @@
 
 namespace net {
 
-// Calls curl_global_init once per process (thread-safe); true when it succeeded. any thread
+// Calls curl_global_init once per process (thread-safe); true when it succeeded. This layer calls it itself
+// while the program loads, before any thread exists, so no caller needs to: the answer is what that set-up
+// gave. any thread
 bool ensureCurlGlobalInit();
 
 // Sets what every request of ours shares: the URL (unless null), the error buffer (CURL_ERROR_SIZE bytes), no

@@ -69,35 +69,30 @@ const Opened kPhone[] = {
     {"menu", {"Menu"}},
 };
 
-// The shown view with the label, front-most first: a label may also name a control on a page out of sight.
-ui::View* shownView(ui::View& view, const std::string& label)
-{
-    if (view.isHidden() || view.alpha() < 0.01) return nullptr;
-    const auto& subviews = view.subviews();
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
-        if (ui::View* found = shownView(**it, label)) return found;
-    return view.accessibilityLabel == label ? &view : nullptr;
-}
-
 const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "iphone6", "iphone6plus"};
 // Room for the longer of the two lists; a number past a device's list is skipped.
 constexpr int kMostOpened = 13;
 static_assert(std::size(kTablet) <= kMostOpened && std::size(kPhone) <= kMostOpened);
 
-// One opened panel on one profile per test, so each stays short.
-class LiveRootLayout : public testing::TestWithParam<std::tuple<const char*, int>>
+int g_stores = 0; // each test's content store is a new file
+
+// The device roots over a content store of their own.
+template <class Param> class LiveRootTest : public testing::TestWithParam<Param>
 {
 protected:
     void SetUp() override
     {
         foundation::markMainThread();
-        static int counter = 0;
         const fs::path root = std::getenv("DRUMVALE_ROOT");
         ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
-            root / "stores" / ("live-roots-" + std::to_string(++counter) + ".sqlite")));
+            root / "stores" / ("live-roots-" + std::to_string(++g_stores) + ".sqlite")));
     }
     void TearDown() override { CoreDataManager::sharedInstance().shutDown(); }
 };
+
+// One opened panel on one profile per test, so each stays short.
+class LiveRootLayout : public LiveRootTest<std::tuple<const char*, int>>
+{};
 
 } // namespace
 
@@ -111,21 +106,14 @@ TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
     SCOPED_TRACE(profile + ", " + opened.name);
     dvtest::DeviceRoot device(profile);
     ProjectInfo::get().setInputState(opened.input);
-    for (const char* label : opened.taps) {
-        ui::View* control = shownView(device.host.window(), label);
-        ASSERT_NE(control, nullptr) << label;
-        ASSERT_NO_THROW(device.host.tap(*control)) << label;
-        device.host.advance(0.6);
-        device.host.flushAnimations();
-        device.host.runUntilIdle();
-    }
+    ASSERT_EQ(device.tapInTurn(opened.taps), "") << "not shown";
     EXPECT_EQ(ui::findCutControls(device.host.window()), std::vector<std::string>{});
     // For a person to look at: live-<profile>-<panel>.png.
     std::string stem = std::string("live-") + profile + "-" + opened.name;
     std::replace(stem.begin(), stem.end(), ' ', '-');
     EXPECT_TRUE(device.host.renderPNG(uiprobe::fixturePath(stem + ".png")));
     if (opened.answer) {
-        ui::View* answer = shownView(device.host.window(), opened.answer);
+        ui::View* answer = device.shownView(opened.answer);
         ASSERT_NE(answer, nullptr) << opened.answer;
         device.host.tap(*answer);
         device.host.advance(0.6);
@@ -154,19 +142,8 @@ std::vector<std::string> unregistered(const ui::ViewController& vc)
     return out;
 }
 
-class LiveRootStartUp : public testing::TestWithParam<const char*>
-{
-protected:
-    void SetUp() override
-    {
-        foundation::markMainThread();
-        static int counter = 0;
-        const fs::path root = std::getenv("DRUMVALE_ROOT");
-        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
-            root / "stores" / ("live-start-" + std::to_string(++counter) + ".sqlite")));
-    }
-    void TearDown() override { CoreDataManager::sharedInstance().shutDown(); }
-};
+class LiveRootStartUp : public LiveRootTest<const char*>
+{};
 
 TEST_P(LiveRootStartUp, BuildsTheRootAndItsScreensFromRegisteredLayouts)
 {
@@ -183,14 +160,7 @@ TEST_P(LiveRootStartUp, ThePhonesSampleEditControlsFillTheirPanel)
     const std::string profile = GetParam();
     if (ui::DeviceProfile::named(profile).isPad()) GTEST_SKIP() << "the phones' panel";
     dvtest::DeviceRoot device(profile);
-    for (const char* label : {"Sample", "Edit Tab"}) {
-        ui::View* control = shownView(device.host.window(), label);
-        ASSERT_NE(control, nullptr) << label;
-        device.host.tap(*control);
-        device.host.advance(0.6);
-        device.host.flushAnimations();
-        device.host.runUntilIdle();
-    }
+    ASSERT_EQ(device.tapInTurn({"Sample", "Edit Tab"}), "") << "not shown";
     const DVSampleEditScrollView* scroll = nullptr;
     std::function<void(ui::View&)> find = [&](ui::View& v) {
         if (auto* s = dynamic_cast<DVSampleEditScrollView*>(&v); s && !s->isHidden()) scroll = s;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dvtest {
 
@@ -64,9 +65,38 @@ public:
     DeviceRoot(const DeviceRoot&) = delete;
     DeviceRoot& operator=(const DeviceRoot&) = delete;
 
+    // The shown view in the window with the accessibility label, front-most first (a label may also name a
+    // control on a page out of sight); null when none is shown.
+    ui::View* shownView(const std::string& label) { return shownIn(host.window(), label); }
+
+    // Taps the shown controls with these labels in turn, as a user opens a panel, letting each tap's
+    // animations end. Empty when every one was shown, else the first label that was not.
+    std::string tapInTurn(const std::vector<const char*>& labels)
+    {
+        for (const char* label : labels) {
+            ui::View* control = shownView(label);
+            if (control == nullptr) return label;
+            host.tap(*control);
+            host.advance(0.6);
+            host.flushAnimations();
+            host.runUntilIdle();
+        }
+        return {};
+    }
+
     ui::test::HeadlessHost host;
     SessionMgr& session = createSessionMgr();
     std::unique_ptr<BaseAppDelegate> delegate;
+
+private:
+    static ui::View* shownIn(ui::View& view, const std::string& label)
+    {
+        if (view.isHidden() || view.alpha() < 0.01) return nullptr;
+        const auto& subviews = view.subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            if (ui::View* found = shownIn(**it, label)) return found;
+        return view.accessibilityLabel == label ? &view : nullptr;
+    }
 };
 
 } // namespace dvtest

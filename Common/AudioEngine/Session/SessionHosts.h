@@ -1,16 +1,14 @@
 #pragma once
-// The session's side of the interfaces through which the document readers and writers, the project I/O
-// service, the sound browser's loaders and the audio unit reach it. Each forwards to the session; kept
-// apart so the session's own header needs none of those layers. Private to the session folder.
+// The session's side of the interfaces through which the document readers and writers, the sound
+// browser's loaders and the audio unit, all in layers below it, reach it. Each forwards to the session;
+// kept apart so the session's own header needs none of those layers. Private to the session folder.
 
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/SoundBrowser/DVBrowserSession.h"
-#include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/ProjectIO/FileRW/IDocumentSession.h"
-#include "Common/ProjectIO/FileRW/IProjectIOSession.h"
 
-class SessionDocumentHost final : public IDocumentSession, public IProjectIOSession
+class SessionDocumentHost final : public IDocumentSession
 {
 public:
     explicit SessionDocumentHost(SessionMgr& session) : m_session(session) {}
@@ -20,21 +18,6 @@ public:
     bool GetGroupMute(int group) const override { return m_session.GetGroupMute(group); }
     void SetGroupMute(int group, bool mute) override { m_session.SetGroupMute(group, mute); }
     void SetSelectedGroup(int group) override { m_session.SetSelectedGroup(group); }
-
-    bool LoadProjectV1(const std::string& path) override { return m_session.LoadProjectV1(path); }
-    bool LoadProjectV2(const std::string& path, bool reportPackLoad) override
-    {
-        return m_session.LoadProjectV2(path, reportPackLoad);
-    }
-    bool SaveProjectV2(const std::string& path, eExportOptionDV2 option) override
-    {
-        return m_session.SaveProjectV2(path, option);
-    }
-    void ClearCurrentProject() override { m_session.ClearCurrentProject(); }
-    void ClearBrowserPaths() override { DVFactoryBrowserState::clearAll(); }
-    void SetSwing(float swing) override { m_session.SetSwing(swing); }
-    void SetLoopMode(bool loop) override { m_session.SetLoopMode(loop); }
-    void SetGroupMode(int group, eGroupDataMode mode) override { m_session.SetGroupMode(group, mode); }
 
 private:
     SessionMgr& m_session;

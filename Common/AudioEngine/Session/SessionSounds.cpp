@@ -274,7 +274,6 @@ void SessionMgr::InstallSessionHosts()
 {
     if (m_hosts == nullptr) m_hosts = std::make_unique<Hosts>(*this);
     setDocumentSession(&m_hosts->documents);
-    setProjectIOSession(&m_hosts->documents);
     setBrowserSession(&m_hosts->browser);
     // The audio unit is reached only once the session is attached to it (Initialize).
     if (m_bAttachedToAudioUnit) RemoteIO::get().setHost(&m_hosts->remoteIO);
@@ -284,7 +283,6 @@ void SessionMgr::UninstallSessionHosts()
 {
     if (m_hosts == nullptr) return;
     if (&documentSession() == &m_hosts->documents) setDocumentSession(nullptr);
-    if (projectIOSession() == &m_hosts->documents) setProjectIOSession(nullptr);
     if (browserSession() == &m_hosts->browser) setBrowserSession(nullptr);
     if (m_bAttachedToAudioUnit) RemoteIO::get().setHost(nullptr);
     m_hosts.reset();

@@ -113,15 +113,7 @@ bool Importer::importProjectFromFile(const std::string& absolutePath, int option
 
 bool Importer::importProject(const KV::DVIO::Project& project)
 {
-    m_info.setProjectName(utf8(project.projname));
-    m_info.setProjectPath(utf8(project.filename));
-    m_info.setArtistText(utf8(project.artist));
-
-    // A tempo the clock cannot run at keeps the song model's default.
-    m_projectData->SetBpm(tempo(project.bpm, ProjectData().GetBpm()));
-    m_runtimeData->m_fSwing = swing(project.swing);
-    m_runtimeData->m_bQuantizeRecording = project.curscene == 0;
-    m_info.setSamplingThreshold(clampFinite(project.threshold, 0.0f, 1.0f, 0.8f));
+    importhelpers::importProjectSettings(project, m_info, *m_projectData, *m_runtimeData);
 
     // Record i goes to group i; records past the four groups and two effect slots have no place.
     const int groups = std::min<int>(static_cast<int>(project.group.size()), ProjectInfo::kGroupCount);

@@ -1,6 +1,7 @@
 #include "Common/ProjectIO/Operations/ExportProject.h"
 
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
@@ -69,8 +70,7 @@ ExportProject& ExportProject::sharedExport()
     return *shared;
 }
 
-ExportProject::ExportProject(IProjectIOSession* session, ProjectInfo* info) : m_session(session), m_info(info)
-{}
+ExportProject::ExportProject(SessionMgr* session, ProjectInfo* info) : m_session(session), m_info(info) {}
 
 ExportProject::~ExportProject()
 {
@@ -174,7 +174,7 @@ bool ExportProject::addProjectWithName(const std::string& name)
         validV2Path(appendingPathComponent(appendingPathComponent(m_scratchRoot, m_folderName), exportName));
     bool saved = false;
     foundation::dispatch::mainQueue().sync([&] {
-        IProjectIOSession* session = m_session != nullptr ? m_session : projectIOSession();
+        SessionMgr* session = m_session != nullptr ? m_session : g_sessionMgr;
         if (session == nullptr) return;
         saved = session->SaveProjectV2(document, eExportOptionDV2Desktop);
         session->SetCurrentProjectEdited(true); // an export is not a save by the user

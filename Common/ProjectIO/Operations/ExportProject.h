@@ -17,8 +17,8 @@
 #include <vector>
 
 class DVZipper;
-class IProjectIOSession;
 class ProjectInfo;
+class SessionMgr;
 
 namespace KV::DVIO2 {
 struct Project;
@@ -32,8 +32,9 @@ public:
 
     // The shared exporter; the export dialog asks for it on the main thread first.
     static ExportProject& sharedExport();
-    // The session and live setup default to the installed session and ProjectInfo::get().
-    explicit ExportProject(IProjectIOSession* session = nullptr, ProjectInfo* info = nullptr);
+    // The session and live setup default to the application's (g_sessionMgr, as it is when the export
+    // saves) and ProjectInfo::get().
+    explicit ExportProject(SessionMgr* session = nullptr, ProjectInfo* info = nullptr);
     ~ExportProject();
     ExportProject(const ExportProject&) = delete;
     ExportProject& operator=(const ExportProject&) = delete;
@@ -89,7 +90,7 @@ private:
                                             const std::vector<Sample>& renamed) const;
     void removeScratch();
 
-    IProjectIOSession* m_session;
+    SessionMgr* m_session;
     ProjectInfo* m_info;
     std::mutex m_operation; // one export step at a time
     std::unique_ptr<DVZipper> m_zipper;

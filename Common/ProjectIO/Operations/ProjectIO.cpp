@@ -7,8 +7,10 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/PatternClasses/ProjectRunTimeData.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
+#include "Common/Core/SoundBrowser/DVFactoryBrowserState.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/FileRW/DocumentPaths.h"
@@ -64,15 +66,16 @@ bool isFirstGenerationProject(const std::string& path)
 
 } // namespace
 
-ProjectIO::ProjectIO(ProjectInfo* info, IProjectIOSession* session)
+ProjectIO::ProjectIO(ProjectInfo* info, SessionMgr* session)
     : m_info(info != nullptr ? *info : ProjectInfo::get()),
-      m_session(session != nullptr ? session : projectIOSession())
+      m_session(session != nullptr ? session : g_sessionMgr)
 {}
 
 void ProjectIO::unloadProject()
 {
     m_bWasProjectSaved = !m_info.getProjectPath().empty();
-    if (m_session != nullptr) m_session->ClearBrowserPaths();
+    // The next project starts the factory browsers afresh for every group and channel.
+    DVFactoryBrowserState::clearAll();
     m_info.setProjectName({});
     m_info.setProjectPath({});
     m_info.setArtistText({});
@@ -237,7 +240,7 @@ bool ProjectIO::saveTmpProject()
             "The working copy is not saved: the project was read without the content library");
         return false;
     }
-    const bool changed = m_session->HasCurrentProjectChanged();
+    const bool changed = m_session->IsCurrentProjectEdited();
     std::error_code ec;
     fs::create_directories(ConstStrings::sharedString().tmpProjectPath(), ec);
     const bool saved =

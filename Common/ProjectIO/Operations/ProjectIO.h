@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Common/ProjectIO/FileRW/IProjectIOSession.h"
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@ class EffectInfo;
 class GroupInfo;
 class MidiChannel;
 class ProjectInfo;
+class SessionMgr;
 
 namespace foundation {
 class UserDefaults;
@@ -25,8 +25,9 @@ public:
     static constexpr std::string_view kDemoProject = "Drumvale 2 Library/Projects/Club - Breathless.dvlprj";
     static constexpr std::string_view kCorrectedExtensionsKey = "CorrectedExtensions";
 
-    // The live setup defaults to ProjectInfo::get() and the session to the installed one.
-    explicit ProjectIO(ProjectInfo* info = nullptr, IProjectIOSession* session = nullptr);
+    // The live setup defaults to ProjectInfo::get() and the session to the application's (g_sessionMgr);
+    // without a session, loads and saves answer false and the session's part of the rest is left out.
+    explicit ProjectIO(ProjectInfo* info = nullptr, SessionMgr* session = nullptr);
 
     void unloadProject();
     void unloadProjectWithoutUnloadingChannels();
@@ -79,11 +80,10 @@ public:
     void alertIfWorkingCopyMovedAside() const;
 
 private:
-    IProjectIOSession* session() const { return m_session; }
     void deleteSessionRecording(const std::string& relativePath) const;
 
     ProjectInfo& m_info;
-    IProjectIOSession* m_session;
+    SessionMgr* m_session;
     bool m_bWasProjectSaved = false;
     bool m_bShouldDeleteStreamWhileUnloading = true;
     bool m_bShouldClearChannelsWhileUnloading = true;

@@ -41,6 +41,7 @@ inline constexpr std::int32_t kPadColours = 9;
 inline constexpr std::int32_t kScale = 10;
 inline constexpr std::int32_t kChords = 11;
 inline constexpr std::int32_t kArpeggiator = 12;
+inline constexpr std::int32_t kModeSwitchedOn = 0, kModePlayed = 1;
 
 inline constexpr std::int32_t kPadShortcuts = 13;
 

@@ -1,5 +1,6 @@
 #include "Common/Views/Export/DVExportActivities.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Utils/DVAudioClipboard.h"
@@ -123,7 +124,7 @@ void DVAudioClipboardAppActivity::perform()
         _audioClipboardDidCopy = true;
         if (delegate != nullptr) delegate->AudioClipboardDidCopy();
     }
-    DVFeatureManager::instance().markFeatureStepComplete(kFeatureID, 0);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kCopyAudio, dvfeature::kFirstStep);
     activityDidFinish(_audioClipboardDidCopy);
 }
 

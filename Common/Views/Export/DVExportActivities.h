@@ -94,7 +94,6 @@ class DVAudioClipboardAppActivity : public ui::Activity
 {
 public:
     static constexpr const char* kType = "org.drumvale.activity.audio-clipboard";
-    static constexpr int kFeatureID = 19;
 
     // The tempo and the beats come from the song (the session's tempo and the selected scene's length).
     struct Musical

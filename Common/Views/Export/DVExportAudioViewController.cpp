@@ -41,7 +41,6 @@ DVExportAudioViewController::~DVExportAudioViewController()
 {
     if (isViewLoaded()) storeSwitches();
     if (m_trackName) m_trackName->setDelegate(nullptr);
-    if (exportProgressView_) exportProgressView_->setDelegate(nullptr);
     m_delegate = nullptr;
 }
 
@@ -275,13 +274,10 @@ void DVExportAudioViewController::clickExport()
 {
     if (!isViewLoaded() || !m_trackName->isTextAvailable()) return;
     // One render at a time: a second Share while one runs would leave its overlay up for good.
-    if (exportProgressView_ || (_bouncer && _bouncer->isRendering())) return;
+    if (m_progress.overlay() || (_bouncer && _bouncer->isRendering())) return;
     view().endEditing(false);
     shell().stopAllVoices();
-    exportProgressView_ = ui::make<DVProgressOverlayViewController>();
-    exportProgressView_->setDelegate(this);
-    exportProgressView_->showOver(m_env.overlayParent);
-    exportProgressView_->setActivityText("Rendering Audio");
+    m_progress.show(m_env.overlayParent, this).setActivityText("Rendering Audio");
     storeSwitches();
     startExport();
 }
@@ -340,15 +336,12 @@ bool DVExportAudioViewController::checkDiskSpace()
 
 void DVExportAudioViewController::closeExportOverlay()
 {
-    if (!exportProgressView_) return;
-    ui::Ref<DVProgressOverlayViewController> overlay = std::move(exportProgressView_);
-    overlay->setDelegate(nullptr);
-    overlay->dismiss([overlay] {});
+    m_progress.close();
 }
 
 void DVExportAudioViewController::cancelButtonDidClick()
 {
-    if (exportProgressView_) exportProgressView_->setActivityText("Cancel");
+    if (DVProgressOverlayViewController* overlay = m_progress.overlay()) overlay->setActivityText("Cancel");
     if (_bouncer) _bouncer->cancel();
 }
 

@@ -8,6 +8,7 @@
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Export/DVExportDelegates.h"
+#include "Common/Views/Export/DVExportProgress.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -83,7 +84,7 @@ public:
     ui::Button& exportButton() { return *loaded().m_exportButton; }
     ui::Button* ipadCancelButton() { return loaded().m_ipadCancelButton.get(); }
     ui::ScrollView* scrollView() { return loaded().m_scrollView.get(); }
-    DVProgressOverlayViewController* exportProgressView() const { return exportProgressView_.get(); }
+    DVProgressOverlayViewController* exportProgressView() const { return m_progress.overlay(); }
     const std::shared_ptr<DVRenderProject>& bouncer() const { return _bouncer; }
 
     static void registerLayout();
@@ -125,7 +126,7 @@ private:
     DVAppShell* m_shell = nullptr;
     Environment m_env;
     DVExportAudioDelegate* m_delegate = nullptr;
-    ui::Ref<DVProgressOverlayViewController> exportProgressView_;
+    DVExportProgress m_progress;
     std::shared_ptr<DVRenderProject> _bouncer;
     ui::Ref<ui::ScrollView> m_scrollView;
     ui::Ref<DVTextField> m_trackName;

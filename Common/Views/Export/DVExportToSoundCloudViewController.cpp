@@ -48,7 +48,6 @@ DVExportToSoundCloudViewController::DVExportToSoundCloudViewController(Environme
 
 DVExportToSoundCloudViewController::~DVExportToSoundCloudViewController()
 {
-    stopTimer();
     if (internetReach_) internetReach_->stopNotifier();
     if (isViewLoaded()) {
         defaults().setArray(kSwitchesKey, foundation::Array{foundation::Value(m_publicButton->isSelected()),
@@ -57,7 +56,6 @@ DVExportToSoundCloudViewController::~DVExportToSoundCloudViewController()
         m_trackName->setDelegate(nullptr);
     }
     if (m_observing) center().removeObserver(this);
-    if (exportProgressView_) exportProgressView_->setDelegate(nullptr);
     m_delegate = nullptr;
 }
 
@@ -333,7 +331,7 @@ void DVExportToSoundCloudViewController::setProjectName(const std::string& name)
 
 bool DVExportToSoundCloudViewController::isExportInProgress() const
 {
-    return exportProgressView_ && exportProgressView_->isViewLoaded() && exportProgressView_->view().window();
+    return m_progress.isShown();
 }
 
 bool DVExportToSoundCloudViewController::isOnline() const
@@ -381,17 +379,14 @@ std::optional<std::string> DVExportToSoundCloudViewController::uploadFilePath() 
 
 void DVExportToSoundCloudViewController::clickShare()
 {
-    if (!isViewLoaded() || isExportInProgress() || exportProgressView_) return;
+    if (!isViewLoaded() || isExportInProgress() || m_progress.overlay()) return;
     exportSuccess = false;
     if (m_env.stopAllVoices)
         m_env.stopAllVoices();
     else
         DVDispatcher::sharedInstance().stopAllVoices();
     view().endEditing(true);
-    exportProgressView_ = ui::make<DVProgressOverlayViewController>();
-    exportProgressView_->setDelegate(this);
-    exportProgressView_->showOver(m_env.overlayParent);
-    exportProgressView_->setActivityText(kUploadingText);
+    m_progress.show(m_env.overlayParent, this).setActivityText(kUploadingText);
 
     std::vector<std::int64_t> sharedTo;
     SoundCloudWebManager& sc = client();
@@ -416,7 +411,7 @@ void DVExportToSoundCloudViewController::clickShare()
         return;
     }
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    timer_ = foundation::RunLoop::main().scheduleTimer(kProgressInterval, true, [weak] {
+    m_progress.poll(kProgressInterval, [weak] {
         if (auto self = std::static_pointer_cast<DVExportToSoundCloudViewController>(weak.lock()))
             self->runLoop();
     });
@@ -424,15 +419,16 @@ void DVExportToSoundCloudViewController::clickShare()
 
 void DVExportToSoundCloudViewController::runLoop()
 {
-    if (!exportProgressView_) return;
-    exportProgressView_->setLineIndicator(true);
-    exportProgressView_->setActivityText(kUploadingText);
-    exportProgressView_->setProgress(client().getUploadProgress());
+    DVProgressOverlayViewController* overlay = m_progress.overlay();
+    if (!overlay) return;
+    overlay->setLineIndicator(true);
+    overlay->setActivityText(kUploadingText);
+    overlay->setProgress(client().getUploadProgress());
 }
 
 void DVExportToSoundCloudViewController::soundCloudUploadComplete()
 {
-    if (!exportProgressView_) return; // another screen's upload
+    if (!m_progress.overlay()) return; // another screen's upload
     if (client().getUploadProgress() >= 1.0f) {
         exportSucceeded();
         return;
@@ -456,45 +452,34 @@ void DVExportToSoundCloudViewController::alertViewDidOk(DVAlertView&)
     if (m_delegate) m_delegate->exportToSoundCloudShouldClose(!exportSuccess);
 }
 
-void DVExportToSoundCloudViewController::stopTimer()
-{
-    if (timer_ == foundation::kInvalidTimerId) return;
-    foundation::RunLoop::main().invalidateTimer(timer_);
-    timer_ = foundation::kInvalidTimerId;
-}
-
 void DVExportToSoundCloudViewController::closeOverlay()
 {
-    stopTimer();
-    if (!exportProgressView_) return;
-    ui::Ref<DVProgressOverlayViewController> overlay = std::move(exportProgressView_);
-    overlay->setDelegate(nullptr);
-    overlay->dismiss([overlay] {});
+    m_progress.close();
 }
 
 void DVExportToSoundCloudViewController::cancelButtonDidClick()
 {
-    stopTimer();
+    m_progress.stopPolling();
     client().cancelUpload();
 }
 
 void DVExportToSoundCloudViewController::clickCancel()
 {
-    if (isExportInProgress() || exportProgressView_) return;
-    stopTimer();
+    if (isExportInProgress() || m_progress.overlay()) return;
+    m_progress.stopPolling();
     if (m_delegate) m_delegate->exportToSoundCloudShouldClose(true);
 }
 
 void DVExportToSoundCloudViewController::clickSignOut()
 {
-    if (isExportInProgress() || exportProgressView_) return;
+    if (isExportInProgress() || m_progress.overlay()) return;
     client().logOut();
     if (m_delegate) m_delegate->exportToSoundCloudDidLogout();
 }
 
 void DVExportToSoundCloudViewController::connectService(const char* service)
 {
-    if (isExportInProgress() || exportProgressView_) return;
+    if (isExportInProgress() || m_progress.overlay()) return;
     if (!isOnline()) {
         DVAlertView::initWithOneButton("OK", "You are not connected to the Internet.", "Connection Failed",
                                        nullptr, m_env.dialogs)

@@ -6,6 +6,7 @@
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
+#include "Common/Views/Export/DVExportProgress.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -108,7 +109,7 @@ public:
     ui::Button& cancelButton() { return *loaded().m_cancelButton; }
     ui::Button& signOutButton() { return *loaded().m_signOutButton; }
     ui::ScrollView& scrollView() { return *loaded().m_scrollView; }
-    DVProgressOverlayViewController* exportProgressView() const { return exportProgressView_.get(); }
+    DVProgressOverlayViewController* exportProgressView() const { return m_progress.overlay(); }
 
     static void registerLayout();
 
@@ -142,7 +143,6 @@ private:
     void connectService(const char* service);
     void exportSucceeded();
     void closeOverlay();
-    void stopTimer();
     SoundCloudWebManager& client() const;
     foundation::NotificationCenter& center() const;
     foundation::UserDefaults& defaults() const;
@@ -151,8 +151,7 @@ private:
     DVExportToSoundCloudDelegate* m_delegate = nullptr;
     bool m_isPad = true;
     bool m_observing = false;
-    foundation::TimerId timer_ = foundation::kInvalidTimerId;
-    ui::Ref<DVProgressOverlayViewController> exportProgressView_;
+    DVExportProgress m_progress;
     std::unique_ptr<DVNetworkMonitor> internetReach_;
     ui::Ref<DVTextField> m_trackName;
     ui::Ref<ui::Button> m_publicButton, m_privateButton, m_connectTwitterButton, m_connectFacebookButton,

@@ -34,9 +34,7 @@ DVExportToStompdeckViewController::DVExportToStompdeckViewController(DVAppShell&
 
 DVExportToStompdeckViewController::~DVExportToStompdeckViewController()
 {
-    stopTimer();
     if (m_trackNameField) m_trackNameField->setDelegate(nullptr);
-    if (exportProgressView_) exportProgressView_->setDelegate(nullptr);
     m_delegate = nullptr;
 }
 
@@ -168,7 +166,7 @@ ExportProject& DVExportToStompdeckViewController::exporter() const
 
 bool DVExportToStompdeckViewController::isExportInProgress() const
 {
-    return exportProgressView_ && exportProgressView_->isViewLoaded() && exportProgressView_->view().window();
+    return m_progress.isShown();
 }
 
 void DVExportToStompdeckViewController::updateExportButton()
@@ -193,7 +191,7 @@ void DVExportToStompdeckViewController::shouldReturn(bool)
 
 void DVExportToStompdeckViewController::clickExport()
 {
-    if (!isViewLoaded() || isExportInProgress() || exportProgressView_) return;
+    if (!isViewLoaded() || isExportInProgress() || m_progress.overlay()) return;
     shouldCancelExport_ = false;
     const std::string name = m_trackNameField->text();
     if (name.empty() || !m_trackNameField->isTextAvailable()) return;
@@ -202,11 +200,9 @@ void DVExportToStompdeckViewController::clickExport()
     if (exporter().isExporting()) return;
     shell().stopAllVoices();
     view().endEditing(true);
-    exportProgressView_ = ui::make<DVProgressOverlayViewController>();
-    exportProgressView_->setDelegate(this);
-    exportProgressView_->showOver(m_env.overlayParent);
+    m_progress.show(m_env.overlayParent, this);
     std::weak_ptr<ui::ViewController> weakTimer = weak_from_this();
-    timer_ = foundation::RunLoop::main().scheduleTimer(kProgressInterval, true, [weakTimer] {
+    m_progress.poll(kProgressInterval, [weakTimer] {
         if (auto self = std::static_pointer_cast<DVExportToStompdeckViewController>(weakTimer.lock()))
             self->runLoop();
     });
@@ -224,7 +220,8 @@ void DVExportToStompdeckViewController::clickExport()
 
 void DVExportToStompdeckViewController::runLoop()
 {
-    if (exportProgressView_ && exporter().isExporting()) exportProgressView_->setActivityText(kCompilingText);
+    if (m_progress.overlay() && exporter().isExporting())
+        m_progress.overlay()->setActivityText(kCompilingText);
 }
 
 void DVExportToStompdeckViewController::exportToDocument(const std::string& name, double estimate)
@@ -277,20 +274,9 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
     foundation::dispatch::mainQueue().sync([self, path] { self->stopExportAnimation(path); });
 }
 
-void DVExportToStompdeckViewController::stopTimer()
-{
-    if (timer_ == foundation::kInvalidTimerId) return;
-    foundation::RunLoop::main().invalidateTimer(timer_);
-    timer_ = foundation::kInvalidTimerId;
-}
-
 void DVExportToStompdeckViewController::closeExportOverlay()
 {
-    stopTimer();
-    if (!exportProgressView_) return;
-    ui::Ref<DVProgressOverlayViewController> overlay = std::move(exportProgressView_);
-    overlay->setDelegate(nullptr);
-    overlay->dismiss([overlay] {});
+    m_progress.close();
 }
 
 void DVExportToStompdeckViewController::stopExportAnimation(const std::string& zipPath)
@@ -316,16 +302,16 @@ void DVExportToStompdeckViewController::failExportAnimation()
 
 void DVExportToStompdeckViewController::cancelButtonDidClick()
 {
-    stopTimer();
+    m_progress.stopPolling();
     if (g_sessionMgr != nullptr) g_sessionMgr->CancelRender();
     exporter().shouldCancel();
     shouldCancelExport_ = true;
-    if (exportProgressView_) exportProgressView_->setActivityText("Cancel");
+    if (DVProgressOverlayViewController* overlay = m_progress.overlay()) overlay->setActivityText("Cancel");
 }
 
 void DVExportToStompdeckViewController::clickCancel()
 {
-    if (isExportInProgress() || exportProgressView_) return;
+    if (isExportInProgress() || m_progress.overlay()) return;
     if (m_delegate) m_delegate->exportProjectShouldClose();
 }
 

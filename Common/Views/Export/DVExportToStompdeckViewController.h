@@ -7,6 +7,7 @@
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Export/DVExportDelegates.h"
+#include "Common/Views/Export/DVExportProgress.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -68,7 +69,7 @@ public:
     ui::Button& cancelButton() { return *loaded().m_cancelButton; }
     ui::ImageView& alertImage() { return *loaded().m_alertImage; }
     ui::Label& alertLabel() { return *loaded().m_alertLabel; }
-    DVProgressOverlayViewController* exportProgressView() const { return exportProgressView_.get(); }
+    DVProgressOverlayViewController* exportProgressView() const { return m_progress.overlay(); }
 
     static void registerLayout();
 
@@ -106,15 +107,13 @@ private:
     void cancelExportAnimation();
     void failExportAnimation();
     void closeExportOverlay();
-    void stopTimer();
 
     DVAppShell* m_shell = nullptr;
     Environment m_env;
     DVExportToStompdeckDelegate* m_delegate = nullptr;
     bool m_isPad = true;
-    foundation::TimerId timer_ = foundation::kInvalidTimerId;
     std::atomic<bool> shouldCancelExport_{false};
-    ui::Ref<DVProgressOverlayViewController> exportProgressView_;
+    DVExportProgress m_progress;
     ui::Ref<DVTextField> m_trackNameField;
     ui::Ref<ui::Button> m_cancelButton, m_exportButton;
     ui::Ref<ui::ImageView> m_alertImage;

@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Controls/Slider/DVLineSlider.h"
@@ -381,7 +382,7 @@ void DVTempoViewController::slideLink(bool in)
 
 void DVTempoViewController::clickAbletonLink()
 {
-    DVFeatureManager::instance().markFeatureStepComplete(kLinkFeature, 0);
+    DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kTempoSync, dvfeature::kFirstStep);
     if (!UIDevicePlatform::isPad()) {
         if (delegate_) delegate_->didOpenAbletonLink();
         return;

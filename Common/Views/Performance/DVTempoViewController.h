@@ -41,7 +41,6 @@ public:
     static constexpr float kMaxTapInterval = 3;
     static constexpr float kMinBpm = 20;
     static constexpr float kMaxBpm = 999;
-    static constexpr int kLinkFeature = 22;
     static constexpr double kLinkSlideDuration = 0.2;
 
     // The rendered-frame count tap tempo clocks taps with.

@@ -24,7 +24,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/net/Curl.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/support/BoundedWait.h"
 
@@ -73,9 +72,6 @@ protected:
         // Returning to the foreground refreshes the pack catalogue: keep that request on this machine
         // (nothing listens there, so it fails at once).
         foundation::UserDefaults::standard().setString(kContentServerURLKey, "http://127.0.0.1:9");
-        // As the program's start-up does: a refresh still under way when the test process ends must not be
-        // the first to set up the transfer library while its exit handlers tear down what that needs.
-        net::ensureCurlGlobalInit();
         ui::Application::shared().reset();
         session = &createSessionMgr();
         delegate = std::make_unique<ProbeDelegate>(*session);

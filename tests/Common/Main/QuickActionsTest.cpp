@@ -3,6 +3,7 @@
 // question otherwise (Cancel leaves the project as it was, Discard carries the action out), a newer action
 // replaces one still waiting, and the completion is always told whether the action ran.
 #include "Common/Main/QuickActions.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "tests/Common/Main/Program.h"
@@ -70,7 +71,7 @@ TEST(QuickActions, CarriedOutAtOnceOrAfterTheRootsQuestion)
 
         EXPECT_EQ(completed, c.carriedOut);
         EXPECT_EQ(root.unsavedWorkView(), nullptr);
-        EXPECT_EQ(features.featureWasDiscoveredForID(QuickActions::kFeatureID), c.carriedOut);
+        EXPECT_EQ(features.featureWasDiscoveredForID(dvfeature::kQuickActions), c.carriedOut);
         if (!c.carriedOut) {
             EXPECT_TRUE(p.session.HasCurrentProjectChanged());
             EXPECT_EQ(p.session.GetCurrentUndoPos(), undoPosition);

@@ -45,18 +45,10 @@ TEST(DVMenuEndToEnd, TheMenuOpensAFactoryProjectAndThePerformanceScreenReturns)
     DVProjectBrowserViewController* browser = menu->leftView().projectBrowser();
     ASSERT_NE(browser, nullptr);
     // It opens on the loaded project's side, the user's: the factory's is a tap away.
-    stage.host.tap(browser->factoryButton());
-    stage.host.flushAnimations();
-    DVPlainCheckedCell* row = nullptr;
-    for (ui::TableViewCell* c : browser->tableView().visibleCells())
-        if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c);
-            cell && cell->titleLabel().text() == "Factory Groove")
-            row = cell;
+    DVPlainCheckedCell* row = stage.factoryRow(*browser, "Factory Groove");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath("ipad-main-menu-open.png")));
-    stage.host.tap(*row);
-    stage.run(DVProjectBrowserViewController::kLoadTimeout + 0.5);
-    stage.host.flushAnimations();
+    stage.loadRow(*row);
 
     EXPECT_EQ(stage.loadedBars(), 3) << "the factory project loaded";
     EXPECT_EQ(root->currentScreen(), DVScreenPerformance);

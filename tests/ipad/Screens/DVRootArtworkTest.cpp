@@ -7,6 +7,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
+#include "tests/support/ShownRoot.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
@@ -21,30 +22,23 @@ constexpr unsigned kSelectedHighlighted = ui::kStateSelected | ui::kStateHighlig
 class DVRootArtworkTest : public testing::Test
 {
 protected:
-    explicit DVRootArtworkTest(const char* profile = "ipad") : host(ui::DeviceProfile::named(profile))
+    explicit DVRootArtworkTest(const char* profile = "ipad")
+        : stage(profile, [this]() -> SessionMgr& {
+              return timelinetest::startSession(defaults, "ipad-artwork", false);
+          })
     {
-        foundation::markMainThread();
         DVTempoViewController::registerLayout();
-        root = ui::make<DVRootViewController>(session, shell, nullptr);
-        root->view().setFrame(host.window().bounds());
-        host.setRoot(root);
-        host.runUntilIdle();
-    }
-    ~DVRootArtworkTest() override
-    {
-        host.setRoot(nullptr);
-        root.reset();
-        destroySessionMgr();
+        stage.show(nullptr);
     }
 
     DVLeftControlPanelViewController& panel() { return root->leftControlPanelView(); }
     DVTopToolbarViewController& toolbar() { return root->topToolbarView(); }
 
-    ui::test::HeadlessHost host;
     std::unique_ptr<foundation::UserDefaults> defaults;
-    SessionMgr& session = timelinetest::startSession(defaults, "ipad-artwork", false);
-    dvtest::TestAppShell shell{session};
-    ui::Ref<DVRootViewController> root;
+    dvtest::ShownRoot<DVRootViewController> stage;
+    ui::test::HeadlessHost& host = stage.host;
+    SessionMgr& session = stage.session;
+    ui::Ref<DVRootViewController>& root = stage.root;
 };
 
 ui::Image* named(const std::string& name)

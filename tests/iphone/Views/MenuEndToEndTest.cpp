@@ -57,18 +57,10 @@ TEST(MenuEndToEnd, TheMenuOpensAFactoryProjectAndClosesOverThePerformanceScreen)
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->view().superview(), &root->rootView());
     EXPECT_TRUE(menu->tableView().isUserInteractionEnabled()) << "the finish handler ran";
-    stage.host.tap(browser->factoryButton());
-    stage.host.flushAnimations();
-    DVPlainCheckedCell* row = nullptr;
-    for (ui::TableViewCell* c : browser->tableView().visibleCells())
-        if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c);
-            cell && cell->titleLabel().text() == "Factory Groove")
-            row = cell;
+    DVPlainCheckedCell* row = stage.factoryRow(*browser, "Factory Groove");
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(stage.host.renderPNG(uiprobe::fixturePath("iphone-main-menu-open.png")));
-    stage.host.tap(*row);
-    stage.run(DVProjectBrowserViewController::kLoadTimeout + 0.5);
-    stage.host.flushAnimations();
+    stage.loadRow(*row);
 
     EXPECT_EQ(stage.loadedBars(), 3) << "the factory project loaded";
     EXPECT_EQ(root->menuView(), nullptr) << "the menu closed and was dropped";

@@ -4,6 +4,7 @@
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/ShownRoot.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
@@ -18,25 +19,15 @@ constexpr unsigned kSelectedHighlighted = ui::kStateSelected | ui::kStateHighlig
 class ToolbarArtworkTest : public testing::TestWithParam<const char*>
 {
 protected:
-    ToolbarArtworkTest() : host(ui::DeviceProfile::named(GetParam()))
+    ToolbarArtworkTest()
     {
-        foundation::markMainThread();
-        root = ui::make<RootViewController>(session, shell, nullptr, [] { return true; });
-        root->view().setFrame(host.window().bounds());
-        host.setRoot(root);
-        host.runUntilIdle();
-    }
-    ~ToolbarArtworkTest() override
-    {
-        host.setRoot(nullptr);
-        root.reset();
-        destroySessionMgr();
+        stage.show(nullptr, [] { return true; });
     }
 
-    ui::test::HeadlessHost host;
-    SessionMgr& session = createSessionMgr();
-    dvtest::TestAppShell shell{session};
-    ui::Ref<RootViewController> root;
+    dvtest::ShownRoot<RootViewController> stage{GetParam(),
+                                                []() -> SessionMgr& { return createSessionMgr(); }};
+    ui::test::HeadlessHost& host = stage.host;
+    ui::Ref<RootViewController>& root = stage.root;
 };
 
 ui::Image* named(const std::string& name)

@@ -6,6 +6,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/ui/Animation.h"
@@ -253,7 +254,7 @@ void DVKeysScrollViewController::scaleTypeDidChange(int scale)
     headerView_->scaleButton()->setModeActive(scale != 0);
     updateKeyglow();
     if (scale != 0)
-        DVFeatureManager::instance().markFeatureStepComplete(DVKeysViewController::kFeatureScale, 0);
+        DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kScale, dvfeature::kModeSwitchedOn);
 }
 
 void DVKeysScrollViewController::chordModeDidChange(int chordType)
@@ -265,7 +266,7 @@ void DVKeysScrollViewController::chordModeDidChange(int chordType)
             channel->setLegato(false);
             channel->setMono(false);
         }
-        DVFeatureManager::instance().markFeatureStepComplete(DVKeysViewController::kFeatureChord, 0);
+        DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kChords, dvfeature::kModeSwitchedOn);
     }
     foundation::NotificationCenter::defaultCenter().post(kMonoDidChange);
 }

@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -396,7 +397,8 @@ void DVKeysViewController::touchesBegan(const ui::TouchSet& touches, const ui::E
         _touchKeyMap[touch] = key;
         processKey(key, true);
         if (touch->force() > 0 && g_sessionMgr != nullptr && g_sessionMgr->Has3DTouch())
-            DVFeatureManager::instance().markFeatureStepComplete(kFeaturePressure, 0);
+            DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kNoteRepeatByPressure,
+                                                                 dvfeature::kPressurePressed);
     }
 }
 
@@ -448,10 +450,11 @@ void DVKeysViewController::markFeatureSteps() const
 {
     if (g_sessionMgr == nullptr) return;
     DVFeatureManager& features = DVFeatureManager::instance();
-    if (g_sessionMgr->GetScale() != 0) features.markFeatureStepComplete(kFeatureScale, 1);
-    if (g_sessionMgr->GetChordMode() != 0) features.markFeatureStepComplete(kFeatureChord, 1);
-    if (g_sessionMgr->IsRecording()) features.markFeatureStepComplete(kFeatureRecording, 1);
-    if (g_sessionMgr->GetArpEnabled()) features.markFeatureStepComplete(kFeatureArpeggiator, 1);
+    using namespace dvfeature;
+    if (g_sessionMgr->GetScale() != 0) features.markFeatureStepComplete(kScale, kModePlayed);
+    if (g_sessionMgr->GetChordMode() != 0) features.markFeatureStepComplete(kChords, kModePlayed);
+    if (g_sessionMgr->IsRecording()) features.markFeatureStepComplete(kRecordPattern, kRecordPatternPlayedIn);
+    if (g_sessionMgr->GetArpEnabled()) features.markFeatureStepComplete(kArpeggiator, kModePlayed);
 }
 
 void DVKeysViewController::processWithNote(int note, int key, bool pressed)

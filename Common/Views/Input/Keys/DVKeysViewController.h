@@ -54,13 +54,6 @@ public:
     static constexpr int kNoteCount = 127;
     // What a key is doing.
     enum KeyEvent : int { kKeyReleased = 0, kKeyPlaying = 1, kKeyErasing = 2 };
-    // Feature-discovery features the keys complete steps of.
-    static constexpr int kFeatureRecording = 3;
-    static constexpr int kFeatureScale = 10;
-    static constexpr int kFeatureChord = 11;
-    static constexpr int kFeatureArpeggiator = 12;
-    // Pressure playing: its first step is a key pressed with pressure on a device that has it.
-    static constexpr int kFeaturePressure = 15;
 
     explicit DVKeysViewController(std::string layoutName = kLayoutName);
     ~DVKeysViewController() override;

@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
@@ -15,45 +16,28 @@ using namespace dispatchertest;
 
 namespace {
 
-// The session's load and save entry points as project I/O reaches them: each call recorded with its path.
-struct RecordedProjectSession : IProjectIOSession
-{
-    Calls calls;
-    bool loads = true;
-    bool LoadProjectV1(const std::string& path) override { return record("load " + path, loads); }
-    bool LoadProjectV2(const std::string& path, bool) override { return record("load " + path, loads); }
-    bool SaveProjectV2(const std::string& path, eExportOptionDV2) override
-    {
-        return record("save " + path, true);
-    }
-    void ClearCurrentProject() override { calls.push_back("clear"); }
-    void ClearBrowserPaths() override {}
-    void SetSwing(float) override {}
-    void SetLoopMode(bool) override {}
-    void SetGroupMode(int, eGroupDataMode) override {}
-    bool HasCurrentProjectChanged() const override { return false; }
-    void SetCurrentProjectEdited(bool) override {}
-    bool record(std::string call, bool result)
-    {
-        calls.push_back(std::move(call));
-        return result;
-    }
-};
-
+// Loads and saves reach the application's session, made as the program makes it, and through it the
+// real reader and writer.
 class Dispatcher : public DispatcherRig
 {
 protected:
     void SetUp() override
     {
         DispatcherRig::SetUp();
-        setProjectIOSession(&projects);
+        projects = &createSessionMgr();
     }
     void TearDown() override
     {
-        setProjectIOSession(nullptr);
+        destroySessionMgr();
         DispatcherRig::TearDown();
     }
-    RecordedProjectSession projects;
+    // Writes the session's song as a document at an absolute path, as the autosave writes it.
+    void writeDocument(const std::string& path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(projects->SaveProjectV2(path, eExportOptionDV2Autosave));
+    }
+    SessionMgr* projects = nullptr;
 };
 
 } // namespace
@@ -127,19 +111,18 @@ TEST_F(Dispatcher, LoadsOfTheWorkingCopyAlwaysRefreshTheScreens)
     calls.clear();
     EXPECT_FALSE(pad.loadRecentProject());
     EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
-    EXPECT_TRUE(projects.calls.empty()) << "nothing was read";
+    EXPECT_TRUE(projects->GetCurrentProjectPath().empty()) << "nothing was read";
 
     databaseReady = true;
     // A working copy from an earlier run (without one, a first start goes to the demo song instead).
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
-    std::filesystem::create_directories(std::filesystem::path(workingCopy).parent_path());
-    std::ofstream(workingCopy) << "saved";
+    writeDocument(workingCopy);
     calls.clear();
     EXPECT_TRUE(pad.loadRecentProject());
     EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
     EXPECT_TRUE(alerts.shown.empty());
 
-    projects.loads = false;
+    std::ofstream(workingCopy) << "saved"; // no longer a document
     calls.clear();
     EXPECT_FALSE(pad.loadRecentProject()) << "the working copy was unreadable";
     EXPECT_EQ(calls, (Calls{"processLoadingNewProject"}));
@@ -151,7 +134,7 @@ TEST_F(Dispatcher, LoadsOfTheWorkingCopyAlwaysRefreshTheScreens)
     calls.clear();
     EXPECT_FALSE(pad.loadProject("User Library/Projects/Beat.dvlprj"));
     EXPECT_TRUE(calls.empty());
-    projects.loads = true;
+    writeDocument(ConstStrings::sharedString().userContentPath() + "/User Library/Projects/Beat.dvlprj");
     EXPECT_TRUE(pad.loadProject("User Library/Projects/Beat.dvlprj"));
     pad.unloadProjectWithoutUnloadingChannels();
     EXPECT_EQ(calls, (Calls{"processLoadingNewProject", "StopAllVoices", "processUnloadingProject"}));
@@ -194,15 +177,18 @@ TEST_F(Dispatcher, SaveProjectByNameAcceptsPlainNamesOnly)
              {"del\x7f", false},
          }) {
         SCOPED_TRACE(c.name);
-        projects.calls.clear();
+        const std::string before = projects->GetCurrentProjectPath();
         bool saved = false;
         dvtest::capturedLog([&] { saved = d.saveProjectByName(c.name); });
         EXPECT_EQ(saved, c.accepted);
         if (!c.accepted) {
-            EXPECT_TRUE(projects.calls.empty());
+            EXPECT_EQ(projects->GetCurrentProjectPath(), before) << "nothing was saved";
             continue;
         }
-        ASSERT_EQ(projects.calls, (Calls{"save User Library/Projects/" + c.name + ".dvlprj"}));
+        ASSERT_EQ(projects->GetCurrentProjectPath(), "User Library/Projects/" + c.name + ".dvlprj");
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::path(ConstStrings::sharedString().userContentPath()) /
+                                    "User Library/Projects" / (c.name + ".dvlprj")));
         const auto path = projectPathForName(c.name);
         ASSERT_TRUE(path.has_value());
         const std::filesystem::path full =

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-// The session as the document reader and writer and project I/O see it: it records what they ask and
-// loads and saves through the real reader and writer on a song of its own.
-struct DocumentSession : IDocumentSession, IProjectIOSession
+// The session as the document reader and writer see it, with a song of its own that it reads into and
+// writes from through the real reader and writer.
+struct DocumentSession : IDocumentSession
 {
     ProjectInfo* info = nullptr;
     ProjectData song;
@@ -27,9 +27,6 @@ struct DocumentSession : IDocumentSession, IProjectIOSession
     bool edited = false;
     int selectedGroup = 0;
     std::array<bool, 4> groupMutes{};
-    float swing = -1.0f;
-    bool loopMode = true;
-    std::vector<std::string> calls;
 
     bool HasCurrentProjectChanged() const override { return edited; }
     void SetCurrentProjectEdited(bool e) override { edited = e; }
@@ -37,14 +34,9 @@ struct DocumentSession : IDocumentSession, IProjectIOSession
     void SetGroupMute(int g, bool m) override { groupMutes[static_cast<std::size_t>(g)] = m; }
     void SetSelectedGroup(int g) override { selectedGroup = g; }
 
-    bool LoadProjectV1(const std::string& path) override
+    // Reads a project document into the song and the live setup, as a load does.
+    bool read(const std::string& path)
     {
-        calls.push_back("LoadProjectV1 " + path);
-        return false;
-    }
-    bool LoadProjectV2(const std::string& path, bool report) override
-    {
-        calls.push_back("LoadProjectV2 " + path + (report ? " report" : ""));
         ProjectData loaded;
         ProjectRunTimeData loadedRuntime;
         ImporterDV2 reader(&loaded, &loadedRuntime, info, this);
@@ -58,19 +50,14 @@ struct DocumentSession : IDocumentSession, IProjectIOSession
         runtime = loadedRuntime;
         return true;
     }
-    bool SaveProjectV2(const std::string& path, eExportOptionDV2 option) override
+    // Writes the song and the live setup as a save by the user does.
+    bool write(const std::string& path)
     {
-        calls.push_back("SaveProjectV2 " + path + " " + std::to_string(option));
         ExporterDV2 writer(&song, &runtime, info, this);
-        const bool saved = writer.exportProjectToFile(path, option);
+        const bool saved = writer.exportProjectToFile(path, eExportOptionDV2Save);
         edited = false;
         return saved;
     }
-    void ClearCurrentProject() override { calls.push_back("ClearCurrentProject"); }
-    void ClearBrowserPaths() override { calls.push_back("ClearBrowserPaths"); }
-    void SetSwing(float s) override { swing = s; }
-    void SetLoopMode(bool loop) override { loopMode = loop; }
-    void SetGroupMode(int g, eGroupDataMode mode) override { song.SetGroupMode(g, mode); }
 };
 
 class DocumentTest : public LiveSetupTest
@@ -84,12 +71,10 @@ protected:
         for (int g = 0; g < 4; ++g) project->getGroup(g)->setChannelGroupMode(eGroupDataModePads);
         documents.info = project;
         setDocumentSession(&documents);
-        setProjectIOSession(&documents);
     }
     void TearDown() override
     {
         setDocumentSession(nullptr);
-        setProjectIOSession(nullptr);
         LiveSetupTest::TearDown();
     }
 

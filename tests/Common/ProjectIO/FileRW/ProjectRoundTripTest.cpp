@@ -2,11 +2,14 @@
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/XmlArchive.h"
 #include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
+#include "tests/Common/ProjectIO/Operations/ProjectOpsFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 using ProjectRoundTrip = DocumentTest;
+// Saves and loads as the program makes them: through the project operations and the session.
+using SessionRoundTrip = ProjectOpsTest;
 
 namespace {
 
@@ -37,7 +40,7 @@ PatternEvent note(int channel, int pitch, int velocity, int ticks)
 
 // A project with a kit, keys settings, patterns, scenes, both effect slots and recorded audio is saved,
 // unloaded and loaded: the song and the sound setup come back, and saving again gives the same bytes.
-TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
+TEST_F(SessionRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
 {
     CDSample* kick = librarySample("Kick", tone(3000, 1));
     CDSample* snare = librarySample("Snare", tone(2000, 2));
@@ -61,7 +64,7 @@ TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
     pad0.setPanning(0.25f);
     pads.setVolume(0.6f);
     pads.setCurrentChannel(5);
-    documents.groupMutes[2] = true;
+    sessionMgr->SetGroupMute(2, true);
     project->getGroup(2)->setMuteFX1(true);
 
     GroupInfo& keys = *project->getGroup(1);
@@ -73,12 +76,12 @@ TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
     keyChannel.setLegato(true);
     keyChannel.setGlide(0.2f);
 
-    ProjectData& song = documents.song;
-    ProjectRunTimeData& rt = documents.runtime;
+    ProjectData& song = sessionMgr->GetProjectData();
+    ProjectRunTimeData& rt = sessionMgr->GetRunTimeData();
     for (int g = 0; g < 4; ++g) song.SetGroupPatternExists(SelectedPattern(g, 0), true); // as a new session
     song.SetBpm(97.5f);
     song.SetGroupMode(1, eGroupDataModeKeys);
-    song.SetGroupMode(3, eGroupDataModeRecorder);
+    sessionMgr->SetGroupMode(3, eGroupDataModeRecorder); // the recorder group, as the program sets it
     song.SetGroupColor(0, 4);
     song.SetPadColor(0, 5, 9);
     rt.m_fSwing = 0.3f;
@@ -111,7 +114,9 @@ TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
     take.m_offset = 4410;
     take.m_nSampleCount = 88200;
     take.m_filePath = "User Library/Audio Tracks/take.wav";
+    writeWav(take.m_filePath, tone(1000, 4));
     song.SetGroupZones(3, {take});
+    sessionMgr->GetSequencer()->SetZonesFromProject(song); // the recorder plays it
 
     EffectInfo& fx1 = *project->getEffect(0);
     EffectInfo& fx2 = *project->getEffect(1);
@@ -135,14 +140,14 @@ TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
     EXPECT_TRUE(project->getProjectPath().empty());
     const ProjectData saved = song;
     const ProjectRunTimeData savedRuntime = rt;
-    documents.song = ProjectData();
-    documents.runtime = ProjectRunTimeData();
-    documents.groupMutes = {};
+    song = ProjectData();
+    rt = ProjectRunTimeData();
+    for (int g = 0; g < 4; ++g) sessionMgr->SetGroupMute(g, false);
 
     ASSERT_TRUE(ProjectIO(project).loadProject(kSongPath));
     settle();
-    EXPECT_EQ(documents.calls.back(), std::string("LoadProjectV2 ") + kSongPath + " report");
-    EXPECT_TRUE(documents.loopMode) << "a user project keeps the loop mode";
+    EXPECT_EQ(sessionMgr->GetCurrentProjectPath(), kSongPath);
+    EXPECT_TRUE(sessionMgr->GetLoopMode()) << "a user project keeps the loop mode";
 
     // The song.
     EXPECT_EQ(song.GetBpm(), 97.5f);
@@ -164,7 +169,9 @@ TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
     ASSERT_TRUE(song.GetSceneList().GetSceneForPos(1, second));
     EXPECT_EQ(second.m_aPatterns, (std::array<std::int32_t, 4>{1, 0, -1, 0}));
     std::vector<GroupStreamZone> zones;
-    song.GetGroupZones(3, zones);
+    ProjectData played; // the session keeps the recorded-audio zones with the recorder that plays them
+    sessionMgr->GetSequencer()->CopyZonesToProject(played);
+    played.GetGroupZones(3, zones);
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_EQ(zones[0].m_filePath, take.m_filePath);
     EXPECT_EQ(static_cast<std::int64_t>(zones[0].m_offset), 4410);
@@ -205,7 +212,7 @@ TEST_F(ProjectRoundTrip, SaveUnloadLoadRestoresSongAndSoundSetup)
               std::vector<std::string>{"User Library/Unsaved Recordings/Sample 1.wav"});
     EXPECT_EQ(pads.getCurrentChannel(), 5);
     EXPECT_NEAR(pads.getVolume(), 0.6f, 1e-5f);
-    EXPECT_TRUE(documents.groupMutes[2]);
+    EXPECT_TRUE(sessionMgr->GetGroupMute(2));
     EXPECT_EQ(keyChannel.getOctave(), 4);
     EXPECT_TRUE(keyChannel.getMono() && keyChannel.getLegato());
     EXPECT_EQ(fx1.getCurrentFX(), Audio::kFXDelay);
@@ -274,7 +281,7 @@ TEST_F(ProjectRoundTrip, KitAndSoundComeBackIntoTheirGroups)
 // The reverb travels in its own element, written only when the slot uses it or its values differ from the
 // reverb's own defaults; a project read without the element, or unloaded, leaves the reverb at those defaults
 // whether the reverb is offered or not, so one project's reverb never reaches the next one's file.
-TEST_F(ProjectRoundTrip, TheReverbIsWrittenOnlyWhenUsedOrChangedAndNeverCarriedToTheNextProject)
+TEST_F(SessionRoundTrip, TheReverbIsWrittenOnlyWhenUsedOrChangedAndNeverCarriedToTheNextProject)
 {
     const char* kPlainPath = "User Library/Projects/Plain.dvlprj";
     const auto reverbOf = [](const EffectInfo& slot) {
@@ -299,19 +306,19 @@ TEST_F(ProjectRoundTrip, TheReverbIsWrittenOnlyWhenUsedOrChangedAndNeverCarriedT
 
     // Read straight into the kept slots, as a load that does not unload first would.
     fx2.setFXValues(Audio::kFXReverb, 0.6f, 0.3f, 0.2f);
-    ASSERT_TRUE(documents.LoadProjectV2(userPath(kPlainPath), false));
+    ASSERT_TRUE(sessionMgr->LoadProjectV2(userPath(kPlainPath), false));
     EXPECT_EQ(reverbOf(fx2), reverbDefaults) << "a project without the element has the reverb's defaults";
     ASSERT_TRUE(ProjectIO(project).saveProject(kPlainPath));
     EXPECT_EQ(slurp(userPath(kPlainPath)).find("<reverb"), std::string::npos);
 
-    ASSERT_TRUE(documents.LoadProjectV2(userPath(kSongPath), false));
+    ASSERT_TRUE(sessionMgr->LoadProjectV2(userPath(kSongPath), false));
     EXPECT_EQ(reverbOf(fx2), std::make_tuple(0.6f, 0.3f, 0.2f));
 }
 
 // A channel whose sample cannot be found is read empty (it has nothing to play) and written back as it was
 // read, sample reference, name and settings included, so a save never strips what it could not load. A
 // sound loaded into the channel, or a new project, replaces it.
-TEST_F(ProjectRoundTrip, AChannelWhoseSampleIsMissingIsWrittenBackAsRead)
+TEST_F(SessionRoundTrip, AChannelWhoseSampleIsMissingIsWrittenBackAsRead)
 {
     CDSample* kick = librarySample("Kick", tone(3000, 1));
     CDSample* snare = librarySample("Snare", tone(2000, 2));
@@ -348,7 +355,7 @@ TEST_F(ProjectRoundTrip, AChannelWhoseSampleIsMissingIsWrittenBackAsRead)
     EXPECT_EQ(slurp(userPath(kSongPath)).find("Kick"), std::string::npos) << "a new project starts empty";
 }
 
-TEST_F(ProjectRoundTrip, AFailedSaveKeepsTheOldFileAndTheProjectName)
+TEST_F(SessionRoundTrip, AFailedSaveKeepsTheOldFileAndTheProjectName)
 {
     ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
     const std::string before = slurp(userPath(kSongPath));

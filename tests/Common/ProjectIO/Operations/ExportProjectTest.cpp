@@ -8,7 +8,7 @@
 #include "io/src/utils/StringHelper.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/zip/ZipReader.h"
-#include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
+#include "tests/Common/ProjectIO/Operations/ProjectOpsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +52,12 @@ std::string narrow(const std::wstring& text)
     return KV::DVIO::StringHelper::convertWStringToUtf8(text);
 }
 
-class ExportProjectTest : public DocumentTest
+class ExportProjectTest : public ProjectOpsTest
 {
 protected:
     void SetUp() override
     {
-        DocumentTest::SetUp();
+        ProjectOpsTest::SetUp();
         writeText(ConstStrings::sharedString().mainBundlePath() + "/ReadMe.rtf", "{\\rtf1 read me}");
         fs::remove_all(ConstStrings::sharedString().tmpPath());
         fs::create_directories(ConstStrings::sharedString().tmpPath());
@@ -69,7 +69,7 @@ protected:
         return addSample(rel, name);
     }
 
-    ExportProject exporter{&documents, project};
+    ExportProject exporter{nullptr, project}; // on the application's session
 };
 
 } // namespace
@@ -93,16 +93,25 @@ TEST_F(ExportProjectTest, JamGivesTheZipLayoutAndLeavesTheLiveProjectAlone)
     writeWav("User Library/Unsaved Recording/Keep.wav", tone(100, 5));
     GroupInfo& keys = *project->getGroup(2);
     keys.setChannelGroupMode(eGroupDataModeKeys);
-    documents.song.SetGroupMode(2, eGroupDataModeKeys);
+    sessionMgr->GetProjectData().SetGroupMode(2, eGroupDataModeKeys);
     ASSERT_TRUE(load(*keys.getMidiChannel(GroupInfo::kKeysIndex), libraryFile(imported, "Old Take", 3)));
-    documents.song.SetGroupMode(3, eGroupDataModeRecorder);
+    ProjectData& song = sessionMgr->GetProjectData();
+    song.SetGroupMode(3, eGroupDataModeRecorder);
     writeWav("User Library/Audio Tracks/take.wav", tone(500, 4));
     GroupStreamZone take;
     take.m_nSampleCount = 500;
     take.m_filePath = "User Library/Audio Tracks/take.wav";
-    documents.song.SetGroupZones(3, {take});
+    song.SetGroupZones(3, {take});
+    sessionMgr->GetSequencer()->SetZonesFromProject(song); // the recorder plays it
+    PatternEvent played(true);                             // and a note of the song uses it
+    played.m_nChannel = 17 + 54;
+    played.m_nNote = static_cast<std::int32_t>(take.m_uNote);
+    played.m_nLengthTicks = 3840;
+    song.SetGroupPatternExists(SelectedPattern(3, 0), true);
+    song.AddEventToPattern(SelectedPattern(3, 0), 0, played);
+    song.SetPatternLength(SelectedPattern(3, 0), 1);
     project->setProjectName("Live Name");
-    documents.edited = false;
+    sessionMgr->SetCurrentProjectEdited(false);
 
     // The dialog's thread; the save inside it runs on this (main) thread's loop.
     std::atomic<bool> done{false};
@@ -162,7 +171,7 @@ TEST_F(ExportProjectTest, JamGivesTheZipLayoutAndLeavesTheLiveProjectAlone)
     EXPECT_EQ(pad3.getName(), "Rec 12");
     EXPECT_EQ(keys.getMidiChannel(GroupInfo::kKeysIndex)->getZone(0)->getRelativePath(), imported);
     EXPECT_EQ(project->getProjectName(), "Live Name");
-    EXPECT_TRUE(documents.edited) << "an export is not a save";
+    EXPECT_TRUE(sessionMgr->IsCurrentProjectEdited()) << "an export is not a save";
     EXPECT_TRUE(scratchFolders().empty());
     std::vector<std::string> firstGeneration;
     for (const auto& e : fs::directory_iterator(userPath("User Library/Unsaved Recording")))
@@ -223,31 +232,30 @@ TEST_F(ExportProjectTest, ExportNamesGiveTheirZipAndFolder)
 // export, through every step, and ends with it, so the next export runs whole.
 TEST_F(ExportProjectTest, ACancelAskedBeforeTheStartStopsThatExportOnly)
 {
-    documents.edited = false;
+    sessionMgr->SetCurrentProjectEdited(false);
     exporter.shouldCancel();
     ASSERT_TRUE(exporter.startZipExportWithName("Early"));
     EXPECT_FALSE(exporter.addProjectWithName("Early"));
     EXPECT_FALSE(exporter.addProjectWithName("Early")) << "the request is not used up by the first check";
-    EXPECT_TRUE(documents.calls.empty()) << "nothing was saved";
+    EXPECT_FALSE(sessionMgr->IsCurrentProjectEdited()) << "nothing was saved";
     exporter.cancel();
     EXPECT_FALSE(fs::exists(ConstStrings::sharedString().tmpPath() + "/Early.zip"));
 
     ASSERT_TRUE(exporter.startZipExportWithName("Later"));
     EXPECT_TRUE(exporter.addProjectWithName("Later"));
     EXPECT_TRUE(exporter.finishZipExport());
-    EXPECT_EQ(documents.calls.size(), 1u) << "the next export saved its project";
+    EXPECT_TRUE(sessionMgr->IsCurrentProjectEdited()) << "the next export saved its project";
 }
 
 // A cancel request before the project is added leaves the live project unchanged; cancelling deletes the
 // zip and the scratch folder.
 TEST_F(ExportProjectTest, CancelLeavesNothing)
 {
-    documents.edited = false;
+    sessionMgr->SetCurrentProjectEdited(false);
     ASSERT_TRUE(exporter.startZipExportWithName("Gone"));
     exporter.shouldCancel();
     EXPECT_FALSE(exporter.addProjectWithName("Gone"));
-    EXPECT_TRUE(documents.calls.empty()) << "nothing was saved";
-    EXPECT_FALSE(documents.edited);
+    EXPECT_FALSE(sessionMgr->IsCurrentProjectEdited()) << "nothing was saved";
     exporter.cancel();
     EXPECT_FALSE(exporter.isExporting());
     EXPECT_FALSE(fs::exists(ConstStrings::sharedString().tmpPath() + "/Gone.zip"));

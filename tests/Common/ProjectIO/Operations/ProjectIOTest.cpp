@@ -1,14 +1,14 @@
 #include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
-#include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
+#include "tests/Common/ProjectIO/Operations/ProjectOpsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-using ProjectIOTest = DocumentTest;
+using ProjectIOTest = ProjectOpsTest;
 
 namespace fs = std::filesystem;
 
@@ -64,21 +64,23 @@ TEST_F(ProjectIOTest, ExtensionCorrectionRenamesXmlProjectsOnce)
 TEST_F(ProjectIOTest, WorkingCopyAutosaveAndRecovery)
 {
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
-    documents.edited = true;
+    sessionMgr->SetCurrentProjectEdited(true);
     ASSERT_TRUE(ProjectIO(project).saveTmpProject());
-    EXPECT_TRUE(documents.edited) << "an autosave does not mark the project saved";
-    EXPECT_EQ(documents.calls.back(), "SaveProjectV2 " + workingCopy + " 1");
+    EXPECT_TRUE(sessionMgr->IsCurrentProjectEdited()) << "an autosave does not mark the project saved";
+    EXPECT_TRUE(fs::exists(workingCopy));
+    EXPECT_EQ(sessionMgr->GetCurrentProjectPath(), workingCopy);
     EXPECT_TRUE(project->getProjectPath().empty()) << "the autosave leaves the project texts";
 
-    documents.edited = false;
+    sessionMgr->SetCurrentProjectEdited(false);
     ASSERT_TRUE(ProjectIO(project).loadTmpProject());
-    EXPECT_TRUE(documents.edited) << "the working copy brings back its changed state";
+    EXPECT_TRUE(sessionMgr->IsCurrentProjectEdited()) << "the working copy brings back its changed state";
 
+    ASSERT_TRUE(documents.write(std::string(ProjectIO::kDemoProject))); // the demo it gives way to
     writeText(workingCopy, "<?xml version=\"1.0\" ?><document><project bpm=");
     ProjectIO io(project);
     EXPECT_FALSE(io.loadTmpProject());
-    EXPECT_EQ(documents.calls.back(), "LoadProjectV2 " + std::string(ProjectIO::kDemoProject));
-    EXPECT_FALSE(documents.loopMode);
+    EXPECT_EQ(sessionMgr->GetCurrentProjectPath(), std::string(ProjectIO::kDemoProject));
+    EXPECT_FALSE(sessionMgr->GetLoopMode());
     ASSERT_FALSE(io.movedAsidePath().empty());
     EXPECT_EQ(slurp(io.movedAsidePath()), "<?xml version=\"1.0\" ?><document><project bpm=");
     EXPECT_FALSE(fs::exists(workingCopy));
@@ -132,9 +134,13 @@ TEST_F(ProjectIOTest, UnloadingResetsTheMixAndOptionallyKeepsTheSounds)
     project->getEffect(0)->setCurrentFX(Audio::kFXChorus);
     project->setProjectPath("User Library/Projects/Saved.dvlprj");
 
+    sessionMgr->SetSwing(0.4f);
+    sessionMgr->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
+    sessionMgr->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
+
     ProjectIO(project).unloadProjectWithoutUnloadingChannels();
-    EXPECT_EQ(documents.calls.back(), "ClearCurrentProject");
-    EXPECT_EQ(documents.swing, 0.0f);
+    EXPECT_EQ(sessionMgr->GetProjectData().GetSceneList().GetNumberOfScenes(), 1) << "the song is cleared";
+    EXPECT_EQ(sessionMgr->GetSwing(), 0.0f);
     for (int g = 0; g < 4; ++g) {
         SCOPED_TRACE(g);
         GroupInfo& group = *project->getGroup(g);
@@ -161,27 +167,30 @@ TEST_F(ProjectIOTest, UnloadingResetsTheMixAndOptionallyKeepsTheSounds)
     EXPECT_TRUE(fs::exists(userPath("User Library/Samples/Kick.wav"))) << "library samples are never deleted";
 }
 
+// Each case holds a current-generation document: the current reader opens it, the first-generation reader
+// (chosen by the older extensions) cannot, and leaves the session's project as it was.
 TEST_F(ProjectIOTest, LoadingPicksTheReaderAndTheLoopMode)
 {
     struct Case
     {
         const char* path;
-        const char* call;
+        bool currentReader;
         bool loop;
     };
     for (const Case& c : std::to_array<Case>({
-             {"Drumvale 2 Library/Projects/Demo.dvlprj",
-              "LoadProjectV2 Drumvale 2 Library/Projects/Demo.dvlprj report", false},
-             {"User Library/Projects/Mine.dvlprj", "LoadProjectV2 User Library/Projects/Mine.dvlprj report",
-              true},
-             {"User Library/Projects/Old.dvprj", "LoadProjectV1 User Library/Projects/Old.dvprj", true},
-             {"User Library/Projects/Old.dVprj", "LoadProjectV1 User Library/Projects/Old.dVprj", true},
+             {"Drumvale 2 Library/Projects/Demo.dvlprj", true, false},
+             {"User Library/Projects/Mine.dvlprj", true, true},
+             {"User Library/Projects/Old.dvprj", false, true},
+             {"User Library/Projects/Old.dVprj", false, true},
          })) {
         SCOPED_TRACE(c.path);
-        documents.loopMode = true;
-        EXPECT_FALSE(ProjectIO(project).loadProject(c.path)) << "no such file";
-        EXPECT_EQ(documents.calls.back(), c.call);
-        EXPECT_EQ(documents.loopMode, c.loop);
+        ASSERT_TRUE(documents.write(c.path));
+        EXPECT_FALSE(ProjectIO(project).loadProject("User Library/Projects/Absent.dvlprj")) << "no such file";
+        const std::string before = sessionMgr->GetCurrentProjectPath();
+        sessionMgr->SetLoopMode(true);
+        EXPECT_EQ(ProjectIO(project).loadProject(c.path), c.currentReader);
+        EXPECT_EQ(sessionMgr->GetCurrentProjectPath(), c.currentReader ? c.path : before);
+        EXPECT_EQ(sessionMgr->GetLoopMode(), c.loop);
     }
 }
 
@@ -197,8 +206,8 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
     EXPECT_EQ(project->getGroup(2)->getMidiChannel(5)->getChannelNumber(), 41);
     EXPECT_EQ(project->getGroup(3)->getMidiChannel(GroupInfo::kKeysIndex)->getChannelNumber(), 70);
-    EXPECT_EQ(documents.song.GetGroupMode(1), eGroupDataModeKeys);
-    EXPECT_EQ(documents.song.GetGroupMode(3), eGroupDataModeRecorder);
+    EXPECT_EQ(sessionMgr->GetGroupMode(1), eGroupDataModeKeys);
+    EXPECT_EQ(sessionMgr->GetGroupMode(3), eGroupDataModeRecorder);
 
     CDSample* kick = librarySample("Kick", tone(1000));
     MidiChannel& pad = *project->getGroup(0)->getMidiChannel(0);

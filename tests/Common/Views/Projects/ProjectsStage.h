@@ -13,8 +13,10 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
+#include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "Common/Views/Projects/DVProjectBrowserViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -23,6 +25,7 @@
 #include "tests/support/RealtimeGuard.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -88,20 +91,8 @@ public:
         fs::create_directories(fs::path(contentRoot) / "User Library" / "Projects");
         fs::create_directories(fs::path(contentRoot) / "User Library" / "Audio Tracks");
 
-        CoreDataManager& data = CoreDataManager::sharedInstance();
-        EXPECT_TRUE(data.setupCoreDataStackWithStoreURL(
-            dvtest::sandboxFile("projects-" + std::to_string(n) + ".sqlite")));
-        context = data.getManagedContext();
-        EXPECT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* e = c.insertNewObject<CDExpansion>();
-            e->setName("userlibrary");
-            e->setProduct_id("userlibrary");
-            e->setRel_path("User Library");
-            e->setExpansionSourceType(DVExpansionSourceUser);
-            e->setUser_created(true);
-            e->setInstalled(true);
-        }));
-        data.createDefaultUserLibraryNodes();
+        context = dvtest::openUserLibraryStore("projects-" + std::to_string(n));
+        EXPECT_TRUE(context);
 
         defaults = std::make_unique<foundation::UserDefaults>(
             dvtest::sandboxFile("projects-defaults-" + std::to_string(n) + ".plist"));
@@ -218,6 +209,25 @@ public:
         for (int i = 0; i < 100 && AudioEngine::get().getNumVoicesActive(-1) == 0; ++i) step();
     }
     int loadedBars() { return session->GetProjectData().GetPatternLength(SelectedPattern(0, 0)); }
+
+    // Turns the project browser to the factory's projects; the shown row with that title, or null.
+    DVPlainCheckedCell* factoryRow(DVProjectBrowserViewController& browser, const std::string& title)
+    {
+        host.tap(browser.factoryButton());
+        host.flushAnimations();
+        DVPlainCheckedCell* row = nullptr;
+        for (ui::TableViewCell* c : browser.tableView().visibleCells())
+            if (auto* cell = dynamic_cast<DVPlainCheckedCell*>(c); cell && cell->titleLabel().text() == title)
+                row = cell;
+        return row;
+    }
+    // Taps a project's row and lets the load it starts run to the end.
+    void loadRow(DVPlainCheckedCell& row)
+    {
+        host.tap(row);
+        run(DVProjectBrowserViewController::kLoadTimeout + 0.5);
+        host.flushAnimations();
+    }
     static fs::path userFile(const std::string& rel)
     {
         return fs::path(ConstStrings::sharedString().userContentPath()) / rel;

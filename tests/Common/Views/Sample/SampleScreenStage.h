@@ -28,6 +28,7 @@
 #include "tests/support/TestAppShell.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ToneWav.h"
+#include "tests/support/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -65,20 +66,8 @@ protected:
         fs::create_directories(root());
         static int n = 0;
         ++n;
-        CoreDataManager& data = CoreDataManager::sharedInstance();
-        ASSERT_TRUE(data.setupCoreDataStackWithStoreURL(
-            dvtest::sandboxFile("sample-" + std::to_string(n) + ".sqlite")));
-        context = data.getManagedContext();
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* e = c.insertNewObject<CDExpansion>();
-            e->setName("userlibrary");
-            e->setProduct_id("userlibrary");
-            e->setRel_path("User Library");
-            e->setExpansionSourceType(DVExpansionSourceUser);
-            e->setUser_created(true);
-            e->setInstalled(true);
-        }));
-        data.createDefaultUserLibraryNodes();
+        context = dvtest::openUserLibraryStore("sample-" + std::to_string(n));
+        ASSERT_TRUE(context);
         defaults = std::make_unique<foundation::UserDefaults>(
             dvtest::sandboxFile("sample-defaults-" + std::to_string(n) + ".plist"));
         ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());

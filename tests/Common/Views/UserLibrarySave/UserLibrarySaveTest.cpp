@@ -28,6 +28,7 @@
 #include "tests/support/GlobalQueueWait.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UiProbe.h"
+#include "tests/support/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -75,20 +76,9 @@ protected:
         posted.clear();
         static int n = 0;
         ++n;
+        context = dvtest::openUserLibraryStore("save-" + std::to_string(n));
+        ASSERT_TRUE(context);
         CoreDataManager& data = CoreDataManager::sharedInstance();
-        ASSERT_TRUE(data.setupCoreDataStackWithStoreURL(
-            dvtest::sandboxFile("save-" + std::to_string(n) + ".sqlite")));
-        context = data.getManagedContext();
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* e = c.insertNewObject<CDExpansion>();
-            e->setName("userlibrary");
-            e->setProduct_id("userlibrary");
-            e->setRel_path("User Library");
-            e->setExpansionSourceType(DVExpansionSourceUser);
-            e->setUser_created(true);
-            e->setInstalled(true);
-        }));
-        data.createDefaultUserLibraryNodes();
         library = CDExpansion::expansionByProductId("userlibrary", *context);
         ASSERT_TRUE(library && data.userSamplesRoot() && data.userKitsRoot() &&
                     data.userUnsavedRecordingsNode());

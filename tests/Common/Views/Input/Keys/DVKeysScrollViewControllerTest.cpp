@@ -9,6 +9,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Store/DVExpansionStoreDetails.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -310,10 +311,10 @@ TEST_F(KeysPage, TheHeaderButtonsShowWhetherAScaleOrAChordModeIsOn)
     features.resetDiscoveredFeatures();
     page->scaleTypeDidChange(0);
     EXPECT_FALSE(page->headerView()->scaleButton()->isSelected());
-    EXPECT_FALSE(features.featureForID(DVKeysViewController::kFeatureScale)->stepsComplete().at(0));
+    EXPECT_FALSE(features.featureForID(dvfeature::kScale)->stepsComplete().at(0));
     page->scaleTypeDidChange(3);
     EXPECT_TRUE(page->headerView()->scaleButton()->isSelected());
-    EXPECT_TRUE(features.featureForID(DVKeysViewController::kFeatureScale)->stepsComplete().at(0));
+    EXPECT_TRUE(features.featureForID(dvfeature::kScale)->stepsComplete().at(0));
 
     // The page reads both from the group's settings when it becomes active.
     session->SetScale(0, static_cast<DVScaleTypeEnum>(0));

@@ -9,6 +9,7 @@
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -337,10 +338,10 @@ TEST_F(Keyboard, AKeyPressMarksTheDiscoveryStepsOfWhatIsOn)
     features.resetDiscoveredFeatures();
     session->SetScale(0, static_cast<DVScaleTypeEnum>(1));
     host->up(host->touchDown(on(0, 0.5, 0.85)));
-    ASSERT_NE(features.featureForID(DVKeysViewController::kFeatureScale), nullptr);
-    EXPECT_TRUE(features.featureForID(DVKeysViewController::kFeatureScale)->stepsComplete().at(1));
-    ASSERT_NE(features.featureForID(DVKeysViewController::kFeatureChord), nullptr);
-    EXPECT_FALSE(features.featureForID(DVKeysViewController::kFeatureChord)->stepsComplete().at(1));
+    ASSERT_NE(features.featureForID(dvfeature::kScale), nullptr);
+    EXPECT_TRUE(features.featureForID(dvfeature::kScale)->stepsComplete().at(1));
+    ASSERT_NE(features.featureForID(dvfeature::kChords), nullptr);
+    EXPECT_FALSE(features.featureForID(dvfeature::kChords)->stepsComplete().at(1));
 }
 
 // A key pressed with pressure, on a device that has it, is the first step of pressure playing; a plain
@@ -349,7 +350,7 @@ TEST_F(Keyboard, AKeyPressedWithPressureDiscoversPressurePlaying)
 {
     DVFeatureManager& features = DVFeatureManager::instance();
     const auto discovered = [&] {
-        const auto* feature = features.featureForID(DVKeysViewController::kFeaturePressure);
+        const auto* feature = features.featureForID(dvfeature::kNoteRepeatByPressure);
         return feature != nullptr && feature->stepsComplete().at(0);
     };
     struct Case
