@@ -1,5 +1,6 @@
 #include "Common/Views/Controls/DVMainMenuCell.h"
 
+#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Views/Controls/DVMainMenuExpansionsCell.h"
 #include "platform/ui/Layouts.h"
 
@@ -83,9 +84,6 @@ void DVMainMenuCell::recordOutlets(ui::LayoutContext& ctx)
     ctx.outlet("dotsImage", m_dotsImage, m_dotsImage);
     ctx.outlet("markImage", m_markImage, m_markImage);
     ctx.outlet("notificonView", m_notificonView, m_notificonView);
-    // The badge sits further into a phone's row.
-    m_badgeInset =
-        ui::variantMetrics<ui::Point>(ctx.profile(), ui::tabletAndPhones(ui::Point{3, 1}, ui::Point{6, 6}));
     // The menus are at most a phone's width; the tablet shows them in a 320-point panel.
     setFrame({0, 0, std::min(kMenuRowWidth, ctx.profile().screen.width), frame().height()});
     layoutIfNeeded();
@@ -182,9 +180,10 @@ std::string DVMainMenuCell::backgroundImageName(std::int32_t location, bool sele
 void DVMainMenuCell::layoutSubviews()
 {
     DVGroupedCellBackground::layoutSubviews();
+    const bool phone = UIDevicePlatform::isPhone();
     const ui::Size badge = m_notificonView->frame().size;
     const double width = bounds().width();
-    const double x = std::floor(static_cast<float>(width - badge.width / 2)) - m_badgeInset.x;
-    const double y = m_badgeInset.y - std::floor(static_cast<float>(badge.height / 2));
+    const double x = std::floor(static_cast<float>(width - badge.width / 2)) - (phone ? 6 : 3);
+    const double y = (phone ? 6 : 1) - std::floor(static_cast<float>(badge.height / 2));
     m_notificonView->setFrame({x, y, badge.width, badge.height});
 }

@@ -52,6 +52,5 @@ private:
     std::string m_normalText, m_selectedText;
     ui::Ref<ui::ImageView> m_icon, m_title, m_arrowImage, m_dotsImage, m_markImage;
     ui::Ref<DVNotificonView> m_notificonView;
-    ui::Point m_badgeInset{3, 1}; // from the row's right edge and top: the profile's, from the layout
     ui::Ref<ui::Image> m_iconImage, m_iconSelectedImage;
 };
