@@ -24,6 +24,10 @@ struct DeviceProfile
     double keyboardHeight = 0;
 
     bool isPad() const { return idiom == Idiom::Pad; }
+    // The short phones (480 points tall), which share the "5" variant with the taller 320-point ones but
+    // close their layouts up.
+    bool isShortPhone() const { return !isPad() && screen.height <= kShortPhoneHeight; }
+    static constexpr double kShortPhoneHeight = 480;
     Rect bounds() const { return {{0, 0}, screen}; }
 
     // The six profiles, tablets first.

@@ -29,6 +29,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The metrics of the profile's variant in a screen's table ("" first: the tablet's and the fallback), for
+// a layout registered under one name whose numbers differ per device:
+//   const auto m = ui::variantMetrics<Metrics>(ctx.profile(), {{"", kTablet}, {"5", kPhone}, {"6", kPhone}});
+template <class M>
+M variantMetrics(const DeviceProfile& profile, const std::vector<std::pair<std::string, M>>& table)
+{
+    std::vector<std::string> allowed;
+    for (const auto& entry : table) allowed.push_back(entry.first);
+    const std::string suffix = variantSuffix(profile, allowed);
+    for (const auto& entry : table)
+        if (entry.first == suffix) return entry.second;
+    throw LayoutError("no metrics for the variant \"" + suffix + "\"");
+}
+
+// The usual table of a screen whose numbers differ only between the tablets (the large one too) and the
+// phones: the tablet's entry under "", the phones' under each phone suffix.
+template <class M> std::vector<std::pair<std::string, M>> tabletAndPhones(const M& tablet, const M& phone)
+{
+    return {{"", tablet}, {"5", phone}, {"6", phone}, {"6Plus", phone}};
+}
+
 class LayoutContext
 {
 public:
@@ -123,6 +144,21 @@ public:
                      });
         }
     }
+    // A controller layout under `name` plus each of `suffixes`, whose numbers follow the device it is built
+    // on whichever of its names was asked for (views that line up with ones the device sizes): every build
+    // gets the profile's entry of `metrics`, which may hold entries that have no name of their own.
+    template <class C, class M>
+    void addFollowingDevice(const std::string& name, const std::vector<std::string>& suffixes,
+                            std::vector<std::pair<std::string, M>> metrics,
+                            void (*build)(LayoutContext&, C&, const M&),
+                            std::vector<std::string> outlets = {})
+    {
+        for (const std::string& suffix : suffixes)
+            addEntry(typeid(C), name + suffix, outlets, makeFactory<C>(),
+                     [build, metrics](LayoutContext& ctx, ViewController& vc) {
+                         build(ctx, cast<C>(vc, ctx.name()), variantMetrics<M>(ctx.profile(), metrics));
+                     });
+    }
     // A cell or other view loaded by name: the builder makes the view (the first top-level object).
     template <class V>
     void addCell(const std::string& name, Ref<V> (*build)(LayoutContext&),
@@ -193,19 +229,5 @@ private:
 
 // The program's registry.
 LayoutRegistry& layouts();
-
-// The metrics of the profile's variant in a screen's table ("" first: the tablet's and the fallback), for
-// a layout registered under one name whose numbers differ per device:
-//   const auto m = ui::variantMetrics<Metrics>(ctx.profile(), {{"", kTablet}, {"5", kPhone}, {"6", kPhone}});
-template <class M>
-M variantMetrics(const DeviceProfile& profile, const std::vector<std::pair<std::string, M>>& table)
-{
-    std::vector<std::string> allowed;
-    for (const auto& entry : table) allowed.push_back(entry.first);
-    const std::string suffix = variantSuffix(profile, allowed);
-    for (const auto& entry : table)
-        if (entry.first == suffix) return entry.second;
-    throw LayoutError("no metrics for the variant \"" + suffix + "\"");
-}
 
 } // namespace ui

@@ -46,14 +46,9 @@ void DVInputDialogViewController::build(ui::LayoutContext& ctx, DVInputDialogVie
 {
     // A box on the tablet; on a phone the screen's width, its parts following it, the box at the top so that
     // the keyboard leaves it free.
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
-    const double width = size.width, height = size.height;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    const double width = sheet.size.width, height = sheet.size.height;
+    const ui::Ref<ui::View>& root = sheet.root;
 
     auto& head =
         ctx.outlet("header", owner.m_header, ui::make<ui::Label>(ui::Rect(0, 0, width, kNameHeaderHeight)));
@@ -95,7 +90,7 @@ void DVInputDialogViewController::build(ui::LayoutContext& ctx, DVInputDialogVie
     root->addSubview(owner.m_alertLabel);
 
     // On the tablet the buttons close the box; on a phone they sit below the warning.
-    const double buttonsY = m.fillsScreen ? y + kNameWarningHeight + 12 : height - kNameButtonHeight;
+    const double buttonsY = sheet.fillsScreen ? y + kNameWarningHeight + 12 : height - kNameButtonHeight;
     auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
                               ui::make<ui::Button>(ui::Rect(0, buttonsY, width / 2, kNameButtonHeight)));
     auto& ok = ctx.outlet("okButton", owner.m_okButton,
@@ -115,9 +110,9 @@ void DVInputDialogViewController::build(ui::LayoutContext& ctx, DVInputDialogVie
     cancel.accessibilityLabel = "Cancel";
     ok.accessibilityLabel = "Save";
     cancel.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleRightMargin |
-                               (m.fillsScreen ? ui::kFlexibleBottomMargin : ui::kFlexibleTopMargin));
+                               (sheet.fillsScreen ? ui::kFlexibleBottomMargin : ui::kFlexibleTopMargin));
     ok.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleLeftMargin |
-                           (m.fillsScreen ? ui::kFlexibleBottomMargin : ui::kFlexibleTopMargin));
+                           (sheet.fillsScreen ? ui::kFlexibleBottomMargin : ui::kFlexibleTopMargin));
     cancel.addTarget(ui::action(&owner, &DVInputDialogViewController::clickCancel), ui::kTouchUpInside);
     ok.addTarget(ui::action(&owner, &DVInputDialogViewController::clickOk), ui::kTouchUpInside);
     root->addSubview(owner.m_cancelButton);

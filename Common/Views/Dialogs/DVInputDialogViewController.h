@@ -7,6 +7,7 @@
 // create-folder dialog. Main thread only.
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -81,12 +82,11 @@ protected:
 private:
     struct Metrics
     {
-        ui::Size size;    // the box, when it does not fill the screen
-        bool fillsScreen; // and follows the screen's width
+        ui::Size size; // the box, or the screen (its parts following its width)
         bool styledCancel;
     };
-    static constexpr Metrics kPadMetrics{{420, 236}, false, true};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true, false};
+    static constexpr Metrics kPadMetrics{{420, 236}, true};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen, false};
     static void build(ui::LayoutContext& ctx, DVInputDialogViewController& owner);
     DVInputDialogViewController& loaded()
     {

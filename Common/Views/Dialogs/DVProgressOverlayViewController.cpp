@@ -1,7 +1,6 @@
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Layouts.h"
@@ -78,7 +77,8 @@ void DVProgressOverlayViewController::build(ui::LayoutContext& ctx, DVProgressOv
     progress.setHidden(true);
     spinner.setHidesWhenStopped(false);
     spinner.startAnimating();
-    owner.m_isPhone = UIDevicePlatform::isPhone();
+    // A phone's narrow panel puts what follows a colon on a line of its own.
+    owner.m_breaksAfterColon = ui::variantMetrics<bool>(ctx.profile(), ui::tabletAndPhones(false, true));
 }
 
 void DVProgressOverlayViewController::viewWillAppear(bool)
@@ -101,7 +101,7 @@ void DVProgressOverlayViewController::setActivityText(const std::string& text)
     std::string shown;
     for (char c : text) {
         shown += c;
-        if (c == ':' && m_isPhone) shown += '\n';
+        if (c == ':' && m_breaksAfterColon) shown += '\n';
     }
     m_label->setText(shown);
 }

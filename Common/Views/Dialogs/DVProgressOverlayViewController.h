@@ -58,7 +58,7 @@ private:
     static void build(ui::LayoutContext& ctx, DVProgressOverlayViewController& owner);
 
     DVProgressOverlayDelegate* m_delegate = nullptr;
-    bool m_isPhone = false;
+    bool m_breaksAfterColon = false;
     ui::Ref<ui::Label> m_label;
     ui::Ref<DVSpinnerView> m_spinner;
     ui::Ref<ui::ProgressView> m_progress;

@@ -64,14 +64,9 @@ void DVSelectFolderViewController::registerLayout()
 void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderViewController& owner)
 {
     // A box on the tablet; the whole screen on a phone, its parts following the screen's size.
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
-    const double width = size.width, height = size.height;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    const double width = sheet.size.width, height = sheet.size.height;
+    const ui::Ref<ui::View>& root = sheet.root;
     auto& head = ctx.outlet("headTitle", owner.m_headTitle,
                             ui::make<ui::Label>(ui::Rect(0, 0, width, kFolderHeadHeight)));
     head.setTextAlignment(ui::TextAlignment::Center);

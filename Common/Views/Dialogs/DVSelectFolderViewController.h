@@ -4,6 +4,7 @@
 // after either answer. Main thread only.
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/Dialogs/DVCreateFolderDialog.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
@@ -64,12 +65,11 @@ public:
 private:
     struct Metrics
     {
-        ui::Size size;    // the box, when it does not fill the screen
-        bool fillsScreen; // and follows the screen's size
+        ui::Size size;    // the box, or the screen on a phone (its parts following it)
         bool rectButtons; // the phone's OK button and plain Cancel
     };
-    static constexpr Metrics kPadMetrics{{480, 520}, false, false};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true, true};
+    static constexpr Metrics kPadMetrics{{480, 520}, false};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen, true};
     static void build(ui::LayoutContext& ctx, DVSelectFolderViewController& owner);
 
     void initFoldersList();

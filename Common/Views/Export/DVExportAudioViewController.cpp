@@ -62,18 +62,14 @@ void DVExportAudioViewController::registerLayout()
 
 void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioViewController& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    const ui::Size size = sheet.size;
     const double width = size.width;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, size.height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const ui::Ref<ui::View>& root = sheet.root;
 
     // On a phone everything scrolls, the Share button with it.
     ui::View* content = root.get();
-    if (m.fillsScreen) {
+    if (sheet.fillsScreen) {
         auto& scroll = ctx.outlet("scrollView", owner.m_scrollView,
                                   ui::make<ui::ScrollView>(ui::Rect(0, 0, width, size.height)));
         scroll.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
@@ -89,7 +85,7 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
     header->setFont(ui::Font::named("HelveticaNeue", 18));
     header->setAutoresizingMask(ui::kFlexibleWidth);
     content->addSubview(header);
-    if (m.fillsScreen) {
+    if (sheet.fillsScreen) {
         auto back = ui::make<ui::Button>(ui::Rect(6, 0, 70, kHeaderHeight));
         back->setTitle("Back", ui::kStateNormal);
         back->setTitleFont(ui::Font::named("HelveticaNeue", 14));
@@ -166,7 +162,7 @@ void DVExportAudioViewController::build(ui::LayoutContext& ctx, DVExportAudioVie
     option("m4aButton", owner.m_m4aButton, "m4aCheck", owner.m_m4aCheck, "M4A", kOptionBottomImage,
            &DVExportAudioViewController::clickM4a);
 
-    buildButtons(ctx, owner, *root, *content, m.fillsScreen, size, y);
+    buildButtons(ctx, owner, *root, *content, sheet.fillsScreen, size, y);
     owner.setView(root);
 }
 

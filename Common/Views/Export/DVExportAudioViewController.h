@@ -6,6 +6,7 @@
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
 #include "Common/Views/Controls/TextField/DVTextField.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Export/DVExportDelegates.h"
 #include "Common/Views/Export/DVExportProgress.h"
@@ -100,11 +101,10 @@ private:
     explicit DVExportAudioViewController(LayoutOnly);
     struct Metrics
     {
-        ui::Size size;    // the box on the tablet
-        bool fillsScreen; // a phone: the screen, scrolling when it is short
+        ui::Size size; // the box on the tablet, or the screen on a phone
     };
-    static constexpr Metrics kPadMetrics{{420, 440}, false};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true};
+    static constexpr Metrics kPadMetrics{{420, 440}};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen};
     static void build(ui::LayoutContext& ctx, DVExportAudioViewController& owner);
     static void buildButtons(ui::LayoutContext& ctx, DVExportAudioViewController& owner, ui::View& root,
                              ui::View& content, bool fillsScreen, ui::Size size, double y);

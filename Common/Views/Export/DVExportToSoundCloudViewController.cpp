@@ -92,18 +92,14 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
                                                DVExportToSoundCloudViewController& owner)
 {
     using namespace UIButtonDVAdditional;
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    owner.m_isPad = !m.fillsScreen;
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    owner.m_isPad = !sheet.fillsScreen;
+    const ui::Size size = sheet.size;
     const double width = size.width;
     const double inner = width - 2 * scFormLayout::kInset;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, size.height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const ui::Ref<ui::View>& root = sheet.root;
 
-    const double bottom = m.fillsScreen ? 0 : scFormLayout::kButtonHeight;
+    const double bottom = sheet.fillsScreen ? 0 : scFormLayout::kButtonHeight;
     auto& scroll = ctx.outlet("scrollView", owner.m_scrollView,
                               ui::make<ui::ScrollView>(ui::Rect(0, 0, width, size.height - bottom)));
     scroll.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
@@ -111,7 +107,7 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
     root->addSubview(owner.m_scrollView);
     ui::View& content = scroll;
 
-    double y = m.fillsScreen ? scFormLayout::kHeaderHeight + 4 : 10;
+    double y = sheet.fillsScreen ? scFormLayout::kHeaderHeight + 4 : 10;
     auto& user = ctx.outlet(
         "userNameLabel", owner.m_userNameLabel,
         ui::make<ui::Label>(ui::Rect(scFormLayout::kInset, y, inner - 90, scFormLayout::kLabelHeight)));
@@ -202,7 +198,7 @@ void DVExportToSoundCloudViewController::build(ui::LayoutContext& ctx,
                ui::make<ui::ActivityIndicatorView>(ui::Rect(scFormLayout::kInset, y, 20, 20)));
     content.addSubview(owner.m_userConnectionsActivityIndicator);
 
-    buildButtons(ctx, owner, *root, content, m.fillsScreen, size);
+    buildButtons(ctx, owner, *root, content, sheet.fillsScreen, size);
     owner.setView(root);
 }
 

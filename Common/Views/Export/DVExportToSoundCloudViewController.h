@@ -5,6 +5,7 @@
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
 #include "Common/Views/Controls/TextField/DVTextField.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Export/DVExportProgress.h"
 #include "platform/foundation/RunLoop.h"
@@ -120,12 +121,11 @@ protected:
 private:
     struct Metrics
     {
-        ui::Size size;    // the box on the tablet
-        bool fillsScreen; // a phone: the screen
+        ui::Size size;    // the box on the tablet, or the screen on a phone
         ui::Size content; // the scroll view's content
     };
-    static constexpr Metrics kPadMetrics{{420, 264}, false, {325, 346}};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true, {320, 585}};
+    static constexpr Metrics kPadMetrics{{420, 264}, {325, 346}};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen, {320, 585}};
     static void build(ui::LayoutContext& ctx, DVExportToSoundCloudViewController& owner);
     static void buildButtons(ui::LayoutContext& ctx, DVExportToSoundCloudViewController& owner,
                              ui::View& root, ui::View& content, bool fillsScreen, ui::Size size);

@@ -56,15 +56,11 @@ void DVExportToStompdeckViewController::registerLayout()
 void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx,
                                               DVExportToStompdeckViewController& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    owner.m_isPad = !m.fillsScreen;
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    owner.m_isPad = !sheet.fillsScreen;
+    const ui::Size size = sheet.size;
     const double width = size.width;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, size.height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const ui::Ref<ui::View>& root = sheet.root;
     using namespace UIButtonDVAdditional;
 
     auto header = ui::make<ui::Label>(ui::Rect(0, 0, width, zipLayout::kHeaderHeight));
@@ -103,7 +99,7 @@ void DVExportToStompdeckViewController::build(ui::LayoutContext& ctx,
     root->addSubview(owner.m_alertLabel);
     y += zipLayout::kWarningHeight + 16;
 
-    if (m.fillsScreen) {
+    if (sheet.fillsScreen) {
         auto& cancel = ctx.outlet("cancelButton", owner.m_cancelButton,
                                   ui::make<ui::Button>(ui::Rect(6, 0, 70, zipLayout::kHeaderHeight)));
         cancel.setTitle("Back", ui::kStateNormal);

@@ -5,6 +5,7 @@
 // Main thread only, except the export steps, which touch the dialog only through the cancel flag.
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Controls/TextField/DVTextField.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Export/DVExportDelegates.h"
 #include "Common/Views/Export/DVExportProgress.h"
@@ -84,11 +85,10 @@ private:
     explicit DVExportToStompdeckViewController(LayoutOnly);
     struct Metrics
     {
-        ui::Size size;    // the box on the tablet
-        bool fillsScreen; // a phone: the screen
+        ui::Size size; // the box on the tablet, or the screen on a phone
     };
-    static constexpr Metrics kPadMetrics{{420, 200}, false};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true};
+    static constexpr Metrics kPadMetrics{{420, 200}};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen};
     static void build(ui::LayoutContext& ctx, DVExportToStompdeckViewController& owner);
     DVExportToStompdeckViewController& loaded()
     {

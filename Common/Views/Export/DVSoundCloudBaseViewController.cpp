@@ -55,14 +55,10 @@ void DVSoundCloudBaseViewController::registerLayout()
 
 void DVSoundCloudBaseViewController::build(ui::LayoutContext& ctx, DVSoundCloudBaseViewController& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    const ui::Size size = sheet.size;
     const double width = size.width;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, width, size.height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const ui::Ref<ui::View>& root = sheet.root;
 
     auto& title = ctx.outlet("titleLabel", owner.m_titleLabel,
                              ui::make<ui::Label>(ui::Rect(0, 0, width, scBaseLayout::kHeaderHeight)));
@@ -74,7 +70,7 @@ void DVSoundCloudBaseViewController::build(ui::LayoutContext& ctx, DVSoundCloudB
     root->addSubview(owner.m_titleLabel);
 
     // The form takes this frame: the tablet keeps the title above it, a phone's form has its own.
-    const double formTop = m.fillsScreen ? 0 : scBaseLayout::kHeaderHeight;
+    const double formTop = sheet.fillsScreen ? 0 : scBaseLayout::kHeaderHeight;
     auto& target = ctx.outlet("targetView", owner.m_targetView,
                               ui::make<ui::View>(ui::Rect(0, formTop, width, size.height - formTop)));
     target.setHidden(true);
@@ -101,7 +97,7 @@ void DVSoundCloudBaseViewController::build(ui::LayoutContext& ctx, DVSoundCloudB
     root->addSubview(owner.m_waitingLabel);
 
     ui::Button* cancel = nullptr;
-    if (m.fillsScreen) {
+    if (sheet.fillsScreen) {
         cancel = &ctx.outlet("cancelButton", owner.m_cancelButton,
                              ui::make<ui::Button>(ui::Rect(6, 0, 70, scBaseLayout::kHeaderHeight)));
         cancel->setTitle("Cancel", ui::kStateNormal);

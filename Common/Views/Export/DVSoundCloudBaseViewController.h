@@ -3,6 +3,7 @@
 // logged in it sends the login page to the system browser and waits, with Cancel, for the client's login
 // or cancel notification; once logged in it shows the upload form. It reports its end to the export
 // workflow. Main thread only.
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Export/DVExportDelegates.h"
 #include "Common/Views/Export/DVExportToSoundCloudViewController.h"
 #include "platform/ui/Button.h"
@@ -63,11 +64,10 @@ protected:
 private:
     struct Metrics
     {
-        ui::Size size;    // the box on the tablet
-        bool fillsScreen; // a phone: the screen
+        ui::Size size; // the box on the tablet, or the screen on a phone
     };
-    static constexpr Metrics kPadMetrics{{420, 310}, false};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true};
+    static constexpr Metrics kPadMetrics{{420, 310}};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen};
     static void build(ui::LayoutContext& ctx, DVSoundCloudBaseViewController& owner);
     DVSoundCloudBaseViewController& loaded()
     {

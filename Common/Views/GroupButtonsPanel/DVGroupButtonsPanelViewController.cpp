@@ -77,6 +77,7 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx,
 {
     ui::View& root = ctx.root();
     const PanelMetrics m = metricsFor(ctx.profile());
+    owner.shortPhone_ = ctx.profile().isShortPhone();
     const double w = ctx.profile().screen.width;
     root.setFrame({0, 0, w, m.height});
     root.setAutoresizingMask(ui::kFlexibleWidth);
@@ -212,7 +213,7 @@ void DVGroupButtonsPanelViewController::viewDidLoad()
     dropShadow_->setHidden(true);
     stepModeBarSelector_->setDelegate(this);
 
-    if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen()) {
+    if (shortPhone_) {
         auto image = ui::Image::named("iph_groups_dropshadow_4S.png");
         const ui::Rect f = dropShadow_->frame();
         dropShadow_->setImage(image);

@@ -134,6 +134,7 @@ private:
     ui::Ref<ui::Label> overlayText_;
     ui::Ref<ui::Button> overlayStopButton_;
     ui::Ref<ui::ImageView> dropShadow_;
+    bool shortPhone_ = false; // the profile's, from the build: its shadow sits above the buttons
     ui::Ref<ui::View> stepModeView_;
     ui::Ref<DVStepModeSwitchButton> stepModeSwitchButton_;
     ui::Ref<ui::Button> stepModeDoneButton_;

@@ -93,13 +93,9 @@ void DVImportFromDocumentViewController::build(ui::LayoutContext& ctx,
                                                DVImportFromDocumentViewController& owner)
 {
     // A sheet on the tablet; the whole screen on a phone, its parts following the screen's size.
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
-    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    if (m.fillsScreen) root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    const ui::Size size = sheet.size;
+    const ui::Ref<ui::View>& root = sheet.root;
     auto& headline =
         ctx.outlet("headline", owner.m_headline,
                    ui::make<ui::Label>(ui::Rect(kAllWidth, 0, size.width - 2 * kAllWidth, kHeadHeight)));

@@ -6,6 +6,7 @@
 // before anything is queued, so a refusal imports nothing. Main thread only.
 #include "Common/ProjectIO/Operations/ImportProject.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "platform/ui/Button.h"
@@ -130,12 +131,11 @@ private:
 
     struct Metrics
     {
-        ui::Size size;    // the sheet, when it does not fill the screen
-        bool fillsScreen; // and follows the screen's size
+        ui::Size size;    // the sheet, or the screen on a phone (its parts following it)
         bool rectButtons; // the phone's separate framed buttons
     };
-    static constexpr Metrics kPadMetrics{{540, 560}, false, false};
-    static constexpr Metrics kPhoneMetrics{{0, 0}, true, true};
+    static constexpr Metrics kPadMetrics{{540, 560}, false};
+    static constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen, true};
     static void build(ui::LayoutContext& ctx, DVImportFromDocumentViewController& owner);
     void buildButtons(ui::LayoutContext& ctx, ui::View& root, const Metrics& m);
     void setEditButtonsEnabled(bool enabled);

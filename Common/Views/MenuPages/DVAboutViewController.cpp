@@ -3,6 +3,7 @@
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
+#include "Common/Views/MenuPages/DVMenuPageMetrics.h"
 #include "Common/Views/MenuPages/DVMenuPageSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -19,12 +20,11 @@ constexpr double kInfoButtonMaxWidth = 190;
 constexpr double kInfoButtonGap = 10;
 constexpr double kInfoButtonHeight = 36;
 
-ui::Ref<ui::Button> infoButton(const std::string& title, const std::string& label)
+ui::Ref<ui::Button> infoButton(const std::string& title, const std::string& label, double titleSize)
 {
     auto button = ui::make<ui::Button>();
     button->setTitle(title, ui::kStateNormal);
-    // Two of them side by side must fit the narrowest phone.
-    button->setTitleFont(ui::Font::bold(UIDevicePlatform::isPhone() ? 12 : 13));
+    button->setTitleFont(ui::Font::bold(titleSize));
     button->setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
     button->setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
     button->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
@@ -78,6 +78,7 @@ void DVAboutViewController::registerLayout()
 
 void DVAboutViewController::build(ui::LayoutContext& ctx, DVAboutViewController& owner)
 {
+    const DVMenuPageMetrics m = menuPageMetrics(ctx.profile());
     ui::View& root = ctx.root();
     root.setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     const double w = root.bounds().width();
@@ -89,12 +90,14 @@ void DVAboutViewController::build(ui::LayoutContext& ctx, DVAboutViewController&
                             ui::make<ui::View>(ui::Rect{0, 0, w, kInfoHeight}));
     info.setBackgroundColor(ui::Color::clear());
     root.addSubview(owner.m_infoContainer);
-    ctx.outlet("websiteButton", owner.m_websiteButton, infoButton("WEBSITE", "Website"));
-    ctx.outlet("licenseButton", owner.m_licenseButton, infoButton("LICENSE AGREEMENT", "License Agreement"));
+    ctx.outlet("websiteButton", owner.m_websiteButton,
+               infoButton("WEBSITE", "Website", m.infoButtonTitleSize));
+    ctx.outlet("licenseButton", owner.m_licenseButton,
+               infoButton("LICENSE AGREEMENT", "License Agreement", m.infoButtonTitleSize));
     info.addSubview(owner.m_websiteButton);
     info.addSubview(owner.m_licenseButton);
     owner.m_header = ui::make<DVMenuPageHeader>(ui::Rect{0, 0, w, DVMenuPageHeader::kHeight}, "ABOUT", "BACK",
-                                                "Back", DVMenuPageHeader::Side::Left);
+                                                "Back", DVMenuPageHeader::Side::Left, m.headerTitleSize);
     root.addSubview(owner.m_header);
     ctx.outlet("aboutLabel", owner.m_aboutLabel, owner.m_header->titleLabel());
     ctx.outlet("backButton", owner.m_backButton, owner.m_header->button());

@@ -3,6 +3,7 @@
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
+#include "Common/Views/MenuPages/DVMenuPageMetrics.h"
 #include "Common/Views/MenuPages/DVMenuPageSupport.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "platform/foundation/PathUtils.h"
@@ -36,6 +37,7 @@ void DVHelpViewController::registerLayout()
 
 void DVHelpViewController::build(ui::LayoutContext& ctx, DVHelpViewController& owner)
 {
+    const DVMenuPageMetrics m = menuPageMetrics(ctx.profile());
     ui::View& root = ctx.root();
     const ui::Rect b = root.bounds();
     auto& background = ctx.outlet("bkgImageView", owner.m_bkgImageView, ui::make<ui::ImageView>(b));
@@ -47,8 +49,10 @@ void DVHelpViewController::build(ui::LayoutContext& ctx, DVHelpViewController& o
                                                   std::max(b.height() - DVMenuPageHeader::kHeight, 0.0)}));
     web.accessibilityLabel = "Help Page";
     root.addSubview(owner.m_helpWebView);
-    owner.m_header = ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), DVMenuPageHeader::kHeight}, "HELP",
-                                                "BACK", "Back", DVMenuPageHeader::Side::Left);
+    owner.m_header =
+        ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), DVMenuPageHeader::kHeight}, "HELP", "BACK",
+                                   "Back", DVMenuPageHeader::Side::Left, m.headerTitleSize);
+    owner.m_titleKern = m.helpTitleKern;
     root.addSubview(owner.m_header);
     ctx.outlet("helpLabel", owner.m_helpLabel, owner.m_header->titleLabel());
     ui::Ref<ui::Button> back = owner.m_header->button();
@@ -57,8 +61,7 @@ void DVHelpViewController::build(ui::LayoutContext& ctx, DVHelpViewController& o
 
 void DVHelpViewController::viewDidLoad()
 {
-    m_isPhone = UIDevicePlatform::isPhone();
-    if (!m_isPhone) UILabelDVAdditional::setTextWithKern(*m_helpLabel, m_helpLabel->text(), 0.32);
+    if (m_titleKern > 0) UILabelDVAdditional::setTextWithKern(*m_helpLabel, m_helpLabel->text(), m_titleKern);
     m_header->button()->addTarget(ui::action(this, &DVHelpViewController::backButtonPressed),
                                   ui::kTouchUpInside);
     m_helpWebView->webDelegate = this;

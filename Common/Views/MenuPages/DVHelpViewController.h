@@ -54,7 +54,7 @@ private:
     void storeScrollPosition();
 
     DVHelpViewDelegate* m_delegate = nullptr;
-    bool m_isPhone = false;
+    double m_titleKern = 0; // the page's: DVMenuPageMetrics::helpTitleKern
     ui::Ref<ui::ImageView> m_bkgImageView;
     ui::Ref<DVMenuPageHeader> m_header;
     ui::Ref<ui::Label> m_helpLabel;

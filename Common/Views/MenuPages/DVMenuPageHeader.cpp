@@ -1,7 +1,6 @@
 #include "Common/Views/MenuPages/DVMenuPageHeader.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 
 #include <algorithm>
 
@@ -10,13 +9,13 @@ constexpr double kButtonWidth = 70;
 }
 
 DVMenuPageHeader::DVMenuPageHeader(ui::Rect frame, const std::string& title, const std::string& buttonTitle,
-                                   const std::string& buttonLabel, Side side)
+                                   const std::string& buttonLabel, Side side, double titleSize)
     : ui::View(frame), m_side(side)
 {
     setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     m_title = ui::make<ui::Label>();
     m_title->setText(title);
-    m_title->setFont(ui::Font::bold(UIDevicePlatform::isPhone() ? 15 : 17));
+    m_title->setFont(ui::Font::bold(titleSize));
     m_title->setTextColor(UIColorDVAdditional::textViewHeaderColor());
     m_title->setTextAlignment(ui::TextAlignment::Center);
     m_title->setBackgroundColor(ui::Color::clear());

@@ -13,9 +13,10 @@ public:
     static constexpr double kHeight = 44;
     enum class Side { Left, Right };
 
-    // The button's accessibility label is its title as written ("BACK" answers to "Back").
+    // The button's accessibility label is its title as written ("BACK" answers to "Back"); the title's
+    // size is the page's (DVMenuPageMetrics::headerTitleSize).
     DVMenuPageHeader(ui::Rect frame, const std::string& title, const std::string& buttonTitle,
-                     const std::string& buttonLabel, Side side);
+                     const std::string& buttonLabel, Side side, double titleSize);
 
     const ui::Ref<ui::Label>& titleLabel() { return m_title; }
     const ui::Ref<ui::Button>& button() { return m_button; }

@@ -1,8 +1,8 @@
 #include "Common/Views/MenuPages/DVNewFeatureCell.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Views/MenuPages/DVMenuPageMetrics.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/Layouts.h"
@@ -25,7 +25,10 @@ void DVNewFeatureCell::registerLayout()
                 ctx.outlet("title", cell->m_title, cell->m_title);
                 ctx.outlet("subtitle", cell->m_subtitle, cell->m_subtitle);
                 ctx.outlet("disclosureImage", cell->m_disclosure, cell->m_disclosure);
-                cell->setFrame({0, 0, ctx.profile().screen.width, UIDevicePlatform::isPhone() ? 82.0 : 95.0});
+                const DVMenuPageMetrics m = menuPageMetrics(ctx.profile());
+                cell->m_title->setFont(ui::Font::bold(m.featureTitleSize));
+                cell->m_litWhite = m.featureLitWhite;
+                cell->setFrame({0, 0, ctx.profile().screen.width, m.featureRowHeight});
                 cell->layoutIfNeeded();
                 return cell;
             },
@@ -47,7 +50,6 @@ DVNewFeatureCell::DVNewFeatureCell() : ui::TableViewCell(kReuseIdentifier)
     m_thumbnail->setContentMode(ui::ContentMode::ScaleAspectFit);
     contentView().addSubview(m_thumbnail);
     m_title = ui::make<ui::Label>();
-    m_title->setFont(ui::Font::bold(UIDevicePlatform::isPhone() ? 16 : 18));
     m_title->setBackgroundColor(ui::Color::clear());
     contentView().addSubview(m_title);
     m_subtitle = ui::make<ui::Label>();
@@ -106,8 +108,7 @@ void DVNewFeatureCell::setHighlighted(bool highlighted, bool animated)
 
 void DVNewFeatureCell::showLit(bool on)
 {
-    const double white = UIDevicePlatform::isPhone() ? 62 : 39;
-    setBackgroundColor(on ? ui::Color::from255(white, white, white) : ui::Color::clear());
+    setBackgroundColor(on ? ui::Color::from255(m_litWhite, m_litWhite, m_litWhite) : ui::Color::clear());
 }
 
 void DVNewFeatureCell::layoutSubviews()

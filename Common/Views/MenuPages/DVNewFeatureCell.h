@@ -46,6 +46,7 @@ private:
     ui::EdgeInsets m_margins{};
     bool m_selectedOn = false;
     bool m_highlightedOn = false;
+    double m_litWhite = 39; // a lit row's grey in 255ths, the profile's from the build
     ui::Ref<ui::ImageView> m_thumbnail;
     ui::Ref<ui::Label> m_title;
     ui::Ref<ui::Label> m_subtitle;

@@ -1,9 +1,9 @@
 #include "Common/Views/MenuPages/DVNewFeaturesViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Views/MenuPages/DVMenuPageMetrics.h"
 #include "Common/Views/MenuPages/DVMenuPageSupport.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/MenuPages/DVNewFeatureCell.h"
@@ -16,20 +16,10 @@
 
 namespace {
 
-// The section headers' look per device class.
-struct SectionHeaderStyle
+ui::Font sectionFont(const DVMenuPageMetrics& m)
 {
-    const char* image;
-    ui::Font font;
-    ui::Point textPosition;
-    double height;
-};
-
-SectionHeaderStyle sectionHeaderStyle()
-{
-    if (UIDevicePlatform::isPhone())
-        return {"ExpansionsGreyMiddle", ui::Font::named("HelveticaNeue", 16), {15, 5}, 28};
-    return {"TableViewHeaderBkg", ui::Font::bold(14), {14, 8}, 32};
+    return m.sectionTextBold ? ui::Font::bold(m.sectionTextSize)
+                             : ui::Font::named("HelveticaNeue", m.sectionTextSize);
 }
 
 } // namespace
@@ -65,6 +55,8 @@ void DVNewFeaturesViewController::registerLayout()
 
 void DVNewFeaturesViewController::build(ui::LayoutContext& ctx, DVNewFeaturesViewController& owner)
 {
+    owner.m_metrics = menuPageMetrics(ctx.profile());
+    const double titleSize = owner.m_metrics.headerTitleSize;
     ui::View& root = ctx.root();
     root.setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     root.setClipsToBounds(true);
@@ -84,13 +76,14 @@ void DVNewFeaturesViewController::build(ui::LayoutContext& ctx, DVNewFeaturesVie
     web.setHidden(true);
     root.addSubview(owner.m_webView);
 
-    auto& normal = ctx.outlet("normalHeaderContainer", owner.m_normalHeader,
-                              ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), h}, "NEW FEATURES",
-                                                         "CLOSE", "Close", DVMenuPageHeader::Side::Right));
+    auto& normal =
+        ctx.outlet("normalHeaderContainer", owner.m_normalHeader,
+                   ui::make<DVMenuPageHeader>(ui::Rect{0, 0, b.width(), h}, "NEW FEATURES", "CLOSE", "Close",
+                                              DVMenuPageHeader::Side::Right, titleSize));
     root.addSubview(owner.m_normalHeader);
     auto& detail = ctx.outlet("detailHeaderContainer", owner.m_detailHeader,
                               ui::make<DVMenuPageHeader>(ui::Rect{b.width(), 0, b.width(), h}, "", "BACK",
-                                                         "Back", DVMenuPageHeader::Side::Left));
+                                                         "Back", DVMenuPageHeader::Side::Left, titleSize));
     detail.setAlpha(0);
     root.addSubview(owner.m_detailHeader);
     ctx.outlet("detailHeaderLabel", owner.m_detailHeaderLabel, detail.titleLabel());
@@ -112,9 +105,9 @@ DVFeatureManager& DVNewFeaturesViewController::manager() const
 
 void DVNewFeaturesViewController::viewDidLoad()
 {
-    const SectionHeaderStyle style = sectionHeaderStyle();
-    m_sectionHeaderHeight = style.height;
-    const DVSectionHeaderOptions options(DVStoreArtwork::image(style.image), style.textPosition, style.font,
+    m_sectionHeaderHeight = m_metrics.sectionHeight;
+    const DVSectionHeaderOptions options(DVStoreArtwork::image(m_metrics.sectionImage),
+                                         m_metrics.sectionTextPosition, sectionFont(m_metrics),
                                          UIColorDVAdditional::textSectionLightHeaderColor());
     m_sectionHeaders[0] = ui::make<DVExpansionStoreSectionHeader>(options, kDVUndiscoveredFeaturesTitle);
     m_sectionHeaders[1] = ui::make<DVExpansionStoreSectionHeader>(options, kDVDiscoveredFeaturesTitle);
@@ -248,8 +241,8 @@ void DVNewFeaturesViewController::userSelectedDetails(const DVFeature* feature, 
     if (!feature) return;
     m_current = feature;
     loadFeatureDetails(*feature);
-    m_detailHeaderLabel->setText(UIDevicePlatform::isPhone() ? feature->title()
-                                                             : upperCased(feature->title()));
+    m_detailHeaderLabel->setText(m_metrics.capitalDetailTitle ? upperCased(feature->title())
+                                                              : feature->title());
 }
 
 void DVNewFeaturesViewController::displayLastViewedFeatureDetails()
@@ -280,7 +273,7 @@ void DVNewFeaturesViewController::didFinishLoad(ui::WebView& webView)
     DVMenuPagesState& state = DVMenuPagesState::shared();
     if (state.lastNewFeatureID == id) menupages::scrollTo(webView, state.lastNewFeatureScrollPosition);
     state.lastNewFeatureID = id;
-    const double grey = UIDevicePlatform::isPhone() ? 72 : 45;
+    const double grey = m_metrics.featurePageGrey;
     webView.setOpaque(true);
     webView.setBackgroundColor(ui::Color::from255(grey, grey, grey));
     const bool dismissIfRead = m_current->dismissIfRead();
@@ -344,13 +337,13 @@ ui::Ref<ui::TableViewCell> DVNewFeaturesViewController::cellForRow(ui::TableView
     const auto& features = featuresOfSection(path.section);
     if (path.row >= 0 && std::size_t(path.row) < features.size())
         cell->setFeatureInfo(features[std::size_t(path.row)]);
-    cell->setLayoutMargins({0, UIDevicePlatform::isPhone() ? 13.0 : 18.0, 0, 0});
+    cell->setLayoutMargins({0, m_metrics.featureRowIndent, 0, 0});
     return cell;
 }
 
 std::optional<double> DVNewFeaturesViewController::heightForRow(ui::TableView&, ui::IndexPath)
 {
-    return UIDevicePlatform::isPhone() ? 82.0 : 95.0;
+    return m_metrics.featureRowHeight;
 }
 
 std::optional<double> DVNewFeaturesViewController::heightForHeader(ui::TableView&, int)

@@ -5,6 +5,7 @@
 // open, its scroll offset and whether it was open outlive the screen (DVMenuPagesState), so the page
 // comes back where the reader left it. The menus make the screen and are its delegate. Main thread only.
 #include "Common/Views/MenuPages/DVMenuPageHeader.h"
+#include "Common/Views/MenuPages/DVMenuPageMetrics.h"
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Layouts.h"
@@ -109,6 +110,7 @@ private:
     const DVFeature* m_current = nullptr; // the manager owns it
     bool m_isShowingDetails = false;
     double m_sectionHeaderHeight = 32;
+    DVMenuPageMetrics m_metrics = kMenuPageTablet; // the profile's, from the build
     std::array<ui::Ref<DVExpansionStoreSectionHeader>, 2> m_sectionHeaders;
     foundation::ObserverToken m_observer = foundation::kInvalidObserverToken;
 

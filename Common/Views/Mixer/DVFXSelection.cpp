@@ -3,6 +3,7 @@
 #include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Additional/ViewAttributes+DVAdditional.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 
 namespace {
 
@@ -13,10 +14,9 @@ constexpr double kBackWidth = 70;
 struct Metrics
 {
     ui::Size size;
-    bool fillsScreen;
 };
-constexpr Metrics kPadMetrics{{320, 480}, false};
-constexpr Metrics kPhoneMetrics{{0, 0}, true};
+constexpr Metrics kPadMetrics{{320, 480}};
+constexpr Metrics kPhoneMetrics{DVDialogSheet::kFillsScreen};
 
 } // namespace
 
@@ -43,12 +43,9 @@ void DVFXSelection::registerLayout()
 
 void DVFXSelection::build(ui::LayoutContext& ctx, DVFXSelection& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = m.fillsScreen ? ctx.profile().bounds().size : m.size;
-    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
-    root->setAutoresizingMask(m.fillsScreen ? unsigned(ui::kFlexibleWidth | ui::kFlexibleHeight) : 0u);
+    const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
+    const ui::Size size = sheet.size;
+    const ui::Ref<ui::View>& root = sheet.root;
     auto& bkg =
         ctx.outlet("bkgImageView", owner.m_bkgImageView, ui::make<ui::ImageView>(ui::Rect({0, 0}, size)));
     bkg.setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());

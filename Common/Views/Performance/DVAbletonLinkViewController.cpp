@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Path.h"
 
@@ -12,7 +13,13 @@
 namespace {
 
 constexpr double kLinkHeadHeight = 44;
-constexpr ui::Size kLinkHostSize{345, 484};
+// The tablet's popover holds the settings in a box; a phone shows them on the whole screen.
+struct LinkHostMetrics
+{
+    ui::Size size;
+};
+constexpr LinkHostMetrics kLinkHostTablet{{345, 484}};
+constexpr LinkHostMetrics kLinkHostPhone{DVDialogSheet::kFillsScreen};
 
 } // namespace
 
@@ -106,11 +113,10 @@ void DVAbletonLinkViewController::registerLayout()
 
 void DVAbletonLinkViewController::build(ui::LayoutContext& ctx, DVAbletonLinkViewController& owner)
 {
-    const bool phone = !ctx.profile().isPad();
-    const ui::Size size = phone ? ctx.profile().bounds().size : kLinkHostSize;
-    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    const auto sheet =
+        DVDialogSheet::build(ctx, ui::tabletAndPhones(kLinkHostTablet, kLinkHostPhone), true).first;
+    const ui::Size size = sheet.size;
+    const ui::Ref<ui::View>& root = sheet.root;
     auto makeButton = [&](ui::Ref<ui::Button>& slot, const char* title, ui::Rect frame) {
         slot = ui::make<ui::Button>(frame);
         slot->setTitle(title, ui::kStateNormal);

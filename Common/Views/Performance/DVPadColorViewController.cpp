@@ -7,6 +7,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr double kHeadHeight = 44;
 // The panel's size and where the pads and the palette go; a layout without pads has no pads container.
 struct DVPadColorViewController::Metrics
 {
-    ui::Size size; // empty: the screen's
+    ui::Size size; // or the screen's
     bool hasPads;
     double paletteTop;    // from the bottom (negative: above it)
     double paletteBottom; // from the bottom
@@ -28,8 +29,8 @@ struct DVPadColorViewController::Metrics
 namespace {
 // The tablet shows the group's pads beside the sample screen, so its panel holds the grid alone.
 constexpr DVPadColorViewController::Metrics kTablet{{320, 200}, false, -180, 10};
-constexpr DVPadColorViewController::Metrics kSmallPhone{{}, false, -180, 10};
-constexpr DVPadColorViewController::Metrics kTallPhone{{}, true, -180, 10};
+constexpr DVPadColorViewController::Metrics kSmallPhone{DVDialogSheet::kFillsScreen, false, -180, 10};
+constexpr DVPadColorViewController::Metrics kTallPhone{DVDialogSheet::kFillsScreen, true, -180, 10};
 } // namespace
 
 DVPadColorViewController::DVPadColorViewController() : ui::ViewController(kLayoutName)
@@ -62,13 +63,10 @@ void DVPadColorViewController::registerLayout()
 
 void DVPadColorViewController::build(ui::LayoutContext& ctx, DVPadColorViewController& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(), {{"", kTablet}, {"5", kSmallPhone}, {"6", kTallPhone}, {"6Plus", kTallPhone}});
-    const bool fills = m.size.width == 0;
-    const ui::Size size = fills ? ctx.profile().bounds().size : m.size;
-    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    if (fills) root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    const auto [sheet, m] = DVDialogSheet::build<Metrics>(
+        ctx, {{"", kTablet}, {"5", kSmallPhone}, {"6", kTallPhone}, {"6Plus", kTallPhone}});
+    const ui::Size size = sheet.size;
+    const ui::Ref<ui::View>& root = sheet.root;
 
     auto& back =
         ctx.outlet("backButton", owner.m_backButton, ui::make<ui::Button>(ui::Rect(0, 0, 70, kHeadHeight)));

@@ -4,13 +4,19 @@
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Additional/ViewAttributes+DVAdditional.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 
 namespace {
 
 constexpr double kSubMenuHeadHeight = 44;
 constexpr double kSubMenuBackWidth = 70;
 // The menu's size on the tablet; phones show the sub-menus between the toolbars, sized by the menu.
-constexpr ui::Size kSubMenuSize{320, 470};
+struct SubMenuMetrics
+{
+    ui::Size size;
+};
+constexpr SubMenuMetrics kSubMenuTablet{{320, 470}};
+constexpr SubMenuMetrics kSubMenuPhone{DVDialogSheet::kFillsScreen};
 
 } // namespace
 
@@ -24,10 +30,10 @@ DVPatternEditSubMenu::~DVPatternEditSubMenu()
 
 void DVPatternEditSubMenu::buildParts(ui::LayoutContext& ctx, const char* title)
 {
-    const ui::Size size = ctx.profile().isPad() ? kSubMenuSize : ctx.profile().bounds().size;
-    auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    const auto sheet =
+        DVDialogSheet::build(ctx, ui::tabletAndPhones(kSubMenuTablet, kSubMenuPhone), true).first;
+    const ui::Size size = sheet.size;
+    const ui::Ref<ui::View>& root = sheet.root;
 
     auto& label =
         ctx.outlet("titleLabel", titleLabel_,

@@ -60,8 +60,10 @@ void DVTempoViewController::registerLayout()
 {
     static const bool registered = [] {
         // The "" layout is the tablet's and the small phones'; the presenter picks "5" and "6" by height.
-        ui::layouts().add<DVTempoViewController, Metrics>(
-            kLayoutName, {{"", kPanel}, {"5", kPhone}, {"6", kPhone}}, &DVTempoViewController::build,
+        // Every phone gets the phone's panel whichever name it asked for.
+        ui::layouts().addFollowingDevice<DVTempoViewController, Metrics>(
+            kLayoutName, {"", "5", "6"}, {{"", kPanel}, {"5", kPhone}, {"6", kPhone}, {"6Plus", kPhone}},
+            &DVTempoViewController::build,
             {"bpmPlaceholder", "tempoView", "tapButton", "swingSlider", "quantizeSwitch", "metronomeSwitch",
              "autoEnableSwitch", "abletonLinkButton", "tempoControlsView", "linkControlsView", "clippingView",
              "linkSubView", "horizontalShadow", "swingLabel", "quantizeLabel", "metronomeLabel",
@@ -71,11 +73,9 @@ void DVTempoViewController::registerLayout()
     (void)registered;
 }
 
-void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController& owner, const Metrics& given)
+void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController& owner, const Metrics& m)
 {
     const ui::Size screen = ctx.profile().bounds().size;
-    Metrics m = given;
-    if (!ctx.profile().isPad()) m = kPhone; // the small phones share the tablet's name
     const double W = m.boxWidth;
     const double pickerHeight = 3.0 * (m.phone ? 58 : 61);
     // The 480-point phone shows the panel below its toolbar in 426 points: the rows close up to fit.

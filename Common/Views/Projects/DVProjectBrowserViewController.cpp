@@ -1,4 +1,5 @@
 #include "Common/Views/Projects/DVProjectBrowserViewController.h"
+#include "Common/Views/Dialogs/DVDialogSheet.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIButton+DVAdditional.h"
@@ -59,10 +60,10 @@ void DVProjectBrowserViewController::build(ui::LayoutContext& ctx, DVProjectBrow
     const Metrics m = ui::variantMetrics<Metrics>(
         ctx.profile(),
         {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
-    const ui::Size size = ctx.profile().bounds().size;
-    auto root = ui::make<ui::View>(ui::Rect(0, 0, size.width, size.height));
-    root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
-    root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    // The list fills the screen on every device.
+    const DVDialogSheet sheet = DVDialogSheet::frame(ctx.profile(), DVDialogSheet::kFillsScreen);
+    const ui::Size size = sheet.size;
+    const ui::Ref<ui::View>& root = sheet.root;
 
     auto titled = [](ui::Button& button, const char* title) {
         button.setTitle(title, ui::kStateNormal);

@@ -23,12 +23,33 @@ struct RootMetrics
     double height;
     double tabsTop, tabsHeight;
     double recordTop, editTop;
+    // The tab buttons' artwork: icon and background of Record, then of Edit.
+    const char *recordIcon, *recordBackground, *editIcon, *editBackground;
 };
 
 // On tablets the screen fills the tool panel beside the pads: 368 points wide, 468 on the large tablet.
-constexpr RootMetrics kRootTablet{368, 600, 18, 50, 80, 77};
-constexpr RootMetrics kRootTabletPro{468, 600, 18, 50, 80, 77};
-constexpr RootMetrics kRootPhone{0, 0, 2, 38, 43, 43};
+constexpr RootMetrics kRootTablet{368,
+                                  600,
+                                  18,
+                                  50,
+                                  80,
+                                  77,
+                                  "SampleEditRecord_fg",
+                                  "SampleEditRecord_bg",
+                                  "SampleEditEdit_fg",
+                                  "SampleEditEdit_bg"};
+constexpr RootMetrics kRootTabletPro{468,
+                                     600,
+                                     18,
+                                     50,
+                                     80,
+                                     77,
+                                     "SampleEditRecord_fg",
+                                     "SampleEditRecord_bg",
+                                     "SampleEditEdit_fg",
+                                     "SampleEditEdit_bg"};
+constexpr RootMetrics kRootPhone{
+    0, 0, 2, 38, 43, 43, "iph_icon_record", "iph_tab_btn_top_left", "iph_icon_edit", "iph_tab_btn_top_right"};
 
 } // namespace
 
@@ -70,6 +91,9 @@ void DVSampleEditRootViewController::build(ui::LayoutContext& ctx, DVSampleEditR
                                                                           {"5", kRootPhone},
                                                                           {"6", kRootPhone},
                                                                           {"6Plus", kRootPhone}});
+    owner.m_recordTop = m.recordTop;
+    owner.m_editTop = m.editTop;
+    owner.m_tabArt = {m.recordIcon, m.recordBackground, m.editIcon, m.editBackground};
     const ui::Size screen = ctx.profile().bounds().size;
     const double width = m.width > 0 ? m.width : screen.width;
     const double height = m.height > 0 ? m.height : screen.height;
@@ -111,13 +135,8 @@ void DVSampleEditRootViewController::setLastSamplerState(int page)
 void DVSampleEditRootViewController::viewDidLoad()
 {
     using UIButtonDVAdditional::setResizeableImagesForAllStates;
-    if (UIDevicePlatform::isPhone()) {
-        setResizeableImagesForAllStates(*m_recordButton, "iph_icon_record", "iph_tab_btn_top_left");
-        setResizeableImagesForAllStates(*m_editButton, "iph_icon_edit", "iph_tab_btn_top_right");
-    } else {
-        setResizeableImagesForAllStates(*m_recordButton, "SampleEditRecord_fg", "SampleEditRecord_bg");
-        setResizeableImagesForAllStates(*m_editButton, "SampleEditEdit_fg", "SampleEditEdit_bg");
-    }
+    setResizeableImagesForAllStates(*m_recordButton, m_tabArt[0], m_tabArt[1]);
+    setResizeableImagesForAllStates(*m_editButton, m_tabArt[2], m_tabArt[3]);
     const int micState = ProjectInfo::get().getInputState();
     MidiChannel* channel = dvsamplepanel::currentChannel();
     const bool hasSound = channel && channel->getLoadState() == MidiChannel::kLoaded;
@@ -152,7 +171,7 @@ void DVSampleEditRootViewController::clickRecordFromUser(bool user)
     m_sampleRecordView = ui::make<DVSampleRecordViewController>();
     m_sampleRecordView->setDelegate(this);
     m_sampleRecordView->setAppShell(m_shell);
-    placePanel(*m_sampleRecordView, UIDevicePlatform::isPad() ? kRootTablet.recordTop : kRootPhone.recordTop);
+    placePanel(*m_sampleRecordView, m_recordTop);
     setLastSamplerState(DVSamplerPageRecord);
 }
 
@@ -164,7 +183,7 @@ void DVSampleEditRootViewController::clickEdit()
     m_recordButton->setSelected(false);
     m_sampleEditView = ui::make<DVSampleEditViewController>();
     m_sampleEditView->setDelegate(this);
-    placePanel(*m_sampleEditView, UIDevicePlatform::isPad() ? kRootTablet.editTop : kRootPhone.editTop);
+    placePanel(*m_sampleEditView, m_editTop);
     setLastSamplerState(DVSamplerPageEdit);
 }
 

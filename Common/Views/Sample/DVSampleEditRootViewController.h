@@ -13,6 +13,7 @@
 #include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,4 +94,7 @@ private:
     std::weak_ptr<DVSampleStartStopEditingViewController> m_startStopEditView;
     std::vector<foundation::ObserverToken> m_observers;
     ui::Ref<ui::Button> m_recordButton, m_editButton;
+    // From the build's variant: where the panels start below the tabs, and the tabs' artwork.
+    double m_recordTop = 0, m_editTop = 0;
+    std::array<const char*, 4> m_tabArt{};
 };

@@ -95,6 +95,7 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
                                                                   {"6", kEditPhone},
                                                                   {"6Plus", kEditPhone}});
     const double width = m.width > 0 ? m.width : ctx.profile().bounds().size.width;
+    owner.m_shortPhone = ctx.profile().isShortPhone();
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     if (m.width == 0) root->setAutoresizingMask(ui::kFlexibleWidth);
@@ -240,7 +241,7 @@ void DVSampleEditViewController::viewDidLoad()
     m_changeColorButton->bkgButton().addTarget(
         ui::action(this, &DVSampleEditViewController::changeColorClicked), ui::kTouchUpInside);
     m_controlsInitialization = true;
-    if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen()) layoutControlsForSmallHeight();
+    if (m_shortPhone) layoutControlsForSmallHeight();
     m_currentPadColor = m_currentPadIndex = -1;
     m_preview.note = -1;
     m_waveformView = ui::make<WaveformView>();

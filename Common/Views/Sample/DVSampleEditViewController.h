@@ -117,6 +117,7 @@ private:
     void projectEdited();
 
     DVSampleEditDelegate* m_delegate = nullptr;
+    bool m_shortPhone = false; // the profile's, from the build
     FreeSpace m_freeSpace;
     ui::Ref<WaveformView> m_waveformView;
     foundation::TimerId m_updateWaveformTimer = foundation::kInvalidTimerId;

@@ -36,6 +36,7 @@ ui::Color stripBackground()
 void DVSceneTimelineViewController::build(ui::LayoutContext& ctx, DVSceneTimelineViewController& owner)
 {
     const bool phone = !ctx.profile().isPad();
+    owner.m_shortPhone = ctx.profile().isShortPhone();
     const double width = ctx.profile().screen.width;
     // The strip's thickness: the brick plus the cell's top and bottom padding.
     const double height = phone ? 62 : 90;
@@ -93,8 +94,8 @@ void DVSceneTimelineViewController::viewDidLoad()
     root.setBackgroundColor(stripBackground());
     tableView->setBackgroundColor(stripBackground());
     tableView->separatorColor.reset();
-    const ui::DeviceProfile& device = ui::DeviceProfile::current();
-    if (UIDevicePlatform::isPhone() && device.screen.width == 320 && device.screen.height <= 480) {
+    // The short phone's Link indicator sits at the strip's foot.
+    if (m_shortPhone) {
         ui::Rect f = linkdicator->frame();
         f.origin.y = root.bounds().height() - f.height() - 1;
         linkdicator->setFrame(f);

@@ -121,6 +121,7 @@ public:
     ui::Ref<DVLinkdicator> linkdicator;
 
 private:
+    bool m_shortPhone = false; // the profile's, from the build
     static void build(ui::LayoutContext& ctx, DVSceneTimelineViewController& owner);
     int sceneCount() const;
     void startTableAnimation();

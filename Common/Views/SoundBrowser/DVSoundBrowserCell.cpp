@@ -1,7 +1,6 @@
 #include "Common/Views/SoundBrowser/DVSoundBrowserCell.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Views/SoundBrowser/DVItunesTrackCell.h"
 
@@ -15,9 +14,10 @@ struct Metrics
 {
     double rowHeight;
     double titleFont;
+    double highlightWhite; // a touched row's grey
 };
-constexpr Metrics kPadMetrics{44, 16};
-constexpr Metrics kPhoneMetrics{41, 15};
+constexpr Metrics kPadMetrics{44, 16, 0.2};
+constexpr Metrics kPhoneMetrics{41, 15, 0.231};
 
 constexpr double kIconX = 8;
 constexpr double kIconBox = 28;
@@ -123,6 +123,7 @@ void DVSoundBrowserCell::awakeFromLayout(ui::LayoutContext& ctx)
     ctx.outlet("btnFavorite", m_btnFavorite, m_btnFavorite);
     ctx.outlet("isEditedLabel", m_isEditedLabel, m_isEditedLabel);
     m_titleLabel->setFont(ui::Font::named("HelveticaNeue", m.titleFont));
+    m_highlightWhite = m.highlightWhite;
     setFrame({0, 0, ctx.profile().screen.width, m.rowHeight});
     layoutIfNeeded();
     m_isEditedLabel->setHidden(true);
@@ -232,8 +233,7 @@ void DVSoundBrowserCell::clickFavorite()
 void DVSoundBrowserCell::setHighlighted(bool highlighted, bool animated)
 {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    const double grey = UIDevicePlatform::isPhone() ? 0.231 : 0.2;
-    setBackgroundColor(highlighted ? ui::Color::fromWhite(grey) : ui::Color::clear());
+    setBackgroundColor(highlighted ? ui::Color::fromWhite(m_highlightWhite) : ui::Color::clear());
 }
 
 double DVSoundBrowserCell::titleLeft() const

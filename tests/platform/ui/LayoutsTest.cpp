@@ -217,3 +217,51 @@ TEST(Layouts, TheCheckReportsAnUnsetOutletAMissingImageAndAViewOutsideTheScreen)
     }
     Image::clearMissingNames();
 }
+
+// A layout whose numbers follow the device: whichever of its names is built, on whichever profile, the
+// build gets the profile's entry, including the entries that have no name of their own (the narrow
+// phones here share the tablet's name but not its numbers). A plain variant registration, beside it,
+// keeps the numbers of the name asked for.
+TEST(Layouts, ALayoutFollowingTheDeviceGetsTheProfilesNumbersWhicheverNameWasAskedFor)
+{
+    LayoutRegistry registry;
+    registry.addFollowingDevice<ToyTransportController, TransportMetrics>(
+        "ToyKeys", {"", "6", "Pro"},
+        {{"", kTransportPad}, {"5", kTransport320}, {"6", kTransport375}, {"6Plus", kTransport414}},
+        &buildTransport, {"playButton"});
+    registry.add<ToyTransportController, TransportMetrics>(
+        "ToyNamed", {{"", kTransportPad}, {"6", kTransport375}}, &buildTransport, {"playButton"});
+    EXPECT_EQ(registry.names(),
+              (std::vector<std::string>{"ToyKeys", "ToyKeys6", "ToyKeysPro", "ToyNamed", "ToyNamed6"}));
+    struct Case
+    {
+        const char* name;
+        const char* profile;
+        double buttonSize;
+    };
+    const Case cases[] = {
+        {"ToyKeys", "ipad", 64},     {"ToyKeys6", "ipad", 64},          {"ToyKeysPro", "ipadpro", 64},
+        {"ToyKeys", "iphone4s", 44}, {"ToyKeys", "iphone5", 44},        {"ToyKeys6", "iphone5", 44},
+        {"ToyKeys", "iphone6", 50},  {"ToyKeysPro", "iphone6plus", 56}, {"ToyNamed6", "ipad", 50},
+        {"ToyNamed", "iphone6", 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " on " + c.profile);
+        test::HeadlessHost host(DeviceProfile::named(c.profile));
+        auto vc = std::dynamic_pointer_cast<ToyTransportController>(registry.instantiate(c.name));
+        ASSERT_TRUE(vc);
+        vc->setView(make<View>(Rect{{0, 0}, host.profile().screen}));
+        registry.buildController(c.name, *vc);
+        EXPECT_EQ(vc->playButton->bounds().width(), c.buttonSize);
+    }
+}
+
+TEST(Layouts, TheTabletAndPhonesTableGivesTheTabletsOneEntryAndEveryPhoneTheOther)
+{
+    for (const DeviceProfile& profile : DeviceProfile::all()) {
+        SCOPED_TRACE(profile.name);
+        EXPECT_EQ(variantMetrics<int>(profile, tabletAndPhones(1, 2)), profile.isPad() ? 1 : 2);
+        // The one 480-point phone closes its layouts up, though it shares the "5" entry.
+        EXPECT_EQ(profile.isShortPhone(), profile.name == "iphone4s");
+    }
+}

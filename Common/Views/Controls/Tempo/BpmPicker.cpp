@@ -1,7 +1,5 @@
 #include "Common/Views/Controls/Tempo/BpmPicker.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +12,7 @@ constexpr int kColumnDigits[BpmPicker::kColumnRows] = {9, 0, 1, 2, 3, 4, 5, 6, 7
 
 } // namespace
 
-BpmPicker::BpmPicker(std::string layoutName)
-    : ui::ViewController(std::move(layoutName)), m_fNumberHeight(UIDevicePlatform::isPhone() ? 58.f : 61.f)
+BpmPicker::BpmPicker(std::string layoutName) : ui::ViewController(std::move(layoutName))
 {
     registerLayout();
 }
@@ -48,6 +45,7 @@ void BpmPicker::registerLayout()
 
 void BpmPicker::build(ui::LayoutContext& ctx, BpmPicker& owner)
 {
+    owner.m_fNumberHeight = ui::variantMetrics<float>(ctx.profile(), ui::tabletAndPhones(61.f, 58.f));
     ui::View& root = ctx.root();
     const double R = owner.m_fNumberHeight, W = owner.m_fNumberWidth;
     for (int i = 0; i < 3; ++i) {

@@ -95,7 +95,7 @@ private:
     BpmPickerDelegate* m_delegate = nullptr;
     int m_minValue = 20;
     int m_maxValue = 999;
-    float m_fNumberHeight;
+    float m_fNumberHeight = 61; // a row of digits: the profile's, from the build
     float m_fNumberWidth = kNumberWidth;
     std::array<WheelParts, 3> m_wheels;
     foundation::TimerId m_reportTimer = foundation::kInvalidTimerId;

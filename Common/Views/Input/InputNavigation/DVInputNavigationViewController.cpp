@@ -1,12 +1,10 @@
 #include "Common/Views/Input/InputNavigation/DVInputNavigationViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 #include "Common/Views/Input/Streaming/DVStreamingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Screen.h"
 
 #include <cmath>
 
@@ -58,6 +56,12 @@ void DVInputNavigationViewController::build(ui::LayoutContext& ctx, DVInputNavig
     ctx.outlet("containerView", owner.containerView_, ui::make<ui::View>(root.bounds()));
     scroll.addSubview(owner.containerView_);
     root.addSubview(owner.viewsContainer_);
+    // The pages' geometry follows the device class of the profile the pager is built for.
+    const ui::DeviceProfile& profile = ctx.profile();
+    owner.isPhone_ = ui::variantMetrics<bool>(profile, ui::tabletAndPhones(false, true));
+    owner.isTallPhone_ = owner.isPhone_ && !profile.isShortPhone();
+    owner.isBigPad_ = ui::variantMetrics<bool>(profile, {{"", false}, {"Pro", true}});
+    owner.screenWidth_ = profile.screen.width;
 }
 
 void DVInputNavigationViewController::viewDidLoad()
@@ -65,9 +69,6 @@ void DVInputNavigationViewController::viewDidLoad()
     ui::ViewController::viewDidLoad();
     previouActiveViewIndex_ = -1;
     activeViewIndex_ = -1;
-    isPhone_ = UIDevicePlatform::isPhone();
-    isTallPhone_ = UIDevicePlatform::isTallPhoneScreen();
-    isBigPad_ = UIDevicePlatform::isPadPro();
 }
 
 void DVInputNavigationViewController::viewDidLayoutSubviews()
@@ -83,7 +84,7 @@ void DVInputNavigationViewController::viewDidLayoutSubviews()
 double DVInputNavigationViewController::navigationViewWidth()
 {
     if (!isPhone_ && view().superview() != nullptr) return view().superview()->bounds().width();
-    return ui::Screen::main().bounds.width;
+    return screenWidth_;
 }
 
 double DVInputNavigationViewController::patternViewOffset()
@@ -93,7 +94,7 @@ double DVInputNavigationViewController::patternViewOffset()
 
 double DVInputNavigationViewController::tallNavigationViewHeight()
 {
-    return ui::Screen::main().bounds.width + 14;
+    return screenWidth_ + 14;
 }
 
 ui::Rect DVInputNavigationViewController::frameForInputViewController(const DVBaseInputViewController& page,

@@ -100,6 +100,7 @@ private:
     bool isPhone_ = false;
     bool isTallPhone_ = false;
     bool isBigPad_ = false;
+    double screenWidth_ = 0; // the profile's, from the build
     bool showingPatternEdit_ = false;
     ui::Rect _currentFrame;
 };

@@ -91,8 +91,11 @@ void DVKeysViewController::registerLayout()
         std::vector<std::string> outlets(std::begin(kKeyOutlets), std::end(kKeyOutlets));
         for (const char* name : {"upperOctaveKeyglow", "lowerOctaveKeyglow", "keysContainerView"})
             outlets.emplace_back(name);
-        ui::layouts().add<DVKeysViewController, DVKeysMetrics>(
-            kLayoutName, {{"", kTablet}, {"6", kPhone375}, {"6Plus", kPhone414}, {"Pro", kTabletPro}},
+        // The keys line up with the light strips, whose geometry follows the device the keyboard is shown
+        // on; so do the keys, whichever name was asked for. The narrow phones share the tablet's name.
+        ui::layouts().addFollowingDevice<DVKeysViewController, DVKeysMetrics>(
+            kLayoutName, {"", "6", "6Plus", "Pro"},
+            {{"", kTablet}, {"5", kSmallPhone}, {"6", kPhone375}, {"6Plus", kPhone414}, {"Pro", kTabletPro}},
             &DVKeysViewController::build, outlets);
         return true;
     }();
@@ -107,14 +110,8 @@ std::string DVKeysViewController::layoutNameForDevice()
     return kLayoutName;
 }
 
-void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& owner, const DVKeysMetrics&)
+void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& owner, const DVKeysMetrics& m)
 {
-    // The keys line up with the light strips, whose geometry follows the device the keyboard is shown
-    // on; so do the keys, whichever variant was asked for. The base variant serves the tablet and the
-    // narrow phones alike.
-    DVKeysMetrics m = ui::variantMetrics<DVKeysMetrics>(
-        ctx.profile(), {{"", kTablet}, {"6", kPhone375}, {"6Plus", kPhone414}, {"Pro", kTabletPro}});
-    if (m.family == 0 && !ctx.profile().isPad()) m = kSmallPhone;
     ui::View& root = ctx.root();
     root.setFrame(ctx.profile().bounds());
     root.setBackgroundColor(ui::Color::fromWhite(0.17));

@@ -1,7 +1,6 @@
 #include "Common/Views/Input/Streaming/DVStreamingViewController.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVLiveInput.h"
@@ -22,6 +21,9 @@
 #include <cstdio>
 
 namespace {
+
+constexpr DVStreamingGateMetrics kTabletGate{8, 18, false, false};
+constexpr DVStreamingGateMetrics kPhoneGate{7, 14, true, true};
 
 constexpr std::int64_t kUnitsPerBar = 4 * engine::kMusicTimePerBeat;
 constexpr double kCentreSide = 148;
@@ -90,6 +92,9 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
     root.setFrame({0, 0, w, h});
     root.setAutoresizingMask(ui::kFlexibleWidth);
     root.setBackgroundColor(ui::Color::fromWhite(0.12));
+    owner.m_gate = ui::variantMetrics<DVStreamingGateMetrics>(ctx.profile(),
+                                                              ui::tabletAndPhones(kTabletGate, kPhoneGate));
+    owner.tallPhone_ = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     // The microphone at the top with its glow, the ring below it, the gate on the right, the headphones on
     // the left.
     const double scale = tablet ? 1.6 : 1.0;
@@ -157,19 +162,13 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
 void DVStreamingViewController::viewDidLoad()
 {
     DVBaseInputViewController::viewDidLoad();
-    isPhone_ = UIDevicePlatform::isPhone();
     UILabelDVAdditional::setTextWithKern(*gateLabel_, gateLabel_->text(), 0.3);
 
     streamProgress_ = ui::make<DVStreamProgressViewController>();
     thresholdSlider_->setSmoothingEnabled(false);
-    if (isPhone_) {
-        thresholdSlider_->setLevelMeterGlow(7);
-        thresholdSlider_->setActiveLineOffset(14);
-        setIsTallPhone(UIDevicePlatform::isTallPhoneScreen());
-    } else {
-        thresholdSlider_->setLevelMeterGlow(8);
-        thresholdSlider_->setActiveLineOffset(18);
-    }
+    thresholdSlider_->setLevelMeterGlow(m_gate.meterGlow);
+    thresholdSlider_->setActiveLineOffset(m_gate.activeLineOffset);
+    if (m_gate.placesProgressByHeight) setIsTallPhone(tallPhone_);
     thresholdSlider_->setDelegate(this);
 
     UIButtonDVAdditional::setImagesForAllStates(*headphoneButton_, "Headphones");
@@ -293,7 +292,7 @@ void DVStreamingViewController::deactivateView()
     dvliveinput::setInputCapture(false);
     dvliveinput::setSamplerMode(dvliveinput::kSamplerOff);
     dvliveinput::setMonitor(false);
-    if (isPhone_) dvliveinput::rememberMonitor(false);
+    if (m_gate.remembersMonitor) dvliveinput::rememberMonitor(false);
     if (isMonitor_) enableHeadphones(false);
     isActivated_ = false;
     foundation::NotificationCenter::defaultCenter().post(streamingnote::kStreamingViewDidDeactivate);
@@ -309,7 +308,7 @@ void DVStreamingViewController::clickHeadphone()
 void DVStreamingViewController::enableHeadphones(bool on)
 {
     isMonitor_ = on;
-    if (isPhone_) dvliveinput::rememberMonitor(on);
+    if (m_gate.remembersMonitor) dvliveinput::rememberMonitor(on);
     dvliveinput::setMonitor(on);
     updateMonitorMuteState(g_sessionMgr != nullptr && g_sessionMgr->IsRecording());
     headphoneButton_->setSelected(on);

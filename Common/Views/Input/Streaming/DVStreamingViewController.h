@@ -22,6 +22,15 @@ inline constexpr const char* kStreamingViewDidDeactivate = "DVStreamingViewDidDe
 inline constexpr const char* kInputMonitorChange = "DVInputMonitorChange";
 } // namespace streamingnote
 
+// The gate and the progress ring per device.
+struct DVStreamingGateMetrics
+{
+    std::int64_t meterGlow;
+    std::int64_t activeLineOffset;
+    bool remembersMonitor;       // the phone keeps the monitor switch between visits
+    bool placesProgressByHeight; // the phones move the ring for the tall screens
+};
+
 class DVStreamingViewController : public DVBaseInputViewController, public DVSliderDelegate
 {
 public:
@@ -102,7 +111,8 @@ private:
     float m_fRecordingAnimationTime = 0;
     int m_iMetronome = -1;
     int currSpeakerState_ = 0;
-    bool isPhone_ = false;
+    DVStreamingGateMetrics m_gate{8, 18, false, false}; // the build's profile's
+    bool tallPhone_ = false;
     ui::Ref<ui::ImageView> bkgImageView_;
     ui::Ref<ui::ImageView> microphone_;
     ui::Ref<ui::Label> gateLabel_;

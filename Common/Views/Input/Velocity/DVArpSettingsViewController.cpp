@@ -79,6 +79,7 @@ void DVArpSettingsViewController::build(ui::LayoutContext& ctx, DVArpSettingsVie
         ctx.profile(),
         {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
     owner.m_metrics = m;
+    owner.m_isIphone4 = ctx.profile().isShortPhone();
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, m.size));
     auto& scroll =
         ctx.outlet("scrollView", owner.m_scrollView, ui::make<ui::ScrollView>(ui::Rect({0, 0}, m.size)));
@@ -126,7 +127,6 @@ ui::Ref<DVRadioButtonGroupViewController> DVArpSettingsViewController::loadGroup
 
 void DVArpSettingsViewController::viewDidLoad()
 {
-    m_isIphone4 = UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen();
     m_groupModeIsKeys = selectedGroupIsKeys();
     m_pageIndicator->setHidesForSinglePage(true);
     // The pressure option needs a device that senses force and a host that allows it, and only a pads

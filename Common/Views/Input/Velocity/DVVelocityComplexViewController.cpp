@@ -55,6 +55,8 @@ void DVVelocityComplexViewController::build(ui::LayoutContext& ctx, DVVelocityCo
     divider.setFrame({0, size.height - kPadSettingsHeight, size.width, kDividerHeight});
     divider.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin);
     root->addSubview(owner.m_arpSettingsDivider);
+    // The tall phones give the page a fixed height with a light line over it.
+    owner.m_tallPhone = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     owner.setView(root);
 }
 
@@ -66,7 +68,7 @@ double DVVelocityComplexViewController::noteRepeatYOffset()
 void DVVelocityComplexViewController::viewDidLoad()
 {
     ui::View& page = view();
-    if (UIDevicePlatform::isPhone() && UIDevicePlatform::isTallPhoneScreen()) {
+    if (m_tallPhone) {
         ui::Rect f = page.frame();
         f.size.height = kTallPhoneHeight;
         page.setFrame(f);

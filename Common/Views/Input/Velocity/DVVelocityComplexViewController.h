@@ -41,5 +41,6 @@ private:
     ui::Ref<DVVelocityViewController> m_velocityView;
     ui::Ref<DVArpSettingsViewController> m_arpSettingsView;
     ui::Ref<ui::ImageView> m_lightDividerTop;
+    bool m_tallPhone = false; // the profile's, from the build
     ui::Ref<ui::ImageView> m_arpSettingsDivider;
 };
