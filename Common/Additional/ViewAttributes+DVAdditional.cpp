@@ -52,4 +52,10 @@ double heightForRow()
     return ui::Application::shared().idiom() == ui::Idiom::Pad ? 49 : 41;
 }
 
+void useDarkPanelSeparators(ui::TableView& table, double leftInset)
+{
+    table.separatorColor = ui::Color::fromWhite(1, 0.08);
+    table.separatorInset = {0, leftInset, 0, 0};
+}
+
 } // namespace UITableViewDVAdditional

@@ -1,8 +1,9 @@
 #pragma once
 // Small attribute additions that layouts set by name: an image view's multiply colour, a layer's border
-// colour, a constraint's description, and the standard row height of plain tables.
+// colour, a constraint's description, and the standard row height and separators of plain tables.
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayoutConstant.h"
+#include "platform/ui/TableView.h"
 
 #include <string>
 
@@ -33,5 +34,8 @@ namespace UITableViewDVAdditional {
 
 // 49 points on tablets, 41 on phones.
 double heightForRow();
+// Rows of a plain list on the program's dark panels are parted by a faint light line (from `leftInset`
+// points in), never by the platform's bright default.
+void useDarkPanelSeparators(ui::TableView& table, double leftInset);
 
 } // namespace UITableViewDVAdditional

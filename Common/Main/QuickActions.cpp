@@ -6,6 +6,23 @@
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
+#include "platform/foundation/NotificationCenter.h"
+
+QuickActions::QuickActions(AppDelegatePhone& owner) : m_owner(owner)
+{
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        DVRootBase::kContentReady,
+        [this](const foundation::Notification& n) {
+            const DVRootBase* root = m_owner.rootViewController();
+            if (m_waiting && root != nullptr && n.sender == root) goOn();
+        },
+        this);
+}
+
+QuickActions::~QuickActions()
+{
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void QuickActions::perform(const ui::ShortcutItem& item, std::function<void(bool)> completion)
 {
@@ -14,6 +31,14 @@ void QuickActions::perform(const ui::ShortcutItem& item, std::function<void(bool
     if (m_waiting) finish(false);
     m_waiting = ui::ShortcutItem{item.type, ""};
     m_completion = std::move(completion);
+    // Until the root's content is ready the action waits; the root's notice goes on with it.
+    if (const RootViewController* root = m_owner.rootViewController(); root && !root->isContentReady())
+        return;
+    goOn();
+}
+
+void QuickActions::goOn()
+{
     if (!m_owner.session().HasCurrentProjectChanged()) {
         process();
         return;

@@ -3,7 +3,10 @@
 // command-line options: a waiting action, a question first when the project has unsaved changes, then the
 // project emptied and the right screen opened. The completion gets whether the action was carried out.
 // A part of the phone's application delegate, which owns it: the question goes up on the delegate's root
-// with the delegate answering it, and the delegate hands the answers back here. Main thread.
+// with the delegate answering it, and the delegate hands the answers back here. This is the one queue of
+// quick actions: one that arrives before the root's content is ready (a content database rebuild) waits
+// for the working copy to load and then asks as above, since running it at once would keep the working
+// copy from loading and the next autosave would overwrite it. Main thread.
 #include "platform/ui/Application.h"
 
 #include <functional>
@@ -20,7 +23,10 @@ class QuickActions
 {
 public:
     // `owner`: the delegate that holds this (it outlives it).
-    explicit QuickActions(AppDelegatePhone& owner) : m_owner(owner) {}
+    explicit QuickActions(AppDelegatePhone& owner);
+    ~QuickActions();
+    QuickActions(const QuickActions&) = delete;
+    QuickActions& operator=(const QuickActions&) = delete;
 
     void perform(const ui::ShortcutItem& item, std::function<void(bool)> completion);
     // The unsaved-work dialog's answers.
@@ -36,6 +42,8 @@ public:
     static std::optional<ui::ShortcutItem> fromOption(std::string_view option, std::string_view bundleId);
 
 private:
+    // Carries the waiting action out, or asks first when the project has unsaved changes.
+    void goOn();
     void finish(bool done);
 
     AppDelegatePhone& m_owner;

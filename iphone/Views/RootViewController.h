@@ -3,10 +3,8 @@
 // with the performance view (`MainView`) above the mixer (`MixerView`), and `overlayView`,
 // where at most one tool panel (menu, tempo, note-repeat settings, velocity page, sample screen, sound
 // browser) shows at a time: presenting a panel hides the previous one first. It asks the unsaved-work
-// question for the quick actions and opens the screen a quick action leads to. A quick action that arrives
-// while the content database is rebuilt waits for the working copy to load and, when that copy has unsaved
-// work, for the question's answer: running it at once would keep the working copy from loading and the
-// next autosave would overwrite it. Main thread only.
+// question for the application delegate's quick actions (which hold the one waiting action) and opens the
+// screen a quick action leads to. Main thread only.
 #include "Common/ProjectIO/DVDialogService.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Performance/DVAbletonLinkViewController.h"
@@ -48,7 +46,6 @@ class RootViewController : public DVRootBase,
                            public DVBottomToolbarIPhoneDelegate,
                            public MenuViewDelegate,
                            public DVTempoDelegate,
-                           private DVUnsavedWorkDelegate,
                            private DVSaveProjectDelegate
 {
 public:
@@ -192,9 +189,10 @@ public:
     const DVSaveProjectDialog* saveProjectDialog() const { return m_saveProject.get(); }
 
     // Quick action "record a sample": dialogs closed, group D with pad 0 selected, the sample screen shown,
-    // the microphone asked. During a rebuild it waits (see above).
+    // the microphone asked. The application delegate's quick actions call these when they are carried out
+    // (after the working copy of a database rebuild and the unsaved-work question).
     void pleaseOpenSampleRecord();
-    // Quick action "new project": dialogs and panels closed, the performance screen. Waits as above.
+    // Quick action "new project": dialogs and panels closed, the performance screen.
     void pleaseOpenDefaultScreen();
     // Leaving for the background ends what a quick action started.
     void appDidEnterBackground() { m_startedFromQuickAction = false; }
@@ -204,14 +202,12 @@ protected:
     // The performance view, made once when the view loads; a test may watch it through a subclass.
     virtual ui::Ref<MainView> makeMainView();
     bool shouldLoadRecentProject() const override { return !m_startedFromQuickAction; }
-    void contentDatabaseDidBecomeReady() override;
 
 private:
     struct LayoutOnly
     {};
     explicit RootViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, RootViewController& owner);
-    enum class QuickAction { None, SampleRecord, DefaultScreen };
 
     static constexpr int index(DVPhonePanel p) { return static_cast<int>(p); }
     // The application's screen for a panel.
@@ -219,21 +215,15 @@ private:
     // Drops note-repeat settings made for another group mode (keys against the rest).
     void dropMismatchedNoteRepeat();
     void answerUnsavedWork(DVUnsavedWorkDelegate* delegate, DVUnsavedWorkAnswer answer);
-    void unsavedWorkDidCancel() override;
-    void unsavedWorkDidDiscard() override;
-    void unsavedWorkDidSave() override;
     void saveProjectDidSave() override;
     void saveProjectDidCancel() override;
     void askForProjectName(DVUnsavedWorkDelegate* delegate);
-    // Runs a quick action now or keeps it until the working copy has loaded.
-    bool deferQuickAction(QuickAction action);
-    void runQuickAction(QuickAction action);
-    void openSampleRecord();
-    void openDefaultScreen();
     void showSoundBrowser();
     void dropPanel(DVPhonePanel p);
     void presentPanel(DVPhonePanel p, const ui::Rect& frame);
     void layoutStrips();
+    // The centre view and the mixer grow by `by` points (shrink when negative) into the bottom strip.
+    void growIntoBottomStrip(double by);
     // The viewDidLoad steps: the screens in the centre view, the toolbars, the notifications, the splash.
     void loadScreens();
     void loadToolbars();
@@ -268,7 +258,6 @@ private:
     bool m_waitingForBrowser = false;
     bool m_startedFromQuickAction = false;
     bool m_drumvale1InTheAppStore = false;
-    QuickAction m_pendingQuickAction = QuickAction::None;
     foundation::ObserverToken m_browserReadyObserver = foundation::kInvalidObserverToken;
     foundation::ObserverToken m_initStartedObserver = foundation::kInvalidObserverToken;
     foundation::ObserverToken m_initProgressObserver = foundation::kInvalidObserverToken;

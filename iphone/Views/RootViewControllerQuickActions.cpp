@@ -75,71 +75,7 @@ void RootViewController::releaseUnsaveWorkView()
     DVDialogService::hide(dialog);
 }
 
-void RootViewController::contentDatabaseDidBecomeReady()
-{
-    if (m_pendingQuickAction == QuickAction::None) return;
-    // The working copy has loaded: the deferred quick action would empty it, so ask first.
-    if (session().HasCurrentProjectChanged()) {
-        showUnsavedWorkView(this);
-        return;
-    }
-    const QuickAction action = std::exchange(m_pendingQuickAction, QuickAction::None);
-    shell().dispatcher().unloadProjectWithoutUnloadingChannels();
-    runQuickAction(action);
-}
-
-void RootViewController::unsavedWorkDidCancel()
-{
-    releaseUnsaveWorkView();
-    m_pendingQuickAction = QuickAction::None;
-}
-
-void RootViewController::unsavedWorkDidDiscard()
-{
-    releaseUnsaveWorkView();
-    const QuickAction action = std::exchange(m_pendingQuickAction, QuickAction::None);
-    shell().dispatcher().unloadProjectWithoutUnloadingChannels();
-    runQuickAction(action);
-}
-
-void RootViewController::unsavedWorkDidSave()
-{
-    unsavedWorkDidDiscard();
-}
-
-bool RootViewController::deferQuickAction(QuickAction action)
-{
-    const bool rebuilding = !shell().isContentDatabaseReady();
-    if (!rebuilding) return false;
-    m_pendingQuickAction = action;
-    return true;
-}
-
-void RootViewController::runQuickAction(QuickAction action)
-{
-    switch (action) {
-    case QuickAction::None:
-        break;
-    case QuickAction::SampleRecord:
-        openSampleRecord();
-        break;
-    case QuickAction::DefaultScreen:
-        openDefaultScreen();
-        break;
-    }
-}
-
 void RootViewController::pleaseOpenSampleRecord()
-{
-    if (!deferQuickAction(QuickAction::SampleRecord)) openSampleRecord();
-}
-
-void RootViewController::pleaseOpenDefaultScreen()
-{
-    if (!deferQuickAction(QuickAction::DefaultScreen)) openDefaultScreen();
-}
-
-void RootViewController::openSampleRecord()
 {
     closeMenu();
     m_mainViewController->closeSaveDialogs();
@@ -163,7 +99,7 @@ void RootViewController::openSampleRecord()
     m_startedFromQuickAction = true;
 }
 
-void RootViewController::openDefaultScreen()
+void RootViewController::pleaseOpenDefaultScreen()
 {
     closeMenu();
     m_mainViewController->closeSaveDialogs();

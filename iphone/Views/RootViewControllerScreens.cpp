@@ -54,6 +54,8 @@ void RootViewController::moveToMixerScreen(bool animated)
         ui::Rect b = m_bottomView->frame();
         b.origin.y += b.height();
         m_bottomView->setFrame(b);
+        // The mixer takes the strip the bottom toolbar leaves: its tab bar goes down to the screen's edge.
+        growIntoBottomStrip(b.height());
     });
     m_screen = DVScreenMixer;
     hideCurrentOverlayViewController();
@@ -71,6 +73,7 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
             ui::Rect b = m_bottomView->frame();
             b.origin.y -= b.height();
             m_bottomView->setFrame(b);
+            growIntoBottomStrip(-b.height());
         },
         [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
             if (alive.expired() || tall) return;
@@ -80,6 +83,14 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
         });
     m_screen = DVScreenPerformance;
     shell().setCurrentScreen(m_screen);
+}
+
+void RootViewController::growIntoBottomStrip(double by)
+{
+    for (ui::View* v : std::initializer_list<ui::View*>{m_centerView.get(), m_mixerView.get()}) {
+        ui::Rect f = v->frame();
+        v->setFrame({f.x(), f.y(), f.width(), f.height() + by});
+    }
 }
 
 // --- What the toolbars and panels ask -----------------------------------------------------------------

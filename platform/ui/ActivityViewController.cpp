@@ -11,6 +11,9 @@ namespace ui {
 
 namespace {
 constexpr double kActivityIconInset = 8;
+constexpr double kActivityRowHeight = 44;
+// What a sheet over a whole screen leaves visible of the screen below it.
+constexpr double kActivitySheetDimAlpha = 0.4;
 } // namespace
 
 void Activity::activityDidFinish(bool completed)
@@ -64,7 +67,7 @@ ActivityViewController::ActivityViewController(std::vector<std::string> items,
     if (!given(ShowInFolderActivity::kType)) activities.push_back(std::make_shared<ShowInFolderActivity>());
     for (auto& a : activities)
         if (a && a->canPerform(m_items)) m_shown.push_back(a);
-    preferredContentSize = {320, 44.0 * double(m_shown.size() + 1)};
+    preferredContentSize = {320, kActivityRowHeight * double(m_shown.size() + 1)};
 }
 
 Button* ActivityViewController::buttonForActivity(std::size_t index) const
@@ -75,17 +78,27 @@ Button* ActivityViewController::buttonForActivity(std::size_t index) const
 void ActivityViewController::loadView()
 {
     const Size s = preferredContentSize;
-    auto root = make<View>(Rect{{0, 0}, s});
-    root->setBackgroundColor(Color::fromWhite(0.97));
     std::weak_ptr<ViewController> weak = weak_from_this();
+    // Over a whole screen, a tap on the dimmed part beside the rows cancels, as the Cancel row does.
+    auto root = make<Button>(Rect{{0, 0}, s});
+    root->setBackgroundColor(Color::black().withAlpha(kActivitySheetDimAlpha));
+    root->accessibilityLabel = "Dismiss";
+    root->addTarget(
+        [weak](Control&, const Event*) {
+            if (auto self = weak.lock()) static_cast<ActivityViewController&>(*self).finish(nullptr, false);
+        },
+        kTouchUpInside);
+    m_panel = make<View>(Rect{{0, 0}, s});
+    m_panel->setBackgroundColor(Color::fromWhite(0.97));
+    m_panel->setAutoresizingMask(kFlexibleWidth | kFlexibleTopMargin);
+    root->addSubview(m_panel);
     auto add = [&](const std::string& title, const Ref<Image>& icon,
                    std::function<void(ActivityViewController&)> fn) {
-        auto b = make<Button>(Rect(0, 44.0 * double(m_buttons.size()), s.width, 44));
-        // The activity's icon sits in a square at the row's left end; the title stays centred.
-        if (icon) {
-            b->setImage(icon, kStateNormal);
-            b->setImageEdgeInsets({0, kActivityIconInset, 0, s.width - kActivityIconInset - 44});
-        }
+        auto b =
+            make<Button>(Rect(0, kActivityRowHeight * double(m_buttons.size()), s.width, kActivityRowHeight));
+        // The activity's icon sits in a square at the row's left end (placed by viewDidLayoutSubviews);
+        // the title stays centred.
+        if (icon) b->setImage(icon, kStateNormal);
         b->setTitle(title, kStateNormal);
         b->setTitleColor(Color::from255(0, 122, 255), kStateNormal);
         b->accessibilityLabel = title;
@@ -95,7 +108,7 @@ void ActivityViewController::loadView()
                 if (auto self = weak.lock()) fn(static_cast<ActivityViewController&>(*self));
             },
             kTouchUpInside);
-        root->addSubview(b);
+        m_panel->addSubview(b);
         return b;
     };
     for (std::size_t i = 0; i < m_shown.size(); ++i)
@@ -103,6 +116,15 @@ void ActivityViewController::loadView()
                                 [i](ActivityViewController& self) { self.choose(i); }));
     m_cancel = add("Cancel", nullptr, [](ActivityViewController& self) { self.finish(nullptr, false); });
     setView(root);
+}
+
+void ActivityViewController::viewDidLayoutSubviews()
+{
+    // The rows follow the panel's width: the icon square keeps to the left end.
+    for (const Ref<Button>& b : m_buttons)
+        if (b->imageForState(kStateNormal))
+            b->setImageEdgeInsets(
+                {0, kActivityIconInset, 0, b->bounds().width() - kActivityIconInset - kActivityRowHeight});
 }
 
 void ActivityViewController::choose(std::size_t index)

@@ -77,15 +77,20 @@ public:
     const std::vector<Ref<Activity>>& shownActivities() const { return m_shown; }
     Button* buttonForActivity(std::size_t index) const;
     Button* cancelButton() const { return m_cancel.get(); }
+    // The rows' panel: the whole view as a popover or form sheet; presented over a whole phone screen
+    // it keeps its height at the bottom edge and the rest of the view dims what lies below.
+    View* panel() const { return m_panel.get(); }
     Completion completion;
 
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void choose(std::size_t index);
     void finish(Activity* activity, bool completed);
 
 private:
     std::vector<std::string> m_items;
     std::vector<Ref<Activity>> m_shown;
+    Ref<View> m_panel;
     std::vector<Ref<Button>> m_buttons;
     Ref<Button> m_cancel;
     Ref<Activity> m_running;

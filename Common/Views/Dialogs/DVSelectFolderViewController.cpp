@@ -85,6 +85,7 @@ void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderV
     table.dataSource = &owner;
     table.setDelegate(&owner);
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    UITableViewDVAdditional::useDarkPanelSeparators(table, 0);
     root->addSubview(owner.m_tableView);
 
     const double y = height - kFolderButtonHeight;

@@ -181,6 +181,8 @@ void DVPatternEditMenuViewController::buildTablet(ui::LayoutContext& ctx,
     auto& table = ctx.outlet("tableView", owner.tableView_,
                              ui::make<ui::TableView>(ui::Rect(0, y, kMenuWidth, height - y)));
     table.setBackgroundColor(ui::Color::clear());
+    // The rows' artwork draws their groups' edges and parting lines.
+    table.separatorColor = std::nullopt;
     table.allowsMultipleSelection = true;
     table.dataSource = &owner;
     table.setDelegate(&owner);

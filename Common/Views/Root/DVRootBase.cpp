@@ -50,6 +50,8 @@ void DVRootBase::contentDatabaseReady()
         m_shell->loadRecentProject();
     }
     contentDatabaseDidBecomeReady();
+    m_contentReady = true;
+    foundation::NotificationCenter::defaultCenter().post(kContentReady, this);
 }
 
 void DVRootBase::startPlaying()

@@ -2,7 +2,8 @@
 // What the two device roots (tablet and phone) have in common. The root's view holds every screen; until
 // the screens exist it shows the content it is given (the controls gallery). When its view loads it asks
 // for the microphone, and it loads the working copy once the content database is ready (at once when it
-// already is, else on "DVCoreDataInitComplete"), unless the device root says not to. The application
+// already is, else on "DVCoreDataInitComplete"), unless the device root says not to, and then posts
+// `kContentReady`. The application
 // shell it is given is the screens' one way into the program; the root hands it to the screens it makes.
 // The device roots take the transport through their top toolbar; until the toolbar has loaded, the base
 // drives the session itself and tells the routing hosts. Main thread only.
@@ -19,6 +20,10 @@ class SessionMgr;
 class DVRootBase : public ui::ViewController
 {
 public:
+    // Posted (object: the root) once the content database is ready and the working copy, if it was to
+    // load, has loaded: what waited for the program's content may go on.
+    static constexpr const char* kContentReady = "DVRootContentReady";
+
     // `shell` is the application around the root (not owned; it outlives the root); the root hands it to
     // the screens it makes.
     DVRootBase(std::string layoutName, SessionMgr& session, DVAppShell& shell,
@@ -43,6 +48,8 @@ public:
 
     ui::ViewController* content() const { return m_content.get(); }
     bool recentProjectLoaded() const { return m_recentProjectLoaded; }
+    // Whether `kContentReady` has been posted.
+    bool isContentReady() const { return m_contentReady; }
 
     void viewDidLoad() override;
 
@@ -64,4 +71,5 @@ private:
     ui::Ref<ui::ViewController> m_content;
     foundation::ObserverToken m_contentReadyObserver = foundation::kInvalidObserverToken;
     bool m_recentProjectLoaded = false;
+    bool m_contentReady = false;
 };

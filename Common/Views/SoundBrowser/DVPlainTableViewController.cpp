@@ -1,5 +1,6 @@
 #include "Common/Views/SoundBrowser/DVPlainTableViewController.h"
 
+#include "Common/Additional/ViewAttributes+DVAdditional.h"
 #include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/SoundBrowser/DVItunesTrackCell.h"
 
@@ -43,8 +44,7 @@ void DVPlainTableViewController::build(ui::LayoutContext& ctx, DVPlainTableViewC
                              ui::make<ui::TableView>(root.bounds(), ui::TableStyle::Plain));
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     table.setBackgroundColor(ui::Color::clear());
-    table.separatorColor = ui::Color::fromWhite(1, 0.08);
-    table.separatorInset = {0, 44, 0, 0};
+    UITableViewDVAdditional::useDarkPanelSeparators(table, 44);
     table.accessibilityLabel = "Sound List";
     root.addSubview(owner.m_tableView);
 }

@@ -3,8 +3,10 @@
 // and out over the root view with its details screens, the preview player always on the top screen.
 #include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/PatternClasses/SceneList.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Main/AppDelegatePad.h"
 #include "Common/Main/AppDelegatePhone.h"
 #include "Common/Main/DeviceAppDelegate.h"
@@ -36,6 +38,10 @@ public:
     using Device::Device;
     int permissionQuestions = 0;
     int loads = 0;
+    // Whether the content database is ready (a test that starts during a rebuild clears it first).
+    bool contentReady = true;
+    // Whether the unsaved-work question's Save stores the open project in place without writing it.
+    bool savesInPlace = false;
     bool startSystem() override { return true; }
     void requestRecordPermission(std::function<void(bool)> done) override
     {
@@ -44,9 +50,10 @@ public:
     }
 
 protected:
-    bool isContentDatabaseReady() const override { return true; }
+    bool isContentDatabaseReady() const override { return contentReady; }
     void loadWorkingCopy() override { ++loads; }
     bool saveWorkingCopy() override { return true; }
+    bool saveOpenProject() override { return savesInPlace || Device::saveOpenProject(); }
     void startAudioSession(bool) override {}
     void stopAudioSession(bool) override {}
     void updateAudioRoute() override {}
@@ -56,7 +63,8 @@ protected:
 template <class Device> class Launched
 {
 public:
-    explicit Launched(const char* profile) : host(ui::DeviceProfile::named(profile))
+    // `contentReady` false: the content database is still being rebuilt when the delegate launches.
+    explicit Launched(const char* profile, bool contentReady = true) : host(ui::DeviceProfile::named(profile))
     {
         foundation::markMainThread();
         // The store screens ask the shared pack manager for the catalogue: keep that request on this
@@ -64,6 +72,7 @@ public:
         foundation::UserDefaults::standard().setString(kContentServerURLKey, "http://127.0.0.1:9");
         ui::Application::shared().reset();
         delegate = std::make_unique<Quiet<Device>>(session, host.window(), content);
+        delegate->contentReady = contentReady;
         ui::Application::shared().setDelegate(delegate.get());
         ui::Application::shared().launch();
         host.runUntilIdle();
@@ -193,6 +202,66 @@ TEST(DeviceAppDelegates, PhoneSaveOfAFactoryProjectAsksForANameInsteadOfReplacin
     EXPECT_EQ(completions, std::vector<bool>{false});
     EXPECT_TRUE(phone.session.HasCurrentProjectChanged());
     std::filesystem::remove(mine);
+}
+
+// A quick action during a rebuild of the content database is held by the delegate's one queue: the
+// working copy loads first, then the question its unsaved work asks, and only then does the action run.
+TEST(DeviceAppDelegates, PhoneQuickActionDuringARebuildRunsAfterTheWorkingCopyAndItsQuestion)
+{
+    struct Case
+    {
+        bool unsaved;
+        int button; // -1: no question; else Cancel, Discard, Save
+        bool runs;
+    };
+    for (const Case c :
+         {Case{false, -1, true}, Case{true, 0, false}, Case{true, 1, true}, Case{true, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << "unsaved " << c.unsaved << ", button " << c.button);
+        Launched<AppDelegatePhone> phone("iphone6", false);
+        RootViewController& root = *phone.delegate->rootViewController();
+        phone.delegate->savesInPlace = true;
+        phone.session.SetSelectedGroup(0);
+        // The song has three scenes and, when asked so, unsaved work; emptied, it keeps one scene.
+        SceneList& scenes = phone.session.GetProjectData().GetSceneList();
+        while (scenes.GetNumberOfScenes() < 3) scenes.AddSceneAtEnd(SceneItem());
+        phone.session.SetCurrentProjectEdited(c.unsaved);
+        const auto emptied = [&] { return scenes.GetNumberOfScenes() == 1; };
+
+        std::vector<bool> completions;
+        ui::Application::shared().performShortcut(
+            {"org.drumvale.Drumvale.recordsampleshortcut", "Record sample"},
+            [&](bool done) { completions.push_back(done); });
+        phone.host.runUntilIdle();
+        DVPhonePanel shownPanel{};
+        EXPECT_FALSE(root.currentPanel(shownPanel)) << "nothing runs during the rebuild";
+        EXPECT_EQ(root.unsavedWorkView(), nullptr) << "nor is anything asked";
+        EXPECT_TRUE(completions.empty());
+        EXPECT_EQ(phone.delegate->loads, 0);
+
+        phone.delegate->contentReady = true;
+        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
+        EXPECT_EQ(phone.delegate->loads, 1) << "the working copy loads first";
+        if (c.button >= 0) {
+            ASSERT_NE(root.unsavedWorkView(), nullptr);
+            EXPECT_FALSE(emptied());
+            DVMessageDialogView* shown = phone.delegate->dialogServices().viewFor(*root.unsavedWorkView());
+            ASSERT_NE(shown, nullptr);
+            phone.host.advance(1);
+            phone.host.tap(*shown->button(static_cast<std::size_t>(c.button)));
+            phone.host.runUntilIdle();
+        }
+        EXPECT_EQ(root.unsavedWorkView(), nullptr);
+        EXPECT_EQ(completions, std::vector<bool>{c.runs});
+        EXPECT_EQ(emptied(), c.runs);
+        EXPECT_EQ(root.currentPanel(shownPanel), c.runs);
+        if (c.runs) {
+            EXPECT_EQ(shownPanel, DVPhonePanel::SampleEdit);
+            EXPECT_EQ(phone.session.GetSelectedGroup(), RootViewController::kSampleRecordGroup);
+        } else {
+            EXPECT_EQ(phone.session.GetSelectedGroup(), 0);
+        }
+        EXPECT_EQ(root.startedFromQuickAction(), c.runs);
+    }
 }
 
 TEST(DeviceAppDelegates, PhoneQuickActionCompletesItsFeatureStep)

@@ -3,14 +3,20 @@
 // question otherwise (Cancel leaves the project as it was, Discard carries the action out), a newer action
 // replaces one still waiting, and the completion is always told whether the action ran.
 #include "Common/Main/QuickActions.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/Consts/ConstStrings.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "tests/Common/Main/Program.h"
+#include "tests/support/LogCapture.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kBundle = "org.drumvale.Drumvale";
 
@@ -88,6 +94,54 @@ TEST(QuickActions, CarriedOutAtOnceOrAfterTheRootsQuestion)
             EXPECT_FALSE(root.currentPanel(panel)) << "the menus and panels are closed";
         }
     }
+}
+
+// The record-sample action empties group D with the blank kit the program ships, so the new take is the
+// group's only sound.
+TEST(QuickActions, RecordSampleLoadsTheShippedBlankKitIntoGroupD)
+{
+    dvtest::Program p("iphone6");
+    ASSERT_TRUE(p.ready);
+    GroupInfo& groupD = *ProjectInfo::get().getGroup(RootViewController::kSampleRecordGroup);
+    const auto soundedPads = [&] {
+        int n = 0;
+        for (int i = 0; i < GroupInfo::kPadCount; ++i) n += groupD.getMidiChannel(i)->getZoneCount() > 0;
+        return n;
+    };
+    // Group D plays a factory kit first.
+    const fs::path resources = ConstStrings::sharedString().mainBundlePath();
+    std::optional<fs::path> kit;
+    for (const auto& entry : fs::recursive_directory_iterator(resources / "Drumvale 2 Library" / "Kits"))
+        if (entry.path().extension() == ".dvlgrp") kit = fs::relative(entry.path(), resources);
+    ASSERT_TRUE(kit) << "the factory library has kits";
+    p.session.SetSelectedGroup(RootViewController::kSampleRecordGroup);
+    p.session.SetGroupMode(RootViewController::kSampleRecordGroup, eGroupDataModePads);
+    ASSERT_TRUE(p.session.LoadKitFromBundle(kit->string()));
+    p.settle();
+    p.session.SetSelectedGroup(0);
+    ASSERT_GT(soundedPads(), 0);
+
+    std::optional<bool> completed;
+    std::vector<std::string> logged;
+    {
+        dvtest::LogCapture log;
+        ui::Application::shared().performShortcut(*QuickActions::fromOption("record-sample", kBundle),
+                                                  [&](bool done) { completed = done; });
+        // The loaded kit is unsaved work: the answer is Discard.
+        DVMessageDialogView* shown = question(*p.phone());
+        ASSERT_NE(shown, nullptr);
+        p.host.advance(1);
+        p.host.tap(*shown->button(1));
+        p.settle();
+        p.host.flushAnimations();
+        logged = log.lines();
+    }
+    EXPECT_EQ(completed, true);
+    EXPECT_EQ(p.session.GetSelectedGroup(), RootViewController::kSampleRecordGroup);
+    EXPECT_EQ(p.session.GetGroupMode(RootViewController::kSampleRecordGroup), eGroupDataModePads);
+    EXPECT_EQ(soundedPads(), 0) << "the blank kit leaves every pad without a sound";
+    for (const std::string& line : logged)
+        EXPECT_EQ(line.find("Can not serialize"), std::string::npos) << line;
 }
 
 TEST(QuickActions, NewerActionReplacesTheWaitingOneAndUnknownTypesDoNothing)

@@ -1,7 +1,7 @@
 // The phone root on the headless host with the real dialog stack: the unsaved-work question asks the
 // program's question and passes each answer on (a Save that cannot go in place asks for a name); one overlay
-// panel at a time in its frame on each phone; the mixer and performance screens; the quick actions, which
-// during a rebuild wait for the working copy and its question.
+// panel at a time in its frame on each phone; the mixer and performance screens; the screens the quick
+// actions open.
 #include "iphone/Views/RootViewController.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -381,63 +381,6 @@ TEST_F(RootViewControllerTest, SoundBrowserShowsOnlyWhenAsked)
     foundation::NotificationCenter::defaultCenter().post(kDVSoundBrowserReadyToDisplay);
     EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr)
         << "a second ready signal shows nothing";
-}
-
-TEST_F(RootViewControllerTest, QuickActionDuringARebuildRunsAfterTheWorkingCopyAndItsQuestion)
-{
-    struct Case
-    {
-        bool unsaved;
-        int button; // -1: no question; else Cancel, Discard, Save
-        bool runs;
-    };
-    for (const Case c :
-         {Case{false, -1, true}, Case{true, 0, false}, Case{true, 1, true}, Case{true, 2, true}}) {
-        SCOPED_TRACE(testing::Message() << "unsaved " << c.unsaved << ", button " << c.button);
-        // A fresh root whose view loads while the content database is rebuilt.
-        contentReady = false;
-        loads = 0;
-        host.setRoot(nullptr);
-        makeRoot([] { return true; });
-        root->view().setFrame(host.window().bounds());
-        host.setRoot(root);
-        host.runUntilIdle();
-        session.SetSelectedGroup(0);
-        // The song has three scenes and, when asked so, unsaved work; emptied, it keeps one scene.
-        SceneList& scenes = session.GetProjectData().GetSceneList();
-        while (scenes.GetNumberOfScenes() < 3) scenes.AddSceneAtEnd(SceneItem());
-        session.SetCurrentProjectEdited(c.unsaved);
-        const auto emptied = [&] { return scenes.GetNumberOfScenes() == 1; };
-
-        root->pleaseOpenSampleRecord();
-        EXPECT_EQ(root->currentlyPresentedOverlayViewController(), nullptr)
-            << "nothing runs during the rebuild";
-        contentReady = true;
-        foundation::NotificationCenter::defaultCenter().post(CoreDataManager::kInitComplete);
-        EXPECT_EQ(loads, 1) << "the working copy loads first";
-        if (c.button >= 0) {
-            ASSERT_NE(root->unsavedWorkView(), nullptr);
-            EXPECT_FALSE(emptied());
-            DVMessageDialogView* shown = services->viewFor(*root->unsavedWorkView());
-            ASSERT_NE(shown, nullptr);
-            host.runUntilIdle();
-            host.tap(*shown->button(static_cast<std::size_t>(c.button)));
-        }
-        EXPECT_EQ(root->unsavedWorkView(), nullptr);
-        EXPECT_EQ(emptied(), c.runs);
-        DVPhonePanel shownPanel{};
-        EXPECT_EQ(root->currentPanel(shownPanel), c.runs);
-        if (c.runs) {
-            EXPECT_EQ(shownPanel, DVPhonePanel::SampleEdit);
-            EXPECT_EQ(session.GetSelectedGroup(), RootViewController::kSampleRecordGroup);
-        } else {
-            EXPECT_EQ(session.GetSelectedGroup(), 0);
-        }
-        EXPECT_EQ(root->startedFromQuickAction(), c.runs);
-        root->appDidEnterBackground();
-        EXPECT_FALSE(root->startedFromQuickAction());
-        host.advance(1);
-    }
 }
 
 TEST_F(RootViewControllerTest, BottomToolbarTogglesOpenOneToolAtATime)

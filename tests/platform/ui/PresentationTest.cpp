@@ -254,3 +254,36 @@ TEST(Presentation, ShareSheetActivities)
     EXPECT_EQ(result, ":not");
     std::remove(file.c_str());
 }
+
+// On a phone the sheet comes over the whole screen: its rows keep their height at the bottom edge across
+// the screen's width, the screen above stays visible under a dimming, and a tap there cancels.
+TEST(Presentation, ShareSheetOverAPhoneScreenSitsAtTheBottomOverADimming)
+{
+    test::HeadlessHost host(DeviceProfile::named("iphone6"));
+    auto root = make<ViewController>();
+    host.setRoot(root);
+    std::string result = "none";
+    auto sheet = make<ActivityViewController>(std::vector<std::string>{testing::TempDir()},
+                                              std::vector<Ref<Activity>>{});
+    sheet->completion = [&](const std::string& type, bool completed) {
+        result = type + (completed ? ":done" : ":not");
+    };
+    root->present(sheet, Presentation::OverFullScreen, false);
+    host.runUntilIdle();
+    host.flushAnimations();
+
+    const Rect screen = host.window().bounds();
+    const Rect panel = sheet->panel()->convert(sheet->panel()->bounds(), nullptr);
+    EXPECT_EQ(panel.height(), sheet->preferredContentSize.height);
+    EXPECT_EQ(panel.width(), screen.width());
+    EXPECT_EQ(panel.maxY(), screen.maxY());
+    const Rect cancel = sheet->cancelButton()->convert(sheet->cancelButton()->bounds(), nullptr);
+    EXPECT_EQ(cancel.width(), screen.width());
+    ASSERT_TRUE(sheet->view().backgroundColor());
+    EXPECT_LT(sheet->view().backgroundColor()->alpha, 0.5) << "what lies above the rows still shows";
+
+    host.up(host.touchDown({screen.midX(), screen.minY() + 40}));
+    host.advance(0.5);
+    EXPECT_EQ(result, ":not");
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
