@@ -70,14 +70,17 @@ void GaloisReverb::DelayLine::create(int length)
 {
     int size = 1;
     while (size < length) size <<= 1;
-    m_buffer.assign(static_cast<std::size_t>(size), 0.0f);
+    float* zeros = static_cast<float*>(std::calloc(static_cast<std::size_t>(size), sizeof(float)));
+    if (zeros == nullptr) throw std::bad_alloc();
+    m_buffer.reset(zeros);
+    m_size = size;
     m_mask = size - 1;
     m_write = 0;
 }
 
 void GaloisReverb::DelayLine::clear() noexcept
 {
-    std::fill(m_buffer.begin(), m_buffer.end(), 0.0f);
+    std::fill_n(m_buffer.get(), m_size, 0.0f);
 }
 
 // ---- GaloisReverb ----
@@ -342,17 +345,23 @@ void GaloisReverb::onReset() noexcept
     for (float* v : {m_lineIn, m_feedback, m_lineOut, m_dampState}) std::fill_n(v, kWidth, 0.0f);
     m_predelayedLeft = m_predelayedRight = 0.0f;
     m_wetLeft = m_wetRight = 0.0f;
+    if (m_linesSilent) {
+        for (auto& diffuser : m_diffusers) diffuser.clearState();
+        return;
+    }
     for (auto& line : m_lines) line.clear();
     for (auto& line : m_predelay) line.clear();
     for (auto& diffuser : m_diffusers) diffuser.clear();
+    m_linesSilent = true;
 }
 
 void GaloisReverb::restart() noexcept
 {
+    // onReset has cleared the lines (or found them silent): only their write positions go back.
     onReset();
-    for (auto& line : m_lines) line.rewind();
-    for (auto& line : m_predelay) line.rewind();
-    for (auto& diffuser : m_diffusers) diffuser.rewind();
+    for (auto& line : m_lines) line.seekStart();
+    for (auto& line : m_predelay) line.seekStart();
+    for (auto& diffuser : m_diffusers) diffuser.rewindSilent();
     for (auto& filter : m_highCut) filter.resetState();
     for (auto& eq : m_lowShelf) eq.resetState();
     m_lfo.setFrequency(2.0, m_internalRate);

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace KV::DSP {
@@ -70,6 +72,8 @@ public:
             clear();
             m_write = 0;
         }
+        // Written from its first sample again, for a line that holds only zeros.
+        void seekStart() noexcept { m_write = 0; }
 
         // Linear interpolation at a delay in samples; delay 0 is the sample at the write index.
         float readInterpolated(float delay) const noexcept
@@ -91,16 +95,23 @@ public:
             return m_buffer[static_cast<std::size_t>((m_write + offset) & m_mask)];
         }
         void advance() noexcept { m_write = (m_write + 1) & m_mask; }
-        float* data() noexcept { return m_buffer.data(); }
-        const float* constData() const noexcept { return m_buffer.data(); }
+        float* data() noexcept { return m_buffer.get(); }
+        const float* constData() const noexcept { return m_buffer.get(); }
         int mask() const noexcept { return m_mask; }
         void advanceBy(int frames) noexcept { m_write = (m_write + frames) & m_mask; }
 
-        int size() const noexcept { return static_cast<int>(m_buffer.size()); }
+        int size() const noexcept { return m_size; }
         int writeIndex() const noexcept { return m_write; }
 
     private:
-        std::vector<float> m_buffer;
+        struct FreeFloats
+        {
+            void operator()(float* p) const noexcept { std::free(p); }
+        };
+        // From calloc, which hands out a large block fresh from the system without writing it: the
+        // pages of a line that no signal reaches are never mapped.
+        std::unique_ptr<float[], FreeFloats> m_buffer;
+        int m_size = 0;
         int m_write = 0;
         int m_mask = 0;
     };
@@ -121,6 +132,10 @@ public:
         void processChunk(float* x, int frames) noexcept;
         void clear() noexcept;  // lines, d and z
         void rewind() noexcept; // cleared, the lines written from their first sample again
+        // For lines that hold only zeros: d and z cleared; with rewindSilent the lines also written from
+        // their first sample again.
+        void clearState() noexcept;
+        void rewindSilent() noexcept;
 
         float g() const noexcept { return m_g; }
         float h() const noexcept { return m_h; }
@@ -272,6 +287,9 @@ private:
     void processConverted(const float* const* in, float* const* out, unsigned frames) noexcept;
 
     bool m_suspended = true;
+    // No signal has been written into the delay lines since they were last zero (processAudio writes
+    // them): a reset leaves them alone instead of writing megabytes of zeros over zeros.
+    bool m_linesSilent = true;
 
     alignas(16) float m_inLeft[kWidth];
     alignas(16) float m_inRight[kWidth];

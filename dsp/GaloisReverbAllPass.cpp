@@ -50,6 +50,18 @@ template <int N> void GaloisReverb::AllPassNested<N>::rewind() noexcept
     for (auto& line : m_lines) line.rewind();
 }
 
+template <int N> void GaloisReverb::AllPassNested<N>::clearState() noexcept
+{
+    m_d = {};
+    m_z = {};
+}
+
+template <int N> void GaloisReverb::AllPassNested<N>::rewindSilent() noexcept
+{
+    clearState();
+    for (auto& line : m_lines) line.seekStart();
+}
+
 namespace {
 
 #if defined(__SSE__)

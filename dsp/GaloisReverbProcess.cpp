@@ -59,6 +59,7 @@ void GaloisReverb::processAudio(const float* const* in, float* const* out, unsig
                                 unsigned) noexcept
 {
     if (frames == 0) return;
+    m_linesSilent = false;
     const FlushDenormals flush;
     if (m_converterOn)
         processConverted(in, out, frames);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -213,8 +214,10 @@ bool AudioFileIO::readFile(const std::string& path, SampleData* sampleData, cons
     // Short reads leave the rest of the zeroed buffers silent.
     std::int64_t got = 0;
     if (stereo) {
-        std::vector<std::int16_t> interleaved(static_cast<std::size_t>(frames) * 2);
-        got = file->readPackets(0, static_cast<std::uint32_t>(frames), interleaved.data());
+        // Not cleared first: only the frames read are copied out.
+        const auto interleaved =
+            std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(frames) * 2);
+        got = file->readPackets(0, static_cast<std::uint32_t>(frames), interleaved.get());
         std::int16_t* left = sampleData->getLeftBuffer();
         std::int16_t* right = sampleData->getRightBuffer();
         for (std::int64_t i = 0; i < got; ++i) {

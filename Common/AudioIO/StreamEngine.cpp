@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <pthread.h>
 #include <sched.h>
 
@@ -41,9 +42,13 @@ int StreamEngine::Initialize(unsigned buffers, const std::string& folder, bool s
     m_bufferCount = std::min(buffers, kMaxBuffers);
     m_slots = std::make_unique<WaveSlot[]>(kMaxWaves);
     m_buffers = std::make_unique<Buffer[]>(m_bufferCount);
+    // calloc takes a block this large fresh from the system, already zero: nothing is written here.
+    m_audio.reset(
+        static_cast<float*>(std::calloc(std::size_t{2} * m_bufferCount * kBlockFrames, sizeof(float))));
+    if (!m_audio) throw std::bad_alloc();
     for (unsigned i = 0; i < m_bufferCount; ++i) {
-        m_buffers[i].a = std::make_unique<float[]>(kBlockFrames);
-        m_buffers[i].b = std::make_unique<float[]>(kBlockFrames);
+        m_buffers[i].a = m_audio.get() + std::size_t{2} * i * kBlockFrames;
+        m_buffers[i].b = m_buffers[i].a + kBlockFrames;
     }
     m_blockMap = std::make_unique<std::atomic<std::uint16_t>[]>(kBlockMapEntries);
     m_tempBuffer = std::make_unique<short[]>(kBlockFrames * 2);
@@ -277,8 +282,8 @@ bool StreamEngine::PullSamples(unsigned wave, long long position, int count, flo
             }
             n = static_cast<int>(std::min<long long>(count, blockStart + held - position));
             const Buffer& b = m_buffers[index];
-            CopySamples(b.a.get() + (position - blockStart), n, left);
-            CopySamples(b.b.get() + (position - blockStart), n, right);
+            CopySamples(b.a + (position - blockStart), n, left);
+            CopySamples(b.b + (position - blockStart), n, right);
             endRead(index);
         }
         position += n;
@@ -305,7 +310,7 @@ bool StreamEngine::PushImportSamples(unsigned wave, MixSamplePos pos, const shor
         Buffer& b = m_buffers[index];
         const std::int64_t offset = position - block * kBlockFrames;
         const std::int64_t n = std::min<std::int64_t>(count, kBlockFrames - offset);
-        std::memcpy(reinterpret_cast<char*>(b.a.get()) + offset * 4, frames, static_cast<std::size_t>(n) * 4);
+        std::memcpy(reinterpret_cast<char*>(b.a) + offset * 4, frames, static_cast<std::size_t>(n) * 4);
         b.hasData.store(true, std::memory_order_relaxed);
         const std::int64_t held = b.frames.fetch_add(n, std::memory_order_release) + n;
         if (held >= kBlockFrames) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -214,6 +215,14 @@ private:
     std::unique_ptr<Buffer[]> m_buffers;
     unsigned m_bufferCount = 0;
     std::unique_ptr<std::atomic<std::uint16_t>[]> m_blockMap;
+    // Every buffer's audio in one zeroed block straight from the system, whose pages are first touched
+    // by the engine thread as it fills a buffer or hands it to a capture: a session that never streams
+    // (a mixdown without recorded audio) neither clears nor maps the 7 MB.
+    struct FreeDeleter
+    {
+        void operator()(float* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<float, FreeDeleter> m_audio;
 
     std::array<std::atomic<std::uint8_t>, kMaxWaves> m_slotState{};
     std::array<std::atomic<std::int64_t>, kMaxWaves> m_sampleCount{};

@@ -44,9 +44,10 @@ struct StreamEngine::Buffer
     std::atomic<std::uint32_t> block{0};
     std::atomic<std::int64_t> frames{0};
     std::uint32_t stamp = 0;
-    // Loaded audio: left and right as floats. Capture: `a` holds interleaved 16-bit stereo frames.
-    std::unique_ptr<float[]> a;
-    std::unique_ptr<float[]> b;
+    // Loaded audio: left and right as floats. Capture: `a` holds interleaved 16-bit stereo frames. Both
+    // point into the engine's one block of audio memory (StreamEngine::m_audio).
+    float* a = nullptr;
+    float* b = nullptr;
 
     void clear()
     {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <pthread.h>
@@ -33,6 +34,14 @@ bool pathUnder(const std::string& path, const std::string& root)
         if (pi == p.end() || *pi != *ri) return false;
     }
     return pi != p.end();
+}
+
+// Writes each page of a buffer back with its own bytes: the page is mapped, nothing changes.
+void touchPages(void* data, std::size_t bytes)
+{
+    constexpr std::size_t kPage = 4096; // no larger than any page size, so no page is skipped
+    auto* p = static_cast<volatile unsigned char*>(data);
+    for (std::size_t i = 0; i < bytes; i += kPage) p[i] = p[i];
 }
 
 } // namespace
@@ -261,11 +270,10 @@ void StreamEngine::LoadUnityBlock(std::uint32_t wave, std::uint32_t block)
     slot.file->SetSamplePos(static_cast<std::int64_t>(block) * kBlockFrames);
     slot.file->PullSamples(m_tempBuffer.get(), kBlockFrames);
     if (slot.channels == 2) {
-        Convert16StereoTo32Float10Deint(m_tempBuffer.get(), static_cast<int>(kBlockFrames), b.a.get(),
-                                        b.b.get());
+        Convert16StereoTo32Float10Deint(m_tempBuffer.get(), static_cast<int>(kBlockFrames), b.a, b.b);
     } else {
-        Convert16To32Float10(m_tempBuffer.get(), static_cast<int>(kBlockFrames), b.a.get());
-        CopySamples(b.a.get(), static_cast<int>(kBlockFrames), b.b.get());
+        Convert16To32Float10(m_tempBuffer.get(), static_cast<int>(kBlockFrames), b.a);
+        CopySamples(b.a, static_cast<int>(kBlockFrames), b.b);
     }
     b.wave.store(wave, std::memory_order_relaxed);
     b.block.store(block, std::memory_order_relaxed);
@@ -331,6 +339,9 @@ bool StreamEngine::AllocNextSaveBuffer(std::uint32_t wave)
         return false;
     }
     Buffer& b = m_buffers[index];
+    // The render thread copies captured frames into this buffer: its pages are mapped here, on this
+    // thread, so that the render thread never takes the fault of a buffer's first use.
+    touchPages(b.a, kBlockFrames * sizeof(float));
     b.wave.store(wave, std::memory_order_relaxed);
     b.block.store(block, std::memory_order_relaxed);
     b.pending.store(true, std::memory_order_release);
@@ -351,7 +362,7 @@ void StreamEngine::SaveBlock(std::uint32_t wave, std::uint32_t block)
     if (b.hasData.load(std::memory_order_acquire)) {
         const std::int64_t frames =
             std::min<std::int64_t>(b.frames.load(std::memory_order_acquire), kBlockFrames);
-        if (!slot.file->PushSamples(reinterpret_cast<const short*>(b.a.get()), frames))
+        if (!slot.file->PushSamples(reinterpret_cast<const short*>(b.a), frames))
             notify(StreamEngineNotice::kCaptureWriteFailed, wave);
         m_sampleCount[wave].store(slot.file->GetNumSamples(), std::memory_order_release);
         b.clear();

@@ -429,16 +429,24 @@ TEST(GaloisReverb, DecayTimeSetsTheSixtyDecibelFall)
 
 TEST(GaloisReverb, ResetLeavesOnlyTheFilterStates)
 {
+    // A reset or restart silences whatever the lines hold, also after an earlier reset (which left the
+    // lines known to be silent) and new signal.
+    enum class Clear { None, Reset, ResetAgain, Restart, RestartAgain };
     const auto noise = dsptest::noise(44100, 17);
     const std::vector<float> silence(8192, 0.0f);
-    for (bool reset : {false, true}) {
-        SCOPED_TRACE(reset);
+    for (Clear clear : {Clear::None, Clear::Reset, Clear::ResetAgain, Clear::Restart, Clear::RestartAgain}) {
+        SCOPED_TRACE(static_cast<int>(clear));
         auto r = makeReverb();
         r->setParameter(GaloisReverb::ParamMix, 1.0f);
         run(*r, noise, noise);
-        if (reset) r->onReset();
+        if (clear == Clear::ResetAgain || clear == Clear::RestartAgain) {
+            clear == Clear::ResetAgain ? r->onReset() : r->restart();
+            run(*r, noise, noise);
+        }
+        if (clear == Clear::Reset || clear == Clear::ResetAgain) r->onReset();
+        if (clear == Clear::Restart || clear == Clear::RestartAgain) r->restart();
         const auto out = run(*r, silence, silence);
-        if (reset) {
+        if (clear != Clear::None) {
             EXPECT_LT(peak(out.left, 4096, 8192), 1e-6f);
         } else {
             EXPECT_GT(peak(out.left, 4096, 8192), 1e-3f);
