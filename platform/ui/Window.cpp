@@ -102,22 +102,51 @@ bool Window::needsFrame() const
     return m_layoutPending || !m_dirty.isEmpty();
 }
 
-void Window::addUncachedCoverage(View& view, std::vector<Rect>& dirty)
+void Window::noteUncachedView(View& view, bool joins)
 {
-    // A subtree the renderer skips (hidden, or faded out to nothing) shows nothing that a change below it
-    // could alter: an invisible blur over the pads must not repaint the whole grid whenever one pad lights.
-    // (The walk visits every view on every frame: nothing here copies or allocates unless coverage grows.)
-    if (m_dirty.isFull() || view.isHidden() || view.presentationAlpha() <= 0 ||
-        view.presentation().layerOpacity.value_or(view.layer().opacity) <= 0)
-        return;
-    if (!view.cachesContent()) {
-        const Rect r = view.convert(view.bounds(), nullptr);
-        if (std::any_of(dirty.begin(), dirty.end(), [&](const Rect& d) { return d.intersects(r); })) {
+    if (joins)
+        m_uncached.push_back(&view);
+    else
+        m_uncached.erase(std::remove(m_uncached.begin(), m_uncached.end(), &view), m_uncached.end());
+}
+
+namespace {
+
+// Whether the renderer paints the view: neither it nor a view above it is hidden or faded out to nothing.
+bool showsOnScreen(const View& view)
+{
+    for (const View* v = &view; v != nullptr; v = v->superview())
+        if (v->isHidden() || v->presentationAlpha() <= 0 ||
+            v->presentation().layerOpacity.value_or(v->layer().opacity) <= 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void Window::addUncachedCoverage()
+{
+    // Only the views that draw straight onto the screen are looked at, not the whole tree, and only those
+    // the renderer paints: an invisible blur over the pads must not repaint the whole grid whenever one pad
+    // lights. What one adds may meet another: the pass repeats until nothing more is added. (The lists are
+    // kept from frame to frame, so a frame allocates nothing here unless coverage grows.)
+    m_uncachedPending.clear();
+    for (View* v : m_uncached)
+        if (showsOnScreen(*v)) m_uncachedPending.push_back(v);
+    for (bool added = true; added && !m_uncachedPending.empty() && !m_dirty.isFull();) {
+        added = false;
+        const std::vector<Rect> dirty = m_dirty.rects();
+        auto meets = [&](const View* v) {
+            const Rect r = v->convert(v->bounds(), nullptr);
+            if (std::none_of(dirty.begin(), dirty.end(), [&](const Rect& d) { return d.intersects(r); }))
+                return false;
             m_dirty.add(r);
-            dirty = m_dirty.rects();
-        }
+            added = true;
+            return true;
+        };
+        m_uncachedPending.erase(std::remove_if(m_uncachedPending.begin(), m_uncachedPending.end(), meets),
+                                m_uncachedPending.end());
     }
-    for (auto& sub : view.subviews()) addUncachedCoverage(*sub, dirty);
 }
 
 bool Window::frame()
@@ -129,10 +158,7 @@ bool Window::frame()
     }
     m_lastFrameRects.clear();
     if (m_dirty.isEmpty()) return false;
-    if (!m_dirty.isFull()) {
-        std::vector<Rect> dirty = m_dirty.rects();
-        addUncachedCoverage(*this, dirty);
-    }
+    if (!m_dirty.isFull()) addUncachedCoverage();
     m_lastFrameRects = m_dirty.rects();
     m_renderer.render(*this, m_lastFrameRects);
     m_dirty.clear();
