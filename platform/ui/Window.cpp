@@ -7,6 +7,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -112,13 +113,19 @@ void Window::noteUncachedView(View& view, bool joins)
 
 namespace {
 
+// Whether the renderer paints the view, as far as the view itself goes: it is not hidden or faded out to
+// nothing.
+bool showsItself(const View& view)
+{
+    return !view.isHidden() && view.presentationAlpha() > 0 &&
+           view.presentation().layerOpacity.value_or(view.layer().opacity) > 0;
+}
+
 // Whether the renderer paints the view: neither it nor a view above it is hidden or faded out to nothing.
 bool showsOnScreen(const View& view)
 {
     for (const View* v = &view; v != nullptr; v = v->superview())
-        if (v->isHidden() || v->presentationAlpha() <= 0 ||
-            v->presentation().layerOpacity.value_or(v->layer().opacity) <= 0)
-            return false;
+        if (!showsItself(*v)) return false;
     return true;
 }
 
@@ -130,9 +137,25 @@ void Window::addUncachedCoverage()
     // the renderer paints: an invisible blur over the pads must not repaint the whole grid whenever one pad
     // lights. What one adds may meet another: the pass repeats until nothing more is added. (The lists are
     // kept from frame to frame, so a frame allocates nothing here unless coverage grows.)
+    // The views list in tree order, a superview's run of them together (a keyboard's keys, each with its
+    // light), so the walk up from the last two superviews met is remembered.
     m_uncachedPending.clear();
-    for (View* v : m_uncached)
-        if (showsOnScreen(*v)) m_uncachedPending.push_back(v);
+    struct Seen
+    {
+        const View* parent = nullptr;
+        bool shows = true; // a view without a superview is the window
+    } seen[2];
+    for (View* v : m_uncached) {
+        if (!showsItself(*v)) continue;
+        const View* parent = v->superview();
+        if (seen[0].parent != parent) {
+            if (seen[1].parent == parent)
+                std::swap(seen[0], seen[1]);
+            else
+                seen[1] = std::exchange(seen[0], {parent, parent == nullptr || showsOnScreen(*parent)});
+        }
+        if (seen[0].shows) m_uncachedPending.push_back(v);
+    }
     for (bool added = true; added && !m_uncachedPending.empty() && !m_dirty.isFull();) {
         added = false;
         const std::vector<Rect> dirty = m_dirty.rects();
