@@ -10,11 +10,12 @@
 #include <memory>
 #include <mutex>
 
+using LinkState = ableton::Link::SessionState;
+
 struct ABLLink
 {
-    ABLLink(double bpm, double q) : link(bpm), quantum(q), mainTempo(bpm) {}
+    ABLLink(double bpm, double q);
 
-    ableton::Link link;
     const double quantum;
     std::atomic<bool> enabled{false};
     std::atomic<bool> active{false};
@@ -33,7 +34,28 @@ struct ABLLink
     // late task does nothing.
     std::shared_ptr<std::atomic<ABLLink*>> alive = std::make_shared<std::atomic<ABLLink*>>(this);
 
-    void syncEnabled() { link.enable(enabled.load() && active.load()); }
+    // The network session starts threads that wake several times a second whether or not it is enabled,
+    // so it is made only the first time the user's setting is on, and then kept. Until then the render side
+    // keeps the timeline itself, the way an unconnected session does. `network` is the main thread's;
+    // `session` hands it to the render side once it carries the local timeline.
+    std::unique_ptr<ableton::Link> network;
+    std::atomic<ableton::Link*> session{nullptr};
+    std::uint64_t seededAt = 0; // the copy's count the network session was given; written before `session`
+
+    // Render side, until it takes the network session.
+    LinkState local;
+    bool rtTookSession = false;
+    std::uint64_t localCount = 0;
+
+    // A copy of the local timeline for the main thread (its tempo, and a beat at a time), under a count
+    // that is odd while the render side writes it.
+    std::atomic<std::uint64_t> copyCount{0};
+    std::atomic<double> copyTempo;
+    std::atomic<double> copyBeat{0.0};
+    std::atomic<std::int64_t> copyTime;
+
+    void syncEnabled();
+    void startNetwork();
 };
 
 namespace {
@@ -51,36 +73,129 @@ template <typename F> void postToMain(ABLLink* link, F task)
     });
 }
 
+// An unconnected session's timeline as the network session starts it: beat 0 now, at the tempo.
+LinkState initialState(double bpm)
+{
+    const auto now = ableton::link::platform::Clock{}.micros();
+    const auto timeline = ableton::link::clampTempo(
+        ableton::link::Timeline{ableton::link::Tempo(bpm), ableton::link::Beats{0.}, now});
+    return LinkState({timeline, ableton::link::ApiStartStopState{false, std::chrono::microseconds{0}}},
+                     false);
+}
+
+// Render side: the local timeline changed; `beat` is its beat at `time`.
+void publishLocal(ABLLink& l, double beat, std::chrono::microseconds time) noexcept
+{
+    const std::uint64_t n = l.copyCount.load(std::memory_order_relaxed);
+    l.copyCount.store(n + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    l.copyTempo.store(l.local.tempo(), std::memory_order_relaxed);
+    l.copyBeat.store(beat, std::memory_order_relaxed);
+    l.copyTime.store(time.count(), std::memory_order_relaxed);
+    l.copyCount.store(n + 2, std::memory_order_release);
+    l.localCount = n + 2;
+}
+
+struct LocalCopy
+{
+    std::uint64_t count;
+    double tempo;
+    double beat;
+    std::chrono::microseconds time;
+};
+
+// Main thread: a consistent copy of the local timeline (the render side writes it in a few stores).
+LocalCopy readLocal(const ABLLink& l) noexcept
+{
+    for (;;) {
+        const std::uint64_t n = l.copyCount.load(std::memory_order_acquire);
+        const LocalCopy c{n, l.copyTempo.load(std::memory_order_relaxed),
+                          l.copyBeat.load(std::memory_order_relaxed),
+                          std::chrono::microseconds(l.copyTime.load(std::memory_order_relaxed))};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((n & 1u) == 0 && l.copyCount.load(std::memory_order_relaxed) == n) return c;
+    }
+}
+
+// The state `s` takes the tempo and the beat at a time of the local timeline.
+void adoptLocal(LinkState& s, double tempo, double beat, std::chrono::microseconds time, double quantum)
+{
+    s.setTempo(tempo, time);
+    s.forceBeatAtTime(beat, time, quantum);
+}
+
+// Render side: the network session once the main thread made it, else null. The first time it is seen,
+// a change the local timeline took after the main thread copied it goes to the session as well.
+ableton::Link* rtSession(ABLLink& l) noexcept
+{
+    ableton::Link* s = l.session.load(std::memory_order_acquire);
+    if (s != nullptr && !l.rtTookSession) {
+        l.rtTookSession = true;
+        if (l.localCount != l.seededAt) {
+            LinkState state = s->captureAudioSessionState();
+            adoptLocal(state, l.copyTempo.load(std::memory_order_relaxed),
+                       l.copyBeat.load(std::memory_order_relaxed),
+                       std::chrono::microseconds(l.copyTime.load(std::memory_order_relaxed)), l.quantum);
+            s->commitAudioSessionState(state);
+        }
+    }
+    return s;
+}
+
 } // namespace
 
-ABLLinkRef ABLLinkNew(double initialBpm, double quantum)
+ABLLink::ABLLink(double bpm, double q) : quantum(q), mainTempo(bpm), local(initialState(bpm))
 {
-    auto* l = new ABLLink(initialBpm, quantum);
+    publishLocal(*this, 0.0, local.timeAtBeat(0.0, quantum));
+}
+
+void ABLLink::startNetwork()
+{
+    const LocalCopy c = readLocal(*this);
+    auto link = std::make_unique<ableton::Link>(c.tempo);
     // Link reports on its own network thread; each report is handed to the main run loop.
-    l->link.setTempoCallback([l](double bpm) {
-        postToMain(l, [bpm](ABLLink& self) {
+    link->setTempoCallback([this](double bpm) {
+        postToMain(this, [bpm](ABLLink& self) {
             self.mainTempo = bpm;
             if (self.tempoCallback != nullptr) self.tempoCallback(bpm, self.tempoContext);
         });
     });
-    l->link.setNumPeersCallback([l](std::size_t peers) {
+    link->setNumPeersCallback([this](std::size_t peers) {
         const bool isConnected = peers > 0;
-        postToMain(l, [isConnected](ABLLink& self) {
-            const bool now = isConnected && self.link.isEnabled();
+        postToMain(this, [isConnected](ABLLink& self) {
+            const bool now = isConnected && self.network != nullptr && self.network->isEnabled();
             if (self.connected.exchange(now) != now && self.connectedCallback != nullptr)
                 self.connectedCallback(now, self.connectedContext);
         });
     });
-    return l;
+    LinkState state = link->captureAppSessionState();
+    adoptLocal(state, c.tempo, c.beat, c.time, quantum);
+    link->commitAppSessionState(state);
+    seededAt = c.count;
+    session.store(link.get(), std::memory_order_release);
+    network = std::move(link);
+}
+
+void ABLLink::syncEnabled()
+{
+    if (enabled.load() && network == nullptr) startNetwork();
+    if (network != nullptr) network->enable(enabled.load() && active.load());
+}
+
+ABLLinkRef ABLLinkNew(double initialBpm, double quantum)
+{
+    return new ABLLink(initialBpm, quantum);
 }
 
 void ABLLinkDelete(ABLLinkRef link)
 {
     if (link == nullptr) return;
     link->alive->store(nullptr);
-    link->link.setTempoCallback([](double) {});
-    link->link.setNumPeersCallback([](std::size_t) {});
-    link->link.enable(false);
+    if (link->network != nullptr) {
+        link->network->setTempoCallback([](double) {});
+        link->network->setNumPeersCallback([](std::size_t) {});
+        link->network->enable(false);
+    }
     delete link;
 }
 
@@ -106,7 +221,7 @@ void ABLLinkSetEnabled(ABLLinkRef link, bool enabled)
 
 std::size_t ABLLinkNumPeers(ABLLinkRef link)
 {
-    return link == nullptr ? 0 : link->link.numPeers();
+    return link == nullptr || link->network == nullptr ? 0 : link->network->numPeers();
 }
 
 bool ABLLinkIsEnabled(ABLLinkRef link)
@@ -122,7 +237,8 @@ bool ABLLinkIsConnected(ABLLinkRef link)
 double ABLLinkGetSessionTempo(ABLLinkRef link)
 {
     if (link == nullptr) return 0.0;
-    return link->link.captureAppSessionState().tempo();
+    if (link->network != nullptr) return link->network->captureAppSessionState().tempo();
+    return readLocal(*link).tempo;
 }
 
 void ABLLinkSetSessionTempoCallback(ABLLinkRef link, ABLLinkSessionTempoCallback callback, void* context)
@@ -149,26 +265,40 @@ void ABLLinkSetIsConnectedCallback(ABLLinkRef link, ABLLinkIsConnectedCallback c
 void ABLLinkProposeTempo(ABLLinkRef link, double bpm, std::uint64_t hostTime)
 {
     if (link == nullptr) return;
-    auto state = link->link.captureAudioSessionState();
-    state.setTempo(bpm, toLinkTime(hostTime));
-    link->link.commitAudioSessionState(state);
+    const auto t = toLinkTime(hostTime);
+    if (ableton::Link* s = rtSession(*link)) {
+        auto state = s->captureAudioSessionState();
+        state.setTempo(bpm, t);
+        s->commitAudioSessionState(state);
+        return;
+    }
+    link->local.setTempo(bpm, t);
+    publishLocal(*link, link->local.beatAtTime(t, link->quantum), t);
 }
 
 double ABLLinkResetBeatTime(ABLLinkRef link, double beat, std::uint64_t hostTime)
 {
     if (link == nullptr) return beat;
-    auto state = link->link.captureAudioSessionState();
     const auto t = toLinkTime(hostTime);
-    if (link->connected.load())
-        state.requestBeatAtTime(beat, t, link->quantum);
-    else
-        state.forceBeatAtTime(beat, t, link->quantum);
-    link->link.commitAudioSessionState(state);
-    return state.beatAtTime(t, link->quantum);
+    if (ableton::Link* s = rtSession(*link)) {
+        auto state = s->captureAudioSessionState();
+        if (link->connected.load())
+            state.requestBeatAtTime(beat, t, link->quantum);
+        else
+            state.forceBeatAtTime(beat, t, link->quantum);
+        s->commitAudioSessionState(state);
+        return state.beatAtTime(t, link->quantum);
+    }
+    link->local.forceBeatAtTime(beat, t, link->quantum);
+    const double now = link->local.beatAtTime(t, link->quantum);
+    publishLocal(*link, now, t);
+    return now;
 }
 
 double ABLLinkBeatTimeAtHostTime(ABLLinkRef link, std::uint64_t hostTime)
 {
     if (link == nullptr) return 0.0;
-    return link->link.captureAudioSessionState().beatAtTime(toLinkTime(hostTime), link->quantum);
+    if (ableton::Link* s = rtSession(*link))
+        return s->captureAudioSessionState().beatAtTime(toLinkTime(hostTime), link->quantum);
+    return link->local.beatAtTime(toLinkTime(hostTime), link->quantum);
 }

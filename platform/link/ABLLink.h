@@ -11,6 +11,10 @@
 // thread. ABLLinkProposeTempo, ABLLinkResetBeatTime and ABLLinkBeatTimeAtHostTime are real-time safe
 // (no lock, no allocation) and run on the render thread. The callbacks are delivered on the main run
 // loop, never on the network thread that notices the change.
+//
+// The network session (and its threads) starts the first time the user's setting is switched on; until
+// then no thread runs for it and the render side keeps the timeline itself, which the session then starts
+// from.
 
 struct ABLLink;
 using ABLLinkRef = ABLLink*;

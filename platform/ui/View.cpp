@@ -106,6 +106,7 @@ View::~View()
 {
     Animator::shared().removeAll(*this);
     if (firstResponderSlot() == this) firstResponderSlot() = nullptr;
+    if (m_inUncachedList) m_window->noteUncachedView(*this, false);
     for (auto& sub : m_subviews) {
         sub->m_superview = nullptr;
         sub->setWindowRecursive(nullptr);
@@ -423,6 +424,11 @@ View* View::viewWithAccessibilityLabel(const std::string& label)
 void View::setWindowRecursive(Window* window)
 {
     const bool changed = window != m_window;
+    if (changed) {
+        if (m_inUncachedList) m_window->noteUncachedView(*this, false);
+        m_inUncachedList = window != nullptr && !cachesContent();
+        if (m_inUncachedList) window->noteUncachedView(*this, true);
+    }
     m_window = window;
     for (auto& sub : m_subviews) sub->setWindowRecursive(window);
     if (changed) {

@@ -278,6 +278,7 @@ private:
     std::vector<Ref<View>> m_subviews;
     View* m_superview = nullptr;
     Window* m_window = nullptr;
+    bool m_inUncachedList = false; // listed by m_window as drawing straight onto the screen
     ViewController* m_controller = nullptr;
 
     bool m_needsLayout = true;

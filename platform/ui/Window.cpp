@@ -7,6 +7,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -102,22 +103,73 @@ bool Window::needsFrame() const
     return m_layoutPending || !m_dirty.isEmpty();
 }
 
-void Window::addUncachedCoverage(View& view, std::vector<Rect>& dirty)
+void Window::noteUncachedView(View& view, bool joins)
 {
-    // A subtree the renderer skips (hidden, or faded out to nothing) shows nothing that a change below it
-    // could alter: an invisible blur over the pads must not repaint the whole grid whenever one pad lights.
-    // (The walk visits every view on every frame: nothing here copies or allocates unless coverage grows.)
-    if (m_dirty.isFull() || view.isHidden() || view.presentationAlpha() <= 0 ||
-        view.presentation().layerOpacity.value_or(view.layer().opacity) <= 0)
-        return;
-    if (!view.cachesContent()) {
-        const Rect r = view.convert(view.bounds(), nullptr);
-        if (std::any_of(dirty.begin(), dirty.end(), [&](const Rect& d) { return d.intersects(r); })) {
-            m_dirty.add(r);
-            dirty = m_dirty.rects();
+    if (joins)
+        m_uncached.push_back(&view);
+    else
+        m_uncached.erase(std::remove(m_uncached.begin(), m_uncached.end(), &view), m_uncached.end());
+}
+
+namespace {
+
+// Whether the renderer paints the view, as far as the view itself goes: it is not hidden or faded out to
+// nothing.
+bool showsItself(const View& view)
+{
+    return !view.isHidden() && view.presentationAlpha() > 0 &&
+           view.presentation().layerOpacity.value_or(view.layer().opacity) > 0;
+}
+
+// Whether the renderer paints the view: neither it nor a view above it is hidden or faded out to nothing.
+bool showsOnScreen(const View& view)
+{
+    for (const View* v = &view; v != nullptr; v = v->superview())
+        if (!showsItself(*v)) return false;
+    return true;
+}
+
+} // namespace
+
+void Window::addUncachedCoverage()
+{
+    // Only the views that draw straight onto the screen are looked at, not the whole tree, and only those
+    // the renderer paints: an invisible blur over the pads must not repaint the whole grid whenever one pad
+    // lights. What one adds may meet another: the pass repeats until nothing more is added. (The lists are
+    // kept from frame to frame, so a frame allocates nothing here unless coverage grows.)
+    // The views list in tree order, a superview's run of them together (a keyboard's keys, each with its
+    // light), so the walk up from the last two superviews met is remembered.
+    m_uncachedPending.clear();
+    struct Seen
+    {
+        const View* parent = nullptr;
+        bool shows = true; // a view without a superview is the window
+    } seen[2];
+    for (View* v : m_uncached) {
+        if (!showsItself(*v)) continue;
+        const View* parent = v->superview();
+        if (seen[0].parent != parent) {
+            if (seen[1].parent == parent)
+                std::swap(seen[0], seen[1]);
+            else
+                seen[1] = std::exchange(seen[0], {parent, parent == nullptr || showsOnScreen(*parent)});
         }
+        if (seen[0].shows) m_uncachedPending.push_back(v);
     }
-    for (auto& sub : view.subviews()) addUncachedCoverage(*sub, dirty);
+    for (bool added = true; added && !m_uncachedPending.empty() && !m_dirty.isFull();) {
+        added = false;
+        const std::vector<Rect> dirty = m_dirty.rects();
+        auto meets = [&](const View* v) {
+            const Rect r = v->convert(v->bounds(), nullptr);
+            if (std::none_of(dirty.begin(), dirty.end(), [&](const Rect& d) { return d.intersects(r); }))
+                return false;
+            m_dirty.add(r);
+            added = true;
+            return true;
+        };
+        m_uncachedPending.erase(std::remove_if(m_uncachedPending.begin(), m_uncachedPending.end(), meets),
+                                m_uncachedPending.end());
+    }
 }
 
 bool Window::frame()
@@ -129,10 +181,7 @@ bool Window::frame()
     }
     m_lastFrameRects.clear();
     if (m_dirty.isEmpty()) return false;
-    if (!m_dirty.isFull()) {
-        std::vector<Rect> dirty = m_dirty.rects();
-        addUncachedCoverage(*this, dirty);
-    }
+    if (!m_dirty.isFull()) addUncachedCoverage();
     m_lastFrameRects = m_dirty.rects();
     m_renderer.render(*this, m_lastFrameRects);
     m_dirty.clear();

@@ -68,15 +68,18 @@ public:
     void gestureRecognized(GestureRecognizer& recognizer);
 
     DirtyRegion& dirtyRegion() { return m_dirty; }
+    // A view that draws straight onto the screen (no backing store; a view's cachesContent answer stays the
+    // same for its life) joins or leaves this window's tree.
+    void noteUncachedView(View& view, bool joins);
     void noteNeedsLayout() { m_layoutPending = true; }
 
     void setFrame(Rect frame) override;
     void layoutSubviews() override;
 
 private:
-    // Adds to the dirty region what views drawing straight onto the screen cover where they meet it
-    // (`dirty`: the region's rectangles, kept up to date).
-    void addUncachedCoverage(View& view, std::vector<Rect>& dirty);
+    // Adds to the dirty region what the visible views drawing straight onto the screen cover where they
+    // meet it.
+    void addUncachedCoverage();
     void deliver(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
     void deliverToViews(TouchPhase phase, const std::vector<Touch*>& touches);
     void deliverToRecognizers(TouchPhase phase, const std::vector<Ref<Touch>>& touches);
@@ -92,6 +95,8 @@ private:
     Ref<ViewController> m_root;
     bool m_visible = false;
     DirtyRegion m_dirty;
+    std::vector<View*> m_uncached; // in the tree now; they draw what lies under them again each frame
+    std::vector<const View*> m_uncachedPending; // a frame's scratch list of those not yet covered
     std::vector<Rect> m_lastFrameRects;
     Renderer m_renderer;
     bool m_layoutPending = true;

@@ -4,6 +4,8 @@
 #include <ableton/Link.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 // The session is never enabled here, so nothing leaves the machine: the timeline is local.
 TEST(ABLLink, LocalTimelineFollowsProposalsAndResets)
 {
@@ -53,6 +55,43 @@ TEST(ABLLink, EnabledFlagAndCallback)
     // Null sessions are harmless: the engine runs without one in tests and mixdowns.
     EXPECT_DOUBLE_EQ(ABLLinkResetBeatTime(nullptr, 3.0, 0), 3.0);
     EXPECT_FALSE(ABLLinkIsConnected(nullptr));
+}
+
+namespace {
+
+std::size_t threadCount()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+} // namespace
+
+// The network session's threads wake several times a second even while it is off: none starts until the
+// user's setting is on, and the session then starts from the timeline kept so far.
+TEST(ABLLink, StartsNoThreadUntilTheSettingIsOnThenCarriesTheTimeline)
+{
+    const std::size_t before = threadCount();
+    ABLLinkRef link = ABLLinkNew(120.0, 4.0);
+    ABLLinkSetActive(link, true);
+    const std::uint64_t t0 = hosttime::now();
+    const std::uint64_t second = static_cast<std::uint64_t>(hosttime::ticksPerSecond());
+    EXPECT_NEAR(ABLLinkResetBeatTime(link, 8.0, t0), 8.0, 1e-6);
+    ABLLinkProposeTempo(link, 90.0, t0);
+    EXPECT_NEAR(ABLLinkBeatTimeAtHostTime(link, t0 + second), 9.5, 1e-3);
+    EXPECT_DOUBLE_EQ(ABLLinkGetSessionTempo(link), 90.0);
+    EXPECT_EQ(threadCount(), before) << "no thread while the setting is off";
+
+    // Inactive, so nothing leaves the machine; the setting alone starts the session.
+    ABLLinkSetActive(link, false);
+    ABLLinkSetEnabled(link, true);
+    EXPECT_GT(threadCount(), before);
+    EXPECT_DOUBLE_EQ(ABLLinkGetSessionTempo(link), 90.0);
+    EXPECT_NEAR(ABLLinkBeatTimeAtHostTime(link, t0 + second), 9.5, 1e-3);
+    EXPECT_NEAR(ABLLinkBeatTimeAtHostTime(link, t0 + 3 * second), 12.5, 1e-3);
+    ABLLinkSetEnabled(link, false);
+    ABLLinkDelete(link);
 }
 
 // Host times handed to the session must be on its own clock: a beat read at "now" in host time is the

@@ -140,6 +140,69 @@ TEST(Renderer, AnInvisibleBlurOverThePadsLeavesALitPadItsOwnRectangle)
     }
 }
 
+// The window keeps its own list of the views that draw straight onto the screen: a blur taken out of the
+// tree, or dropped with its container, widens no repaint any more; put back, it does again; and a blur that
+// meets only what another one added is taken in too, whichever comes first in the tree.
+TEST(Renderer, ABlurWidensTheRepaintOnlyWhileItIsInTheWindow)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    std::vector<Ref<CountingPad>> pads;
+    for (int i = 0; i < 16; ++i) {
+        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
+        pad->setFrame({100.0 + (i % 4) * 110, 60.0 + (i / 4) * 110, 100, 100});
+        vc->view().addSubview(pad);
+        pads.push_back(pad);
+    }
+    const Rect grid{100, 60, 430, 430};
+    const Rect beside{520, 60, 100, 100}; // meets the grid's blur, not the lit pad
+    auto container = make<View>(grid);
+    auto blur = make<BlurView>(container->bounds());
+    container->addSubview(blur);
+    vc->view().addSubview(container);
+    host.setRoot(vc);
+    std::weak_ptr<View> dropped;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Rect> repainted;
+    };
+    const Step steps[] = {
+        {"in the window", [] {}, {grid}},
+        {"taken out of the tree", [&] { blur->removeFromSuperview(); }, {pads[5]->frame()}},
+        {"put back", [&] { container->addSubview(blur); }, {grid}},
+        {"a second blur in front, meeting only the first",
+         [&] { vc->view().addSubview(make<BlurView>(beside)); },
+         {grid.unionWith(beside)}},
+        {"the second one behind the pads",
+         [&] {
+             auto second = vc->view().subviews().back();
+             vc->view().insertSubview(second, 0);
+         },
+         {grid.unionWith(beside)}},
+        {"the first one's container dropped",
+         [&] {
+             container->removeFromSuperview();
+             dropped = container;
+             blur.reset();
+             container.reset();
+         },
+         {pads[5]->frame()}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        host.frame();
+        pads[5]->setLit(true);
+        ASSERT_TRUE(host.frame());
+        EXPECT_EQ(host.window().lastFrameRects(), step.repainted);
+        pads[5]->setLit(false);
+        host.frame();
+    }
+    EXPECT_TRUE(dropped.expired());
+}
+
 // Screens set their labels' colours and styles on every tick: a value the label already has leaves its
 // pixels alone, and a new one draws it again.
 TEST(Renderer, ALabelGivenTheValuesItHasDrawsNothing)
