@@ -170,6 +170,7 @@ void walkTheUnsavedKitQuestion(const char* profile)
     }
 
     // Save, but the kit cannot be written: the failure is told, the question stays, the edit is kept.
+    fs::remove_all(userFile("User Library/Kits/Edited.dvlgrp")); // an earlier start's save
     fs::create_directories(userFile("User Library/Kits/Edited.dvlgrp/inside"));
     {
         auto result = program.loadKit(*next, "Next");
