@@ -154,7 +154,7 @@ bool BaseAppDelegate::startSystem()
     DelegateScreens::shared().target = this;
     DispatcherServices services = DVDispatcher::defaultServices();
     services.screens = &DelegateScreens::shared();
-    DVDispatcher::setSharedServices(std::move(services));
+    DVDispatcher::startOnDevice(std::move(services));
     startEngineSystem(m_session);
     return commonLaunch();
 }

@@ -29,5 +29,10 @@ void SystemStartUp::updateAudioRoute()
 
 void SystemStartUp::startAudioSession(bool startUnit)
 {
-    if (!RemoteIO::get().startSession(startUnit)) foundation::logMessage("The audio session did not start");
+    RemoteIO& io = RemoteIO::get();
+    // A quit takes the session down (DVDispatcher::closeApp): a start after it in the same process sets it
+    // up again, or no buffer would run and nothing the engine hands back would be released.
+    if (!io.isInitialized() && !io.initializeSessionWithSampleRate(RemoteIO::kSessionSampleRate))
+        foundation::logMessage("The audio session could not be set up");
+    if (!io.startSession(startUnit)) foundation::logMessage("The audio session did not start");
 }

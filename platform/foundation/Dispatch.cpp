@@ -213,6 +213,7 @@ private:
 
     void work()
     {
+        pthread_setname_np(pthread_self(), "dv-delay");
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (m_items.empty()) {

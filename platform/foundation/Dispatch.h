@@ -64,8 +64,9 @@ private:
 };
 
 // Submits the task to queue after delaySeconds. For the main queue the delay runs on the main run
-// loop's clock (common mode, so a stepped clock drives it in tests); for other queues on a timer
-// thread with the real steady clock. any thread
+// loop's clock (common mode, so a stepped clock drives it in tests); for other queues on the one timer
+// thread ("dv-delay") of the process, with the real steady clock, which hands each due task to its queue.
+// any thread
 void after(double delaySeconds, Queue& queue, Task task);
 
 // Runs fn(i) for i in [0, count) on the global queue and returns when all are done. any thread

@@ -5,6 +5,8 @@
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -12,6 +14,23 @@ std::unique_ptr<ProjectInfo>& instance()
 {
     static std::unique_ptr<ProjectInfo> project = std::make_unique<ProjectInfo>();
     return project;
+}
+
+// The pools of torn-down setups whose slots the engine has not all given back. Never destroyed: the exit
+// tears the process's setup down while the render thread may still play from it.
+std::vector<std::unique_ptr<SampleDataPool>>& retiredPools()
+{
+    static auto* pools = new std::vector<std::unique_ptr<SampleDataPool>>();
+    return *pools;
+}
+
+// Frees what the engine has released of the retired pools and lets the empty ones go.
+void purgeRetiredPools()
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    auto& pools = retiredPools();
+    for (auto& pool : pools) pool->deleteUnusedSamples();
+    std::erase_if(pools, [](const std::unique_ptr<SampleDataPool>& pool) { return pool->isEmpty(); });
 }
 
 } // namespace
@@ -26,24 +45,34 @@ ProjectInfo& ProjectInfo::resetForTesting(AudioEngine* engine, foundation::UserD
     std::unique_ptr<ProjectInfo>& project = instance();
     // Samples the render thread has handed back for release still point into the old project's pool:
     // release them while it exists, or the next collection frees freed memory.
-    if (project && project->m_pEngine) project->m_pEngine->collectReturnedObjects();
+    AudioEngine& previous = project && project->m_pEngine ? *project->m_pEngine : AudioEngine::get();
+    previous.collectReturnedObjects();
     project.reset();
     project = std::make_unique<ProjectInfo>(engine, defaults);
+    purgeRetiredPools();
     return *project;
 }
 
 ProjectInfo::ProjectInfo(AudioEngine* engine, foundation::UserDefaults* defaults)
     : m_pEngine(engine), m_metronome(defaults),
-      m_metronomeChannel(engine, &m_pool), m_aEffects{EffectInfo(engine), EffectInfo(engine)}
+      m_metronomeChannel(engine, m_pool.get()), m_aEffects{EffectInfo(engine), EffectInfo(engine)}
 {
-    for (GroupInfo& g : m_aGroups) g.bind(engine, &m_pool);
+    for (GroupInfo& g : m_aGroups) g.bind(engine, m_pool.get());
     for (int g = 0; g < kGroupCount; ++g) m_aGroups[static_cast<std::size_t>(g)].setGroupIndex(g);
     m_aEffects[1].setSlotNumber(1);
     m_metronome.bindRouteSpeakerState(&m_eSpeakerState);
     EffectInfo::setProjectEditedHandler(&livesession::markProjectEdited);
 }
 
-ProjectInfo::~ProjectInfo() = default;
+ProjectInfo::~ProjectInfo()
+{
+    // The channels, destroyed after this body, give their samples back through the engine, whose final
+    // releases come later from the render thread: the slots must still be there then. A pool nothing uses
+    // any more goes now.
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    m_pool->deleteUnusedSamples();
+    retiredPools().push_back(std::move(m_pool));
+}
 
 void ProjectInfo::bindEngineChannels()
 {
@@ -91,15 +120,22 @@ void ProjectInfo::setRecordingThreshold(float threshold)
 
 SampleData* ProjectInfo::getSampleData(const std::string& identifier)
 {
-    return m_pool.getSampleData(identifier, nullptr);
+    return m_pool->getSampleData(identifier, nullptr);
 }
 
 void ProjectInfo::deleteUnusedSamples()
 {
-    m_pool.deleteUnusedSamples();
+    m_pool->deleteUnusedSamples();
+    purgeRetiredPools();
 }
 
 int ProjectInfo::getNumberOfUsedEntriesInSampleData() const
 {
-    return m_pool.getNumberOfUsedEntriesInSampleData();
+    return m_pool->getNumberOfUsedEntriesInSampleData();
+}
+
+int ProjectInfo::retiredPoolCount()
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    return static_cast<int>(retiredPools().size());
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class AudioEngine;
@@ -74,11 +75,15 @@ public:
     const std::string& getArtistText() const { return m_sArtistText; }
     void setArtistText(std::string text) { m_sArtistText = std::move(text); }
 
-    // The sample pool.
+    // The sample pool. deleteUnusedSamples also frees what the engine has released of the pools of
+    // setups already torn down, and lets those pools go once nothing of them is left.
     SampleData* getSampleData(const std::string& identifier);
     void deleteUnusedSamples();
     int getNumberOfUsedEntriesInSampleData() const;
-    SampleDataPool& getSamplePool() { return m_pool; }
+    SampleDataPool& getSamplePool() { return *m_pool; }
+
+    // Pools of torn-down setups still waiting for the engine's final releases. Main thread.
+    static int retiredPoolCount();
 
 private:
     AudioEngine* m_pEngine;
@@ -92,8 +97,10 @@ private:
     Audio::eSpeakerState m_eSpeakerState = Audio::kSpeakerBuiltIn;
     bool m_bSessionRestartNeeded = false;
     std::int32_t m_iCurrentGroup = 0;
-    // The pool outlives the channels that point into it: members are destroyed in reverse order.
-    SampleDataPool m_pool;
+    // The pool outlives the channels that point into it. The engine may still play its samples, or hold
+    // their final releases, when the setup is torn down (a test's reset, the process's exit): the
+    // destructor then retires it instead of freeing it, and it goes once the engine has given it all back.
+    std::unique_ptr<SampleDataPool> m_pool = std::make_unique<SampleDataPool>();
     MetronomeInfo m_metronome;
     MidiChannel m_metronomeChannel;
     std::array<GroupInfo, kGroupCount> m_aGroups;

@@ -197,6 +197,13 @@ int SampleDataPool::getNumberOfUsedEntriesInSampleData() const
     return used;
 }
 
+bool SampleDataPool::isEmpty() const
+{
+    std::lock_guard lock(m_mutexAllocDeallocSamples);
+    return std::all_of(m_aSlots.begin(), m_aSlots.end(),
+                       [](const SampleData& s) { return s.getState() == 0 && !s.m_bReserved; });
+}
+
 int SampleDataPool::highWaterMark() const
 {
     std::lock_guard lock(m_mutexAllocDeallocSamples);

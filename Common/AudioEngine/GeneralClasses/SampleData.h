@@ -120,6 +120,8 @@ public:
     // Main thread. Frees released slots and lowers the high-water mark past free slots at the top.
     void deleteUnusedSamples();
     int getNumberOfUsedEntriesInSampleData() const;
+    // No slot holds a sample or is handed out.
+    bool isEmpty() const;
 
     int highWaterMark() const;
     SampleData& slot(int index) { return m_aSlots[static_cast<std::size_t>(index)]; }

@@ -18,6 +18,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,15 +40,51 @@ void DVDispatcher::setSharedServices(DispatcherServices services)
     sharedServices() = std::move(services);
 }
 
+namespace {
+
+DVDispatcher*& sharedSlot()
+{
+    static DVDispatcher* instance = nullptr;
+    return instance;
+}
+
+} // namespace
+
 DVDispatcher& DVDispatcher::sharedInstance()
 {
     // Never destroyed: the audio system and the screens may reach it until the process ends.
-    static DVDispatcher* instance = [] {
+    DVDispatcher*& instance = sharedSlot();
+    if (instance == nullptr) {
         DispatcherServices services = sharedServices() ? *sharedServices() : defaultServices();
-        if (UIDevicePlatform::isPad()) return static_cast<DVDispatcher*>(new DVDispatcherIPad(services));
-        return static_cast<DVDispatcher*>(new DVDispatcherIPhone(services));
-    }();
+        if (UIDevicePlatform::isPad())
+            instance = new DVDispatcherIPad(services);
+        else
+            instance = new DVDispatcherIPhone(services);
+    }
     return *instance;
+}
+
+void DVDispatcher::startOnDevice(DispatcherServices services)
+{
+    setSharedServices(std::move(services));
+    DVDispatcher*& instance = sharedSlot();
+    const bool pad = dynamic_cast<DVDispatcherIPad*>(instance) != nullptr;
+    if (instance == nullptr || pad == UIDevicePlatform::isPad()) return;
+    // A start on the other device after a quit in the same process: the previous start's dispatcher stops
+    // listening and stays reachable for whatever still holds it; the next use makes this device's one.
+    instance->stopObserving();
+    static auto* retired = new std::vector<DVDispatcher*>();
+    retired->push_back(std::exchange(instance, nullptr));
+}
+
+void DVDispatcher::stopObserving()
+{
+    auto& centre = foundation::NotificationCenter::defaultCenter();
+    for (const foundation::ObserverToken token : m_observers) centre.removeObserver(token);
+    m_observers.clear();
+    centre.removeObserver(m_clearObserver);
+    m_clearObserver = foundation::kInvalidObserverToken;
+    m_alive = std::make_shared<char>(0);
 }
 
 DVDispatcher::DVDispatcher(DispatcherServices services) : BaseDispatcher(std::move(services))
@@ -77,9 +115,7 @@ DVDispatcher::DVDispatcher(DispatcherServices services) : BaseDispatcher(std::mo
 
 DVDispatcher::~DVDispatcher()
 {
-    auto& centre = foundation::NotificationCenter::defaultCenter();
-    for (const foundation::ObserverToken token : m_observers) centre.removeObserver(token);
-    centre.removeObserver(m_clearObserver);
+    stopObserving();
 }
 
 void DVDispatcher::onMainThread(void (DVDispatcher::*handler)(const foundation::Notification&),

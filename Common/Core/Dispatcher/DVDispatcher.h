@@ -23,6 +23,9 @@ public:
     static DVDispatcher& sharedInstance();
     // The services bound to the program's shared objects.
     static DispatcherServices defaultServices();
+    // The launch: sets the services and, when an earlier start in this process (ended by its quit) made
+    // the other device's class, lets that one go so that the next use makes this device's. Main thread
+    static void startOnDevice(DispatcherServices services);
 
     // Runs the start-up (user folders, metronome, event subscriptions). The device classes then call
     // loadApp.
@@ -57,6 +60,8 @@ protected:
     virtual void processSequencerPatternLengthDidClear(const foundation::Notification& note);
 
 private:
+    // Unsubscribes from every notification and drops what it had queued for the main loop.
+    void stopObserving();
     // Runs the handler now on the main thread; from another thread, on the main loop (while this object
     // lives).
     void onMainThread(void (DVDispatcher::*handler)(const foundation::Notification&),

@@ -40,13 +40,6 @@ namespace {
 
 // Makes way for a new file at target: its folder is created and a file or link of that name removed;
 // an existing folder there is never removed.
-void prepareTarget(const std::string& target)
-{
-    std::error_code ec;
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) fs::remove(target, ec);
-}
 
 bool isProjectExtension(std::string_view name)
 {
@@ -235,9 +228,16 @@ bool ImportProject::saveFilePart(const std::string& source, const std::string& t
     const auto limit = static_cast<std::uint64_t>(static_cast<int>(rate * kMaxImportSeconds));
     const std::uint64_t end = std::min(frames, limit);
     if (end == 0) return false; // nothing to import, or the file changed since it was listed
-    prepareTarget(target);
+    std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
     if (cut != nullptr) *cut = frames > end;
-    return io.writeCuttedFile(0, static_cast<int>(end), source, target);
+    // A sample of the same name is replaced only by a complete copy: a write that fails keeps it.
+    foundation::ReplacementFile replacement(target);
+    if (!io.writeCuttedFile(0, static_cast<int>(end), source, replacement.temporaryPath())) return false;
+    std::string why;
+    if (replacement.commit(&why)) return true;
+    foundation::logMessage("Import of %s failed: %s", target.c_str(), why.c_str());
+    return false;
 }
 
 bool ImportProject::importWaveFromDictionary(const WaveImport& entry)

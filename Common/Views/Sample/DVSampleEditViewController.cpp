@@ -5,6 +5,7 @@
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/FaderLaw.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Consts/DVColorConsts.h"
@@ -220,7 +221,14 @@ int DVSampleEditViewController::currentChannelIndex()
 
 void DVSampleEditViewController::projectEdited()
 {
-    if (g_sessionMgr) g_sessionMgr->SetCurrentProjectEdited(true);
+    // The edit changes the group's sound as the start/stop editor does: the group is no longer the kit
+    // it was loaded as, so a kit load asks before it replaces the edit.
+    if (g_sessionMgr) {
+        g_sessionMgr->SetCurrentProjectEdited(true);
+        g_sessionMgr->SetCurrentGroupChanged(GroupDirtyLevelSampleSettings);
+    }
+    ProjectInfo& project = ProjectInfo::get();
+    if (GroupInfo* group = project.getGroup(project.getCurrentGroup())) group->setOriginal(false);
 }
 
 // ---- life ----

@@ -4,12 +4,14 @@
 // process's session, the whole system start-up on the null audio device, the content database built in the
 // test's sandbox, the working copy (else the demo) loaded by the root, and the window's keys handed to the
 // delegate as the window hands them. Nothing of ours is replaced; the pack catalogue's address points at a
-// closed port on this machine so no request leaves it. As in the program, the session, the dispatcher and
-// the content database live as long as the process: a second start in one process meets them as the first
-// left them, and quitting ends each start as closing the window does. The audio session does not start
-// again after a quit, so a test that needs sound starts the program once (ctest runs each test alone).
+// closed port on this machine so no request leaves it. As in the program, the session and the content
+// database live as long as the process: a second start in one process meets them as the first left them,
+// and quitting ends each start as closing the window does (the audio session is set up again on the next
+// start). Each start begins as the first start in a fresh sandbox does, with no working copy: the one a
+// quit saved would otherwise carry one test's edits into the next when a program runs its tests whole.
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Consts/ConstStrings.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Main/AppDelegatePad.h"
 #include "Common/Main/AppDelegatePhone.h"
@@ -23,10 +25,12 @@
 #include "tests/support/BoundedWait.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,8 @@ public:
         : host(startHost(profile)), session(createSessionMgr())
     {
         DVPatternEditState::shared().reset();
+        std::error_code ec;
+        std::filesystem::remove_all(ConstStrings::sharedString().tmpProjectPath(), ec);
         ui::Application& app = ui::Application::shared();
         app.reset();
         if (beforeLaunch) beforeLaunch();

@@ -5,6 +5,7 @@
 // recording, the session itself at the end of a song or a project load), Play and Rec show it, and on the
 // tablet the group buttons flash with it. And the screens the program makes reach it: the project
 // browser's busy lock and title, the sound browser's lock, the phone toolbar's badge and edit modes.
+#include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -127,6 +128,32 @@ TEST(ProgramStartUp, TabletScreensReachTheProgramsOwnShell)
     // The screen the root shows is where every screen reads it.
     EXPECT_EQ(shell->currentScreen(), root->currentScreen());
     expectColoursFollowTheSong(p);
+}
+
+// A start after a quit in the same process, on the other device: the audio runs again, the dispatcher is
+// the new device's, and the first start's samples go back to the pool once the second has loaded its
+// project, so the pool holds one project's sounds, not both starts'.
+TEST(ProgramStartUp, AStartAfterAQuitInOneProcessBeginsAfresh)
+{
+    int firstPool = 0;
+    {
+        Program first("ipad");
+        ASSERT_TRUE(first.ready);
+        EXPECT_TRUE(RemoteIO::get().isSessionRunning());
+        firstPool = ProjectInfo::get().getNumberOfUsedEntriesInSampleData();
+        ASSERT_GT(firstPool, 0) << "the first start plays a project with sounds";
+    }
+    EXPECT_FALSE(RemoteIO::get().isSessionRunning()) << "the quit stops the audio";
+    Program second("iphone6");
+    ASSERT_TRUE(second.ready);
+    EXPECT_TRUE(RemoteIO::get().isSessionRunning()) << "the audio runs again";
+    auto* shell = dynamic_cast<AppShell*>(&second.phone()->shell());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_NE(dynamic_cast<DVDispatcherIPhone*>(&shell->dispatcher()), nullptr);
+    EXPECT_TRUE(dvtest::spinUntil(
+        [&] { return ProjectInfo::get().getNumberOfUsedEntriesInSampleData() <= firstPool; },
+        [&] { second.settle(); }))
+        << ProjectInfo::get().getNumberOfUsedEntriesInSampleData() << " samples pooled after " << firstPool;
 }
 
 TEST(ProgramStartUp, PhoneScreensReachTheProgramsOwnShell)

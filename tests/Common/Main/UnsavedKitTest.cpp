@@ -11,6 +11,8 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/SoundBrowser/AssetLoader/DVAssetLoader.h"
+#include "Common/Views/Controls/Slider/DVLineSlider.h"
+#include "Common/Views/Controls/Switch/DVAnimatedSwitch.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Projects/DVUnsavedWorkViewController.h"
@@ -168,6 +170,7 @@ void walkTheUnsavedKitQuestion(const char* profile)
     }
 
     // Save, but the kit cannot be written: the failure is told, the question stays, the edit is kept.
+    fs::remove_all(userFile("User Library/Kits/Edited.dvlgrp")); // an earlier start's save
     fs::create_directories(userFile("User Library/Kits/Edited.dvlgrp/inside"));
     {
         auto result = program.loadKit(*next, "Next");
@@ -220,7 +223,94 @@ void walkTheUnsavedKitQuestion(const char* profile)
     }
 }
 
+// The visible control of type T carrying the label, depth first.
+template <class T> T* findControl(ui::View& root, const std::string& label)
+{
+    if (root.isHidden()) return nullptr;
+    if (auto* control = dynamic_cast<T*>(&root); control != nullptr && root.accessibilityLabel == label)
+        return control;
+    for (const auto& sub : root.subviews())
+        if (T* found = findControl<T>(*sub, label)) return found;
+    return nullptr;
+}
+
+// Each edit of the sample edit page changes the group's sound: a kit load afterwards asks first.
+void walkSampleEditEdits(const char* profile)
+{
+    KitProgram program(profile);
+    ASSERT_TRUE(program.ready) << "the content database was never ready";
+    program.session.SetSelectedGroup(0);
+    program.group().setCurrentChannel(0);
+    CDSample* take = program.librarySample("Edit Take", 3);
+    ASSERT_NE(take, nullptr);
+    ASSERT_TRUE(program.loadSample(*take));
+    {
+        auto save = std::make_shared<DVSaveKitDialog>();
+        save->show();
+    }
+    program.saveKitAs("Edit Base");
+    CDKit* base = CDKit::kitForRelativePath("User Library/Kits/Edit Base.dvlgrp");
+    ASSERT_NE(base, nullptr);
+
+    if (AppDelegatePad* pad = program.pad()) {
+        program.host.tap(pad->rootViewController()->leftControlPanelView().button(DVLeftToolViewSampleEdit));
+    } else {
+        program.tap(program.phoneRoot().bottomToolbar().view(), "Sample");
+        program.tap("Edit Tab");
+    }
+    program.host.flushAnimations();
+
+    struct Edit
+    {
+        const char* control;
+        bool slider;
+    };
+    for (const Edit edit :
+         {Edit{"PITCH", true}, Edit{"GAIN", true}, Edit{"PAN", true}, Edit{"REVERSE", false}}) {
+        SCOPED_TRACE(edit.control);
+        ASSERT_EQ(program.session.HasCurrentGroupChanged(), 0);
+        ASSERT_TRUE(program.group().isOriginal());
+        MidiChannel& channel = *program.group().getMidiChannel(0);
+        const float pitch = channel.getPitch(), volume = channel.getVolume(), pan = channel.getPanning();
+        const bool reversed = channel.getReversed();
+        if (edit.slider) {
+            DVLineSlider* slider = findControl<DVLineSlider>(program.window(), edit.control);
+            ASSERT_NE(slider, nullptr);
+            // From the thumb, where a drag takes hold, towards the end with more room.
+            const ui::Point thumb = program.host.center(*slider->sliderImageView());
+            const double by = slider->value() > 0.5 ? -60 : 60;
+            program.host.drag(thumb, {thumb.x + by, thumb.y}, 0.3);
+        } else {
+            DVAnimatedSwitch* toggle = findControl<DVAnimatedSwitch>(program.window(), edit.control);
+            ASSERT_NE(toggle, nullptr);
+            program.host.tap(*toggle);
+        }
+        program.host.flushAnimations();
+        ASSERT_TRUE(channel.getPitch() != pitch || channel.getVolume() != volume ||
+                    channel.getPanning() != pan || channel.getReversed() != reversed)
+            << "the gesture reached the channel";
+        EXPECT_EQ(program.session.HasCurrentGroupChanged(), GroupDirtyLevelSampleSettings);
+
+        auto result = program.loadKit(*base, "Edit Base");
+        auto* question = program.shown<DVUnsavedWorkViewController>();
+        ASSERT_NE(question, nullptr) << "the edit is not replaced without the question";
+        program.host.tap(question->discardButton());
+        finishLoading();
+        EXPECT_EQ(*result, (std::pair<bool, bool>{true, false}));
+    }
+}
+
 } // namespace
+
+TEST(UnsavedKit, TabletSampleEditPageEditsAreAskedAboutBeforeAKitLoad)
+{
+    walkSampleEditEdits("ipad");
+}
+
+TEST(UnsavedKit, PhoneSampleEditPageEditsAreAskedAboutBeforeAKitLoad)
+{
+    walkSampleEditEdits("iphone6");
+}
 
 TEST(UnsavedKit, TabletSaveStoresTheEditedKitThenLoadsTheNextAndCancelChangesNothing)
 {

@@ -210,6 +210,39 @@ TEST_F(HoldAndReload, ReleasingAndPurgingReturnsTheMemory)
     EXPECT_EQ(project->getNumberOfUsedEntriesInSampleData(), 0);
 }
 
+// The setup torn down while a voice still plays one of its samples (a second start in one process, a
+// test's reset): the engine's final releases come after the setup is gone and must find their slots, and
+// the memory goes once they have come.
+TEST_F(HoldAndReload, ATornDownSetupsSamplesStayUntilTheEngineReleasesThem)
+{
+    project->bindEngineChannels();
+    GroupInfo& group = *project->getGroup(0);
+    group.setChannelGroupMode(eGroupDataModePads);
+    for (int i = 0; i < 2; ++i) {
+        MidiChannel& pad = *group.getMidiChannel(i);
+        ASSERT_TRUE(
+            MidiChannelController(&pad).setAudioData(librarySample("T" + std::to_string(i), tone(8000))));
+        pad.setOneshot(true);
+    }
+    settle();
+    AudioCntrlNoteOnParams p;
+    p.time = control.GetAbsoluteMusicTime();
+    p.channel = 0;
+    p.note = 60;
+    p.velocity = 100;
+    p.noteId = 9;
+    control.SetNoteOn(p);
+    settle(1);
+    ASSERT_GT(engine.getNumVoicesActive(0), 0) << "pad 0 sounds while its setup goes";
+    const int retiredBefore = ProjectInfo::retiredPoolCount();
+
+    project = &ProjectInfo::resetForTesting(&engine, defaults.get());
+    EXPECT_EQ(ProjectInfo::retiredPoolCount(), retiredBefore + 1) << "kept while the engine holds its slots";
+    settle(80); // the stop reaches the engine, the voice ends, the final releases come back
+    project->deleteUnusedSamples();
+    EXPECT_EQ(ProjectInfo::retiredPoolCount(), retiredBefore) << "freed once all of it came back";
+}
+
 // A moved or replaced sample reloads the channels that use it: keys only in keys mode, pads only in pads
 // mode, never the skipped channel, and by default the channel keeps its settings.
 TEST_F(HoldAndReload, ReplaceAndRenew)

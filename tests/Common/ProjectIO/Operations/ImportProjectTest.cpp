@@ -151,6 +151,40 @@ TEST_F(ImportProjectTest, WavesAreListedImportedAndCut)
     EXPECT_FALSE(defaults->contains(ImportProject::kShownInvalidWaveFilesKey));
 }
 
+// A WAV imported over a sample of the same name: a write that fails (here the file size limit) keeps the
+// old sample whole and leaves no temporary beside it; the next import that succeeds replaces it.
+TEST_F(ImportProjectTest, AFailedWaveWriteKeepsTheSampleOfTheSameName)
+{
+    const std::string rel = "User Library/My Samples/kick.wav";
+    const std::string target = ConstStrings::sharedString().userContentPath() + "/" + rel;
+    fs::create_directories(fs::path(target).parent_path());
+    const std::string old = dvtest::toneWavBytes(44100, 1, 500);
+    writeText(target, old);
+    wav("kick.wav", 44100, 44100);
+    ASSERT_TRUE(importer->loadWavesFromDocuments());
+    const ImportProject::WaveImport entry{doc("kick.wav"), rel, 0};
+
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit{16 * 1024, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool imported = importer->importWaveFromDictionary(entry);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(slurp(target), old) << "the sample of the same name is kept";
+    EXPECT_TRUE(fs::exists(doc("kick.wav"))) << "the file to import stays in Documents";
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(fs::path(target).parent_path()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kick.wav"}) << "no temporary left beside it";
+
+    EXPECT_TRUE(importer->importWaveFromDictionary(entry));
+    EXPECT_EQ(slurp(target), dvtest::toneWavBytes(44100, 1, 44100));
+}
+
 // Only unsupported files: whether any is new decides the answer (the listing once asked while holding
 // its own lock, and hung).
 TEST_F(ImportProjectTest, OnlyUnsupportedWavesAreOfferedWhileNew)
