@@ -153,8 +153,10 @@ TEST(Dispatch, DelaysOnWorkerQueuesShareOneTimerThread)
     std::condition_variable cv;
     std::vector<int> ran;
     constexpr int kDelays = 40;
-    for (int i = kDelays - 1; i >= 0; --i)
-        dispatch::after(0.001 * i, i % 2 ? first : second, [&, i] {
+    // Each later call asks for a longer delay, so the times fall in the order of the calls. None is due
+    // before the count: a pool worker the timer thread starts carries its name until it names itself.
+    for (int i = 0; i < kDelays; ++i)
+        dispatch::after(2.0 + 0.001 * i, i % 2 ? first : second, [&, i] {
             std::lock_guard lock(m);
             ran.push_back(i);
             cv.notify_all();
