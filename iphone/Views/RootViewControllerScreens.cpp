@@ -54,8 +54,9 @@ void RootViewController::moveToMixerScreen(bool animated)
         ui::Rect b = m_bottomView->frame();
         b.origin.y += b.height();
         m_bottomView->setFrame(b);
-        // The mixer takes the strip the bottom toolbar leaves: its tab bar goes down to the screen's edge.
-        growIntoBottomStrip(b.height());
+        // On a tall phone the mixer takes the strip the bottom toolbar leaves, its tab bar down to the
+        // screen's edge; a short phone's mixer has already grown over it by its lift.
+        if (tall) growIntoBottomStrip(b.height());
     });
     m_screen = DVScreenMixer;
     hideCurrentOverlayViewController();
@@ -73,7 +74,7 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
             ui::Rect b = m_bottomView->frame();
             b.origin.y -= b.height();
             m_bottomView->setFrame(b);
-            growIntoBottomStrip(-b.height());
+            if (tall) growIntoBottomStrip(-b.height());
         },
         [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
             if (alive.expired() || tall) return;

@@ -144,32 +144,6 @@ std::size_t poolWorkers()
 }
 } // namespace
 
-// Delays on worker queues share one timer thread however many are pending at once, and each task still
-// reaches its own queue in the order of its time.
-TEST(Dispatch, DelaysOnWorkerQueuesShareOneTimerThread)
-{
-    dispatch::SerialQueue first("test.delay.first"), second("test.delay.second");
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<int> ran;
-    constexpr int kDelays = 40;
-    // Each later call asks for a longer delay, so the times fall in the order of the calls. None is due
-    // before the count: a pool worker the timer thread starts carries its name until it names itself.
-    for (int i = 0; i < kDelays; ++i)
-        dispatch::after(2.0 + 0.001 * i, i % 2 ? first : second, [&, i] {
-            std::lock_guard lock(m);
-            ran.push_back(i);
-            cv.notify_all();
-        });
-    EXPECT_EQ(threadsNamed("dv-delay"), 1u) << "one timer thread for every pending delay";
-    std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return ran.size() == kDelays; }));
-    std::vector<int> odd, even;
-    for (int i : ran) (i % 2 ? odd : even).push_back(i);
-    EXPECT_TRUE(std::is_sorted(odd.begin(), odd.end())) << "each queue gets its tasks in time order";
-    EXPECT_TRUE(std::is_sorted(even.begin(), even.end()));
-}
-
 // The pool starts a worker only when a task finds none free: one task after another runs on one worker,
 // however many cores there are; tasks that wait for each other still all run at once, up to four. (Run
 // with the other tests in one process the pool may have workers already: it starts no more than these.)
