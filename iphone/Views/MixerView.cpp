@@ -104,9 +104,7 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
     const ui::Rect panel{0, kStripTop + m.sendsHeight, w, std::max(0.0, tabTop - kStripTop - m.sendsHeight)};
     for (auto [name, slot] : {std::pair{"fx1", &owner.m_fx1}, std::pair{"fx2", &owner.m_fx2}}) {
         auto& box = ctx.outlet(name, *slot, ui::make<ui::View>(panel));
-        // The effect panels and the tab bar follow the mixer's bottom edge, which comes down over the
-        // bottom toolbar's strip while the mixer shows.
-        box.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+        box.setAutoresizingMask(ui::kFlexibleWidth);
         box.setClipsToBounds(true);
         root->addSubview(*slot);
     }
@@ -128,7 +126,6 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
         auto& b = ctx.outlet(tabs[i].outlet, *tabs[i].slot,
                              ui::make<ui::Button>(ui::Rect{x, tabTop, bw, m.tabHeight}));
         b.accessibilityLabel = tabs[i].title;
-        b.setAutoresizingMask(ui::kFlexibleTopMargin);
         b.addTarget(ui::action(&owner, tabs[i].click), ui::kTouchUpInside);
         root->addSubview(*tabs[i].slot);
     }

@@ -222,8 +222,6 @@ private:
     void dropPanel(DVPhonePanel p);
     void presentPanel(DVPhonePanel p, const ui::Rect& frame);
     void layoutStrips();
-    // The centre view and the mixer grow by `by` points (shrink when negative) into the bottom strip.
-    void growIntoBottomStrip(double by);
     // The viewDidLoad steps: the screens in the centre view, the toolbars, the notifications, the splash.
     void loadScreens();
     void loadToolbars();

@@ -54,9 +54,6 @@ void RootViewController::moveToMixerScreen(bool animated)
         ui::Rect b = m_bottomView->frame();
         b.origin.y += b.height();
         m_bottomView->setFrame(b);
-        // On a tall phone the mixer takes the strip the bottom toolbar leaves, its tab bar down to the
-        // screen's edge; a short phone's mixer has already grown over it by its lift.
-        if (tall) growIntoBottomStrip(b.height());
     });
     m_screen = DVScreenMixer;
     hideCurrentOverlayViewController();
@@ -74,7 +71,6 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
             ui::Rect b = m_bottomView->frame();
             b.origin.y -= b.height();
             m_bottomView->setFrame(b);
-            if (tall) growIntoBottomStrip(-b.height());
         },
         [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
             if (alive.expired() || tall) return;
@@ -84,14 +80,6 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
         });
     m_screen = DVScreenPerformance;
     shell().setCurrentScreen(m_screen);
-}
-
-void RootViewController::growIntoBottomStrip(double by)
-{
-    for (ui::View* v : std::initializer_list<ui::View*>{m_centerView.get(), m_mixerView.get()}) {
-        ui::Rect f = v->frame();
-        v->setFrame({f.x(), f.y(), f.width(), f.height() + by});
-    }
 }
 
 // --- What the toolbars and panels ask -----------------------------------------------------------------
