@@ -38,16 +38,13 @@ constexpr RootMetrics kRootTablet{368,
                                   "SampleEditRecord_bg",
                                   "SampleEditEdit_fg",
                                   "SampleEditEdit_bg"};
-constexpr RootMetrics kRootTabletPro{468,
-                                     600,
-                                     18,
-                                     50,
-                                     80,
-                                     77,
-                                     "SampleEditRecord_fg",
-                                     "SampleEditRecord_bg",
-                                     "SampleEditEdit_fg",
-                                     "SampleEditEdit_bg"};
+// The large tablet's panel is the tablet's, wider.
+constexpr RootMetrics withWidth(RootMetrics m, double width)
+{
+    m.width = width;
+    return m;
+}
+constexpr RootMetrics kRootTabletPro = withWidth(kRootTablet, 468);
 constexpr RootMetrics kRootPhone{
     0, 0, 2, 38, 43, 43, "iph_icon_record", "iph_tab_btn_top_left", "iph_icon_edit", "iph_tab_btn_top_right"};
 
