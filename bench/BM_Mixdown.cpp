@@ -22,9 +22,11 @@ namespace {
 constexpr int kBars = 32;
 constexpr std::int64_t kFrames = kBars * 4 * 22050;
 
+// Bars past the song are planned silent: the mixdown renders a block only once the plan reaches past its end,
+// so the sequencer's window runs on beyond the song's last bar, as it does in a project's mixdown.
 void planBar(AudioControl& control, int bar, int& noteId)
 {
-    for (int step = 0; step < 16; ++step)
+    for (int step = 0; step < 16 && bar < kBars; ++step)
         for (int group = 0; group < 4; ++group) {
             if ((step + group) % 2 != 0) continue;
             AudioCntrlNoteOnParams p;
@@ -74,11 +76,14 @@ void BM_MixdownSong(benchmark::State& state)
         StartMixdownWhenHandedOver(control, renderer);
         while (!renderer.IsComplete()) {
             const MixMusicTime now = control.GetCurrMusicTime();
-            if (planned < kBars && now + 4 * engine::kMusicTimePerBar >= planned * engine::kMusicTimePerBar)
+            if (planned <= kBars && now + 4 * engine::kMusicTimePerBar >= planned * engine::kMusicTimePerBar)
                 planBar(control, planned++, noteId);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        if (!renderer.Succeeded()) state.SkipWithError("the mixdown failed");
+        if (!renderer.Succeeded()) {
+            state.SkipWithError("the mixdown failed");
+            break;
+        }
     }
     std::filesystem::remove(path);
     const double songSeconds = static_cast<double>(kFrames) / 44100.0;
