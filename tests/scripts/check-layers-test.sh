@@ -2,72 +2,34 @@
 # scripts/check-layers on a copy of the tree: the tree as it is passes, and each deliberately wrong
 # include, link, layer order or page below makes it fail with the reason named. Usage: check-layers-test.sh <source root>
 set -euo pipefail
-src=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/check-on-a-copy.sh"
 
 # The sources, CMake files, scripts and pages only: build folders and version control stay behind.
-(cd "$src" && find . -path ./build -prune -o -path ./.git -prune -o \
+check_a_copy "$1" check-layers . -path ./build -prune -o -path ./.git -prune -o \
     \( -name '*.h' -o -name '*.cpp' -o -name 'CMakeLists.txt' -o -name '*.cmake' -o -path './docs/*' \
-    -o -path './scripts/*' -o -name '*.sh' \) -print0 |
-    tar --null -T - -cf -) | tar -xf - -C "$work"
-cp "$src/scripts/check-layers" "$work/check-layers"
-check() { "$work/check-layers" --root "$work"; }
+    -o -path './scripts/*' -o -name '*.sh' \) -print0
 
-failures=0
-check >/dev/null 2>"$work/out" || { echo "FAIL: the tree as it is: $(cat "$work/out")"; failures=1; }
-
-# expect <file> <what the check must report> <edit>: runs the edit (a shell command on the copy), expects
-# a failure whose report names the file and the reason, then restores the file.
-expect() {
-    local file=$1 want=$2 edit=$3
-    cp "$work/$file" "$work/saved"
-    (cd "$work" && eval "$edit")
-    if check >/dev/null 2>"$work/out"; then
-        echo "FAIL: passed after: $edit"
-        failures=$((failures + 1))
-    elif ! grep -F -- "$file" "$work/out" | grep -qF -- "$want"; then
-        echo "FAIL: after: $edit"
-        echo "  expected a line naming $file with: $want"
-        sed 's/^/  got: /' "$work/out"
-        failures=$((failures + 1))
-    fi
-    cp "$work/saved" "$work/$file"
-}
-prepend() { sed -i "1i $2" "$1"; }
-
-expect platform/foundation/Log.cpp "platform includes nothing outside platform" \
-    'prepend platform/foundation/Log.cpp "#include \"Common/Consts/ConstStrings.h\""'
-expect dsp/EQ.cpp "dsp includes nothing of ours outside dsp" \
-    'prepend dsp/EQ.cpp "#include \"platform/foundation/Log.h\""'
-expect Common/AudioEngine/AudioLoop/AudioEngine.cpp "the engine-render layer may not include the content-store layer" \
-    'prepend Common/AudioEngine/AudioLoop/AudioEngine.cpp "#include \"Common/Core/CoreData/CDSample.h\""'
-expect Common/AudioIO/WaveParser.cpp "the engine-render layer includes no interface (platform/ui)" \
-    'prepend Common/AudioIO/WaveParser.cpp "#include \"platform/ui/View.h\""'
-expect Common/Views/Mixer/DVFXSelection.cpp "views include no render-thread code" \
-    'prepend Common/Views/Mixer/DVFXSelection.cpp "#include \"Common/AudioEngine/AudioLoop/AudioEngine.h\""'
+# <file> | <what the check must report> | <the line put at its top>
+expect_each_top_line <<'EOF'
+platform/foundation/Log.cpp | platform includes nothing outside platform | #include "Common/Consts/ConstStrings.h"
+dsp/EQ.cpp | dsp includes nothing of ours outside dsp | #include "platform/foundation/Log.h"
+Common/AudioEngine/AudioLoop/AudioEngine.cpp | the engine-render layer may not include the content-store layer | #include "Common/Core/CoreData/CDSample.h"
+Common/AudioIO/WaveParser.cpp | the engine-render layer includes no interface (platform/ui) | #include "platform/ui/View.h"
+Common/Views/Mixer/DVFXSelection.cpp | views include no render-thread code | #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 # A view that knows nothing of the engine includes none of it.
-expect Common/Views/Artwork/DVDrawing.cpp "the widgets layer may not include the live-setup layer" \
-    'prepend Common/Views/Artwork/DVDrawing.cpp "#include \"Common/AudioEngine/ChannelClasses/GroupInfo.h\""'
-expect ipad/Screens/DVRootViewController.cpp "screens include no render-thread code" \
-    'prepend ipad/Screens/DVRootViewController.cpp "#include \"Common/AudioEngine/GeneralClasses/MixAtomicQueue.h\""'
+Common/Views/Artwork/DVDrawing.cpp | the widgets layer may not include the live-setup layer | #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
+ipad/Screens/DVRootViewController.cpp | screens include no render-thread code | #include "Common/AudioEngine/GeneralClasses/MixAtomicQueue.h"
 # A service shows no view, the content store draws nothing, the dispatcher opens no screen.
-expect Common/Services/SoundPacks/ExpansionManager.cpp "the app-services layer may not include the views layer" \
-    'prepend Common/Services/SoundPacks/ExpansionManager.cpp "#include \"Common/Views/Dialogs/DVAlertView.h\""'
-expect Common/Core/CoreData/CDAsset.cpp "the content-store layer includes no interface (platform/ui)" \
-    'prepend Common/Core/CoreData/CDAsset.cpp "#include \"platform/ui/View.h\""'
-expect Common/Core/Dispatcher/DVDispatcher.cpp "the app-services layer may not include the views layer" \
-    'prepend Common/Core/Dispatcher/DVDispatcher.cpp "#include \"Common/Views/Store/DVExpansionStoreDetails.h\""'
-expect Common/Core/Dispatcher/DVDispatcher.cpp "the app-services layer may not include the screens layer" \
-    'prepend Common/Core/Dispatcher/DVDispatcher.cpp "#include \"ipad/Screens/DVRootViewController.h\""'
+Common/Services/SoundPacks/ExpansionManager.cpp | the app-services layer may not include the views layer | #include "Common/Views/Dialogs/DVAlertView.h"
+Common/Core/CoreData/CDAsset.cpp | the content-store layer includes no interface (platform/ui) | #include "platform/ui/View.h"
+Common/Core/Dispatcher/DVDispatcher.cpp | the app-services layer may not include the views layer | #include "Common/Views/Store/DVExpansionStoreDetails.h"
+Common/Core/Dispatcher/DVDispatcher.cpp | the app-services layer may not include the screens layer | #include "ipad/Screens/DVRootViewController.h"
 # The live sound setup is read by the documents, never the other way round.
-expect Common/AudioEngine/ChannelClasses/ContentRef.cpp "the live-setup layer may not include the documents layer" \
-    'prepend Common/AudioEngine/ChannelClasses/ContentRef.cpp "#include \"Common/ProjectIO/FileHelper.h\""'
+Common/AudioEngine/ChannelClasses/ContentRef.cpp | the live-setup layer may not include the documents layer | #include "Common/ProjectIO/FileHelper.h"
 # A notification name is posted, observed and compared through its publisher's constant, never as text.
-expect ipad/Screens/DVRootViewController.cpp "is written as text; post and observe it through the constant" \
-    'prepend ipad/Screens/DVRootViewController.cpp "void f() { foundation::NotificationCenter::defaultCenter().post(\"DVTimelineRebuild\"); }"'
-expect tests/Common/AudioEngine/Session/SessionMgrTest.cpp "use kBPMChanged of Common/AudioEngine/Session/SessionNotifications.h" \
-    'prepend tests/Common/AudioEngine/Session/SessionMgrTest.cpp "static const std::string expected = \"DVBPMChanged\";"'
+ipad/Screens/DVRootViewController.cpp | is written as text; post and observe it through the constant | void f() { foundation::NotificationCenter::defaultCenter().post("DVTimelineRebuild"); }
+tests/Common/AudioEngine/Session/SessionMgrTest.cpp | use kBPMChanged of Common/AudioEngine/Session/SessionNotifications.h | static const std::string expected = "DVBPMChanged";
+EOF
 # Every folder has a named layer, and every name is one of the table.
 expect CMakeLists.txt "names a layer engine-misc that the layer table lacks" \
     'sed -i "s/layer:content-store/layer:engine-misc/" CMakeLists.txt'

@@ -3,36 +3,9 @@
 # number, an allowed use that is gone and a layout registration the start-up never reaches each make it
 # fail with the reason named. Usage: check-screens-test.sh <source root>
 set -euo pipefail
-src=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/check-on-a-copy.sh"
 
-(cd "$src" && find Common app ipad iphone \( -name '*.h' -o -name '*.cpp' \) -print0 | tar --null -T - -cf -) |
-    tar -xf - -C "$work"
-cp "$src/scripts/check-screens" "$work/check-screens"
-check() { "$work/check-screens" --root "$work"; }
-
-failures=0
-check >/dev/null 2>"$work/out" || { echo "FAIL: the tree as it is: $(cat "$work/out")"; failures=1; }
-
-# expect <file> <what the check must report> <edit>: runs the edit on the copy, expects a failure whose
-# report names the file and the reason, then restores the file.
-expect() {
-    local file=$1 want=$2 edit=$3
-    cp "$work/$file" "$work/saved"
-    (cd "$work" && eval "$edit")
-    if check >/dev/null 2>"$work/out"; then
-        echo "FAIL: passed after: $edit"
-        failures=$((failures + 1))
-    elif ! grep -F -- "$file" "$work/out" | grep -qF -- "$want"; then
-        echo "FAIL: after: $edit"
-        echo "  expected a line naming $file with: $want"
-        sed 's/^/  got: /' "$work/out"
-        failures=$((failures + 1))
-    fi
-    cp "$work/saved" "$work/$file"
-}
-append() { printf '%s\n' "$2" >>"$1"; }
+check_a_copy "$1" check-screens Common app ipad iphone \( -name '*.h' -o -name '*.cpp' \) -print0
 
 # A builder that picks a size by asking the device, and one that reads the main screen for it.
 expect Common/Views/Dialogs/DVDialogSheet.cpp "asks isPhone() outside platform/ui" \
