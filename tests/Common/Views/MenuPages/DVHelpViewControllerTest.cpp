@@ -167,3 +167,35 @@ TEST_F(DVHelpViewControllerTest, EveryLinkOfTheShippedHelpLeadsToAShippedPage)
         }
     }
 }
+
+TEST_F(DVHelpViewControllerTest, EachDeviceShipsEveryHelpPageWithTheSameText)
+{
+    // Each page is written once; every device's folder holds it, titled by its heading, with the text as
+    // written and only the device's own style around it.
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(DV_SOURCE_RESOURCES) / "Help";
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(source)) {
+        if (entry.path().extension() != ".html") continue;
+        ++pages;
+        std::string error;
+        const auto body = menupages::readPageText(entry.path().string(), &error);
+        ASSERT_TRUE(body) << error;
+        const std::size_t heading = body->find("<h1>") + 4;
+        const std::string title = body->substr(heading, body->find("</h1>") - heading);
+        std::string styles[2];
+        for (int device = 0; device < 2; ++device) {
+            const char* folder = device == 0 ? kDVHelpFolderPad : kDVHelpFolderPhone;
+            SCOPED_TRACE(std::string(folder) + "/" + entry.path().filename().string());
+            const auto page = menupages::readPageText(
+                (fs::path(DV_SOURCE_RESOURCES) / folder / entry.path().filename()).string(), &error);
+            ASSERT_TRUE(page) << error;
+            EXPECT_NE(page->find("<title>" + title + "</title>"), std::string::npos);
+            EXPECT_NE(page->find("<body>\n" + *body + "</body>"), std::string::npos);
+            styles[device] =
+                page->substr(page->find("<style>"), page->find("</style>") - page->find("<style>"));
+        }
+        EXPECT_NE(styles[0], styles[1]) << "the phone's pages are set smaller than the tablet's";
+    }
+    EXPECT_EQ(pages, 6);
+}
