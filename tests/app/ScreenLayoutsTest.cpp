@@ -74,6 +74,7 @@
 #include "tests/app/ControlsGallery.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/ToneWav.h"
+#include "tests/support/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -117,29 +118,21 @@ protected:
         const fs::path root = std::getenv("DRUMVALE_ROOT");
         fs::remove_all(documents());
         fs::create_directories(documents());
-        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
-            root / "stores" / ("screens-" + std::to_string(counter) + ".sqlite")));
-        context = CoreDataManager::sharedInstance().getManagedContext();
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* library = c.insertNewObject<CDExpansion>();
-            library->setName("userlibrary");
-            library->setProduct_id("userlibrary");
-            library->setRel_path("User Library");
-            library->setExpansionSourceType(DVExpansionSourceUser);
-            library->setUser_created(true);
-            library->setInstalled(true);
-            auto folder = [&](const std::string& name, CDUserPathNode* parent) {
-                auto* node = c.insertNewObject<CDUserPathNode>();
-                node->setName(name);
-                node->setIs_folder(true);
-                node->setParent(parent);
-                node->addCdexpansionfilterObject(library);
-                return node;
-            };
-            auto* samples = folder(ConstStrings::sharedString().userSampleFolderName(), nullptr);
-            folder("Kicks", folder("Drums", samples));
-            folder("Vocal Chops", samples);
-        }));
+        context = dvtest::openStoreWithUserLibrary(
+            "screens-" + std::to_string(counter), [](data::Context& c, CDExpansion& library) {
+                auto folder = [&](const std::string& name, CDUserPathNode* parent) {
+                    auto* node = c.insertNewObject<CDUserPathNode>();
+                    node->setName(name);
+                    node->setIs_folder(true);
+                    node->setParent(parent);
+                    node->addCdexpansionfilterObject(&library);
+                    return node;
+                };
+                auto* samples = folder(ConstStrings::sharedString().userSampleFolderName(), nullptr);
+                folder("Kicks", folder("Drums", samples));
+                folder("Vocal Chops", samples);
+            });
+        ASSERT_TRUE(context);
         for (const char* name : {"Breakbeat Session.zip", "Night Drive.zip"}) writeDocument(name, "PK");
         for (const char* name : {"Kick 808.wav", "Snare Tight.wav", "Hat Open.wav"})
             writeDocument(name, dvtest::toneWavBytes(44100, 1, 500));

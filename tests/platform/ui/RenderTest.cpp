@@ -43,6 +43,20 @@ private:
     bool m_lit = false;
 };
 
+// Sixteen pads of different colours in four rows of four from (100, 60), `pitch` apart, each `side`
+// square, added to `parent`.
+std::vector<Ref<CountingPad>> padGrid(View& parent, double pitch, double side)
+{
+    std::vector<Ref<CountingPad>> pads;
+    for (int i = 0; i < 16; ++i) {
+        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
+        pad->setFrame({100.0 + (i % 4) * pitch, 60.0 + (i / 4) * pitch, side, side});
+        parent.addSubview(pad);
+        pads.push_back(pad);
+    }
+    return pads;
+}
+
 Ref<Image> gradientImage(Size size, Color top, Color bottom, double radius)
 {
     ImageContext ic(size, false, 0);
@@ -61,13 +75,7 @@ TEST(Renderer, OnePadChangeRedrawsOnlyThatPad)
 {
     test::HeadlessHost host;
     auto vc = make<ViewController>();
-    std::vector<Ref<CountingPad>> pads;
-    for (int i = 0; i < 16; ++i) {
-        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
-        pad->setFrame({100.0 + (i % 4) * 160, 60.0 + (i / 4) * 160, 150, 150});
-        vc->view().addSubview(pad);
-        pads.push_back(pad);
-    }
+    const std::vector<Ref<CountingPad>> pads = padGrid(vc->view(), 160, 150);
     host.setRoot(vc);
     host.frame();
     for (auto& p : pads) EXPECT_EQ(p->draws, 1);
@@ -103,13 +111,7 @@ TEST(Renderer, AnInvisibleBlurOverThePadsLeavesALitPadItsOwnRectangle)
 {
     test::HeadlessHost host;
     auto vc = make<ViewController>();
-    std::vector<Ref<CountingPad>> pads;
-    for (int i = 0; i < 16; ++i) {
-        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
-        pad->setFrame({100.0 + (i % 4) * 110, 60.0 + (i / 4) * 110, 100, 100});
-        vc->view().addSubview(pad);
-        pads.push_back(pad);
-    }
+    const std::vector<Ref<CountingPad>> pads = padGrid(vc->view(), 110, 100);
     const Rect grid{100, 60, 430, 430}; // under half the window: not a full repaint
     auto container = make<View>(grid);
     auto blur = make<BlurView>(container->bounds());
@@ -147,13 +149,7 @@ TEST(Renderer, ABlurWidensTheRepaintOnlyWhileItIsInTheWindow)
 {
     test::HeadlessHost host;
     auto vc = make<ViewController>();
-    std::vector<Ref<CountingPad>> pads;
-    for (int i = 0; i < 16; ++i) {
-        auto pad = make<CountingPad>(Color::fromHsb(i / 16.0, 0.8, 0.7));
-        pad->setFrame({100.0 + (i % 4) * 110, 60.0 + (i / 4) * 110, 100, 100});
-        vc->view().addSubview(pad);
-        pads.push_back(pad);
-    }
+    const std::vector<Ref<CountingPad>> pads = padGrid(vc->view(), 110, 100);
     const Rect grid{100, 60, 430, 430};
     const Rect beside{520, 60, 100, 100}; // meets the grid's blur, not the lit pad
     auto container = make<View>(grid);

@@ -7,9 +7,41 @@
 
 #include <gtest/gtest.h>
 
-using HoldAndReload = LiveSetupTest;
-
 namespace {
+
+class HoldAndReload : public LiveSetupTest
+{
+protected:
+    // Group 0 in pads mode with its first `count` pads one-shot, each with its own library sample of
+    // `frames` frames named `prefix` and its number.
+    GroupInfo& loadOneShotPads(int count, const std::string& prefix, std::size_t frames)
+    {
+        project->bindEngineChannels();
+        GroupInfo& group = *project->getGroup(0);
+        group.setChannelGroupMode(eGroupDataModePads);
+        for (int i = 0; i < count; ++i) {
+            MidiChannel& pad = *group.getMidiChannel(i);
+            EXPECT_TRUE(MidiChannelController(&pad).setAudioData(
+                librarySample(prefix + std::to_string(i), tone(frames))));
+            pad.setOneshot(true);
+        }
+        settle();
+        return group;
+    }
+
+    // Starts a note on pad 0 now and lets the engine take it.
+    void playPadZero(int noteId)
+    {
+        AudioCntrlNoteOnParams p;
+        p.time = control.GetAbsoluteMusicTime();
+        p.channel = 0;
+        p.note = 60;
+        p.velocity = 100;
+        p.noteId = noteId;
+        control.SetNoteOn(p);
+        settle(1);
+    }
+};
 
 std::vector<std::int16_t> contents(const SampleData* slot)
 {
@@ -184,25 +216,10 @@ TEST_F(HoldAndReload, TwoZonesComeBackWithTheirHeldLoops)
 
 TEST_F(HoldAndReload, ReleasingAndPurgingReturnsTheMemory)
 {
-    project->bindEngineChannels();
-    GroupInfo& group = *project->getGroup(0);
-    group.setChannelGroupMode(eGroupDataModePads);
-    for (int i = 0; i < 3; ++i) {
-        MidiChannel& pad = *group.getMidiChannel(i);
-        ASSERT_TRUE(
-            MidiChannelController(&pad).setAudioData(librarySample("S" + std::to_string(i), tone(2000))));
-        pad.setOneshot(true);
-    }
-    settle();
+    GroupInfo& group = loadOneShotPads(3, "S", 2000);
+    if (HasFailure()) return;
     // A note still plays on pad 0 when it is cleared: its memory waits for the voice to end.
-    AudioCntrlNoteOnParams p;
-    p.time = control.GetAbsoluteMusicTime();
-    p.channel = 0;
-    p.note = 60;
-    p.velocity = 100;
-    p.noteId = 7;
-    control.SetNoteOn(p);
-    settle(1);
+    playPadZero(7);
     for (int i = 0; i < 3; ++i) group.getMidiChannel(i)->clearChannel(true);
     EXPECT_EQ(project->getNumberOfUsedEntriesInSampleData(), 3);
     settle(20);
@@ -215,24 +232,9 @@ TEST_F(HoldAndReload, ReleasingAndPurgingReturnsTheMemory)
 // the memory goes once they have come.
 TEST_F(HoldAndReload, ATornDownSetupsSamplesStayUntilTheEngineReleasesThem)
 {
-    project->bindEngineChannels();
-    GroupInfo& group = *project->getGroup(0);
-    group.setChannelGroupMode(eGroupDataModePads);
-    for (int i = 0; i < 2; ++i) {
-        MidiChannel& pad = *group.getMidiChannel(i);
-        ASSERT_TRUE(
-            MidiChannelController(&pad).setAudioData(librarySample("T" + std::to_string(i), tone(8000))));
-        pad.setOneshot(true);
-    }
-    settle();
-    AudioCntrlNoteOnParams p;
-    p.time = control.GetAbsoluteMusicTime();
-    p.channel = 0;
-    p.note = 60;
-    p.velocity = 100;
-    p.noteId = 9;
-    control.SetNoteOn(p);
-    settle(1);
+    loadOneShotPads(2, "T", 8000);
+    if (HasFailure()) return;
+    playPadZero(9);
     ASSERT_GT(engine.getNumVoicesActive(0), 0) << "pad 0 sounds while its setup goes";
     const int retiredBefore = ProjectInfo::retiredPoolCount();
 

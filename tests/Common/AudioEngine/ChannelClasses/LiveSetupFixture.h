@@ -14,6 +14,7 @@
 #include "platform/data/Context.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,7 @@ inline bool addUserLibrary(data::Context& context)
     return context.store().saveWithBlockAndWait([](data::Context& c) {
         auto* e = CDExpansion::expansionByProductId("userlibrary", c);
         if (e == nullptr) e = c.insertNewObject<CDExpansion>();
-        e->setName("userlibrary");
-        e->setProduct_id("userlibrary");
-        e->setRel_path("User Library");
-        e->setExpansionSourceType(DVExpansionSourceUser);
-        e->setUser_created(true);
-        e->setInstalled(true);
+        dvtest::describeUserLibrary(*e);
     });
 }
 

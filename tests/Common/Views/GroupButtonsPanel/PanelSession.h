@@ -7,7 +7,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/support/TestFiles.h"
+#include "tests/support/OneSceneSession.h"
 
 #include <memory>
 #include <string>
@@ -16,18 +16,9 @@ namespace paneltest {
 
 inline SessionMgr& startSession(std::unique_ptr<foundation::UserDefaults>& defaults, const std::string& name)
 {
-    foundation::markMainThread();
-    static int n = 0;
-    defaults = std::make_unique<foundation::UserDefaults>(
-        dvtest::sandboxFile(name + "-" + std::to_string(++n) + ".plist"));
-    ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
+    dvtest::resetLiveSetup(defaults, name);
     ProjectInfo::get().getMetronome().setMetronome(false);
-    SessionMgr& session = createSessionMgr();
-    session.Initialize();
-    ProjectInfo::get().bindEngineChannels();
-    session.GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
-    session.SetSelectedScene(SelectedScene(session.GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                             false);
+    SessionMgr& session = dvtest::createSessionWithOneScene(true);
     session.RefreshChannelSetup();
     session.SetSelectedGroup(0);
     session.SetSelectedPattern(SelectedPattern(0, 0), false);

@@ -19,6 +19,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/support/ToneWav.h"
+#include "tests/support/UserLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +79,14 @@ protected:
         fs::remove_all(documents());
         fs::create_directories(documents());
         fs::remove_all(ConstStrings::sharedString().userContentPath());
-        ASSERT_TRUE(CoreDataManager::sharedInstance().setupCoreDataStackWithStoreURL(
-            root / "stores" / ("import-" + std::to_string(counter) + ".sqlite")));
-        context = CoreDataManager::sharedInstance().getManagedContext();
-        ASSERT_TRUE(context->store().saveWithBlockAndWait([](data::Context& c) {
-            auto* library = c.insertNewObject<CDExpansion>();
-            library->setName("userlibrary");
-            library->setProduct_id("userlibrary");
-            library->setRel_path("User Library");
-            library->setExpansionSourceType(DVExpansionSourceUser);
-            library->setUser_created(true);
-            library->setInstalled(true);
-            auto* samples = c.insertNewObject<CDUserPathNode>();
-            samples->setName(ConstStrings::sharedString().userSampleFolderName());
-            samples->setIs_folder(true);
-            samples->addCdexpansionfilterObject(library);
-        }));
+        context = dvtest::openStoreWithUserLibrary(
+            "import-" + std::to_string(counter), [](data::Context& c, CDExpansion& library) {
+                auto* samples = c.insertNewObject<CDUserPathNode>();
+                samples->setName(ConstStrings::sharedString().userSampleFolderName());
+                samples->setIs_folder(true);
+                samples->addCdexpansionfilterObject(&library);
+            });
+        ASSERT_TRUE(context);
         defaults = std::make_unique<foundation::UserDefaults>(
             (root / ("import-defaults-" + std::to_string(counter) + ".plist")).string());
     }

@@ -11,8 +11,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/OneSceneSession.h"
 #include "tests/support/TestAppShell.h"
-#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +29,10 @@ protected:
 
     void start(const std::string& profile)
     {
-        foundation::markMainThread();
-        static int n = 0;
-        defaults = std::make_unique<foundation::UserDefaults>(
-            dvtest::sandboxFile("performance-" + std::to_string(++n) + ".plist"));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
+        dvtest::resetLiveSetup(defaults, "performance");
         ProjectInfo::get().getMetronome().setMetronome(false);
         DVPatternEditState::shared().reset();
-        session = &createSessionMgr();
-        session->Initialize();
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
+        session = &dvtest::createSessionWithOneScene();
         session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
         session->SetSelectedPattern(SelectedPattern(0, 0), false);
         ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);

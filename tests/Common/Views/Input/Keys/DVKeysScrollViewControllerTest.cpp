@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/OneSceneSession.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -49,20 +50,9 @@ struct KeysPage : testing::Test
     void SetUp() override { start("ipad"); }
     void start(const std::string& profile)
     {
-        foundation::markMainThread();
-        static int n = 0;
-        const char* root = std::getenv("DRUMVALE_ROOT");
-        defaults = std::make_unique<foundation::UserDefaults>(std::string(root != nullptr ? root : "/tmp") +
-                                                              "/keys-page-" + std::to_string(++n) + ".plist");
+        dvtest::resetLiveSetup(defaults, "keys-page");
         host = std::make_unique<test::HeadlessHost>(DeviceProfile::named(profile));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        session = &createSessionMgr();
-        session->Initialize();
-        ProjectInfo::get().bindEngineChannels();
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
+        session = &dvtest::createSessionWithOneScene(true);
         for (int g : {0, 1}) session->SetGroupMode(g, eGroupDataModeKeys);
         session->SetSelectedGroup(0);
         keys(0)->setLoadState(MidiChannel::kLoaded);

@@ -17,6 +17,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiConstants.h"
+#include "tests/support/OneSceneSession.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,9 @@ struct Keyboard : testing::Test
     void SetUp() override { start("ipad"); }
     void start(const std::string& profile)
     {
-        foundation::markMainThread();
-        static int n = 0;
-        const char* root = std::getenv("DRUMVALE_ROOT");
-        defaults = std::make_unique<foundation::UserDefaults>(std::string(root != nullptr ? root : "/tmp") +
-                                                              "/keyboard-" + std::to_string(++n) + ".plist");
+        dvtest::resetLiveSetup(defaults, "keyboard");
         host = std::make_unique<test::HeadlessHost>(DeviceProfile::named(profile));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        session = &createSessionMgr();
-        session->Initialize();
-        ProjectInfo::get().bindEngineChannels(); // as the program does at start
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
+        session = &dvtest::createSessionWithOneScene(true); // bound as the program does at start
         session->SetGroupMode(0, eGroupDataModeKeys);
         session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
         GroupInfo* group = ProjectInfo::get().getGroup(0);

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
+#include "tests/support/OneSceneSession.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +48,8 @@ struct StepGrid : testing::Test
     void SetUp() override { start("ipad"); }
     void start(const std::string& profile)
     {
-        foundation::markMainThread();
-        static int n = 0;
-        const char* root = std::getenv("DRUMVALE_ROOT");
-        defaults = std::make_unique<foundation::UserDefaults>(std::string(root != nullptr ? root : "/tmp") +
-                                                              "/step-grid-" + std::to_string(++n) + ".plist");
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
-        session = &createSessionMgr();
-        session->Initialize();
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
+        dvtest::resetLiveSetup(defaults, "step-grid");
+        session = &dvtest::createSessionWithOneScene();
         session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
         GroupInfo* info = ProjectInfo::get().getGroup(0);
         info->setChannelGroupMode(eGroupDataModePads);

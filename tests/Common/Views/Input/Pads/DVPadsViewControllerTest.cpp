@@ -16,6 +16,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiConstants.h"
+#include "tests/support/OneSceneSession.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -58,19 +59,9 @@ struct PadsPage : testing::Test
     void SetUp() override { start("ipad"); }
     void start(const std::string& profile)
     {
-        foundation::markMainThread();
-        static int n = 0;
-        const char* root = std::getenv("DRUMVALE_ROOT");
-        defaults = std::make_unique<foundation::UserDefaults>(std::string(root != nullptr ? root : "/tmp") +
-                                                              "/pads-page-" + std::to_string(++n) + ".plist");
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
+        dvtest::resetLiveSetup(defaults, "pads-page");
         DVPatternEditState::shared().reset();
-        session = &createSessionMgr();
-        session->Initialize();
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
+        session = &dvtest::createSessionWithOneScene();
         session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
         GroupInfo* info = ProjectInfo::get().getGroup(0);
         info->setChannelGroupMode(eGroupDataModePads);

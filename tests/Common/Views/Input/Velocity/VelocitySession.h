@@ -9,7 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
-#include "tests/support/TestFiles.h"
+#include "tests/support/OneSceneSession.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +27,10 @@ protected:
 
     void start(const std::string& profile)
     {
-        foundation::markMainThread();
-        static int n = 0;
-        defaults = std::make_unique<foundation::UserDefaults>(
-            dvtest::sandboxFile("velocity-" + std::to_string(++n) + ".plist"));
-        ProjectInfo::resetForTesting(&AudioEngine::get(), defaults.get());
+        dvtest::resetLiveSetup(defaults, "velocity");
         ProjectInfo::get().bindEngineChannels(); // as a loaded project has them
         DVPatternEditState::shared().reset();
-        session = &createSessionMgr();
-        session->Initialize();
-        SceneItem scene;
-        session->GetProjectData().GetSceneList().AddSceneAtEnd(scene);
-        session->SetSelectedScene(SelectedScene(session->GetProjectData().GetSceneList().GetSceneIDForPos(0)),
-                                  false);
+        session = &dvtest::createSessionWithOneScene();
         session->GetProjectData().SetPatternLength(SelectedPattern(0, 0), 1);
         ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
         for (int index = 0; index <= GroupInfo::kKeysIndex; ++index)
