@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace foundation {
 
@@ -12,6 +13,25 @@ std::string trimmed(std::string_view text)
     const auto first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
+}
+
+std::string markupEscaped(std::string_view text, bool quotes)
+{
+    // The quotes come last: without `quotes` only the first three are written as references.
+    static constexpr std::pair<char, std::string_view> kReferences[] = {
+        {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#x27;"}};
+    const std::size_t count = quotes ? 5 : 3;
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto* end = kReferences + count;
+        const auto* found = std::find_if(kReferences, end, [c](const auto& r) { return r.first == c; });
+        if (found != end)
+            out += found->second;
+        else
+            out += c;
+    }
+    return out;
 }
 
 namespace utf8 {

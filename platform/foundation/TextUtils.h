@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers for UTF-8 strings: encoding and decoding code points (strictly, leniently, or keeping
-// stray bytes), validation, code-point counts and offsets, wide strings, and trimming white space.
+// stray bytes), validation, code-point counts and offsets, wide strings, trimming white space, and text
+// written into markup.
 // Pure functions; any thread.
 #include <cstddef>
 #include <string>
@@ -11,6 +12,10 @@ namespace foundation {
 
 // The text without the ASCII white space (" \t\n\v\f\r") at either end.
 std::string trimmed(std::string_view text);
+
+// The text as character data of HTML or XML: "&", "<" and ">" as references. With `quotes`, '"' and "'"
+// too ("&quot;", "&#x27;"), so that it can also stand in a quoted attribute value.
+std::string markupEscaped(std::string_view text, bool quotes = false);
 
 namespace utf8 {
 

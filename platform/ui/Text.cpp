@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 
 namespace ui {
 
@@ -28,27 +29,6 @@ std::vector<std::string>& fontDirectories()
                                          "/usr/share/fonts/truetype/liberation2",
                                          "/usr/share/fonts/truetype/liberation"};
     return dirs;
-}
-
-std::string xmlEscaped(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 struct PangoState
@@ -67,10 +47,11 @@ PangoState& pango()
         std::string xml = "<?xml version=\"1.0\"?><fontconfig>";
         std::error_code ec;
         for (const std::string& d : dirs)
-            if (std::filesystem::is_directory(d, ec)) xml += "<dir>" + xmlEscaped(d) + "</dir>";
+            if (std::filesystem::is_directory(d, ec))
+                xml += "<dir>" + foundation::markupEscaped(d) + "</dir>";
         const std::string cache = foundation::cachesPath() + "/fontconfig";
         std::filesystem::create_directories(cache, ec);
-        xml += "<cachedir>" + xmlEscaped(cache) + "</cachedir></fontconfig>";
+        xml += "<cachedir>" + foundation::markupEscaped(cache) + "</cachedir></fontconfig>";
         FcConfig* config = FcConfigCreate();
         FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
         FcConfigBuildFonts(config);

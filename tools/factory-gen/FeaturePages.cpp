@@ -1,5 +1,7 @@
 #include "tools/factory-gen/FeaturePages.h"
 
+#include "platform/foundation/TextUtils.h"
+
 #include <zlib.h>
 
 #include <array>
@@ -29,34 +31,6 @@ constexpr std::array<Rgb, 6> kIconColours = {{
 }};
 
 constexpr int kIconFrame = 2; // white frame width in pixels, the same on every device
-
-// Page texts are plain; the few characters HTML gives a meaning are written as references.
-std::string escaped(const char* text)
-{
-    std::string out;
-    for (const char* c = text; *c != '\0'; ++c) {
-        switch (*c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#x27;";
-            break;
-        default:
-            out += *c;
-        }
-    }
-    return out;
-}
 
 void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
@@ -156,7 +130,7 @@ std::string featureStem(std::size_t index)
 
 std::string featurePageHtml(const FeaturePage& page, const FeatureDevice& device)
 {
-    const std::string title = escaped(page.title);
+    const std::string title = foundation::markupEscaped(page.title, true);
     std::string html =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
         "</title>\n<style>\nbody { background: #1e1e1e; color: #e6e6e6; font-family: sans-serif; "
@@ -165,8 +139,8 @@ std::string featurePageHtml(const FeaturePage& page, const FeatureDevice& device
         "px; margin: 16px; }\nh1 { font-size: " + std::to_string(device.titleFontPx) +
         "px; margin: 0 0 8px 0; }\np.sub { color: #a0a0a0; margin: 0 0 12px 0; }\n</style>\n"
         "</head>\n<body>\n<h1>" +
-        title + "</h1>\n<p class=\"sub\">" + escaped(page.subtitle) + "</p>\n<p>" + escaped(page.body) +
-        "</p>\n</body>\n</html>\n";
+        title + "</h1>\n<p class=\"sub\">" + foundation::markupEscaped(page.subtitle, true) + "</p>\n<p>" +
+        foundation::markupEscaped(page.body, true) + "</p>\n</body>\n</html>\n";
     return html;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/Application.h"
 
@@ -30,27 +31,6 @@ ui::Ref<ui::Button> infoButton(const std::string& title, const std::string& labe
     button->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
     button->accessibilityLabel = label;
     return button;
-}
-
-std::string escapedHtml(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -150,7 +130,7 @@ std::string DVAboutViewController::versionAddedHtml(const std::string& html)
     static constexpr std::string_view kMarker = "<body>\n        <section>\n";
     // Branch names are free text: written into markup, they must stay text.
     const std::string version =
-        escapedHtml("Version " + menupages::programVersion() + " " + menupages::buildBranch());
+        foundation::markupEscaped("Version " + menupages::programVersion() + " " + menupages::buildBranch());
     const std::string replacement = "<body>\n<section><ol><boldtext>" + version + "</boldtext></ol>";
     std::string out;
     out.reserve(html.size() + replacement.size());

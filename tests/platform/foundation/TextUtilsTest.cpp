@@ -27,6 +27,27 @@ TEST(TextUtils, TrimmedTakesAsciiWhiteSpaceOffBothEnds)
     }
 }
 
+TEST(TextUtils, MarkupEscapingWritesTheMarkupCharactersAsReferences)
+{
+    struct Case
+    {
+        std::string_view in;
+        bool quotes;
+        std::string_view out;
+    };
+    for (const Case c : std::to_array<Case>({
+             {"a < b && c > d", false, "a &lt; b &amp;&amp; c &gt; d"},
+             {"&amp;", false, "&amp;amp;"}, // a reference in the text is text, not a reference
+             {"say \"it's\"", false, "say \"it's\""},
+             {"say \"it's\"", true, "say &quot;it&#x27;s&quot;"},
+             {"\xc3\xa9\t\n", true, "\xc3\xa9\t\n"},
+             {"", true, ""},
+         })) {
+        SCOPED_TRACE(std::string(c.in));
+        EXPECT_EQ(markupEscaped(c.in, c.quotes), c.out);
+    }
+}
+
 TEST(TextUtils, LenientDecodingReplacesWhatIsNotPlainUtf8)
 {
     constexpr char32_t R = utf8::kReplacement;
