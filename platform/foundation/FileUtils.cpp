@@ -1,5 +1,7 @@
 #include "platform/foundation/FileUtils.h"
 
+#include "platform/foundation/TemporaryFiles.h"
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -154,10 +156,6 @@ bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size
     return true;
 }
 
-bool processIsGone(long pid)
-{
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
 } // namespace
 
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, std::string* errorOut,
@@ -184,13 +182,10 @@ int removeStaleTemporaryFiles(const std::string& path)
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
         // "<name>.tmp-<pid>-<n>": only a writer that no longer runs can have left it.
-        long pid = 0;
-        const char* digits = name.c_str() + prefix.size();
-        const auto [stop, rc] = std::from_chars(digits, name.c_str() + name.size(), pid);
-        if (rc != std::errc() || stop == digits || *stop != '-' || !processIsGone(pid)) continue;
+        const std::string name = it->path().filename().string();
+        const auto rest = restAfterEndedProcess(name, prefix);
+        if (!rest || !rest->starts_with('-')) continue;
         std::error_code removeError;
         if (std::filesystem::remove(it->path(), removeError)) ++removed;
     }
@@ -206,16 +201,15 @@ int removeStaleTemporaryFilesIn(const std::string& folder)
         const std::size_t at = name.rfind(kTemporarySuffix);
         if (at == std::string::npos || at == 0) continue;
         // "<pid>-<n>" or "<pid>-r<n>" to the end of the name, nothing else.
-        const char* digits = name.c_str() + at + std::strlen(kTemporarySuffix);
-        const char* last = name.c_str() + name.size();
-        long pid = 0;
-        const auto [stop, rc] = std::from_chars(digits, last, pid);
-        if (rc != std::errc() || stop == digits || stop == last || *stop != '-') continue;
-        const char* counter = stop + 1;
-        if (counter != last && *counter == 'r') ++counter;
+        const auto rest =
+            restAfterEndedProcess(name, std::string_view(name).substr(0, at + std::strlen(kTemporarySuffix)));
+        if (!rest || !rest->starts_with('-')) continue;
+        std::string_view counter = rest->substr(1);
+        if (counter.starts_with('r')) counter.remove_prefix(1);
         unsigned long n = 0;
-        const auto [counterEnd, counterRc] = std::from_chars(counter, last, n);
-        if (counterRc != std::errc() || counterEnd != last || !processIsGone(pid)) continue;
+        const auto [counterEnd, counterRc] =
+            std::from_chars(counter.data(), counter.data() + counter.size(), n);
+        if (counterRc != std::errc() || counterEnd != counter.data() + counter.size()) continue;
         std::error_code removeError;
         if (it->is_regular_file(removeError) && std::filesystem::remove(it->path(), removeError)) ++removed;
     }
