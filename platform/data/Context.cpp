@@ -27,60 +27,63 @@ std::string Object::uriRepresentation() const
     return m_context->store().uriRepresentation(m_id);
 }
 
+namespace {
+
+// The column's value in the row, taken from the query by `read`; none when it is NULL or the row is gone.
+template <typename Read> auto readColumn(Context& context, std::int64_t row, const Column& column, Read read)
+{
+    Query q = context.query(column.selectSql());
+    q.bind(1, row);
+    using Value = decltype(read(q));
+    if (!q.step() || q.isNull(0)) return std::optional<Value>();
+    return std::optional<Value>(read(q));
+}
+
+// Sets the column in the row (NULL for none) within the context's write; a failed write marks the save
+// failed.
+template <typename T>
+void writeColumn(Context& context, std::int64_t row, const Column& column, std::optional<T> value)
+{
+    if (!context.beginWrite()) return;
+    Query q = context.query(column.updateSql());
+    q.bind(1, row);
+    if (value)
+        q.bind(2, *value);
+    else
+        q.bind(2, nullptr);
+    if (!q.execute()) context.markFailed();
+}
+
+} // namespace
+
 std::optional<std::string> Object::textValue(const Column& column) const
 {
-    Query q = m_context->query(column.selectSql());
-    q.bind(1, m_id.row);
-    if (!q.step() || q.isNull(0)) return std::nullopt;
-    return q.text(0);
+    return readColumn(*m_context, m_id.row, column, [](Query& q) { return q.text(0); });
 }
 
 void Object::setTextValue(const Column& column, std::optional<std::string_view> value)
 {
-    if (m_deleted || !m_context->beginWrite()) return;
-    Query q = m_context->query(column.updateSql());
-    q.bind(1, m_id.row);
-    if (value)
-        q.bind(2, *value);
-    else
-        q.bind(2, nullptr);
-    if (!q.execute()) m_context->markFailed();
+    if (!m_deleted) writeColumn(*m_context, m_id.row, column, value);
 }
 
 std::optional<std::int64_t> Object::integerValue(const Column& column) const
 {
-    Query q = m_context->query(column.selectSql());
-    q.bind(1, m_id.row);
-    if (!q.step() || q.isNull(0)) return std::nullopt;
-    return q.int64(0);
+    return readColumn(*m_context, m_id.row, column, [](Query& q) { return q.int64(0); });
 }
 
 void Object::setIntegerValue(const Column& column, std::optional<std::int64_t> value)
 {
-    if (m_deleted || !m_context->beginWrite()) return;
-    Query q = m_context->query(column.updateSql());
-    q.bind(1, m_id.row).bind(2, value);
-    if (!q.execute()) m_context->markFailed();
+    if (!m_deleted) writeColumn(*m_context, m_id.row, column, value);
 }
 
 std::optional<double> Object::realValue(const Column& column) const
 {
-    Query q = m_context->query(column.selectSql());
-    q.bind(1, m_id.row);
-    if (!q.step() || q.isNull(0)) return std::nullopt;
-    return q.real(0);
+    return readColumn(*m_context, m_id.row, column, [](Query& q) { return q.real(0); });
 }
 
 void Object::setRealValue(const Column& column, std::optional<double> value)
 {
-    if (m_deleted || !m_context->beginWrite()) return;
-    Query q = m_context->query(column.updateSql());
-    q.bind(1, m_id.row);
-    if (value)
-        q.bind(2, *value);
-    else
-        q.bind(2, nullptr);
-    if (!q.execute()) m_context->markFailed();
+    if (!m_deleted) writeColumn(*m_context, m_id.row, column, value);
 }
 
 Object* Object::toOneValue(const Column& column, std::string_view targetEntity) const
