@@ -9,13 +9,15 @@
 #include "Common/Core/CoreData/CDUserPathNode.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
 // Version 1. Links are nullified when their target goes (the operations that delete rows delete their
 // dependants themselves), except a folder's children, which go with it, and tag rows, which go with either
 // end. Row ids are AUTOINCREMENT so an id, and with it an object URI, is never given to a second row.
-constexpr const char* kSchemaV1 = R"sql(
+// The kit, instrument and sample tables are one shape: an asset of a library, found by its path in it.
+constexpr const char* kSchemaV1Libraries = R"sql(
 CREATE TABLE cdexpansion (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT,
@@ -38,7 +40,10 @@ CREATE TABLE cdgenre (
 );
 CREATE INDEX cdgenre_supergenre_name ON cdgenre (supergenre, name COLLATE NOCASE);
 
-CREATE TABLE cdkit (
+)sql";
+
+// An asset table, written once for the kit, instrument and sample tables: `@` stands for the table's name.
+constexpr const char* kSchemaV1AssetTable = R"sql(CREATE TABLE @ (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT,
     rel_path TEXT,
@@ -48,39 +53,25 @@ CREATE TABLE cdkit (
     cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL,
     cdgenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
 );
-CREATE UNIQUE INDEX cdkit_rel_path_cdexpansion ON cdkit (rel_path, cdexpansion);
-CREATE INDEX cdkit_cdexpansion ON cdkit (cdexpansion);
-CREATE INDEX cdkit_cdgenre ON cdkit (cdgenre);
+CREATE UNIQUE INDEX @_rel_path_cdexpansion ON @ (rel_path, cdexpansion);
+CREATE INDEX @_cdexpansion ON @ (cdexpansion);
+CREATE INDEX @_cdgenre ON @ (cdgenre);
 
-CREATE TABLE cdinstrument (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    name TEXT,
-    rel_path TEXT,
-    is_favorite INTEGER NOT NULL DEFAULT 0,
-    load_count INTEGER NOT NULL DEFAULT 0,
-    load_date REAL,
-    cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL,
-    cdgenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
-);
-CREATE UNIQUE INDEX cdinstrument_rel_path_cdexpansion ON cdinstrument (rel_path, cdexpansion);
-CREATE INDEX cdinstrument_cdexpansion ON cdinstrument (cdexpansion);
-CREATE INDEX cdinstrument_cdgenre ON cdinstrument (cdgenre);
+)sql";
 
-CREATE TABLE cdsample (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    name TEXT,
-    rel_path TEXT,
-    is_favorite INTEGER NOT NULL DEFAULT 0,
-    load_count INTEGER NOT NULL DEFAULT 0,
-    load_date REAL,
-    cdexpansion INTEGER REFERENCES cdexpansion (id) ON DELETE SET NULL,
-    cdgenre INTEGER REFERENCES cdgenre (id) ON DELETE SET NULL
-);
-CREATE UNIQUE INDEX cdsample_rel_path_cdexpansion ON cdsample (rel_path, cdexpansion);
-CREATE INDEX cdsample_cdexpansion ON cdsample (cdexpansion);
-CREATE INDEX cdsample_cdgenre ON cdsample (cdgenre);
+std::string assetTable(const std::string& table)
+{
+    std::string sql;
+    for (const char* c = kSchemaV1AssetTable; *c != '\0'; ++c) {
+        if (*c == '@')
+            sql += table;
+        else
+            sql += *c;
+    }
+    return sql;
+}
 
-CREATE TABLE cdproject (
+constexpr const char* kSchemaV1Nodes = R"sql(CREATE TABLE cdproject (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT,
     rel_path TEXT,
@@ -112,6 +103,12 @@ CREATE TABLE cduserpathnode_cdexpansionfilter (
 CREATE INDEX cduserpathnode_cdexpansionfilter_expansion ON cduserpathnode_cdexpansionfilter (expansion);
 )sql";
 
+std::string schemaV1()
+{
+    return kSchemaV1Libraries + assetTable("cdkit") + assetTable("cdinstrument") + assetTable("cdsample") +
+           kSchemaV1Nodes;
+}
+
 // Version 2. The browsers' favourite lists and their "is there any favourite" question read only the few
 // marked rows.
 constexpr const char* kSchemaV2 = R"sql(
@@ -135,7 +132,7 @@ namespace CoreDataModel {
 data::Model model()
 {
     data::Model m;
-    m.migrations = {kSchemaV1, kSchemaV2};
+    m.migrations = {schemaV1(), kSchemaV2};
     m.entities = {
         entity<CDExpansion>("cdexpansion"),
         entity<CDKit>("cdkit"),
