@@ -40,13 +40,7 @@ KV::DVIO2::Channel secondGeneration(const KV::DVIO::Channel& c)
     out.samhist = c.samhist;
     for (const KV::DVIO::Zone& z : c.zone) {
         KV::DVIO2::Zone zone;
-        zone.name = z.name;
-        zone.filename = z.filename;
-        zone.samrate = z.samrate, zone.frames = z.frames, zone.start = z.start, zone.end = z.end;
-        zone.loopstart = z.loopstart, zone.loopend = z.loopend, zone.attack = z.attack, zone.decay = z.decay;
-        zone.rootkey = z.rootkey, zone.highkey = z.highkey, zone.lowkey = z.lowkey;
-        zone.highvel = z.highvel, zone.lowvel = z.lowvel;
-        zone.pan = z.pan, zone.tune = z.tune, zone.vol = z.vol;
+        static_cast<KV::ZoneValues&>(zone) = z;
         out.zone.push_back(std::move(zone));
     }
     return out;

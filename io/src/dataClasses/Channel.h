@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/src/dataClasses/ZoneValues.h"
+
 #include <string>
 #include <vector>
 
@@ -7,28 +9,9 @@ class XmlArchive;
 
 namespace KV::DVIO2 {
 
-// One sample zone of a channel. The default values are the reading template of every attribute.
-struct Zone
+// One sample zone of a channel, as the document stores it.
+struct Zone : ZoneValues
 {
-    std::wstring name;
-    std::wstring filename; // content-relative path of the sample file
-    int samrate = 0;
-    int frames = 0;
-    int start = 0;
-    int end = 0;
-    int loopstart = 0;
-    int loopend = 0;
-    int attack = 0;
-    int decay = 0;
-    int rootkey = 60;
-    int highkey = 127;
-    int lowkey = 0;
-    int highvel = 127;
-    int lowvel = 0;
-    float pan = 0.0f;
-    float tune = 0.0f; // sample pitch minus 60, semitones
-    float vol = 0.75f;
-
     void Serialize(XmlArchive& archive, int version);
     bool operator==(const Zone&) const = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/src/dataClasses/ZoneValues.h"
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -45,28 +47,9 @@ struct Pattern
     bool operator==(const Pattern&) const = default;
 };
 
-struct Zone
+struct Zone : ZoneValues
 {
     static constexpr unsigned kClassVersion = 0;
-
-    std::wstring name;
-    std::wstring filename;
-    int samrate = 0;
-    int frames = 0;
-    int start = 0;
-    int end = 0;
-    int loopstart = 0;
-    int loopend = 0;
-    int attack = 0;
-    int decay = 0;
-    int rootkey = 60;
-    int highkey = 127;
-    int lowkey = 0;
-    int highvel = 127;
-    int lowvel = 0;
-    float pan = 0.0f;
-    float tune = 0.0f;
-    float vol = 0.75f;
 
     template <class Archive> void serialize(Archive& archive, unsigned version);
     bool operator==(const Zone&) const = default;
