@@ -2,31 +2,20 @@
 // bounds or report more frames than the bytes present.
 #include "Common/AudioIO/CWaveFile.h"
 #include "Common/AudioIO/WaveParser.h"
+#include "fuzz/InputFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// One in-memory file per process, rewritten for every input.
-int inputFile()
-{
-    static const int fd = memfd_create("fuzz-wav", 0);
-    return fd;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const int fd = inputFile();
-    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    static const dvfuzz::InputFile file("fuzz-wav");
+    const std::string path = file.write(data, size);
+    if (path.empty()) return 0;
 
     WaveParser parser;
     if (parser.openWavFile(path)) {

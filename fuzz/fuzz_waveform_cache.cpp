@@ -2,29 +2,18 @@
 // more points than the bytes hold, or accept a file whose size does not match its point count.
 #include "Common/Core/Waveform/CacheDataProvider.h"
 #include "Common/Core/Waveform/CacheStorage.h"
+#include "fuzz/InputFile.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
-
-namespace {
-
-// One in-memory file per process, rewritten for every input.
-int inputFile()
-{
-    static const int fd = memfd_create("fuzz-wcd", 0);
-    return fd;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const int fd = inputFile();
-    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    static const dvfuzz::InputFile file("fuzz-wcd");
+    const std::string path = file.write(data, size);
+    if (path.empty()) return 0;
 
     const CacheHeader header = CacheStorage::getHeader(path);
     if (header.pointCount != 0 && static_cast<std::uint64_t>(CacheStorage::kHeaderSize) +
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The header rewrite keeps the file's size.
     CacheStorage::updateHeaderInfo(path, 1.0f, 2.0f, 3.0f, 4.0f);
     if (size >= static_cast<std::size_t>(CacheStorage::kHeaderSize) &&
-        static_cast<std::size_t>(lseek(fd, 0, SEEK_END)) != size)
+        static_cast<std::size_t>(lseek(file.fd(), 0, SEEK_END)) != size)
         std::abort();
     return 0;
 }
