@@ -7,6 +7,7 @@
 #include "ipad/Screens/DVRootViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
+#include "tests/support/OnOffStates.h"
 #include "tests/support/ShownRoot.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
@@ -49,16 +50,7 @@ ui::Image* named(const std::string& name)
 // The on/off names of a foreground or background for the five states they cover.
 void expectOnOffImages(const ui::Button& b, const std::string& icon, const std::string& tile)
 {
-    const struct
-    {
-        unsigned state;
-        const char* suffix;
-    } states[] = {{ui::kStateNormal, "_off"},
-                  {ui::kStateHighlighted, "_off_pressed"},
-                  {ui::kStateSelected, "_on"},
-                  {kSelectedHighlighted, "_on_pressed"},
-                  {ui::kStateDisabled, "_disabled"}};
-    for (const auto& s : states) {
+    for (const auto& s : dvtest::kOnOffStates) {
         SCOPED_TRACE(icon + s.suffix);
         ASSERT_NE(named(icon + s.suffix), nullptr);
         EXPECT_EQ(b.imageForState(s.state).get(), named(icon + s.suffix));

@@ -4,6 +4,7 @@
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/OnOffStates.h"
 #include "tests/support/ShownRoot.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr unsigned kSelectedHighlighted = ui::kStateSelected | ui::kStateHighlighted;
 
 class ToolbarArtworkTest : public testing::TestWithParam<const char*>
 {
@@ -58,20 +57,11 @@ TEST_P(ToolbarArtworkTest, EveryButtonShowsItsIconOverItsTileInEveryState)
         {bottom.samplingButton(), "iph_icon_wave", "iph_menu_down_middle_btn"},
         {bottom.browseButton(), "iph_icon_search", "iph_menu_down_right_btn"},
     };
-    const struct
-    {
-        unsigned state;
-        const char* suffix;
-    } states[] = {{ui::kStateNormal, "_off"},
-                  {ui::kStateHighlighted, "_off_pressed"},
-                  {ui::kStateSelected, "_on"},
-                  {kSelectedHighlighted, "_on_pressed"},
-                  {ui::kStateDisabled, "_disabled"}};
     std::vector<uiprobe::PageCell> cells;
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.button.accessibilityLabel);
         EXPECT_EQ(b.button.titleForState(ui::kStateNormal), "");
-        for (const auto& s : states) {
+        for (const auto& s : dvtest::kOnOffStates) {
             SCOPED_TRACE(s.suffix);
             ASSERT_NE(named(b.tile + std::string(s.suffix)), nullptr);
             const ui::Ref<ui::Image> tile = b.button.backgroundImageForState(s.state);
