@@ -163,6 +163,9 @@ struct Rig
         std::optional<bool> result;
         if (!render->start([&result](bool ok) { result = ok; })) return false;
         foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 600.0);
+        // Each render writes into a folder of its own: the files go, and the folder with them.
+        DVRenderProject::removeOutputFile(render->intermediateFilePath());
+        DVRenderProject::removeOutputFile(render->outputFilePath());
         return result.value_or(false);
     }
 };

@@ -12,7 +12,7 @@ int clearTemporariesOfEndedProcesses()
 {
     const ConstStrings& s = ConstStrings::sharedString();
     int removed = 0;
-    for (const std::string_view prefix : {kMixdownPrefix, kExportPrefix, kImportPrefix})
+    for (const std::string_view prefix : {kMixdownPrefix, kExportPrefix, kImportPrefix, kRenderPrefix})
         removed += foundation::removeTemporariesOfEndedProcesses(s.tmpPath(), std::string(prefix));
     for (const std::string* folder : {&s.tmpPath(), &s.documentsPath(), &s.userProjectPath(),
                                       &s.userKitPath(), &s.userSoundPath(), &s.tmpProjectPath()})

@@ -10,6 +10,7 @@ namespace worktemporaries {
 inline constexpr std::string_view kMixdownPrefix = "drumvale-mixdown-"; // the command line's render file
 inline constexpr std::string_view kExportPrefix = "DVExport-";          // an export's scratch folder
 inline constexpr std::string_view kImportPrefix = "DVImport-";          // an import's staging folder
+inline constexpr std::string_view kRenderPrefix = "DVRender-";          // a mixdown's folder
 
 // Removes, in the temporary folder, Documents and the user's project, kit and sound folders and the
 // working copy's folder, every temporary of a process that no longer runs. Returns how many went.

@@ -137,6 +137,12 @@ void NetworkStreamPlayer::download()
     m_changed.notify_all();
 }
 
+std::size_t NetworkStreamPlayer::bytesDownloaded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes.size();
+}
+
 int NetworkStreamPlayer::readBytes(std::uint8_t* buffer, int size)
 {
     std::unique_lock lock(m_mutex);

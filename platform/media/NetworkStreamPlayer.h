@@ -47,6 +47,8 @@ public:
     bool hasError() const override { return m_error.load(); }
     bool isPlaybackBufferEmpty() const override { return m_bufferEmpty.load(); }
     bool isPlaybackLikelyToKeepUp() const override { return m_likelyToKeepUp.load(); }
+    // Any thread: how many bytes of the file have arrived so far.
+    std::size_t bytesDownloaded() const;
 
 private:
     void devicePeriod(const AudioTimeStamp& timeStamp, const std::int16_t* input, std::int16_t* output,
@@ -71,7 +73,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 
     // The download: bytes so far, guarded by m_mutex.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::uint8_t> m_bytes;
     bool m_downloadDone = false;

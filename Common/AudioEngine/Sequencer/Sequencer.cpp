@@ -342,7 +342,9 @@ void Sequencer::HandleRenderEvents(ProjectData& project)
                 if (MidiChannel* channel = ChannelFor(e.channel))
                     SetChannelNoteOn(*channel, false, e.id, e.note, e.velocity);
             }
-            if (e.live && (m_nTransportState >= kRecordingFromStop || audioTrack) && !m_bStepEdit)
+            if (e.live && !m_bStepEdit &&
+                (m_nTransportState >= kRecordingFromStop || audioTrack ||
+                 (m_bRecordedSpan && e.time >= m_tRecordedFrom && e.time < m_tRecordedTo)))
                 RecordNote(project, e);
             break;
         case engine::uievent::kNoteErased:

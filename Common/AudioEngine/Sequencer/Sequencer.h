@@ -99,6 +99,8 @@ public:
     bool startRecording(ProjectData& project, bool linkConnected);
     void stopRecording(ProjectData& project, bool discard);
     bool WereNewNotesRecorded() const { return m_bNewNotesRecorded; }
+    // Records and reports what the render thread has reported so far (as each sequencer pass does).
+    void ReadRenderReports(ProjectData& project) { HandleRenderEvents(project); }
     void setQuantize(bool quantize) { m_bQuantize = quantize; }
     bool getQuantize() const { return m_bQuantize; }
     void setSwing(float amount);
@@ -193,6 +195,12 @@ private:
     SeqSelectedScene m_nextBarScene;
     SeqSelectedScene m_onDeckScene;
     bool m_bQuantize = false;
+    // The music times the last recording ran between, kept from its stop until the transport starts again
+    // (music time then begins anew): a live note played in it whose end is read after the stop (released
+    // later, or reported late) is recorded all the same.
+    MixMusicTime m_tRecordedFrom;
+    MixMusicTime m_tRecordedTo;
+    bool m_bRecordedSpan = false;
     bool m_bNewNotesRecorded = false;
     bool m_bRecordedNotesReport = false;
     bool m_bErasedNotesReport = false;

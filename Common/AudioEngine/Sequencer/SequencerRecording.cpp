@@ -91,6 +91,7 @@ bool Sequencer::StartAudioTrackRecording(ProjectData& project, bool linkConnecte
         m_bGrowingPattern = false;
         const MixMusicTime now = GetCurrMusicTime();
         const MixMusicTime loopPoint = length > 0 ? MixMusicTime(seqtime::ceilTo(now, length)) : now;
+        m_tRecordedFrom = now;
         m_nTransportState = kRecordingPunchIn;
         m_audioControl.StartStreamRecording(stream, now, channel, note, loopPoint);
         m_nPendingAudioRecordings = 1;
@@ -139,9 +140,11 @@ bool Sequencer::startRecording(ProjectData& project, bool linkConnected)
             m_nTransportState = kRecordingFromStop;
             refreshGroupPattern(project, -1, now);
         } else {
+            m_tRecordedFrom = now; // the run goes on: what was played before the punch-in stays out
             m_nTransportState = kRecordingPunchIn;
         }
     }
+    m_bRecordedSpan = false;
     m_bNewNotesRecorded = false;
     return true;
 }
@@ -162,6 +165,8 @@ void Sequencer::stopRecording(ProjectData& project, bool discard)
         post(seqmsg::kPatternLengthChanged);
     }
     if (m_nTransportState > kPlaying) {
+        m_tRecordedTo = GetCurrMusicTime();
+        m_bRecordedSpan = true;
         MetronomeStopRecord();
         m_audioControl.StopStreamRecording(GetCurrMusicTime(), discard);
         m_nPendingAudioRecordings = 0;

@@ -8,6 +8,7 @@
 #include "Common/AudioEngine/Sequencer/SequencerTime.h"
 
 #include <algorithm>
+#include <limits>
 
 void Sequencer::startPlaying(ProjectData& project, bool record, bool linkConnected)
 {
@@ -31,6 +32,8 @@ void Sequencer::initPlay(ProjectData& project, bool linkConnected)
 {
     m_audioControl.StopPlayback();
     m_audioControl.ReleaseAllNotes(-1, kReadAsNow);
+    m_bRecordedSpan = false; // music time begins anew
+    m_tRecordedFrom = std::numeric_limits<std::int64_t>::min();
     m_tSubmittedTo = 0;
     if (m_nTransportState == kRecordingFromStop) {
         m_bCountInPending = false;

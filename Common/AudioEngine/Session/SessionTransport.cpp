@@ -92,6 +92,9 @@ void SessionMgr::StopRecording(bool discard)
 {
     const std::int32_t state = m_pSequencer->m_nTransportState;
     const bool wasRecording = state > Sequencer::kPlaying;
+    // The notes that ended before the stop are recorded now, so the history entry of the recording
+    // holds them.
+    if (wasRecording) m_pSequencer->ReadRenderReports(*m_pProjectData);
     const bool newNotes = m_pSequencer->WereNewNotesRecorded();
     const bool wasEmpty = m_pSequencer->m_bGrowingPattern;
     m_pSequencer->stopRecording(*m_pProjectData, discard);

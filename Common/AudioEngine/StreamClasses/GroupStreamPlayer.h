@@ -16,7 +16,7 @@ class GroupStreamPlayer
 {
 public:
     // The stream id of a zone whose file could not be found or registered: it stays silent.
-    static constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kNoStream = GroupStreamZone::kNoStream;
 
     GroupStreamPlayer();
     explicit GroupStreamPlayer(StreamEngine& engine);

@@ -4,16 +4,21 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioIO/AudioConverter.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/ProjectIO/WorkTemporaries.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace dispatch = foundation::dispatch;
@@ -32,6 +37,14 @@ void deleteFile(const std::string& path)
     fs::remove(path, ec);
 }
 
+// Removes path when it is a render's folder (a folder named with the render prefix) with nothing left in it.
+void removeEmptyRenderFolder(const fs::path& path)
+{
+    if (path.empty() || !path.filename().string().starts_with(worktemporaries::kRenderPrefix)) return;
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec) fs::remove(path, ec);
+}
+
 } // namespace
 
 std::shared_ptr<DVRenderProject> DVRenderProject::create(SessionMgr* session)
@@ -40,6 +53,18 @@ std::shared_ptr<DVRenderProject> DVRenderProject::create(SessionMgr* session)
 }
 
 DVRenderProject::DVRenderProject(SessionMgr* session) : m_pSession(session) {}
+
+DVRenderProject::~DVRenderProject()
+{
+    removeEmptyRenderFolder(m_folder);
+}
+
+void DVRenderProject::removeOutputFile(const std::string& path)
+{
+    if (path.empty()) return;
+    deleteFile(path);
+    removeEmptyRenderFolder(fs::path(path).parent_path());
+}
 
 std::int64_t DVRenderProject::renderFrames() const
 {
@@ -109,14 +134,27 @@ bool DVRenderProject::prepareForRender()
                                m_proposedName.c_str());
         return false;
     }
+    // Each render writes into a folder of its own, so renders of the same name (in this process or
+    // another) never write, convert or delete each other's files. The folder carries the process id:
+    // those of killed processes are cleared here and at start-up.
+    const ConstStrings& cs = ConstStrings::sharedString();
+    const std::string prefix(worktemporaries::kRenderPrefix);
+    std::error_code ec;
+    fs::create_directories(cs.tmpPath(), ec);
+    foundation::removeTemporariesOfEndedProcesses(cs.tmpPath(), prefix);
+    removeEmptyRenderFolder(m_folder);
+    std::string folder =
+        foundation::appendingPathComponent(cs.tmpPath(), prefix + std::to_string(::getpid()) + "-XXXXXX");
+    if (::mkdtemp(folder.data()) == nullptr) {
+        foundation::logMessage("Mixdown: cannot make a render folder in %s", cs.tmpPath().c_str());
+        return false;
+    }
+    m_folder = folder;
     m_isRendering.store(true);
     m_shouldCancel.store(false);
-    const ConstStrings& cs = ConstStrings::sharedString();
-    const std::string base = foundation::appendingPathComponent(cs.tmpPath(), m_proposedName);
+    const std::string base = foundation::appendingPathComponent(folder, m_proposedName);
     m_intermediateFilePath = base + "." + cs.wavPathExt();
     m_outputFilePath = m_bCompressed ? base + "." + cs.aacPathExt() : m_intermediateFilePath;
-    deleteFile(m_intermediateFilePath);
-    deleteFile(m_outputFilePath);
     return true;
 }
 
@@ -210,6 +248,7 @@ bool DVRenderProject::convertAndTidy(bool result)
         deleteFile(m_outputFilePath);
         result = false;
     }
+    if (!result) removeEmptyRenderFolder(m_folder);
     return result;
 }
 

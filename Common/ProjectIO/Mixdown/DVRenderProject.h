@@ -9,10 +9,12 @@
 class SessionMgr;
 
 // One mixdown file of the loaded project: the whole song or only the current scene, with or without the
-// effects tail, as a WAV file or compressed to AAC in an M4A file, in the temporary folder as
-// "<proposedName>.wav" / ".m4a". The session renders the WAV on its mixdown thread; this object waits for
-// the end (the main loop looks at the session once a second and wakes it), converts when asked to, and
-// reports.
+// effects tail, as a WAV file or compressed to AAC in an M4A file, named "<proposedName>.wav" / ".m4a" in a
+// folder of the render's own in the temporary folder (a new one for each render). The session renders the
+// WAV on its mixdown thread; this object waits for the end (the main loop looks at the session once a
+// second and wakes it), converts when asked to, and reports. The files of a successful render are the
+// caller's to move, share or delete (removeOutputFile); the emptied folder goes with the last of them, or
+// with this object.
 //
 // Made with create() and kept alive by a running render, so a screen may drop it meanwhile. Properties
 // are set on the main thread before starting and read after the end. start() runs the work on a global
@@ -25,6 +27,7 @@ public:
 
     // session null: the application's session (g_sessionMgr).
     static std::shared_ptr<DVRenderProject> create(SessionMgr* session = nullptr);
+    ~DVRenderProject();
     DVRenderProject(const DVRenderProject&) = delete;
     DVRenderProject& operator=(const DVRenderProject&) = delete;
 
@@ -51,8 +54,11 @@ public:
     double estimatedSizeInMB() const;
 
     // A plain file name: not empty, no "/", "\\", "..", no leading "." and no control character, so that
-    // "<name>.wav" stays inside the temporary folder it is deleted and written in.
+    // "<name>.wav" stays inside the render's folder it is written in.
     static bool isAcceptableName(const std::string& name);
+    // Any thread. Deletes a file a render wrote, and its render folder once nothing is left in it. A
+    // file outside a render's folder is deleted alone.
+    static void removeOutputFile(const std::string& path);
 
     const std::string& proposedName() const { return m_proposedName; }
     void setProposedName(std::string name) { m_proposedName = std::move(name); }
@@ -92,6 +98,7 @@ private:
     bool m_bCompressed = false;
     bool m_bKeepIntermediate = false;
     CompletionBlock m_completionBlock;
+    std::string m_folder; // the last render's folder
     std::string m_outputFilePath;
     std::string m_intermediateFilePath;
     std::atomic<bool> m_isRendering{false};

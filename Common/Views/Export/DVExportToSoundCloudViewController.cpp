@@ -23,19 +23,6 @@ constexpr double kInset = 20, kHeaderHeight = 46, kFieldHeight = 36, kOptionHeig
 
 } // namespace scFormLayout
 
-namespace {
-
-// A name that can only name a file inside the folder it is joined to.
-bool isPlainFileName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..") return false;
-    for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
-    return name.find("..") == std::string::npos;
-}
-
-} // namespace
-
 DVExportToSoundCloudViewController::DVExportToSoundCloudViewController()
     : DVExportToSoundCloudViewController(Environment())
 {}
@@ -366,11 +353,10 @@ void DVExportToSoundCloudViewController::updatePublicAvailability(bool isPublic)
 
 std::optional<std::string> DVExportToSoundCloudViewController::uploadFilePath() const
 {
-    if (!exportFilePath.empty()) return exportFilePath;
-    // The track name is the user's text: it names a file only when it cannot leave the temporary folder.
-    const std::string name = m_trackName->text();
-    if (!isPlainFileName(name)) return std::nullopt;
-    return (std::filesystem::path(ConstStrings::sharedString().tmpPath()) / (name + ".wav")).string();
+    // Only the file the export rendered goes: each render writes into a folder of its own, so a file
+    // named after the track in the temporary folder would be someone else's.
+    if (exportFilePath.empty()) return std::nullopt;
+    return exportFilePath;
 }
 
 void DVExportToSoundCloudViewController::clickShare()

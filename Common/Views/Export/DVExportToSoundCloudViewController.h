@@ -92,8 +92,7 @@ public:
     // The form is shown: asks the client for the user's name while the label waits for it.
     void viewWillAppear(bool animated) override;
 
-    // The file an upload sends: exportFilePath, or the track's WAV in the temporary folder when the name
-    // is a plain file name; nullopt for any other name.
+    // The file an upload sends: exportFilePath; nullopt when no export is set.
     std::optional<std::string> uploadFilePath() const;
 
     DVTextField& trackName() { return *loaded().m_trackName; }

@@ -1,20 +1,17 @@
 #include "Common/Views/Export/DVExportWorkflow.h"
 
+#include "Common/ProjectIO/Mixdown/DVRenderProject.h"
 #include "Common/ProjectIO/Operations/ImportProject.h"
 #include "Common/Services/Analytics/Analytics.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/Log.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
+// A rendered track's render folder goes with its last file.
 void removeFile(std::string& path)
 {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+    DVRenderProject::removeOutputFile(path);
     path.clear();
 }
 

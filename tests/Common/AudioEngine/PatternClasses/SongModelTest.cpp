@@ -189,16 +189,19 @@ TEST(ProjectData, CopiesAreDeepWithoutZonesAndWithAValidPattern)
 TEST(ProjectData, ZonesFromOutsideAreRangeChecked)
 {
     ProjectData song;
-    GroupStreamZone good, badNote, badStream;
+    GroupStreamZone good, silent, badNote, badStream;
     good.m_uNote = 127;
     good.m_uStreamID = 511;
+    silent.m_uNote = 5; // its file was not found: no stream, but it stays in the song
+    silent.m_uStreamID = GroupStreamZone::kNoStream;
     badNote.m_uNote = 128;
     badStream.m_uStreamID = 512;
-    EXPECT_FALSE(song.SetGroupZones(0, {good, badNote, badStream}));
+    EXPECT_FALSE(song.SetGroupZones(0, {good, badNote, silent, badStream}));
     std::vector<GroupStreamZone> zones;
     song.GetGroupZones(0, zones);
-    ASSERT_EQ(zones.size(), 1u);
+    ASSERT_EQ(zones.size(), 2u);
     EXPECT_EQ(zones[0].m_uNote, 127u);
+    EXPECT_EQ(zones[1].m_uNote, 5u);
     EXPECT_FALSE(song.SetGroupZones(4, {good}));
 }
 

@@ -168,6 +168,67 @@ TEST(SequencerRecording, EmptyPatternGrowsWhileRecordedAndSettlesOnStop)
     EXPECT_EQ(r.seq.m_nTransportState, Sequencer::kPlaying);
 }
 
+// A note played while recording is recorded with its length even when its end is read after the recording
+// stopped: released before the stop but read after it, or held past the stop (of the recording alone, or
+// of the transport) and let go of later. A note played after the stop is not.
+TEST(SequencerRecording, ANotePlayedWhileRecordingIsRecordedWhenItsEndIsReadAfterTheStop)
+{
+    struct Case
+    {
+        const char* what;
+        bool stopTransport; // else only the recording stops
+        bool heldPastStop;  // else released before the stop, its end read only after it
+    };
+    for (const Case& c : std::to_array<Case>({{"released, punch-out", false, false},
+                                              {"released, transport stop", true, false},
+                                              {"held, punch-out", false, true},
+                                              {"held, transport stop", true, true}})) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.addNote(5, 8192);
+        r.project.SetPatternLength(kPattern, 1);
+        r.seq.startPlaying(r.project, false, false);
+        r.runUntil(1000);
+        ASSERT_TRUE(r.seq.startRecording(r.project, false));
+        AudioCntrlNoteOnParams p;
+        p.time = 2000;
+        p.length = c.heldPastStop ? 0 : 300;
+        p.note = 60;
+        p.velocity = 100;
+        p.live = true;
+        r.control.SetNoteOn(p);
+        r.runUntil(2200);
+        r.ticking = false; // what the render thread reports from here on waits until after the stop
+        r.runUntil(3000);
+        MixMusicTime releasedAt = r.seq.GetCurrMusicTime();
+        if (c.stopTransport)
+            r.seq.stopPlaying(r.project);
+        else
+            r.seq.stopRecording(r.project, false);
+        r.ticking = true;
+        r.run(0.05);
+        if (c.heldPastStop) {
+            if (!c.stopTransport) r.runUntil(releasedAt + 2000); // held well past the punch-out
+            p.time = releasedAt = r.seq.GetCurrMusicTime();      // then let go
+            r.control.SetNoteOff(p);
+            r.run(0.05);
+        }
+        play(r, r.seq.GetCurrMusicTime(), 100, 1); // after the stop: not recorded
+        r.run(0.1);
+
+        const auto notes = recorded(r);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].m_tStart, 2000);
+        if (c.heldPastStop) {
+            EXPECT_GE(notes[0].m_tLength, releasedAt - 2000);
+            EXPECT_LT(notes[0].m_tLength, releasedAt - 2000 + 1024);
+        } else {
+            EXPECT_EQ(notes[0].m_tLength, 300);
+        }
+        EXPECT_TRUE(recorded(r, 1).empty());
+    }
+}
+
 TEST(SequencerRecording, ErasedNotesLeaveThePatternAndAreReportedAtTheLoop)
 {
     Rig r;

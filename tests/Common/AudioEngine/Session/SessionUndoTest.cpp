@@ -255,6 +255,38 @@ TEST_F(SessionTest, UndoDuringARecordingWithNotesGoesBackBeforeIt)
     }
 }
 
+// A note let go of just before the recording stops, whose end no tick has read yet, is recorded by the stop
+// itself: it is in the recording's history entry, and undo and redo take it out and bring it back.
+TEST_F(SessionTest, ANoteEndedJustBeforeTheStopIsInTheRecordingsHistoryEntry)
+{
+    startWithOneScene();
+    ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
+    session->CaptureUndoPoint("Open Project", -1);
+    const ProjectData before = session->GetProjectData();
+    session->StartRecording();
+    run(2.2); // past the one-bar count-in at 120 BPM
+    ASSERT_TRUE(session->IsRecording());
+    session->m_pSequencer->setEvent(Sequencer::kSetEventPress, 0, 60, 100);
+    run(0.2);
+    session->m_pSequencer->setEvent(Sequencer::kSetEventRelease, 0, 60, 100);
+    std::vector<tStereo16bit> block(sessiontest::kFramesPerTick);
+    renderer->renderCycle(block.data(), sessiontest::kFramesPerTick); // the note ends; no tick reads it
+    session->StopRecording(false);
+    const auto recorded = [this] {
+        return session->GetProjectData().FindGroup(0)->FindPattern(0)->GetEventCount();
+    };
+    EXPECT_EQ(recorded(), 1);
+    ASSERT_GE(session->GetUndoCount(), 1u);
+    EXPECT_EQ(session->GetUndoText(session->GetUndoCount() - 1), "Overdub Pattern (Group A)");
+    EXPECT_TRUE(session->Undo());
+    EXPECT_TRUE(session->GetProjectData() == before);
+    EXPECT_TRUE(session->Redo());
+    EXPECT_EQ(recorded(), 1);
+    run(0.2);
+    EXPECT_EQ(recorded(), 1) << "recorded once";
+    session->StopPlaying();
+}
+
 // A tempo change during a recording that captured nothing stops it first: the song goes back to where the
 // recording began, the tempo is set once, afterwards, and nothing sets it again in between.
 TEST_F(SessionTest, ATempoChangeStopsAnEmptyRecordingAndSetsTheTempoOnce)

@@ -355,6 +355,63 @@ TEST_F(SessionRoundTrip, AChannelWhoseSampleIsMissingIsWrittenBackAsRead)
     EXPECT_EQ(slurp(userPath(kSongPath)).find("Kick"), std::string::npos) << "a new project starts empty";
 }
 
+// A take moved away while the project is closed stays silent, but a save keeps it in the project, so it
+// plays again once the file is back.
+TEST_F(SessionRoundTrip, ATakeWhoseFileIsMissingIsKeptThroughASave)
+{
+    ProjectData& song = sessionMgr->GetProjectData();
+    for (int g = 0; g < 4; ++g) song.SetGroupPatternExists(SelectedPattern(g, 0), true);
+    sessionMgr->SetGroupMode(3, eGroupDataModeRecorder);
+    song.AddEventToPattern(SelectedPattern(3, 0), 0, note(17 + 54, 0, 127, 1920));
+    song.AddEventToPattern(SelectedPattern(3, 0), 1920, note(17 + 54, 1, 127, 1920));
+    song.SetPatternLength(SelectedPattern(3, 0), 1);
+    const std::array<std::string, 2> files{"User Library/Audio Tracks/gone.wav",
+                                           "User Library/Audio Tracks/here.wav"};
+    std::vector<GroupStreamZone> takes;
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        GroupStreamZone take;
+        take.m_uNote = i;
+        take.m_offset = 441 * (i + 1);
+        take.m_nSampleCount = 4000;
+        take.m_filePath = files[i];
+        writeWav(take.m_filePath, tone(4000, static_cast<int>(i) + 1));
+        takes.push_back(take);
+    }
+    song.SetGroupZones(3, takes);
+    sessionMgr->GetSequencer()->SetZonesFromProject(song);
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    ProjectIO(project).unloadProject();
+
+    const std::string gone = userPath(files[0]);
+    const std::string away = gone + ".away";
+    std::filesystem::rename(gone, away);
+    ASSERT_TRUE(ProjectIO(project).loadProject(kSongPath));
+    GroupStreamPlayer& player = sessionMgr->GetSequencer()->GetZonePlayer(3);
+    std::uint32_t stream = 0;
+    MixSamplePos offset;
+    EXPECT_FALSE(player.GetStreamIDAndOffsetForNoteNum(0, stream, offset)) << "nothing to play";
+    EXPECT_TRUE(player.GetStreamIDAndOffsetForNoteNum(1, stream, offset));
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    ProjectIO(project).unloadProject();
+
+    std::filesystem::rename(away, gone);
+    ASSERT_TRUE(ProjectIO(project).loadProject(kSongPath));
+    ProjectData played;
+    sessionMgr->GetSequencer()->CopyZonesToProject(played);
+    std::vector<GroupStreamZone> zones;
+    played.GetGroupZones(3, zones);
+    ASSERT_EQ(zones.size(), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(zones[i].m_uNote, i);
+        EXPECT_EQ(zones[i].m_filePath, files[i]);
+        EXPECT_EQ(static_cast<std::int64_t>(zones[i].m_offset), 441 * (i + 1));
+        EXPECT_EQ(zones[i].m_nSampleCount, 4000);
+        ASSERT_TRUE(player.GetStreamIDAndOffsetForNoteNum(i, stream, offset)) << "plays again";
+        EXPECT_EQ(static_cast<std::int64_t>(offset), 441 * (i + 1));
+    }
+}
+
 TEST_F(SessionRoundTrip, AFailedSaveKeepsTheOldFileAndTheProjectName)
 {
     ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));

@@ -15,6 +15,7 @@
 #include "platform/audio/NullAudioDevice.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -82,6 +86,7 @@ protected:
         tick = foundation::RunLoop::main().scheduleTimer(
             0.01, true, [this] { session->RunLoop(); }, foundation::TimerMode::Common);
         fs::create_directories(ConstStrings::sharedString().tmpPath());
+        for (const std::string& folder : renderFolders()) fs::remove_all(folder); // an earlier test's
 
         audio::NullDeviceOptions options;
         options.mode = audio::NullDeviceOptions::Mode::Clocked;
@@ -206,6 +211,22 @@ protected:
     {
         return (fs::path(ConstStrings::sharedString().tmpPath()) / file).string();
     }
+    // Whether path is file in a render folder of this process in the temporary folder.
+    static bool inRenderFolder(const std::string& path, const std::string& file)
+    {
+        const fs::path p(path), folder = p.parent_path();
+        return p.filename() == file && folder.parent_path() == ConstStrings::sharedString().tmpPath() &&
+               folder.filename().string().starts_with("DVRender-" + std::to_string(::getpid()) + "-");
+    }
+    // The render folders in the temporary folder.
+    static std::vector<std::string> renderFolders()
+    {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(ConstStrings::sharedString().tmpPath(), ec))
+            if (e.path().filename().string().starts_with("DVRender-")) out.push_back(e.path().string());
+        return out;
+    }
 
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr* session = nullptr;
@@ -223,7 +244,7 @@ TEST_F(RenderProjectTest, SongMixdownEqualsTheSongPlayedOffline)
     buildSong(3);
     auto render = makeRender("Song");
     ASSERT_EQ(renderAndWait(*render), std::optional<bool>(true));
-    EXPECT_EQ(render->outputFilePath(), tmp("Song.wav"));
+    EXPECT_TRUE(inRenderFolder(render->outputFilePath(), "Song.wav")) << render->outputFilePath();
     EXPECT_EQ(render->intermediateFilePath(), render->outputFilePath());
     EXPECT_EQ(session->GetMixdownOutcome(), MixdownRunner::Outcome::Succeeded);
     EXPECT_FALSE(session->IsRendering());
@@ -342,9 +363,10 @@ TEST_F(RenderProjectTest, CompressedMixdownLeavesAnM4AOfTheSongsDuration)
         ASSERT_EQ(result, std::optional<bool>(true));
         EXPECT_FALSE(secondCalled);
         const std::string name = keep ? "Kept" : "Packed";
-        EXPECT_EQ(render->outputFilePath(), tmp(name + ".m4a"));
-        EXPECT_EQ(fs::exists(tmp(name + ".wav")), keep);
-        EXPECT_EQ(render->intermediateFilePath(), keep ? tmp(name + ".wav") : std::string());
+        EXPECT_TRUE(inRenderFolder(render->outputFilePath(), name + ".m4a")) << render->outputFilePath();
+        const fs::path folder = fs::path(render->outputFilePath()).parent_path();
+        EXPECT_EQ(fs::exists(folder / (name + ".wav")), keep);
+        EXPECT_EQ(render->intermediateFilePath(), keep ? (folder / (name + ".wav")).string() : std::string());
 
         audio::AudioFileReader reader;
         ASSERT_TRUE(reader.open(render->outputFilePath()));
@@ -370,32 +392,45 @@ TEST_F(RenderProjectTest, CancelRemovesBothFiles)
     ASSERT_TRUE(render->start([&result](bool ok) { result = ok; }));
     ASSERT_TRUE(
         foundation::RunLoop::main().runUntil([&] { return session->GetMixdownProgress() > 0.0; }, 60.0));
+    const std::string folder = fs::path(render->outputFilePath()).parent_path().string();
+    ASSERT_TRUE(fs::is_directory(folder));
     render->cancel();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return result.has_value(); }, 120.0))
         << "the cancelled render's completion did not come within 120 s";
     ASSERT_EQ(result, std::optional<bool>(false));
     EXPECT_EQ(session->GetMixdownOutcome(), MixdownRunner::Outcome::Cancelled);
     EXPECT_LT(session->GetMixdownProgress(), 1.0);
-    EXPECT_FALSE(fs::exists(tmp("Cancelled.wav")));
-    EXPECT_FALSE(fs::exists(tmp("Cancelled.m4a")));
+    EXPECT_FALSE(fs::exists(folder)) << "the render's folder goes with its files";
+    EXPECT_TRUE(renderFolders().empty());
     EXPECT_FALSE(session->IsRendering());
 }
 
-// A destination that cannot be created ends the render with an error, not with a wait that never ends.
+// A file that cannot be written (here past the file size limit, as on a full disk) ends the render with
+// an error, not with a wait that never ends, and leaves nothing behind; without a temporary folder to
+// render in, the render is refused.
 TEST_F(RenderProjectTest, UnwritableDestinationEndsWithAnError)
 {
     buildSong(1);
-    fs::create_directories(tmp("Blocked.wav"));
-    std::ofstream(tmp("Blocked.wav/keep")) << "x";
     for (const bool compressed : {false, true}) {
         SCOPED_TRACE(compressed);
         auto render = makeRender("Blocked");
         render->setCompressed(compressed);
-        ASSERT_EQ(renderAndWait(*render), std::optional<bool>(false));
+        {
+            dvtest::FileSizeLimit full(20);
+            ASSERT_EQ(renderAndWait(*render), std::optional<bool>(false));
+        }
         EXPECT_EQ(session->GetMixdownOutcome(), MixdownRunner::Outcome::Failed);
-        EXPECT_TRUE(fs::is_directory(tmp("Blocked.wav")));
-        EXPECT_FALSE(fs::exists(tmp("Blocked.m4a")));
+        EXPECT_FALSE(fs::exists(render->outputFilePath()));
+        EXPECT_TRUE(renderFolders().empty());
     }
+    const std::string folder = ConstStrings::sharedString().tmpPath();
+    fs::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    auto render = makeRender("NoFolder");
+    EXPECT_EQ(renderAndWait(*render), std::nullopt);
+    EXPECT_FALSE(session->IsRendering());
+    fs::remove(folder);
+    fs::create_directories(folder);
 }
 
 // Names that could lead out of the temporary folder are refused before anything is deleted or rendered.
@@ -451,11 +486,48 @@ TEST_F(RenderProjectTest, RenderHereCancelsThroughItsProgress)
     auto render = makeRender("CancelledHere");
     render->setCompressed(true);
     EXPECT_FALSE(render->renderHere([](double share) { return share < 0.5; }));
-    EXPECT_FALSE(fs::exists(tmp("CancelledHere.wav")));
-    EXPECT_FALSE(fs::exists(tmp("CancelledHere.m4a")));
+    EXPECT_FALSE(fs::exists(fs::path(render->outputFilePath()).parent_path()));
+    EXPECT_TRUE(renderFolders().empty());
     EXPECT_FALSE(session->IsRendering());
     auto again = makeRender("AfterCancel");
     ASSERT_TRUE(again->renderHere(nullptr));
     EXPECT_EQ(static_cast<std::int64_t>(readWav(again->outputFilePath()).size()),
               (4 * 88200 + 255) / 256 * 256);
+}
+
+// Renders of one name, at once or one after the other, each write a file of their own: a second render
+// refused while the first runs takes nothing of the first's with it, and a later one leaves it whole.
+// The caller's removal of the files takes each render's folder with them.
+TEST_F(RenderProjectTest, RendersOfOneNameKeepToTheirOwnFiles)
+{
+    buildSong(8);
+    constexpr std::size_t kFrames = (8 * 88200 + 255) / 256 * 256;
+    auto first = makeRender("Same");
+    auto second = makeRender("Same");
+    std::optional<bool> firstResult, secondResult;
+    ASSERT_TRUE(first->start([&firstResult](bool ok) { firstResult = ok; }));
+    ASSERT_TRUE(
+        foundation::RunLoop::main().runUntil([&] { return session->GetMixdownProgress() > 0.0; }, 60.0));
+    // The session renders one song at a time: the second fails.
+    ASSERT_TRUE(second->start([&secondResult](bool ok) { secondResult = ok; }));
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return firstResult.has_value() && secondResult.has_value(); }, 120.0));
+    EXPECT_EQ(secondResult, std::optional<bool>(false));
+    ASSERT_EQ(firstResult, std::optional<bool>(true));
+    EXPECT_NE(first->outputFilePath(), second->outputFilePath());
+    EXPECT_EQ(readWav(first->outputFilePath()).size(), kFrames);
+
+    auto third = makeRender("Same");
+    ASSERT_EQ(renderAndWait(*third), std::optional<bool>(true));
+    EXPECT_NE(third->outputFilePath(), first->outputFilePath());
+    EXPECT_EQ(readWav(first->outputFilePath()).size(), kFrames);
+    EXPECT_EQ(readWav(third->outputFilePath()).size(), kFrames);
+    EXPECT_EQ(renderFolders().size(), 2u);
+
+    for (const auto& render : {first, third}) {
+        const fs::path folder = fs::path(render->outputFilePath()).parent_path();
+        DVRenderProject::removeOutputFile(render->outputFilePath());
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    EXPECT_TRUE(renderFolders().empty());
 }

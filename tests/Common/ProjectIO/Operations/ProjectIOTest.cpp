@@ -224,8 +224,9 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
     EXPECT_FALSE(ProjectIO::hasMigratedUserData());
 }
 
-// What killed mixdowns, exports, imports and saves left (render files, scratch and staging folders, named
-// temporaries beside their outputs) goes at start-up; the same work of a process still running stays.
+// What killed mixdowns, exports, imports and saves left (render files and folders, scratch and staging
+// folders, named temporaries beside their outputs) goes at start-up; the same work of a process still
+// running stays.
 TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
 {
     const pid_t child = ::fork();
@@ -248,6 +249,8 @@ TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
         const std::string importFolder = s.tmpPath() + "/DVImport-" + pid + "-Xy34Zw";
         leftovers.push_back({exportFolder, exportFolder + "/Song/a.wav", stays});
         leftovers.push_back({importFolder, importFolder + "/MySong/MySong.dvlprj", stays});
+        const std::string renderFolder = s.tmpPath() + "/DVRender-" + pid + "-Qr56St";
+        leftovers.push_back({renderFolder, renderFolder + "/Song.wav", stays});
         for (const std::string& file :
              {s.tmpPath() + "/drumvale-mixdown-" + pid + ".wav", s.tmpPath() + "/Song.zip.tmp-" + pid + "-r0",
               s.documentsPath() + "/Song.zip.tmp-" + pid + "-r2",

@@ -105,7 +105,7 @@ struct PrehearFixture : ::testing::Test
     // Turns the main loop (without moving its clock) until pred holds; the downloads and decoding are real.
     bool waitFor(const std::function<bool()>& pred)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
             loop().runOnce();
             if (pred()) return true;
@@ -273,10 +273,11 @@ TEST_F(PrehearFixture, TheTenSecondWaitEndsInEmptyOrFull)
     {
         const char* path;
         bool pauseAtOnce; // the user pauses while it buffers
+        bool refused;     // the server answers that there is no such file
         int wantEmpties, wantFulls;
     };
-    for (const Case& c :
-         {Case{"/stall.wav", false, 1, 0}, Case{"/missing.wav", false, 1, 0}, Case{"/one.wav", true, 0, 1}}) {
+    for (const Case& c : {Case{"/stall.wav", false, false, 1, 0}, Case{"/missing.wav", false, true, 1, 0},
+                          Case{"/one.wav", true, false, 0, 1}}) {
         SCOPED_TRACE(c.path);
         recorder = Recorder();
         makePlayer({c.path});
@@ -287,8 +288,10 @@ TEST_F(PrehearFixture, TheTenSecondWaitEndsInEmptyOrFull)
             player->pausePlayer();
             ASSERT_TRUE(waitFor([&] { return stream->isPlaybackLikelyToKeepUp(); }));
         } else {
-            // Let the first bytes (or the refusal) arrive: still not enough to play.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The first bytes (or the refusal) have arrived: still not enough to play.
+            ASSERT_TRUE(waitFor([&] { return stream->hasError() || stream->bytesDownloaded() >= 1000; }));
+            EXPECT_EQ(stream->hasError(), c.refused);
+            EXPECT_FALSE(stream->isPlaybackLikelyToKeepUp());
             loop().runOnce();
         }
         m_clock->advanceBy(DVPrehearItemsPlayer::kBufferWaitSeconds - 0.5);

@@ -25,7 +25,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 using namespace ui;
 namespace fs = std::filesystem;
@@ -80,6 +82,7 @@ struct Stage : DialogStage
         tick = foundation::RunLoop::main().scheduleTimer(
             0.01, true, [this] { session->RunLoop(); }, foundation::TimerMode::Common);
         fs::create_directories(ConstStrings::sharedString().tmpPath());
+        for (const fs::path& folder : renderFolders()) fs::remove_all(folder); // an earlier test's
         audio::NullDeviceOptions options;
         options.mode = audio::NullDeviceOptions::Mode::Clocked;
         options.startHostTime = 0;
@@ -143,9 +146,14 @@ struct Stage : DialogStage
         host.advance(0.5);
         return workflow.results.size() >= count;
     }
-    std::string tmp(const std::string& file) const
+    // The render folders in the temporary folder: each render writes into one of its own there.
+    static std::vector<fs::path> renderFolders()
     {
-        return (fs::path(ConstStrings::sharedString().tmpPath()) / file).string();
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(ConstStrings::sharedString().tmpPath(), ec))
+            if (e.path().filename().string().starts_with("DVRender-")) out.push_back(e.path());
+        return out;
     }
 };
 
@@ -234,17 +242,19 @@ TEST(DVExportAudioViewController, TheRenderFollowsTheChoicesAndHandsOverItsFiles
         ASSERT_TRUE(s.waitForResult());
         const Result& r = s.workflow.results.front();
         EXPECT_FALSE(r.cancelled);
-        EXPECT_EQ(r.path, s.tmp(c.m4a ? "Jam.m4a" : "Jam.wav"));
-        EXPECT_EQ(r.wav, c.m4a ? std::optional<std::string>(s.tmp("Jam.wav")) : std::nullopt);
+        const std::vector<fs::path> folders = s.renderFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(r.path, (folders[0] / (c.m4a ? "Jam.m4a" : "Jam.wav")).string());
+        EXPECT_EQ(r.wav,
+                  c.m4a ? std::optional<std::string>((folders[0] / "Jam.wav").string()) : std::nullopt);
         EXPECT_EQ(r.loopable, c.loopable);
         EXPECT_TRUE(fs::exists(r.path));
         EXPECT_TRUE(!r.wav || fs::exists(*r.wav));
         // Two one-bar scenes at 120 bpm: 4 s, and 2 s of tail without the loop.
-        const auto frames = std::int64_t(fs::file_size(s.tmp("Jam.wav")) - 44) / 4;
+        const auto frames = std::int64_t(fs::file_size(r.wav.value_or(r.path)) - 44) / 4;
         EXPECT_NEAR(double(frames), c.loopable ? 176400 : 264600, 256);
         EXPECT_EQ(d.exportProgressView(), nullptr);
-        fs::remove(r.path);
-        if (r.wav) fs::remove(*r.wav);
+        fs::remove_all(folders[0]);
     }
 }
 
@@ -299,7 +309,7 @@ TEST(DVExportAudioViewController, CancelDuringTheRenderReachesTheWorkflowAsCance
     ASSERT_TRUE(s.waitForResult());
     ASSERT_EQ(s.workflow.results.size(), 1u);
     EXPECT_TRUE(s.workflow.results.front().cancelled);
-    EXPECT_FALSE(fs::exists(s.tmp("Jam.wav")));
+    EXPECT_TRUE(s.renderFolders().empty()) << "nothing of the render stays";
     EXPECT_TRUE(d.isViewLoaded() && d.view().superview() != nullptr) << "the dialog stays below";
 }
 
@@ -367,6 +377,6 @@ TEST(DVExportAudioViewController, ATypedTrackGoesThroughTheSheetIntoDocuments)
     for (std::time_t t = before; t <= std::time(nullptr) + 60 && !copied; t += 60)
         copied = fs::exists(documents / DVItunesFileSharingAppActivity::copyName("Jam.wav", t));
     EXPECT_TRUE(copied);
-    EXPECT_FALSE(fs::exists(s.tmp("Jam.wav"))) << "OK ends the share and removes the render";
+    EXPECT_TRUE(s.renderFolders().empty()) << "OK ends the share and removes the render";
     EXPECT_EQ(menu.exits, std::vector<bool>{false});
 }

@@ -315,38 +315,23 @@ TEST(DVSoundCloudUpload, TheUploadSendsTheFormsFields)
     }
 }
 
-TEST(DVSoundCloudUpload, WithoutAnExportTheTrackNameMustBeAPlainFileName)
+// Without an export nothing goes, whatever the track is called: not a file named after it in the temporary
+// folder (a render writes into a folder of its own, so that file would be someone else's), nor one outside.
+TEST(DVSoundCloudUpload, WithoutAnExportNothingIsUploaded)
 {
-    struct Case
-    {
-        const char* name;
-        bool uploads;
-    };
-    const Case cases[] = {
-        {"../x", false}, {"..", false},   {"a/b", false},
-        {"a\\b", false}, {"a\nb", false}, {"Gone", false}, // a plain name whose file is missing
-        {"Jam", true},                                     // last: the done alert closes the form
-    };
     Stage s("ipad", true);
     s.workflow.path.clear();
     std::ofstream(s.tmp("Jam.wav"), std::ios::binary) << "jam";
     std::ofstream(s.tmp("../x.wav"), std::ios::binary) << "outside";
     s.open();
     DVExportToSoundCloudViewController& f = s.form();
-    std::size_t sent = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        f.setProjectName(c.name);
+    for (const char* name : {"Jam", "../x", "..", "a/b", "a\\b", "a\nb", "Gone"}) {
+        SCOPED_TRACE(name);
+        f.setProjectName(name);
+        EXPECT_EQ(f.uploadFilePath(), std::nullopt);
         s.share();
-        EXPECT_EQ(s.uploads().size(), sent + (c.uploads ? 1 : 0));
-        if (c.uploads) {
-            EXPECT_NE(s.uploads().back().body.find("filename=\"Jam.wav\""), std::string::npos);
-            s.host.tap("Done");
-            s.settle();
-            ++sent;
-            continue;
-        }
-        // A missing file ends as an upload that did not happen: no alert, the form stays.
+        EXPECT_TRUE(s.uploads().empty());
+        // It ends as an upload that did not happen: no alert, the form stays.
         EXPECT_FALSE(f.exportSuccess);
         EXPECT_EQ(DVAlertView::alertShowing(s.manager->currentView()), nullptr);
         EXPECT_TRUE(s.formShown());

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ui;
@@ -350,11 +352,15 @@ TEST_F(Strip, RenderingShowsItsTextUntilTheMixdownEnds)
     EXPECT_EQ(shownLabels(), S(8, "-"));
     EXPECT_TRUE(strip->timelineCursor->isHidden());
     session->CancelRender();
+    // The mixdown thread has to start, see the cancel and give the engine back, however long a loaded
+    // machine keeps it waiting: the render cycles go on until then, up to a minute.
     std::vector<tStereo16bit> out(512);
-    for (int i = 0; i < 2000 && session->IsRendering(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (session->IsRendering() && std::chrono::steady_clock::now() < until) {
         renderer->renderCycle(out.data(), 512);
         session->RunLoop();
         host.advance(0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(session->IsRendering()) << "the cancelled mixdown did not end";
     session->RenderCleanup();
