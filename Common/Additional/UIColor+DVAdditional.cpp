@@ -1,8 +1,29 @@
 #include "Common/Additional/UIColor+DVAdditional.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
+#include "platform/ui/Layouts.h"
 
 namespace UIColorDVAdditional {
+
+namespace {
+
+// The colours that differ between the tablets and the phones.
+struct DeviceColours
+{
+    ui::Color textSectionHeader;
+    ui::Color cellBackgroundHighlighted;
+    ui::Color cellProjectBrowserHighlighted;
+};
+
+DeviceColours deviceColours(const ui::DeviceProfile& profile)
+{
+    static const DeviceColours tablet{ui::Color::from255(200, 200, 200), ui::Color::black().withAlpha(0.08),
+                                      ui::Color::from255(41, 41, 41)};
+    static const DeviceColours phone{ui::Color::fromWhite(1, 0.7), ui::Color::from255(59, 59, 59),
+                                     ui::Color::from255(59, 59, 59)};
+    return ui::variantMetrics<DeviceColours>(profile, ui::tabletAndPhones(tablet, phone));
+}
+
+} // namespace
 
 ui::Color overlayColor()
 {
@@ -29,9 +50,9 @@ ui::Color textSectionLightHeaderColor()
     return ui::Color::from255(157, 157, 157);
 }
 
-ui::Color textSectionHeaderColor()
+ui::Color textSectionHeaderColor(const ui::DeviceProfile& profile)
 {
-    return UIDevicePlatform::isPhone() ? ui::Color::fromWhite(1, 0.7) : ui::Color::from255(200, 200, 200);
+    return deviceColours(profile).textSectionHeader;
 }
 
 ui::Color textSectionDarkHeaderColor()
@@ -149,9 +170,9 @@ ui::Color cellBackgroundSelected()
     return ui::Color::from255(36, 36, 36);
 }
 
-ui::Color cellBackgroundHighlighted()
+ui::Color cellBackgroundHighlighted(const ui::DeviceProfile& profile)
 {
-    return UIDevicePlatform::isPhone() ? ui::Color::from255(59, 59, 59) : ui::Color::black().withAlpha(0.08);
+    return deviceColours(profile).cellBackgroundHighlighted;
 }
 
 ui::Color cellBackgroundLightNormal()
@@ -164,9 +185,9 @@ ui::Color cellBackgroundLightSelected()
     return ui::Color::from255(51, 51, 51);
 }
 
-ui::Color cellProjectBrowserHighlighted()
+ui::Color cellProjectBrowserHighlighted(const ui::DeviceProfile& profile)
 {
-    return UIDevicePlatform::isPhone() ? ui::Color::from255(59, 59, 59) : ui::Color::from255(41, 41, 41);
+    return deviceColours(profile).cellProjectBrowserHighlighted;
 }
 
 ui::Color waveFormLineEnabledColor()

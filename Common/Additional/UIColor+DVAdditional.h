@@ -1,7 +1,11 @@
 #pragma once
 // The fixed palette of named interface colours (texts, buttons, table cells, waveform lines, group buttons).
-// A few differ between phone and tablet; those read the device kind at each call. Any thread.
+// A few differ between phone and tablet; those take the profile of the device they are shown on. Any thread.
 #include "platform/ui/Color.h"
+
+namespace ui {
+struct DeviceProfile;
+}
 
 namespace UIColorDVAdditional {
 
@@ -10,7 +14,7 @@ ui::Color greyBackgroundColor();
 ui::Color greyMainMenuHeaderColor();
 ui::Color textViewHeaderColor();
 ui::Color textSectionLightHeaderColor();
-ui::Color textSectionHeaderColor();
+ui::Color textSectionHeaderColor(const ui::DeviceProfile& profile);
 ui::Color textSectionDarkHeaderColor();
 ui::Color textEnabledColor();
 ui::Color textDisabledColor();
@@ -34,10 +38,10 @@ ui::Color buttonGreenTextColorTouch();
 ui::Color buttonGreenTextColorDisabled();
 ui::Color cellBackgroundNormal();
 ui::Color cellBackgroundSelected();
-ui::Color cellBackgroundHighlighted();
+ui::Color cellBackgroundHighlighted(const ui::DeviceProfile& profile);
 ui::Color cellBackgroundLightNormal();
 ui::Color cellBackgroundLightSelected();
-ui::Color cellProjectBrowserHighlighted();
+ui::Color cellProjectBrowserHighlighted(const ui::DeviceProfile& profile);
 ui::Color waveFormLineEnabledColor();
 ui::Color waveFormLineDisabledColor();
 ui::Color waveFormLineBraceColor();

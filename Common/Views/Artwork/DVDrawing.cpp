@@ -1,6 +1,5 @@
 #include "Common/Views/Artwork/DVDrawing.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/DVColorConsts.h"
 #include "Common/Views/Artwork/GroupButtonDrawing.h"
 #include "Common/Views/Artwork/LivePlayDrawing.h"
@@ -57,9 +56,10 @@ ui::Color DVDrawing::getCurrentPadColor()
     return s ? DVColorConsts::getColor(s->colorForSelectedPad()) : getDefaultColor();
 }
 
-double DVDrawing::outlineStroke()
+double DVDrawing::outlineStroke(const ui::DeviceProfile& profile)
 {
-    return UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen() ? 1.0 : 2.0;
+    // The short phone's buttons are small enough that a 2-point outline crowds them.
+    return profile.isShortPhone() ? 1.0 : 2.0;
 }
 
 ui::Ref<ui::Image> DVDrawing::imageOfSampleEditPlay()
@@ -169,9 +169,9 @@ ui::Ref<ui::Image> DVDrawing::imageOfFaderLevelLineIphoneWithIndex(int groupInde
     return MixerDrawing::imageOfFaderLevelLineiphoneWithMainColor(getGroupColor(groupIndex));
 }
 
-ui::Ref<ui::Image> DVDrawing::imageOfOutlineWithFrame(const ui::Rect& frame)
+ui::Ref<ui::Image> DVDrawing::imageOfOutlineWithFrame(const ui::Rect& frame, double stroke)
 {
-    return OutlineDrawing::imageOfOutlineWithFrame(frame, 4, outlineStroke());
+    return OutlineDrawing::imageOfOutlineWithFrame(frame, 4, stroke);
 }
 
 ui::Ref<ui::Image> DVDrawing::imageOfOutlineiPadWithFrame(const ui::Rect& frame)
@@ -179,9 +179,9 @@ ui::Ref<ui::Image> DVDrawing::imageOfOutlineiPadWithFrame(const ui::Rect& frame)
     return OutlineDrawing::imageOfOutlineWithFrame(frame, 5, 2);
 }
 
-ui::Ref<ui::Image> DVDrawing::imageOfOutlineGroupWithFrame(const ui::Rect& frame)
+ui::Ref<ui::Image> DVDrawing::imageOfOutlineGroupWithFrame(const ui::Rect& frame, double stroke)
 {
-    return OutlineDrawing::imageOfOutlineWithFrame(frame, 5, outlineStroke());
+    return OutlineDrawing::imageOfOutlineWithFrame(frame, 5, stroke);
 }
 
 ui::Ref<ui::Image> DVDrawing::imageOfMicrophoneLevelVertical()

@@ -4,6 +4,7 @@
 // colour, from the song's colour indices) and calls the drawing classes with it. Only the velocity line is
 // cached (per colour index); every other image is drawn anew and kept by the caller. Main thread only.
 #include "platform/ui/Color.h"
+#include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Image.h"
 
 // Where the front reads the song's colour indices: the session facade in the program, a fixture in tests.
@@ -53,18 +54,19 @@ public:
     static ui::Ref<ui::Image> imageOfGroupButtonMuteInactiveWithPadFrame(const ui::Rect& frame);
     static ui::Ref<ui::Image> imageOfFaderLevelLineIpadWithIndex(int groupIndex);
     static ui::Ref<ui::Image> imageOfFaderLevelLineIphoneWithIndex(int groupIndex);
-    // Radius 4; stroke 1 on a phone no taller than 480 points, 2 elsewhere.
-    static ui::Ref<ui::Image> imageOfOutlineWithFrame(const ui::Rect& frame);
+    // Radius 4, the stroke given (outlineStroke of the device).
+    static ui::Ref<ui::Image> imageOfOutlineWithFrame(const ui::Rect& frame, double stroke);
     // Radius 5, stroke 2.
     static ui::Ref<ui::Image> imageOfOutlineiPadWithFrame(const ui::Rect& frame);
-    // Radius 5; stroke as imageOfOutlineWithFrame.
-    static ui::Ref<ui::Image> imageOfOutlineGroupWithFrame(const ui::Rect& frame);
+    // Radius 5, the stroke given.
+    static ui::Ref<ui::Image> imageOfOutlineGroupWithFrame(const ui::Rect& frame, double stroke);
     static ui::Ref<ui::Image> imageOfMicrophoneLevelVertical();
     static ui::Ref<ui::Image> imageOfStreamingThreshLed();
     // Cached per colour index of the palette (18 slots), drawn in the selected pad's colour; nullptr for an
     // index outside the palette and when no colour source is set.
     static ui::Ref<ui::Image> imageOfVelocityLine();
 
-    // The outline stroke of the device (1 or 2 points).
-    static double outlineStroke();
+    // The outline stroke on the device of `profile`: 1 point on a phone no taller than 480 points, 2
+    // elsewhere.
+    static double outlineStroke(const ui::DeviceProfile& profile);
 };

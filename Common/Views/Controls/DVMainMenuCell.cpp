@@ -1,6 +1,5 @@
 #include "Common/Views/Controls/DVMainMenuCell.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Views/Controls/DVMainMenuExpansionsCell.h"
 #include "platform/ui/Layouts.h"
 
@@ -10,6 +9,9 @@ namespace {
 
 // The row as the menus build it; hosts stretch it to their width.
 constexpr double kMenuRowWidth = 320, kMenuRowHeight = 54;
+
+constexpr DVMainMenuCell::Metrics kTabletRow{.badgeRightInset = 3, .badgeCentreY = 1};
+constexpr DVMainMenuCell::Metrics kPhoneRow{.badgeRightInset = 6, .badgeCentreY = 6};
 
 ui::Ref<ui::ImageView> addImageView(ui::View& parent, ui::Rect frame, unsigned mask)
 {
@@ -46,6 +48,17 @@ DVMainMenuCell::DVMainMenuCell(std::string reuseIdentifier, ui::Rect frame)
     setNotificationCount(0);
 }
 
+DVMainMenuCell::Metrics DVMainMenuCell::metrics(const ui::DeviceProfile& profile)
+{
+    return ui::variantMetrics<Metrics>(profile, ui::tabletAndPhones(kTabletRow, kPhoneRow));
+}
+
+void DVMainMenuCell::setMetrics(const Metrics& metrics)
+{
+    m_metrics = metrics;
+    setNeedsLayout();
+}
+
 void DVMainMenuCell::registerLayouts()
 {
     static const bool registered = [] {
@@ -55,6 +68,7 @@ void DVMainMenuCell::registerLayouts()
             kLayoutName,
             [](ui::LayoutContext& ctx) {
                 auto cell = ui::make<DVMainMenuCell>();
+                cell->setMetrics(metrics(ctx.profile()));
                 cell->recordOutlets(ctx);
                 return cell;
             },
@@ -65,6 +79,7 @@ void DVMainMenuCell::registerLayouts()
             DVMainMenuExpansionsCell::kLayoutName,
             [](ui::LayoutContext& ctx) {
                 auto cell = ui::make<DVMainMenuExpansionsCell>();
+                cell->setMetrics(metrics(ctx.profile()));
                 cell->recordOutlets(ctx);
                 ctx.outlet("countOfNewItemsLabel", cell->m_countOfNewItemsLabel,
                            cell->m_countOfNewItemsLabel);
@@ -180,10 +195,9 @@ std::string DVMainMenuCell::backgroundImageName(std::int32_t location, bool sele
 void DVMainMenuCell::layoutSubviews()
 {
     DVGroupedCellBackground::layoutSubviews();
-    const bool phone = UIDevicePlatform::isPhone();
     const ui::Size badge = m_notificonView->frame().size;
     const double width = bounds().width();
-    const double x = std::floor(static_cast<float>(width - badge.width / 2)) - (phone ? 6 : 3);
-    const double y = (phone ? 6 : 1) - std::floor(static_cast<float>(badge.height / 2));
+    const double x = std::floor(static_cast<float>(width - badge.width / 2)) - m_metrics.badgeRightInset;
+    const double y = m_metrics.badgeCentreY - std::floor(static_cast<float>(badge.height / 2));
     m_notificonView->setFrame({x, y, badge.width, badge.height});
 }

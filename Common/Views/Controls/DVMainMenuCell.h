@@ -8,7 +8,8 @@
 
 namespace ui {
 class LayoutContext;
-}
+struct DeviceProfile;
+} // namespace ui
 
 class DVMainMenuCell : public DVGroupedCellBackground
 {
@@ -16,6 +17,15 @@ public:
     static constexpr const char* kLayoutName = "DVMainMenuCell";
     // Marks at the row's right end.
     static constexpr std::int32_t kMarkNone = 0, kMarkArrow = 1, kMarkDots = 2;
+
+    // Where the count badge's centre sits: left of the row's right edge and below its top.
+    struct Metrics
+    {
+        double badgeRightInset = 3;
+        double badgeCentreY = 1;
+    };
+    // The row's numbers on the device of `profile` (the phones set the badge further in).
+    static Metrics metrics(const ui::DeviceProfile& profile);
 
     explicit DVMainMenuCell(std::string reuseIdentifier = kLayoutName, ui::Rect frame = {});
     // Registers "DVMainMenuCell" and "DVMainMenuExpansionsCell".
@@ -29,6 +39,8 @@ public:
     void setNormalText(const std::string& normal, const std::string& selected);
     void setNavigationMark(std::int32_t mark);
     void setNotificationCount(std::int32_t count);
+    // The layout that makes the row gives it the numbers of its device (the tablet's until then).
+    void setMetrics(const Metrics& metrics);
 
     void setHighlighted(bool highlighted, bool animated) override;
     void setSelected(bool selected, bool animated) override;
@@ -49,6 +61,7 @@ protected:
 private:
     void showContent();
 
+    Metrics m_metrics;
     std::string m_normalText, m_selectedText;
     ui::Ref<ui::ImageView> m_icon, m_title, m_arrowImage, m_dotsImage, m_markImage;
     ui::Ref<DVNotificonView> m_notificonView;

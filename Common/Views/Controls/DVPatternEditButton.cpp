@@ -1,7 +1,6 @@
 #include "Common/Views/Controls/DVPatternEditButton.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "platform/ui/Layouts.h"
 
@@ -13,6 +12,7 @@ constexpr double kButtonWidth = 280, kButtonHeight = 44;
 // Where the title starts when the row has no icon.
 constexpr double kTitleXWithoutIcon = 14;
 constexpr double kTitleRightInset = 8;
+constexpr double kTabletTextKern = 0, kPhoneTextKern = 0.32;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -27,12 +27,19 @@ DVPatternEditButton::DVPatternEditButton(ui::Rect frame)
     : ui::View(frame.size.width > 0 ? frame : ui::Rect(0, 0, kButtonWidth, kButtonHeight))
 {}
 
-ui::Ref<DVPatternEditButton> DVPatternEditButton::create(ui::Rect frame, double leftOffset)
+ui::Ref<DVPatternEditButton> DVPatternEditButton::create(const ui::DeviceProfile& profile, ui::Rect frame,
+                                                         double leftOffset)
 {
     auto button = ui::make<DVPatternEditButton>(frame);
+    button->m_textKern = textKern(profile);
     button->setLeftOffset(static_cast<float>(leftOffset));
     button->awakeFromNib();
     return button;
+}
+
+double DVPatternEditButton::textKern(const ui::DeviceProfile& profile)
+{
+    return ui::variantMetrics<double>(profile, ui::tabletAndPhones(kTabletTextKern, kPhoneTextKern));
 }
 
 void DVPatternEditButton::registerLayout()
@@ -41,7 +48,7 @@ void DVPatternEditButton::registerLayout()
         ui::layouts().addCell<DVPatternEditButton>(
             kLayoutName,
             [](ui::LayoutContext& ctx) {
-                auto button = create({0, 0, kButtonWidth, kButtonHeight});
+                auto button = create(ctx.profile(), {0, 0, kButtonWidth, kButtonHeight});
                 ctx.outlet("bkgImage", button->m_bkgImage, button->m_bkgImage);
                 ctx.outlet("icon", button->m_icon, button->m_icon);
                 ctx.outlet("titleLabel", button->m_titleLabel, button->m_titleLabel);
@@ -163,9 +170,8 @@ void DVPatternEditButton::fitTitle()
 
 void DVPatternEditButton::showText(ui::Label& label, const std::string& text)
 {
-    // Phones space the letters of the menus' small type a little.
-    if (UIDevicePlatform::isPhone())
-        label.setText(text, 0.32);
+    if (m_textKern > 0)
+        label.setText(text, m_textKern);
     else
         label.setText(text);
 }

@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVPatternEditButtonDelegate
 {
 public:
@@ -24,8 +28,13 @@ public:
     static constexpr const char* kLayoutName = "DVPatternEditButton";
 
     explicit DVPatternEditButton(ui::Rect frame = {});
-    // A button with its contents loaded and its events wired, as a host's layout makes one.
-    static ui::Ref<DVPatternEditButton> create(ui::Rect frame, double leftOffset = 0);
+    // A button with its contents loaded and its events wired, as a host's layout makes one for the device
+    // of `profile`.
+    static ui::Ref<DVPatternEditButton> create(const ui::DeviceProfile& profile, ui::Rect frame,
+                                               double leftOffset = 0);
+    // The letter spacing of the menus' small type on the device of `profile` (phones space it a little;
+    // 0: none). The pattern edit menu's rows take it too.
+    static double textKern(const ui::DeviceProfile& profile);
     static void registerLayout();
 
     // Loads the contents, wires the events and captures the title's place. Once.
@@ -73,6 +82,7 @@ private:
     bool m_arrow = false, m_enabled = false, m_overlay = false, m_selected = false, m_awake = false;
     double m_titleOriginalX = 0, m_titleOriginalWidth = 0;
     float m_leftOffset = 0;
+    double m_textKern = 0;
     ui::Ref<ui::ImageView> m_overlayImage, m_bkgImage, m_icon, m_arrowImage;
     ui::Ref<ui::Label> m_titleLabel, m_sufixLabel;
     std::string m_iconImagePath, m_sufix, m_title;

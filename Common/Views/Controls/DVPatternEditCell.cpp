@@ -1,7 +1,6 @@
 #include "Common/Views/Controls/DVPatternEditCell.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 
 #include <algorithm>
@@ -53,9 +52,8 @@ DVPatternEditCell::DVPatternEditCell(std::string reuseIdentifier, ui::Rect frame
 
 void DVPatternEditCell::showText(ui::Label& label, const std::string& text)
 {
-    // Phones space the letters of the menu's small type a little.
-    if (UIDevicePlatform::isPhone())
-        label.setText(text, 0.32);
+    if (m_textKern > 0)
+        label.setText(text, m_textKern);
     else
         label.setText(text);
 }

@@ -9,6 +9,8 @@ class DVPatternEditCell : public DVGroupedCellBackground
 public:
     explicit DVPatternEditCell(std::string reuseIdentifier = "DVPatternEditCell", ui::Rect frame = {});
 
+    // The letter spacing of the row's texts (DVPatternEditButton::textKern of the device; 0 until set).
+    void setTextKern(double kern) { m_textKern = kern; }
     void setTitle(const std::string& title);
     void setSufix(const std::string& sufix);
     bool arrow() const { return m_arrow; }
@@ -32,6 +34,7 @@ public:
 private:
     void showText(ui::Label& label, const std::string& text);
 
+    double m_textKern = 0;
     bool m_arrow = false, m_enabled = true, m_overlay = false;
     ui::Ref<ui::ImageView> m_overlayImage, m_icon, m_arrowImage;
     ui::Ref<ui::Label> m_titleLabel, m_sufixLabel;

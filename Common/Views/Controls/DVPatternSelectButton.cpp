@@ -1,8 +1,8 @@
 #include "Common/Views/Controls/DVPatternSelectButton.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layouts.h"
 
 #include <cmath>
 #include <string>
@@ -12,17 +12,21 @@ namespace {
 const ui::Color kFilled = ui::Color::fromWhite(35.0 / 255.0);
 const ui::Color kEmpty = ui::Color::fromWhite(26.0 / 255.0);
 const ui::Color kPressed = ui::Color::fromWhite(18.0 / 255.0);
+// The slot number's type size and the miniature's side, larger on the largest tablet.
+constexpr DVPatternSelectButton::Metrics kTabletSlot{.fontSize = 17, .iconSide = 27};
+constexpr DVPatternSelectButton::Metrics kLargeTabletSlot{.fontSize = 17, .iconSide = 41};
+constexpr DVPatternSelectButton::Metrics kPhoneSlot{.fontSize = 15, .iconSide = 27};
 
 } // namespace
 
-DVPatternSelectButton::DVPatternSelectButton(ui::Rect frame) : ui::Button(frame)
+DVPatternSelectButton::DVPatternSelectButton(const ui::DeviceProfile& profile, ui::Rect frame)
+    : ui::Button(frame), m_metrics(ui::variantMetrics<Metrics>(profile, {{"", kTabletSlot},
+                                                                         {"Pro", kLargeTabletSlot},
+                                                                         {"5", kPhoneSlot},
+                                                                         {"6", kPhoneSlot},
+                                                                         {"6Plus", kPhoneSlot}}))
 {
     setupLayout();
-}
-
-double DVPatternSelectButton::fontSize() const
-{
-    return UIDevicePlatform::isPhone() ? 15 : 17;
 }
 
 void DVPatternSelectButton::setupLayout()
@@ -36,7 +40,7 @@ void DVPatternSelectButton::setupLayout()
     addSubview(m_selectedBar);
     m_patternLabel = ui::make<ui::OutlinedLabel>(ui::Rect(4, -1, bounds().width(), 21));
     m_patternLabel->setTextAlignment(ui::TextAlignment::Left);
-    m_patternLabel->setFont(ui::Font::named("HelveticaNeue-Light", fontSize()));
+    m_patternLabel->setFont(ui::Font::named("HelveticaNeue-Light", m_metrics.fontSize));
     m_patternLabel->setTextColor(ui::Color::white().withAlpha(0.8));
     m_patternLabel->setUserInteractionEnabled(false);
     addSubview(m_patternLabel);
@@ -58,8 +62,7 @@ void DVPatternSelectButton::refreshLayout()
     const ui::Size e = m_emptyImage->image() ? m_emptyImage->image()->size() : ui::Size{};
     m_emptyImage->setFrame(
         {std::floor(w / 2 - e.width / 2), std::floor(h / 2 - e.height / 2), e.width, e.height});
-    // The miniature is larger on the largest tablet.
-    const double k = UIDevicePlatform::isPadPro() ? 41 : 27;
+    const double k = m_metrics.iconSide;
     m_icon->setFrame({std::round(w / 2 - k / 2), std::round(h / 2 - k / 2), k, k});
 }
 
@@ -76,7 +79,7 @@ void DVPatternSelectButton::setSelected(bool selected)
     UILabelDVAdditional::setSelectedStyle(*m_patternLabel, selected, m_patternLabelColor);
     m_icon->setActive(selected);
     m_patternLabel->setFont(
-        ui::Font::named(selected ? "HelveticaNeue-Medium" : "HelveticaNeue-Light", fontSize()));
+        ui::Font::named(selected ? "HelveticaNeue-Medium" : "HelveticaNeue-Light", m_metrics.fontSize));
     m_selectedBar->setHidden(!selected);
 }
 

@@ -10,10 +10,21 @@
 #include <cstdint>
 #include <vector>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVPatternSelectButton : public ui::Button
 {
 public:
-    explicit DVPatternSelectButton(ui::Rect frame = {});
+    // What differs per device: the slot number's type size and the miniature's side.
+    struct Metrics
+    {
+        double fontSize;
+        double iconSide;
+    };
+    // A slot as the menu's layout makes it for the device of `profile`.
+    DVPatternSelectButton(const ui::DeviceProfile& profile, ui::Rect frame);
 
     // The default accent.
     static ui::Color orangeColor() { return ui::Color::from255(255, 136, 51); }
@@ -38,8 +49,8 @@ public:
 
 private:
     void setupLayout();
-    double fontSize() const;
 
+    Metrics m_metrics;
     bool m_isEmpty = false;
     ui::Ref<ui::ImageView> m_emptyImage;
     ui::Ref<ui::View> m_selectedBar, m_selectedBarHighlight;

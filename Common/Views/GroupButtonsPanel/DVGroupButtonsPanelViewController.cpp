@@ -97,7 +97,7 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx,
         ui::Rect frame = helper.frameForColumn(i, 0);
         frame.size.height = m.buttonHeight;
         auto& button = ctx.outlet(kButtonOutlets[i], owner.groupButtonOutlets_[static_cast<std::size_t>(i)],
-                                  ui::make<DVGroupButton>(frame));
+                                  ui::make<DVGroupButton>(ctx.profile(), frame));
         button.addTarget(ui::action(self, &DVGroupButtonsPanelViewController::touchDownInGroupButton),
                          ui::kTouchDown);
         auto press = std::make_shared<ui::LongPressGestureRecognizer>();
@@ -145,7 +145,7 @@ void DVGroupButtonsPanelViewController::build(ui::LayoutContext& ctx,
     ui::Rect cell = helper.frameForColumn(0, 0);
     cell.size.height = m.buttonHeight;
     auto& switchButton = ctx.outlet("stepModeSwitchButton", owner.stepModeSwitchButton_,
-                                    ui::make<DVStepModeSwitchButton>(cell));
+                                    ui::make<DVStepModeSwitchButton>(ctx.profile(), cell));
     switchButton.accessibilityLabel = "Step Mode Switch";
     switchButton.addTarget(ui::action(self, &DVGroupButtonsPanelViewController::clickStepModeSwitch),
                            ui::kTouchUpInside);

@@ -4,9 +4,10 @@
 
 #include <cmath>
 
-DVStepModeSwitchButton::DVStepModeSwitchButton(ui::Rect frame) : ui::Button(frame)
+DVStepModeSwitchButton::DVStepModeSwitchButton(const ui::DeviceProfile& profile, ui::Rect frame)
+    : ui::Button(frame)
 {
-    setupLayout();
+    setupLayout(profile);
 }
 
 ui::Color DVStepModeSwitchButton::orangeColor()
@@ -14,14 +15,14 @@ ui::Color DVStepModeSwitchButton::orangeColor()
     return ui::Color::from255(255, 136, 51);
 }
 
-void DVStepModeSwitchButton::setupLayout()
+void DVStepModeSwitchButton::setupLayout(const ui::DeviceProfile& profile)
 {
     setSelected(false);
     const double w = bounds().width(), h = bounds().height();
-    icon_ =
-        ui::make<DVStepModeSwitchIcon>(ui::Rect{std::floor(w / 2 - DVStepModeSwitchIcon::kSide / 2),
-                                                std::floor(h / 2 - DVStepModeSwitchIcon::kSide / 2),
-                                                DVStepModeSwitchIcon::kSide, DVStepModeSwitchIcon::kSide});
+    icon_ = ui::make<DVStepModeSwitchIcon>(
+        profile, ui::Rect{std::floor(w / 2 - DVStepModeSwitchIcon::kSide / 2),
+                          std::floor(h / 2 - DVStepModeSwitchIcon::kSide / 2), DVStepModeSwitchIcon::kSide,
+                          DVStepModeSwitchIcon::kSide});
     icon_->setColor(orangeColor(), false);
     addSubview(icon_);
 }

@@ -11,7 +11,8 @@ class DVStepModeSwitchButton : public ui::Button
 public:
     static constexpr double kDisabledAlpha = 0.5;
 
-    explicit DVStepModeSwitchButton(ui::Rect frame = {});
+    // The switch as the group panel's layout makes it for the device of `profile`.
+    DVStepModeSwitchButton(const ui::DeviceProfile& profile, ui::Rect frame);
 
     // Centres the icon at its own size.
     void refreshLayout();
@@ -28,7 +29,7 @@ public:
     static ui::Color orangeColor();
 
 private:
-    void setupLayout();
+    void setupLayout(const ui::DeviceProfile& profile);
 
     bool padSelectionMode_ = false;
     ui::Ref<DVStepModeSwitchIcon> icon_;

@@ -1,10 +1,19 @@
 #include "Common/Views/GroupButtonsPanel/DVStepModeSwitchIcon.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
+#include "platform/ui/Layouts.h"
 
 #include <algorithm>
 
-DVStepModeSwitchIcon::DVStepModeSwitchIcon(ui::Rect frame) : ui::View(frame)
+namespace {
+
+// The grey of the unlit pads, of 255.
+constexpr double kTabletOffWhite = 139, kPhoneOffWhite = 125;
+
+} // namespace
+
+DVStepModeSwitchIcon::DVStepModeSwitchIcon(const ui::DeviceProfile& profile, ui::Rect frame)
+    : ui::View(frame),
+      offWhite_(ui::variantMetrics<double>(profile, ui::tabletAndPhones(kTabletOffWhite, kPhoneOffWhite)))
 {
     setBackgroundColor(ui::Color::clear());
     setOpaque(false);
@@ -15,7 +24,7 @@ void DVStepModeSwitchIcon::setColor(const ui::Color& color, bool update)
 {
     if (color == onColor_) return;
     onColor_ = color;
-    offColor_ = ui::Color::fromWhite((UIDevicePlatform::isPhone() ? 125.0 : 139.0) / 255.0);
+    offColor_ = ui::Color::fromWhite(offWhite_ / 255.0);
     offColorSteps_ = ui::Color::fromWhite(117.0 / 255.0);
     if (update) setNeedsDisplay();
 }

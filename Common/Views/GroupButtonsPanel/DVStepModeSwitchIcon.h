@@ -7,12 +7,17 @@
 #include <optional>
 #include <vector>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVStepModeSwitchIcon : public ui::View
 {
 public:
     static constexpr double kSide = 19;
 
-    explicit DVStepModeSwitchIcon(ui::Rect frame = {});
+    // The icon as it looks on the device of `profile` (the unlit pads are a shade darker on phones).
+    DVStepModeSwitchIcon(const ui::DeviceProfile& profile, ui::Rect frame);
 
     // Nothing when the colour is the present one, even with update set.
     void setColor(const ui::Color& color, bool update);
@@ -30,6 +35,7 @@ public:
     void draw(ui::GraphicsContext& ctx, const ui::Rect& dirty) override;
 
 private:
+    double offWhite_;
     int padIndex_ = 0;
     ui::Color onColor_ = ui::Color::clear();
     ui::Color offColor_ = ui::Color::clear();

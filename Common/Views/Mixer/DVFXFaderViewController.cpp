@@ -101,6 +101,7 @@ void DVFXFaderViewController::build(ui::LayoutContext& ctx, DVFXFaderViewControl
 
     owner.m_faderLayoutFrame = {(w - m.faderWidth) / 2 - m.faderShift, 0, m.faderWidth, 0};
     auto& fader = ctx.outlet("fader", owner.m_fader, ui::make<DVLevelMeterSlider>(owner.m_faderLayoutFrame));
+    fader.setFaderMetrics(DVSlider::faderMetricsFor(ctx.profile()));
     fader.accessibilityLabel = "Volume " + group;
     root->addSubview(owner.m_fader);
     owner.m_faderTopConstraint = ui::LayoutConstant(m.faderTop, 1000, "faderTop", root.get());

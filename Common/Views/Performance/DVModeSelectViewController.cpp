@@ -129,7 +129,8 @@ void DVModeSelectViewController::build(ui::LayoutContext& ctx, DVModeSelectViewC
         container.addSubview(*buttons[i].slot);
     }
     ctx.outlet("changeColorButton", owner.changeColorButton_,
-               DVPatternEditButton::create(ui::Rect(0, kModeButtonHeight + 6, kContainerSize.width, 44)));
+               DVPatternEditButton::create(ctx.profile(),
+                                           ui::Rect(0, kModeButtonHeight + 6, kContainerSize.width, 44)));
     container.addSubview(owner.changeColorButton_);
 
     owner.clipperTopConstraint_.emplace(kClipperTop, 1000, "clipperTop", &root);

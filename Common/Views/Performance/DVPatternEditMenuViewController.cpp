@@ -139,8 +139,9 @@ void DVPatternEditMenuViewController::buildHeader(ui::LayoutContext& ctx, ui::Vi
     const double slot = std::floor((width - 20 - 3 * 8) / 4);
     for (int i = 0; i < 4; ++i) {
         const std::string name = "patternSelect" + std::to_string(i + 1);
-        auto& b = ctx.outlet(name, patternBtnArray[static_cast<std::size_t>(i)],
-                             ui::make<DVPatternSelectButton>(ui::Rect(10 + i * (slot + 8), y, slot, 56)));
+        auto& b = ctx.outlet(
+            name, patternBtnArray[static_cast<std::size_t>(i)],
+            ui::make<DVPatternSelectButton>(ctx.profile(), ui::Rect(10 + i * (slot + 8), y, slot, 56)));
         b.tag = i;
         b.accessibilityLabel = "Pattern " + std::to_string(i + 1);
         b.addTarget(ui::action(this, &DVPatternEditMenuViewController::clickPatternBtn), ui::kTouchUpInside);
@@ -186,6 +187,7 @@ void DVPatternEditMenuViewController::buildTablet(ui::LayoutContext& ctx,
     table.allowsMultipleSelection = true;
     table.dataSource = &owner;
     table.setDelegate(&owner);
+    owner.m_rowTextKern = DVPatternEditButton::textKern(ctx.profile());
     scroll.addSubview(owner.tableView_);
     owner.setView(root);
 }
@@ -237,7 +239,8 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
                 const int item = row[i];
                 auto& b = ctx.outlet(
                     kOutlets[item], owner.itemButtons_[static_cast<std::size_t>(item)],
-                    DVPatternEditButton::create(ui::Rect(10 + w * static_cast<double>(i), y, w, kRowHeight)));
+                    DVPatternEditButton::create(ctx.profile(),
+                                                ui::Rect(10 + w * static_cast<double>(i), y, w, kRowHeight)));
                 b.tag = item;
                 scroll.addSubview(owner.itemButtons_[static_cast<std::size_t>(item)]);
             }
@@ -481,6 +484,7 @@ ui::Ref<ui::TableViewCell> DVPatternEditMenuViewController::cellForRow(ui::Table
     const int item = itemAt(path);
     ItemRecord& r = tableData_[static_cast<std::size_t>(item)];
     auto cell = ui::make<DVPatternEditCell>();
+    cell->setTextKern(m_rowTextKern);
     cell->adjustLocationRow(path.row, numberOfRows(table, path.section));
     if (path.section == 0 && path.row == 0) cell->setLocation(DVGroupedCellBackground::kMiddle);
     cell->setTitle(r.title);

@@ -208,6 +208,7 @@ private:
     ui::Ref<DVPatternLengthViewController> patternLengthView_;
     ui::Ref<DVHistoryViewController> historyView_;
     std::string patternLengthText_;
+    double m_rowTextKern = 0; // the rows' letter spacing on the device the menu was built for
     bool needsLoadHistoryOnStart = false;
     bool patternLengthAnimating = false;
     ui::View* m_subMenuParent = nullptr;

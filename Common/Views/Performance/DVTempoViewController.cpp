@@ -149,7 +149,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
               owner.autoEnableSwitch_);
 
     ctx.outlet("abletonLinkButton", owner.abletonLinkButton_,
-               DVPatternEditButton::create(ui::Rect(m.margin / 2, y, W - m.margin, 44)));
+               DVPatternEditButton::create(ctx.profile(), ui::Rect(m.margin / 2, y, W - m.margin, 44)));
     controls.addSubview(owner.abletonLinkButton_);
     auto& linkState = ctx.outlet("abletonLinkLabel", owner.abletonLinkLabel_,
                                  ui::make<ui::Label>(ui::Rect(W - m.margin - 120, y, 90, 44)));

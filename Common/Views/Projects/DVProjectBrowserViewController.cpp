@@ -62,6 +62,7 @@ void DVProjectBrowserViewController::build(ui::LayoutContext& ctx, DVProjectBrow
         {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
     // The list fills the screen on every device.
     const DVDialogSheet sheet = DVDialogSheet::frame(ctx.profile(), DVDialogSheet::kFillsScreen);
+    owner.m_rowHighlightColour = UIColorDVAdditional::cellProjectBrowserHighlighted(ctx.profile());
     const ui::Size size = sheet.size;
     const ui::Ref<ui::View>& root = sheet.root;
 
@@ -359,7 +360,7 @@ ui::Ref<ui::TableViewCell> DVProjectBrowserViewController::cellForRow(ui::TableV
         // A fresh row each time: a reused one would keep a stale check mark for a moment.
         auto cell = ui::make<DVPlainCheckedCell>();
         cell->setTitle(documentpaths::stem(*project));
-        cell->setHighlightedColor(UIColorDVAdditional::cellProjectBrowserHighlighted());
+        cell->setHighlightedColor(m_rowHighlightColour);
         cell->setIsChecked(*project == m_currentProjectPath);
         cell->accessibilityLabel = documentpaths::stem(*project);
         return cell;

@@ -168,6 +168,7 @@ private:
     std::optional<ui::IndexPath> m_indexPathToScroll;
     ui::Ref<DVUnsavedWorkViewController> m_unsavedWorkView;
     bool m_isPhone = false;
+    ui::Color m_rowHighlightColour = ui::Color::clear(); // the profile's, from the layout
     bool m_isVisible = false;
     bool m_isCurrentProjectRenamed = false;
     bool m_isDeleteWithSwipe = false;

@@ -194,9 +194,9 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
     toggle("chokeSwitch", owner.m_chokeSwitch, "chokeLabel", owner.m_chokeLabel, "CHOKE");
     row = monoRow;
     toggle("reverseSwitch", owner.m_reverseSwitch, "reverseLabel", owner.m_reverseLabel, "REVERSE");
-    auto& color =
-        ctx.outlet("changeColorButton", owner.m_changeColorButton,
-                   DVPatternEditButton::create(ui::Rect(10, row * kEditRowHeight + 10, width - 20, 44)));
+    auto& color = ctx.outlet(
+        "changeColorButton", owner.m_changeColorButton,
+        DVPatternEditButton::create(ctx.profile(), ui::Rect(10, row * kEditRowHeight + 10, width - 20, 44)));
     color.accessibilityLabel = "Color";
     controls.addSubview(owner.m_changeColorButton);
     // Scrolled as far as the rows reach until the channel's kind chooses which show (updateBackground).

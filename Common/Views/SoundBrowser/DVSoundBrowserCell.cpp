@@ -124,6 +124,7 @@ void DVSoundBrowserCell::awakeFromLayout(ui::LayoutContext& ctx)
     ctx.outlet("isEditedLabel", m_isEditedLabel, m_isEditedLabel);
     m_titleLabel->setFont(ui::Font::named("HelveticaNeue", m.titleFont));
     m_highlightWhite = m.highlightWhite;
+    m_activatedColour = UIColorDVAdditional::cellBackgroundHighlighted(ctx.profile());
     setFrame({0, 0, ctx.profile().screen.width, m.rowHeight});
     layoutIfNeeded();
     m_isEditedLabel->setHidden(true);
@@ -204,8 +205,7 @@ void DVSoundBrowserCell::setIsActivated(bool activated)
 {
     if (activated == m_isActivated) return;
     m_isActivated = activated;
-    m_bkgImageView->setBackgroundColor(activated ? UIColorDVAdditional::cellBackgroundHighlighted()
-                                                 : ui::Color::clear());
+    m_bkgImageView->setBackgroundColor(activated ? m_activatedColour : ui::Color::clear());
 }
 
 void DVSoundBrowserCell::setIsEdited(bool edited)

@@ -96,7 +96,8 @@ private:
     ui::Ref<ui::ImageView> m_functionImageView;
     double m_defaultConstant = 0;
     double m_folderConstant = 0;
-    double m_highlightWhite = 0.2; // the profile's, from the layout
+    double m_highlightWhite = 0.2;                    // the profile's, from the layout
+    ui::Color m_activatedColour = ui::Color::clear(); // the profile's, from the layout
     bool m_isEdited = false;
     ui::Ref<ui::Button> m_btnFavorite;
     ui::LayoutConstant m_editedLabelFactoryConstraint;

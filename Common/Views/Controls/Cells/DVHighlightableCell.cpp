@@ -1,6 +1,7 @@
 #include "Common/Views/Controls/Cells/DVHighlightableCell.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
+#include "platform/ui/DeviceProfile.h"
 
 DVHighlightableCell::DVHighlightableCell(std::string reuseIdentifier, ui::Rect frame)
     : ui::TableViewCell(std::move(reuseIdentifier), frame)
@@ -16,7 +17,8 @@ void DVHighlightableCell::setHighlighted(bool highlighted, bool animated)
 
 void DVHighlightableCell::paintBackground(bool lit)
 {
-    setBackgroundColor(lit ? m_highlightedColor.value_or(UIColorDVAdditional::cellBackgroundHighlighted())
+    setBackgroundColor(lit ? m_highlightedColor.value_or(
+                                 UIColorDVAdditional::cellBackgroundHighlighted(ui::DeviceProfile::current()))
                            : ui::Color::clear());
 }
 

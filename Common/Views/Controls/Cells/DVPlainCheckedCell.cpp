@@ -1,7 +1,6 @@
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 
 namespace {
@@ -16,7 +15,6 @@ DVPlainCheckedCell::DVPlainCheckedCell(std::string reuseIdentifier, ui::Rect fra
     : DVHighlightableCell(std::move(reuseIdentifier), frame), m_statusImageView(ui::make<ui::ImageView>()),
       m_titleLabel(ui::make<ui::Label>())
 {
-    if (UIDevicePlatform::isPhone()) setHighlightedColor(ui::Color::from255(59, 59, 59));
     m_titleLabel->setFont(ui::Font::named("HelveticaNeue", 16));
     m_titleLabel->setTextColor(UIColorDVAdditional::textEnabledColor());
     m_titleLabel->setBackgroundColor(ui::Color::clear());

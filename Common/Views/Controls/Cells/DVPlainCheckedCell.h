@@ -1,6 +1,6 @@
 #pragma once
 // The row of the short pick lists (pattern length, history, project browser, effect choice): a title with
-// letter spacing and a check mark when checked; a flat colour while touched, grey on phones. Main thread
+// letter spacing and a check mark when checked; the shared flat colour while touched. Main thread
 // only.
 #include "Common/Views/Controls/Cells/DVHighlightableCell.h"
 #include "platform/ui/ImageView.h"

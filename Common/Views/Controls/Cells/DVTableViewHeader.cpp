@@ -69,7 +69,8 @@ ui::Ref<ui::View> DVTableViewHeader::viewForLeftHeaderInSection(int section, boo
 {
     return ui::make<DVTableViewHeader>(
         ui::Rect(0, 0, table.bounds().size.width, 0), nameForLightHeaderInTable(table, section, sectionEmpty),
-        ui::Font::named("HelveticaNeue", 16), UIColorDVAdditional::textSectionHeaderColor(), text);
+        ui::Font::named("HelveticaNeue", 16),
+        UIColorDVAdditional::textSectionHeaderColor(ui::DeviceProfile::current()), text);
 }
 
 double DVTableViewHeader::heightForLeftHeaderInSection(int section, bool sectionEmpty, ui::TableView& table)

@@ -24,7 +24,8 @@ const char* typeImageName(int type)
 
 } // namespace
 
-DVGroupButton::DVGroupButton(ui::Rect frame) : ui::Button(frame)
+DVGroupButton::DVGroupButton(const ui::DeviceProfile& profile, ui::Rect frame)
+    : ui::Button(frame), outlineStroke_(DVDrawing::outlineStroke(profile))
 {
     prepareGroupButton();
 }
@@ -35,7 +36,7 @@ void DVGroupButton::prepareGroupButton()
     const double w = bounds().width(), h = bounds().height();
     if (selectionImageView_ == nullptr) {
         selectionImageView_ =
-            ui::make<ui::ImageView>(DVDrawing::imageOfOutlineWithFrame({0, 0, w - 4, h - 4}));
+            ui::make<ui::ImageView>(DVDrawing::imageOfOutlineWithFrame({0, 0, w - 4, h - 4}, outlineStroke_));
         selectionImageView_->setFrame({2, 2, w - 4, h - 4});
         selectionImageView_->setUserInteractionEnabled(false);
     }
@@ -137,8 +138,8 @@ void DVGroupButton::refreshBackgroundImageData()
     bgImageDim_ = DVDrawing::imageOfGroupButtonInactiveWithPadFrame(frame, group);
     bgImageFlashed_ = DVDrawing::imageOfGroupButtonInactivePlayingWithPadFrame(frame, group);
     if (selectionImageView_ != nullptr)
-        selectionImageView_->setImage(
-            DVDrawing::imageOfOutlineGroupWithFrame({0, 0, frame.width() - 4, frame.height() - 4}));
+        selectionImageView_->setImage(DVDrawing::imageOfOutlineGroupWithFrame(
+            {0, 0, frame.width() - 4, frame.height() - 4}, outlineStroke_));
 }
 
 void DVGroupButton::refreshBackgroundImage()

@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVGroupButton : public ui::Button
 {
 public:
@@ -22,7 +26,8 @@ public:
     static constexpr double kSelectedAlpha = 0.95;
     static constexpr double kUnselectedAlpha = 0.6;
 
-    explicit DVGroupButton(ui::Rect frame = {});
+    // A button as the group panel's layout makes it for the device of `profile` (its outline's stroke).
+    DVGroupButton(const ui::DeviceProfile& profile, ui::Rect frame);
 
     void setType(int type);
     int type() const { return type_; }
@@ -66,6 +71,7 @@ private:
     void prepareGroupButton();
     double selectionAlpha() const { return groupButtonSelected_ ? kSelectedAlpha : kUnselectedAlpha; }
 
+    double outlineStroke_;
     foundation::TimerId flashTimer_ = foundation::kInvalidTimerId;
     int type_ = kTypePads;
     bool flashed_ = false;

@@ -1,9 +1,9 @@
 #include "Common/Views/Controls/Slider/DVLevelMeter.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Views/Artwork/DVDrawing.h"
+#include "platform/ui/Layouts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +72,20 @@ Ref<Image> DVLevelMeter::lineImage()
                      : DVDrawing::imageOfMicrophoneLevelHorizontal());
 }
 
+double DVLevelMeter::peakIndicatorY(const ui::DeviceProfile& profile)
+{
+    return ui::variantMetrics<double>(profile, ui::tabletAndPhones(-3.0, 2.0));
+}
+
+void DVLevelMeter::setPeakIndicatorY(double y)
+{
+    m_peakIndicatorY = y;
+    if (!m_peakIndicator) return;
+    Rect p = m_peakIndicator->frame();
+    p.origin.y = y;
+    m_peakIndicator->setFrame(p);
+}
+
 void DVLevelMeter::setLevelImage()
 {
     if (!m_levelImage) return;
@@ -90,7 +104,7 @@ void DVLevelMeter::setLevelImage()
     }
     if (m_peakIndicator) {
         Rect p = m_peakIndicator->frame();
-        p.origin = {std::round((m_levelWidth - p.width()) / 2), UIDevicePlatform::isPhone() ? 2.0 : -3.0};
+        p.origin = {std::round((m_levelWidth - p.width()) / 2), m_peakIndicatorY};
         m_peakIndicator->setFrame(p);
     }
 }

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVLevelMeter;
 
 class DVLevelMeterDelegate
@@ -57,6 +61,10 @@ public:
     void setIsSmoothingEnabled(bool on) { m_isSmoothingEnabled = on; }
     bool isSmoothingEnabled() const { return m_isSmoothingEnabled; }
     void setIsClipIndicatorEnabled(bool on) { m_isClipIndicatorEnabled = on; }
+    // The clip light's top on the device of `profile`: inside the phone's short meter, above the tablet's.
+    static double peakIndicatorY(const ui::DeviceProfile& profile);
+    // The layout that makes the meter gives it its device's (the tablet's until then).
+    void setPeakIndicatorY(double y);
     bool isClipIndicatorEnabled() const { return m_isClipIndicatorEnabled; }
     void updateColors();
     void releaseUI();
@@ -94,6 +102,7 @@ private:
     float m_highValueWithoutClip = 0;
     ui::Ref<ui::ImageView> m_levelImage;
     ui::Ref<ui::ImageView> m_peakIndicator;
+    double m_peakIndicatorY = -3;
     ui::Ref<ui::ImageView> m_levelBkgImage;
     double m_levelWidth = 0;
     double m_levelHeight = 0;

@@ -1,6 +1,5 @@
 #include "Common/Views/Controls/Slider/DVLevelMeterSlider.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/Views/Artwork/DVDrawing.h"
 
@@ -17,6 +16,7 @@ void DVLevelMeterSlider::prepareSlider()
     const double trackHeight = m_scaleImageView ? m_scaleImageView->frame().height() : h;
     const double f = std::round((h - trackHeight) / 2);
     m_levelMeter = make<DVLevelMeter>(Rect{0, f, 0, trackHeight});
+    m_levelMeter->setPeakIndicatorY(faderMetrics().peakIndicatorY);
     m_levelMeter->setDelegate(this);
     m_levelMeter->setIsVertical(m_isVertical);
     m_levelMeter->setGlow(m_glow);
@@ -92,8 +92,8 @@ Ref<Image> DVLevelMeterSlider::imageForLine(DVLevelMeter&)
 {
     Ref<Image> image;
     if (m_type == 2)
-        image = UIDevicePlatform::isPhone() ? DVDrawing::imageOfFaderLevelLineIphoneWithIndex(m_groupIndex)
-                                            : DVDrawing::imageOfFaderLevelLineIpadWithIndex(m_groupIndex);
+        image = faderMetrics().phoneLevelLine ? DVDrawing::imageOfFaderLevelLineIphoneWithIndex(m_groupIndex)
+                                              : DVDrawing::imageOfFaderLevelLineIpadWithIndex(m_groupIndex);
     else if (m_type == 1)
         image = DVDrawing::imageOfStreamingThreshLed();
     else

@@ -1,10 +1,11 @@
 #include "Common/Views/Controls/Slider/DVSlider.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/Views/Artwork/DVDrawing.h"
+#include "Common/Views/Controls/Slider/DVLevelMeter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Layouts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,27 @@ bool isFaderVertical(int type, bool vertical)
     return vertical && type == 2;
 }
 
+using Track = DVSlider::FaderMetrics::Track;
+constexpr DVSlider::FaderMetrics kTabletFader{.track = Track::Stretched, .travelsWholeControl = true};
+constexpr DVSlider::FaderMetrics kLargeTabletFader{.track = Track::LargeTablet, .travelsWholeControl = false};
+constexpr DVSlider::FaderMetrics kPhoneFader{
+    .track = Track::TallPhone, .travelsWholeControl = false, .phoneLevelLine = true};
+
 } // namespace
+
+DVSlider::FaderMetrics DVSlider::faderMetricsFor(const ui::DeviceProfile& profile)
+{
+    FaderMetrics m = ui::variantMetrics<FaderMetrics>(profile, {{"", kTabletFader},
+                                                                {"Pro", kLargeTabletFader},
+                                                                {"5", kPhoneFader},
+                                                                {"6", kPhoneFader},
+                                                                {"6Plus", kPhoneFader}});
+    // The short phone stretches the regular artwork over its short track.
+    if (profile.isShortPhone()) m.track = Track::Stretched;
+    m.screenWidth = profile.screen.width;
+    m.peakIndicatorY = DVLevelMeter::peakIndicatorY(profile);
+    return m;
+}
 
 FaderTrackSnap faderTrackOnTallPhone(double trackHeight, double screenWidth)
 {
@@ -110,8 +131,8 @@ void DVSlider::buildSlider()
     const double w = bounds().width();
     const double h = bounds().height();
     const bool fader = isFaderVertical(m_type, m_isVertical);
-    const bool tallPhone = fader && UIDevicePlatform::isPhone() && UIDevicePlatform::isTallPhoneScreen();
-    const bool padPro = fader && UIDevicePlatform::isPadPro();
+    const bool tallPhone = fader && m_faderMetrics.track == Track::TallPhone;
+    const bool padPro = fader && m_faderMetrics.track == Track::LargeTablet;
 
     m_sliderImage = imageForSlider();
     if (fader && (tallPhone || padPro)) {
@@ -144,8 +165,7 @@ void DVSlider::buildSlider()
             double height = h - 2 * t + (fader ? 1 : 0);
             double y = t;
             if (tallPhone) {
-                const FaderTrackSnap snap =
-                    faderTrackOnTallPhone(height, UIDevicePlatform::mainScreen().width);
+                const FaderTrackSnap snap = faderTrackOnTallPhone(height, m_faderMetrics.screenWidth);
                 height = static_cast<double>(snap.height);
                 y += snap.yOffset;
             } else if (padPro) {
@@ -187,7 +207,7 @@ void DVSlider::buildSlider()
             m_maxLength = static_cast<std::int64_t>(trackHeight - 30);
         else if (padPro)
             m_maxLength = static_cast<std::int64_t>(trackHeight - 38);
-        else if (UIDevicePlatform::isPad())
+        else if (m_faderMetrics.travelsWholeControl)
             m_maxLength = m_controlLength + 2 - m_sliderLength;
     }
     if (!m_enabled) setEnabled(false);

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVSlider;
 
 class DVSliderDelegate
@@ -39,8 +43,31 @@ public:
 class DVSlider : public ui::ImageView
 {
 public:
+    // What a vertical fader (type 2) does differently per device. The layout that makes a fader gives it
+    // faderMetricsFor(its profile); a slider keeps the tablet's until then.
+    struct FaderMetrics
+    {
+        enum class Track { Stretched, TallPhone, LargeTablet };
+        // The track: the stretched artwork, the tall phones' long artwork snapped to 13-point steps or the
+        // large tablet's tiled artwork snapped to 22-point steps (faderTrackOnTallPhone/OnLargeTablet).
+        Track track = Track::Stretched;
+        // The tall phones snap their track by the screen's width.
+        double screenWidth = 0;
+        // The regular tablet's thumb travels the whole control (plus 2 points), not only its own length.
+        bool travelsWholeControl = true;
+        // The fader's level line: the phone's narrow artwork or the tablet's.
+        bool phoneLevelLine = false;
+        // Where the level meter inside the fader puts its clip light (DVLevelMeter::peakIndicatorY).
+        double peakIndicatorY = -3;
+    };
+    static FaderMetrics faderMetricsFor(const ui::DeviceProfile& profile);
+
     explicit DVSlider(ui::Rect frame = {});
     ~DVSlider() override;
+
+    const FaderMetrics& faderMetrics() const { return m_faderMetrics; }
+    // Takes effect at the next build (prepareSlider after a frame change).
+    void setFaderMetrics(const FaderMetrics& metrics) { m_faderMetrics = metrics; }
 
     // Skins override it to add their views around the base build.
     virtual void prepareSlider();
@@ -141,6 +168,7 @@ protected:
     ui::Ref<ui::GestureRecognizer> m_tapGestureRecognizer;
     bool m_isTintable = false;
     ui::Rect m_initFrame;
+    FaderMetrics m_faderMetrics;
 };
 
 // The fader track of a vertical type 2 slider snaps its height to the artwork's period: 13 points on tall

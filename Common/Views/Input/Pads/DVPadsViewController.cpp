@@ -92,6 +92,7 @@ void DVPadsViewController::build(ui::LayoutContext& ctx, DVPadsViewController& o
                                  ui::make<ui::ImageView>(owner.padButtons_[0]->frame()));
     selection.setUserInteractionEnabled(false);
     root.addSubview(owner.padSelection_);
+    owner.outlineStroke_ = DVDrawing::outlineStroke(ctx.profile());
 }
 
 // ---- set-up and layout ----
@@ -176,8 +177,9 @@ void DVPadsViewController::layoutButtons()
     refreshPadImages();
     selectPad(static_cast<int>(m_uCurrentSelected));
     const ui::Rect outline{{0, 0}, padButtons_[0]->frame().size};
-    padSelection_->setImage(UIDevicePlatform::isPad() ? DVDrawing::imageOfOutlineiPadWithFrame(outline)
-                                                      : DVDrawing::imageOfOutlineWithFrame(outline));
+    padSelection_->setImage(UIDevicePlatform::isPad()
+                                ? DVDrawing::imageOfOutlineiPadWithFrame(outline)
+                                : DVDrawing::imageOfOutlineWithFrame(outline, outlineStroke_));
 }
 
 // ---- the model's answers and the pads' images ----

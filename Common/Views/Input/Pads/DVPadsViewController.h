@@ -209,4 +209,5 @@ private:
     bool stepMode_ = false;
     std::shared_ptr<DVPadsStepViewController> _padsStepViewController;
     ui::Rect _currentFrame;
+    double outlineStroke_ = 2; // the selection outline's stroke on the device the page was built for
 };

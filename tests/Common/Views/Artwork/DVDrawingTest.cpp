@@ -177,21 +177,27 @@ TEST_F(FrontTest, OutlinesFollowTheDevice)
 {
     struct Case
     {
-        const char* machine;
-        std::function<ui::Ref<ui::Image>(const ui::Rect&)> make;
+        const char* profile;
+        std::function<ui::Ref<ui::Image>(const ui::Rect&, double)> make;
         double stroke;
+    };
+    const auto iPad = [](const ui::Rect& frame, double) {
+        return DVDrawing::imageOfOutlineiPadWithFrame(frame);
     };
     const ui::Color grey{0.757, 0.757, 0.757, 1};
     for (const Case& c : std::to_array<Case>({
-             {"iPhone4,1", &DVDrawing::imageOfOutlineWithFrame, 1},
-             {"iPhone4,1", &DVDrawing::imageOfOutlineGroupWithFrame, 1},
-             {"iPhone4,1", &DVDrawing::imageOfOutlineiPadWithFrame, 2},
-             {"iPhone7,2", &DVDrawing::imageOfOutlineWithFrame, 2},
-             {"iPad5,3", &DVDrawing::imageOfOutlineGroupWithFrame, 2},
+             {"iphone4s", &DVDrawing::imageOfOutlineWithFrame, 1},
+             {"iphone4s", &DVDrawing::imageOfOutlineGroupWithFrame, 1},
+             {"iphone4s", iPad, 2},
+             {"iphone6", &DVDrawing::imageOfOutlineWithFrame, 2},
+             {"iphone5", &DVDrawing::imageOfOutlineGroupWithFrame, 2},
+             {"ipad", &DVDrawing::imageOfOutlineGroupWithFrame, 2},
+             {"ipadpro", &DVDrawing::imageOfOutlineWithFrame, 2},
          })) {
-        SCOPED_TRACE(c.machine);
-        UIDevicePlatform::setMachineName(c.machine);
-        const auto img = c.make({0, 0, 60, 40});
+        SCOPED_TRACE(c.profile);
+        const ui::DeviceProfile& profile = ui::DeviceProfile::named(c.profile);
+        UIDevicePlatform::setMachineName(profile.machineName);
+        const auto img = c.make({0, 0, 60, 40}, DVDrawing::outlineStroke(profile));
         EXPECT_EQ(img->size(), ui::Size(60, 40));
         // Stroke 2 reaches the canvas edge; stroke 1 leaves half a point clear.
         EXPECT_EQ(img->colorAt({30, 0.25}).alpha > 0.5, c.stroke == 2);
@@ -204,11 +210,11 @@ TEST_F(FrontTest, MuteLooksAndOutlinesTakeNoColour)
 {
     const ui::Rect frame{0, 0, 70, 40};
     const auto before = DVDrawing::imageOfGroupButtonMuteActiveWithPadFrame(frame);
-    const auto outline = DVDrawing::imageOfOutlineWithFrame(frame);
+    const auto outline = DVDrawing::imageOfOutlineWithFrame(frame, 2);
     song.groups = {{9, 9, 9, 9}};
     song.pad = 14;
     const auto after = DVDrawing::imageOfGroupButtonMuteActiveWithPadFrame(frame);
-    const auto outlineAfter = DVDrawing::imageOfOutlineWithFrame(frame);
+    const auto outlineAfter = DVDrawing::imageOfOutlineWithFrame(frame, 2);
     for (int y = 0; y < before->pixelHeight(); y += 3)
         for (int x = 0; x < before->pixelWidth(); x += 3) {
             ASSERT_EQ(before->pixel(x, y), after->pixel(x, y));

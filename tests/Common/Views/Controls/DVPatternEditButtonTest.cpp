@@ -26,7 +26,7 @@ struct Row
 {
     test::HeadlessHost host;
     Presses presses;
-    Ref<DVPatternEditButton> button = DVPatternEditButton::create({20, 40, 280, 44});
+    Ref<DVPatternEditButton> button = DVPatternEditButton::create(host.profile(), {20, 40, 280, 44});
 
     explicit Row(const char* profile = "ipad") : host(DeviceProfile::named(profile))
     {
@@ -128,7 +128,7 @@ TEST(DVPatternEditButton, TitlePlaceIconsAndTexts)
         EXPECT_EQ(b.overlayImage().alpha(), 0);
     }
     // A left offset moves the contents in.
-    auto inset = DVPatternEditButton::create({0, 0, 280, 44}, 30);
+    auto inset = DVPatternEditButton::create(DeviceProfile::named("ipad"), {0, 0, 280, 44}, 30);
     ASSERT_NE(inset->containerView(), nullptr);
     EXPECT_EQ(inset->containerView()->frame(), Rect(30, 0, 250, 44));
     DVPatternEditButton::registerLayout();
@@ -150,7 +150,7 @@ TEST(DVPatternEditButton, FixturePage)
                     {"Ableton Link", false, true, false, false, ""},
                     {"Clear", true, true, true, true, ""}};
         for (const auto& r : rows) {
-            auto b = DVPatternEditButton::create({0, 0, 280, 44});
+            auto b = DVPatternEditButton::create(host.profile(), {0, 0, 280, 44});
             b->configure(r.label, r.icon ? std::optional<std::string>("PatternEditClear.png") : std::nullopt,
                          "CellGroupBkgSingle", r.arrow);
             b->setSufix(r.sufix);

@@ -150,7 +150,7 @@ TEST(DVPatternSelectButton, EmptySlotsIgnoreSelectionAndFilledSlotsShowIt)
     for (const char* profile : {"ipad", "ipadpro", "iphone6"}) {
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
-        auto slot = make<DVPatternSelectButton>(Rect(0, 0, 60, 50));
+        auto slot = make<DVPatternSelectButton>(host.profile(), Rect(0, 0, 60, 50));
         slot->tag = 2;
         host.window().addSubview(slot);
         const double k = std::string(profile) == "ipadpro" ? 41 : 27;
@@ -210,7 +210,7 @@ TEST(DVPatternSelectButton, FixturePage)
         const char* modes[] = {"pads", "keys", "audio"};
         for (int mode = 0; mode < 3; ++mode) {
             for (int tag = 0; tag < 4; ++tag) {
-                auto slot = make<DVPatternSelectButton>(Rect(0, 0, 64, 50));
+                auto slot = make<DVPatternSelectButton>(host.profile(), Rect(0, 0, 64, 50));
                 slot->tag = tag;
                 slot->setGroupMode(mode);
                 slot->setColor(mode == 1 ? Color::from255(0, 170, 230)

@@ -6,6 +6,7 @@
 #include "Common/Views/Controls/DVGroupedCellBackground.h"
 #include "Common/Views/Controls/DVMainMenuCell.h"
 #include "Common/Views/Controls/DVMainMenuExpansionsCell.h"
+#include "Common/Views/Controls/DVPatternEditButton.h"
 #include "Common/Views/Controls/DVPatternEditCell.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
@@ -118,6 +119,7 @@ TEST(DVMainMenuCell, ATouchedBottomRowShowsItsSelectedLookOnePointHigher)
         std::vector<Ref<DVMainMenuCell>> rows;
         for (int row = 0; row < 3; ++row) {
             auto cell = make<DVMainMenuCell>();
+            cell->setMetrics(DVMainMenuCell::metrics(host.profile()));
             cell->setFrame({0, 54.0 * row, 320, 54});
             cell->adjustLocationRow(row, 3);
             cell->setNormalIcon("ImportCheckOff", "ImportCheckOn");
@@ -176,12 +178,38 @@ TEST(DVMainMenuExpansionsCell, KeepsItsHeightOf82Points)
         EXPECT_TRUE(layouts().has(name));
 }
 
+TEST(DVMainMenuCell, TheMenusRowPlacesItsBadgeForItsDevice)
+{
+    DVMainMenuCell::registerLayouts();
+    const struct
+    {
+        const char* profile;
+        double rightInset, centreY;
+    } cases[] = {{"ipad", 3, 1}, {"ipadpro", 3, 1}, {"iphone4s", 6, 6}, {"iphone6plus", 6, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        test::HeadlessHost host(DeviceProfile::named(c.profile));
+        auto cell =
+            std::dynamic_pointer_cast<DVMainMenuCell>(layouts().loadCell(DVMainMenuCell::kLayoutName));
+        ASSERT_NE(cell, nullptr);
+        cell->setFrame({0, 0, 320, 54});
+        cell->setNotificationCount(4);
+        host.window().addSubview(cell);
+        cell->layoutIfNeeded();
+        const Size badge = cell->notificonView().frame().size;
+        EXPECT_EQ(cell->notificonView().frame().origin,
+                  Point(std::floor(320 - badge.width / 2) - c.rightInset,
+                        c.centreY - std::floor(badge.height / 2)));
+    }
+}
+
 TEST(DVPatternEditCell, ArrowColourOverlayAndCentring)
 {
     for (const char* profile : {"ipad", "iphone6"}) {
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
         auto cell = make<DVPatternEditCell>();
+        cell->setTextKern(DVPatternEditButton::textKern(host.profile()));
         cell->setTitle("Copy");
         cell->setSufix("Bar 1");
         EXPECT_DOUBLE_EQ(cell->titleLabel().kern(), host.profile().isPad() ? 0 : 0.32);
@@ -249,6 +277,7 @@ TEST(GroupedCells, FixturePage)
         for (int look = 0; look < 3; ++look) {
             for (int row = 0; row < 3; ++row) {
                 auto cell = make<DVMainMenuCell>();
+                cell->setMetrics(DVMainMenuCell::metrics(host.profile()));
                 cell->adjustLocationRow(row, 3);
                 cell->setNormalIcon("IconFolder", "IconFolder");
                 cell->title().setImage(titleImage(names[row], Color::fromWhite(0.9)));
@@ -270,6 +299,7 @@ TEST(GroupedCells, FixturePage)
         const char* titles[] = {"Copy", "Clear", "Double", "Length"};
         for (int row = 0; row < 4; ++row) {
             auto cell = make<DVPatternEditCell>();
+            cell->setTextKern(DVPatternEditButton::textKern(host.profile()));
             cell->adjustLocationRow(row, 4);
             cell->setTitle(titles[row]);
             cell->setSufix(row == 3 ? "4 bars" : "");

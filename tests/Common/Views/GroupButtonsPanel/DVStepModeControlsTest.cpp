@@ -129,40 +129,50 @@ TEST(StepModeSwitchIcon, CellsShowThePadOrTheStepsInPadOrder)
 {
     foundation::markMainThread();
     DeviceProfile::setCurrent(DeviceProfile::named("ipad"));
-    auto icon = make<DVStepModeSwitchIcon>(Rect{0, 0, 19, 19});
-    const Color orange = DVStepModeSwitchButton::orangeColor();
-    icon->setColor(orange, true);
-    const Color padOff = Color::fromWhite(139.0 / 255.0), stepOff = Color::fromWhite(117.0 / 255.0);
-    struct Case
+    // The unlit pads are a shade darker on the phones; the unlit steps are the same grey everywhere.
+    const struct
     {
-        const char* name;
-        std::vector<bool> steps; // empty: show pad 13
-        std::vector<int> lit;
-    };
-    const Case cases[] = {
-        {"pad 13 while the steps show", {}, {13}},
-        {"steps 0, 5 and 15",
-         {true, false, false, false, false, true, false, false, false, false, false, false, false, false,
-          false, true},
-         {0, 5, 15}},
-        {"fewer than 16 steps leave the rest unlit", {false, true, true}, {1, 2}},
-        {"steps beyond the 16th are ignored",
-         {true, false, false, false, false, false, false, false, false, false, false, false, false, false,
-          false, false, true, true},
-         {0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.steps.empty())
-            icon->updateForPadIndex(13);
-        else
-            icon->updateForSteps(c.steps);
-        const std::vector<Color> got = cellColours(*icon);
-        for (int i = 0; i < 16; ++i) {
-            const bool lit = std::find(c.lit.begin(), c.lit.end(), i) != c.lit.end();
-            EXPECT_TRUE(uiprobe::near(got[static_cast<std::size_t>(i)],
-                                      lit ? orange : (c.steps.empty() ? padOff : stepOff)))
-                << "cell " << i;
+        const char* profile;
+        double padOffWhite;
+    } devices[] = {{"ipad", 139}, {"ipadpro", 139}, {"iphone4s", 125}, {"iphone6plus", 125}};
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device.profile);
+        auto icon = make<DVStepModeSwitchIcon>(DeviceProfile::named(device.profile), Rect{0, 0, 19, 19});
+        const Color orange = DVStepModeSwitchButton::orangeColor();
+        icon->setColor(orange, true);
+        const Color padOff = Color::fromWhite(device.padOffWhite / 255.0),
+                    stepOff = Color::fromWhite(117.0 / 255.0);
+        struct Case
+        {
+            const char* name;
+            std::vector<bool> steps; // empty: show pad 13
+            std::vector<int> lit;
+        };
+        const Case cases[] = {
+            {"pad 13 while the steps show", {}, {13}},
+            {"steps 0, 5 and 15",
+             {true, false, false, false, false, true, false, false, false, false, false, false, false, false,
+              false, true},
+             {0, 5, 15}},
+            {"fewer than 16 steps leave the rest unlit", {false, true, true}, {1, 2}},
+            {"steps beyond the 16th are ignored",
+             {true, false, false, false, false, false, false, false, false, false, false, false, false, false,
+              false, false, true, true},
+             {0}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.steps.empty())
+                icon->updateForPadIndex(13);
+            else
+                icon->updateForSteps(c.steps);
+            const std::vector<Color> got = cellColours(*icon);
+            for (int i = 0; i < 16; ++i) {
+                const bool lit = std::find(c.lit.begin(), c.lit.end(), i) != c.lit.end();
+                EXPECT_TRUE(uiprobe::near(got[static_cast<std::size_t>(i)],
+                                          lit ? orange : (c.steps.empty() ? padOff : stepOff)))
+                    << "cell " << i;
+            }
         }
     }
 }
@@ -170,7 +180,7 @@ TEST(StepModeSwitchIcon, CellsShowThePadOrTheStepsInPadOrder)
 TEST(StepModeSwitchIcon, TheButtonCentresItsIconAndTellsTheModes)
 {
     foundation::markMainThread();
-    auto button = make<DVStepModeSwitchButton>(Rect{0, 0, 60, 44});
+    auto button = make<DVStepModeSwitchButton>(DeviceProfile::named("ipad"), Rect{0, 0, 60, 44});
     EXPECT_TRUE(uiprobe::near(button->icon().onColor(), DVStepModeSwitchButton::orangeColor()));
     EXPECT_EQ(button->icon().frame(), (Rect{20, 12, 19, 19}));
     button->setActiveNotes({true});

@@ -411,7 +411,7 @@ TEST(DVImportSoundCell, PaintsTheSharedColourWhileTouchedOrSelected)
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
         auto cell = make<DVImportSoundCell>();
-        const Color lit = UIColorDVAdditional::cellBackgroundHighlighted();
+        const Color lit = UIColorDVAdditional::cellBackgroundHighlighted(host.profile());
         const struct
         {
             bool highlighted, selected, lit;

@@ -224,6 +224,36 @@ TEST_F(DVFXFaderViewControllerTest, TheLargeTabletWidensTheFader)
     }
 }
 
+TEST_F(DVFXFaderViewControllerTest, TheFaderTakesItsDevicesTrackLevelLineAndClipLight)
+{
+    using Track = DVSlider::FaderMetrics::Track;
+    const struct
+    {
+        const char* profile;
+        Track track;
+        bool phoneLine;
+        double clipLightY;
+    } cases[] = {{"ipad", Track::Stretched, false, -3},
+                 {"ipadpro", Track::LargeTablet, false, -3},
+                 {"iphone4s", Track::Stretched, true, 2},
+                 {"iphone6", Track::TallPhone, true, 2},
+                 {"iphone6plus", Track::TallPhone, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        test::HeadlessHost host(DeviceProfile::named(c.profile));
+        auto root = make<ViewController>();
+        host.setRoot(root);
+        auto strip = addStrip(host, *root, 1, nullptr);
+        const DVSlider::FaderMetrics& m = strip->fader()->faderMetrics();
+        EXPECT_EQ(m.track, c.track);
+        EXPECT_EQ(m.phoneLevelLine, c.phoneLine);
+        EXPECT_EQ(m.travelsWholeControl, std::string(c.profile) == "ipad");
+        EXPECT_EQ(m.screenWidth, host.profile().screen.width);
+        ASSERT_NE(strip->fader()->levelMeter(), nullptr);
+        EXPECT_EQ(strip->fader()->levelMeter()->peakIndicator()->frame().y(), c.clipLightY);
+    }
+}
+
 namespace {
 
 struct EffectList : DVFXSelectionDelegate

@@ -29,7 +29,7 @@ TEST(ListCells, HighlightAndSelectionPaintTheSharedColourOnlyWhileTheyHold)
     for (const char* profile : kProfiles) {
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
-        const Color lit = UIColorDVAdditional::cellBackgroundHighlighted();
+        const Color lit = UIColorDVAdditional::cellBackgroundHighlighted(host.profile());
         const Color clear = Color::clear();
         // Steps: 'h'/'u' highlight on/off, 's'/'d' select on/off; the colour expected after each.
         const struct
@@ -116,12 +116,11 @@ TEST(ListCells, PlainCheckedCellChecksAndSpacesItsTitle)
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
         auto cell = make<DVPlainCheckedCell>();
-        if (std::string(profile) == "ipad")
-            EXPECT_FALSE(cell->highlightedColor().has_value());
-        else
-            EXPECT_EQ(cell->highlightedColor(), Color::from255(59, 59, 59));
+        EXPECT_FALSE(cell->highlightedColor().has_value()) << "the shared colour unless the host sets one";
         cell->setHighlighted(true, false);
-        EXPECT_EQ(cell->backgroundColor(), UIColorDVAdditional::cellBackgroundHighlighted());
+        // Grey on the phones, a faint shade on the tablet.
+        EXPECT_EQ(cell->backgroundColor(), std::string(profile) == "ipad" ? Color::black().withAlpha(0.08)
+                                                                          : Color::from255(59, 59, 59));
         cell->setTitle("16 Steps");
         EXPECT_EQ(cell->titleLabel().text(), "16 Steps");
         EXPECT_DOUBLE_EQ(cell->titleLabel().kern(), DVPlainCheckedCell::kTitleKern);

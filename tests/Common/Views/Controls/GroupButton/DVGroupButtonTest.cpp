@@ -31,7 +31,7 @@ struct GroupButtonTest : testing::Test
         host = std::make_unique<test::HeadlessHost>(DeviceProfile::named("ipad"));
         screen = make<ViewController>();
         host->setRoot(screen);
-        button = make<DVGroupButton>(Rect{20, 20, 220, 52});
+        button = make<DVGroupButton>(host->profile(), Rect{20, 20, 220, 52});
         button->setIndex(1);
         button->refreshBackgroundImageData(); // as the panel does on layout
         button->refreshBackgroundImage();

@@ -196,6 +196,7 @@ TEST(DVLevelMeter, FixturePageOnTheTabletAndAPhone)
         const double values[] = {0.05, 0.3, 0.6, 0.9, 1.0};
         for (std::size_t i = 0; i < std::size(values); ++i) {
             auto meter = make<DVLevelMeter>(Rect{20 + 40.0 * static_cast<double>(i), 40, 27, 240});
+            meter->setPeakIndicatorY(DVLevelMeter::peakIndicatorY(host.profile()));
             meter->setIsVertical(true);
             meter->setIsClipIndicatorEnabled(true);
             if (i == 2) meter->setGlow(6);

@@ -45,6 +45,7 @@ struct Page
     template <class S> Ref<S> add(Owner& owner, Rect frame)
     {
         auto slider = make<S>(frame);
+        slider->setFaderMetrics(DVSlider::faderMetricsFor(host.profile()));
         slider->setDelegate(&owner);
         vc->view().addSubview(slider);
         return slider;

@@ -49,6 +49,7 @@ struct Stage
     Stage(SliderOwner& owner, Rect frame, const char* profile = "ipad") : host(DeviceProfile::named(profile))
     {
         slider = make<DVSlider>(frame);
+        slider->setFaderMetrics(DVSlider::faderMetricsFor(host.profile()));
         slider->setDelegate(&owner);
         vc->view().addSubview(slider);
         host.setRoot(vc);
@@ -316,6 +317,7 @@ TEST(DVSlider, FixturePageOnTheTabletAndAPhone)
             owners[i].type = shown[i].type;
             owners[i].vertical = shown[i].vertical;
             auto slider = make<DVSlider>(shown[i].frame);
+            slider->setFaderMetrics(DVSlider::faderMetricsFor(host.profile()));
             slider->setDelegate(&owners[i]);
             slider->setIsTintable(shown[i].tint);
             vc->view().addSubview(slider);
