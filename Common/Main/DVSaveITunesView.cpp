@@ -1,7 +1,6 @@
 #include "Common/Main/DVSaveITunesView.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Views/UserLibrarySave/DVFileMoves.h"
 #include "platform/foundation/Log.h"
@@ -38,7 +37,8 @@ void DVSaveITunesView::show()
     if (stack == nullptr || m_saveFileView) return;
     m_saveFileView = ui::make<DVSaveFileViewController>(kHeader, "Sample Name", "Enter Sample Name");
     stack->showDialog(*m_saveFileView);
-    if (UIDevicePlatform::isPhone())
+    // A sheet that fills the screen covers the root view it is shown over.
+    if (m_saveFileView->fillsScreen())
         if (ui::View* root = UIApplicationDVAdditional::rootView())
             m_saveFileView->view().setFrame(root->frame());
     m_saveFileView->setDelegate(this);

@@ -2,7 +2,6 @@
 
 #include "Common/Views/Timeline/DVUndoRedoView.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -17,7 +16,6 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/Path.h"
-#include "platform/ui/Screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -109,6 +107,9 @@ void MainView::build(ui::LayoutContext& ctx, MainView& owner)
                                                     kCountInSide}));
     count.setUserInteractionEnabled(false);
     root.addSubview(owner.m_ivCountIn);
+    // The taller phones' layout; the short phone closes it up.
+    owner.m_tall = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
+    owner.m_screenWidth = w;
 }
 
 // --- Set-up and layout -----------------------------------------------------------------------------------
@@ -116,7 +117,6 @@ void MainView::build(ui::LayoutContext& ctx, MainView& owner)
 void MainView::viewDidLoad()
 {
     ui::View& root = view();
-    m_tall = UIDevicePlatform::isTallPhoneScreen();
     if (m_tall) {
         const ui::Rect f = root.frame();
         root.setFrame({f.x(), f.y(), f.width(), kTallHeight});
@@ -220,7 +220,7 @@ void MainView::loadGroupButtons()
 void MainView::loadPagerAndUndoStrip()
 {
     m_navigation = ui::make<DVInputNavigationViewController>();
-    const double s = static_cast<float>(ui::Screen::main().bounds.width);
+    const double s = static_cast<float>(m_screenWidth);
     m_navigation->view().setFrame({0, 0, s, s});
     m_navigation->view().setFrame(m_tall ? ui::Rect{0, kTallPagerTop, s, s + 27}
                                          : ui::Rect{0, kShortPagerTop, s, s - kUndoStripHeight});

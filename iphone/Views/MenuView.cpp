@@ -1,7 +1,6 @@
 #include "iphone/Views/MenuView.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
@@ -61,6 +60,8 @@ void MenuView::build(ui::LayoutContext& ctx, MenuView& owner)
     table.setBackgroundColor(ui::Color::clear());
     table.separatorColor = std::nullopt;
     root.addSubview(owner.m_tableView);
+    // The short phone's list is taller than its screen.
+    owner.m_listScrolls = ctx.profile().isShortPhone();
 }
 
 MenuView::MenuView() : DVMainMenuController(kLayoutName, true)
@@ -79,8 +80,7 @@ void MenuView::viewDidLoad()
     m_list.onSelect = [this](int item) { performAction(item); };
     m_list.attach(*m_tableView);
     startMenu();
-    if (UIDevicePlatform::isPhone() && !UIDevicePlatform::isTallPhoneScreen())
-        m_tableView->setScrollEnabled(true);
+    if (m_listScrolls) m_tableView->setScrollEnabled(true);
     m_tableView->reloadData();
 }
 

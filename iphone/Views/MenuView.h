@@ -90,4 +90,6 @@ private:
     bool isLoadingProjectErrorOccurs_ = false;
     // The missing-pack question is up: later notifications wait for its answer.
     bool m_missingPacksAlertShown = false;
+    // The list scrolls (the short phone's, from the build).
+    bool m_listScrolls = false;
 };

@@ -49,6 +49,7 @@ void DVInputDialogViewController::build(ui::LayoutContext& ctx, DVInputDialogVie
     const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
     const double width = sheet.size.width, height = sheet.size.height;
     const ui::Ref<ui::View>& root = sheet.root;
+    owner.m_fillsScreen = sheet.fillsScreen;
 
     auto& head =
         ctx.outlet("header", owner.m_header, ui::make<ui::Label>(ui::Rect(0, 0, width, kNameHeaderHeight)));

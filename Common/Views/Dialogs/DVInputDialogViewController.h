@@ -71,6 +71,8 @@ public:
     ui::Label& alertLabel() { return *loaded().m_alertLabel; }
     // The overwrite question while it is asked.
     DVAlertView* overwriteAlert() const { return m_overwriteAlert.get(); }
+    // Whether the dialog's sheet fills the screen (a phone's) rather than a box; valid once loaded.
+    bool fillsScreen() { return loaded().m_fillsScreen; }
 
     // Registers the layout "DVInputDialogViewController" (done by the constructor).
     static void registerLayout();
@@ -107,6 +109,7 @@ private:
     ui::Ref<DVTextField> m_textField;
     ui::Ref<ui::Button> m_okButton, m_cancelButton;
     ui::Ref<ui::ImageView> m_alertImage;
+    bool m_fillsScreen = false;
 };
 
 // The name dialog preset with a name to save under.

@@ -52,15 +52,21 @@ struct DVSampleRecordViewController::Metrics
     double waveHeight;  // the large waveform
     double stripHeight; // the strip of takes (the strip's own height for the device)
     double controlsHeight;
+    const char* saveBackground; // the backgrounds of Save and Erase
+    const char* deleteBackground;
 };
 
 namespace {
 // The tablets' tool panel widths.
-constexpr DVSampleRecordViewController::Metrics kTablet{368, 420, 150, 72, 150};
-constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420, 150, 72, 150};
-constexpr DVSampleRecordViewController::Metrics kSmallPhone{0, 330, 110, 52, 120};
-constexpr DVSampleRecordViewController::Metrics kPhone6{0, 340, 110, 56, 124};
-constexpr DVSampleRecordViewController::Metrics kPhone6Plus{0, 350, 116, 60, 124};
+constexpr const char* kTabletSave = "SampleRecordSave";
+constexpr const char* kTabletErase = "SampleRecordErase";
+constexpr const char* kPhoneSave = "iph_btn_bg_sample_edit_right";
+constexpr const char* kPhoneErase = "iph_btn_bg_sample_edit_left";
+constexpr DVSampleRecordViewController::Metrics kTablet{368, 420, 150, 72, 150, kTabletSave, kTabletErase};
+constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420, 150, 72, 150, kTabletSave, kTabletErase};
+constexpr DVSampleRecordViewController::Metrics kSmallPhone{0, 330, 110, 52, 120, kPhoneSave, kPhoneErase};
+constexpr DVSampleRecordViewController::Metrics kPhone6{0, 340, 110, 56, 124, kPhoneSave, kPhoneErase};
+constexpr DVSampleRecordViewController::Metrics kPhone6Plus{0, 350, 116, 60, 124, kPhoneSave, kPhoneErase};
 } // namespace
 
 DVSampleRecordViewController::DVSampleRecordViewController() : ui::ViewController(kLayoutName)
@@ -97,6 +103,8 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
         ctx.profile(),
         {{"", kTablet}, {"Pro", kTabletPro}, {"5", kSmallPhone}, {"6", kPhone6}, {"6Plus", kPhone6Plus}});
     const double width = m.width > 0 ? m.width : ctx.profile().bounds().size.width;
+    owner.m_saveBackground = m.saveBackground;
+    owner.m_deleteBackground = m.deleteBackground;
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     if (m.width == 0) root->setAutoresizingMask(ui::kFlexibleWidth);
@@ -248,17 +256,9 @@ void DVSampleRecordViewController::viewDidLoad()
     strip.setFrame({{0, 0}, strip.frame().size});
     m_samplePreviewPlaceholder->addSubview(m_waveformPreviewStrip->viewRef());
 
-    if (UIDevicePlatform::isPhone()) {
-        UIButtonDVAdditional::setResizeableImagesForAllStates(*m_saveButton, "iph_icon_save",
-                                                              "iph_btn_bg_sample_edit_right");
-        UIButtonDVAdditional::setResizeableImagesForAllStates(*m_deleteButton, "iph_icon_erase",
-                                                              "iph_btn_bg_sample_edit_left");
-    } else {
-        UIButtonDVAdditional::setResizeableImagesForAllStates(*m_saveButton, "iph_icon_save",
-                                                              "SampleRecordSave");
-        UIButtonDVAdditional::setResizeableImagesForAllStates(*m_deleteButton, "iph_icon_erase",
-                                                              "SampleRecordErase");
-    }
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_saveButton, "iph_icon_save", m_saveBackground);
+    UIButtonDVAdditional::setResizeableImagesForAllStates(*m_deleteButton, "iph_icon_erase",
+                                                          m_deleteBackground);
     m_infoLabel->setTextColor(UIColorDVAdditional::textFieldTextColor());
     m_thresholdSlider->setDelegate(this);
     m_thresholdSlider->setUseResetToDefault(true);

@@ -166,6 +166,9 @@ private:
     DVAppShell& appShell() const { return requireAppShell(m_shell, "the sample record panel"); }
 
     DVAppShell* m_shell = nullptr;
+    // Save's and Erase's backgrounds, from the device's table.
+    const char* m_saveBackground = "SampleRecordSave";
+    const char* m_deleteBackground = "SampleRecordErase";
     FreeSpace m_freeSpace;
     ui::Ref<WaveformView> m_waveformView;
     ui::Ref<DVWaveformPreviewStripViewController> m_waveformPreviewStrip;

@@ -1,6 +1,5 @@
 #include "Common/Views/SceneTimeline/DVSceneTimelineCell.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -64,9 +63,10 @@ ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::load()
 ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::build(ui::LayoutContext& ctx)
 {
     auto cell = ui::make<DVSceneTimelineCell>();
-    const bool phone = !ctx.profile().isPad();
+    cell->m_metrics = sceneTimelineMetrics(ctx.profile());
+    const DVSceneTimelineMetrics& m = cell->m_metrics;
     // A strip-thick square, as the table will place it.
-    const double h = phone ? 52 : 80;
+    const double h = m.cellSide;
     cell->setFrame({0, 0, h, h});
     ui::View& content = cell->contentView();
     ctx.outlet("pullToDeleteView", cell->pullToDeleteView,
@@ -82,13 +82,13 @@ ui::Ref<DVSceneTimelineCell> DVSceneTimelineCell::build(ui::LayoutContext& ctx)
     ctx.outlet("timelineCursor", cell->timelineCursor, ui::make<ui::ImageView>(ui::Rect{3, 3, 2, h - 16}));
     cell->timelineCursor->setBackgroundColor(ui::Color::fromWhite(1, 0.9));
     cell->brickView->addSubview(cell->timelineCursor);
-    const double side = phone ? 32 : 44;
+    const double side = m.loopSwitchSide;
     ctx.outlet("loopButton", cell->loopButton,
-               ui::make<DVSceneTimelineLoopButton>(ui::Rect{0, 0, side, side}));
+               ui::make<DVSceneTimelineLoopButton>(ui::Rect{0, 0, side, side}, m.loopImagePrefix));
     cell->m_slider->addSubview(cell->loopButton);
     auto& add = ctx.outlet("addButton", cell->addButton, ui::make<ui::Button>());
     add.setTitle("+", ui::kStateNormal);
-    add.setTitleFont(ui::Font::bold(phone ? 26 : 32));
+    add.setTitleFont(ui::Font::bold(m.addTitleSize));
     add.setTitleColor(ui::Color::fromWhite(0.85), ui::kStateNormal);
     add.setTitleColor(ui::Color::white(), ui::kStateHighlighted);
     add.setBackgroundColor(ui::Color::fromWhite(0.14));
@@ -121,11 +121,6 @@ DVSceneTimelineCell::~DVSceneTimelineCell()
     loop.invalidateTimer(m_deleteTimer);
     if (m_observing) foundation::NotificationCenter::defaultCenter().removeObserver(this);
     m_delegate = nullptr;
-}
-
-double DVSceneTimelineCell::cellPaddingTop()
-{
-    return UIDevicePlatform::isPhone() ? 5 : 4;
 }
 
 void DVSceneTimelineCell::setupCell()

@@ -6,6 +6,7 @@
 // so its bounds stand upright on screen; H, the strip's thickness, is the bounds' height. Main thread only.
 #include "Common/Views/SceneTimeline/DVSceneTimelineBrickView.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineLoopButton.h"
+#include "Common/Views/SceneTimeline/DVSceneTimelineMetrics.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Animator.h"
@@ -73,7 +74,9 @@ public:
     DVSceneTimelineCell();
     ~DVSceneTimelineCell() override;
 
-    static double cellPaddingTop();
+    // The device's numbers, from the layout the cell was built from.
+    const DVSceneTimelineMetrics& metrics() const { return m_metrics; }
+    double cellPaddingTop() const { return m_metrics.cellPaddingTop; }
     static constexpr double kCellPaddingBottom = 6;
 
     // Not retained. With `life`, the delegate counts as gone once that object is, so a cell the table keeps
@@ -181,6 +184,7 @@ private:
     std::optional<double> m_panEndTime;
     bool m_isMoving = false;
     ui::Ref<ui::DisplayLink> m_displayLink;
+    DVSceneTimelineMetrics m_metrics = sceneTimelineMetrics({}); // the fallback's until built
     double m_cursorWidth = 0, m_cursorHeight = 0, m_cursorOffsetY = 0;
     bool m_selected = false;
     ui::Ref<ui::View> m_duplicateSnapshot;

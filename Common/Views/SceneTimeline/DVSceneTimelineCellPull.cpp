@@ -276,7 +276,7 @@ void DVSceneTimelineCell::resetConstraintConstantsToZero(bool animated)
         auto self = std::static_pointer_cast<DVSceneTimelineCell>(weak.lock());
         if (!self) return;
         // At rest the pull view would peek out below the content.
-        if (self->topInset() == cellPaddingTop()) self->pullToDeleteView->setHidden(true);
+        if (self->topInset() == self->cellPaddingTop()) self->pullToDeleteView->setHidden(true);
         self->m_isMoving = false;
     });
 }

@@ -1,10 +1,10 @@
 #include "Common/Views/SceneTimeline/DVSceneTimelineLoopButton.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 
-DVSceneTimelineLoopButton::DVSceneTimelineLoopButton(ui::Rect frame) : ui::View(frame)
+DVSceneTimelineLoopButton::DVSceneTimelineLoopButton(ui::Rect frame, std::string imagePrefix)
+    : ui::View(frame), m_imagePrefix(std::move(imagePrefix))
 {
     setBackgroundColor(ui::Color::clear());
     setOpaque(false);
@@ -36,9 +36,9 @@ void DVSceneTimelineLoopButton::setState(int state)
     updateDisplay();
 }
 
-std::string DVSceneTimelineLoopButton::makeImageName(const std::string& suffix)
+std::string DVSceneTimelineLoopButton::makeImageName(const std::string& suffix) const
 {
-    return (UIDevicePlatform::isPhone() ? "iph_arranger_loop_" : "arranger_loop_") + suffix;
+    return m_imagePrefix + suffix;
 }
 
 void DVSceneTimelineLoopButton::updateDisplay()

@@ -1,6 +1,7 @@
 #pragma once
 // The two-state loop switch at the start of the timeline: state 0 loops the selected scene, state 1 plays
-// through the song. A press steps the state unless the delegate refuses (while recording). Main thread only.
+// through the song. A press steps the state unless the delegate refuses (while recording). Its artwork is the
+// device's, named by the prefix the strip's table gives it. Main thread only.
 #include "platform/ui/Button.h"
 #include "platform/ui/Ref.h"
 
@@ -21,7 +22,8 @@ public:
     static constexpr int kLoopOff = 1;
     static constexpr const char* kAccessibilityLabel = "Arranger Change Loop Mode";
 
-    explicit DVSceneTimelineLoopButton(ui::Rect frame = {});
+    // imagePrefix: the device's artwork, as DVSceneTimelineMetrics::loopImagePrefix.
+    DVSceneTimelineLoopButton(ui::Rect frame, std::string imagePrefix);
 
     int state() const { return m_state; }
     void setState(int state);
@@ -32,8 +34,8 @@ public:
     bool canLoopStateChange() const;
     void buttonPressed();
 
-    // The image name of a state ("on.png", "off_pressed.png", ...) for the current device.
-    static std::string makeImageName(const std::string& suffix);
+    // The image name of a state ("on.png", "off_pressed.png", ...) in the button's artwork.
+    std::string makeImageName(const std::string& suffix) const;
 
     void layoutSubviews() override;
     void didMoveToSuperview() override;
@@ -41,6 +43,7 @@ public:
 private:
     void updateDisplay();
 
+    std::string m_imagePrefix;
     int m_state = kLoopOn;
     bool m_wired = false;
     ui::Ref<ui::Button> m_button;

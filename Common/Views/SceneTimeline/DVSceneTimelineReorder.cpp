@@ -1,7 +1,6 @@
 // The scene timeline's drag: a long press lifts a scene as a floating picture, the strip scrolls by itself
 // while the picture is held near either end, the dragged scene changes places with every scene whose slot
 // the finger enters, and letting go drops the picture into place. The whole drag is one undo step.
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
@@ -18,11 +17,6 @@ constexpr double kMoveThreshold = 10;
 constexpr double kLiftedScale = 1.075;
 constexpr double kLiftedAlpha = 0.65;
 constexpr double kShadowOpacity = 0.3;
-
-double rateLimit()
-{
-    return UIDevicePlatform::isPhone() ? 5 : 10;
-}
 
 // The picture's turn back to upright inside the turned table, optionally lifted.
 ui::AffineTransform pictureTransform(bool lifted)
@@ -158,7 +152,7 @@ void DVSceneTimelineViewController::moveDrag(ui::Point location)
     const double d = y - m_previousLocation.y;
     m_previousLocation = location;
     if (std::abs(y - m_initialLocation.y) > kMoveThreshold) m_movedDragEnough = true;
-    const double limit = rateLimit();
+    const double limit = m_metrics.autoScrollRateLimit;
 
     const double intoEnd = v + h / 2 - (visible - kEdgeZone);
     const double leading = v - h / 2;

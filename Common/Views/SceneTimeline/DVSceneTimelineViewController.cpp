@@ -1,6 +1,5 @@
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
@@ -35,11 +34,10 @@ ui::Color stripBackground()
 
 void DVSceneTimelineViewController::build(ui::LayoutContext& ctx, DVSceneTimelineViewController& owner)
 {
-    const bool phone = !ctx.profile().isPad();
+    owner.m_metrics = sceneTimelineMetrics(ctx.profile());
     owner.m_shortPhone = ctx.profile().isShortPhone();
     const double width = ctx.profile().screen.width;
-    // The strip's thickness: the brick plus the cell's top and bottom padding.
-    const double height = phone ? 62 : 90;
+    const double height = owner.m_metrics.stripHeight;
     ui::View& root = ctx.root();
     root.setFrame({0, 0, width, height});
     auto& container = ctx.outlet("tableViewContainer", owner.tableViewContainer, ui::make<ui::View>());
@@ -172,40 +170,9 @@ void DVSceneTimelineViewController::appGoingBackground()
 
 // ---- widths ----
 
-double DVSceneTimelineViewController::pointsForBar(int bars)
+double DVSceneTimelineViewController::pointsForBar(int bars) const
 {
-    const bool phone = UIDevicePlatform::isPhone();
-    switch (bars) {
-    case 1:
-        return phone ? 56 : 52;
-    case 2:
-        return phone ? 108 : 100;
-    case 4:
-        return phone ? 211 : 195;
-    case 8:
-        return phone ? 417 : 384;
-    case 12:
-        return phone ? 624 : 572;
-    case 16:
-        return phone ? 828 : 762;
-    case 32:
-        return phone ? 1650 : 1518;
-    default:
-        break;
-    }
-    const float b = static_cast<float>(bars);
-    if (phone) return b * 52.0f - std::floor(b * 18.0f / 32.0f) + 4.0f;
-    return b * 48.0f - std::floor(b * 22.0f / 32.0f) + 4.0f;
-}
-
-double DVSceneTimelineViewController::loopButtonWidth()
-{
-    return UIDevicePlatform::isPhone() ? 66 : 60;
-}
-
-double DVSceneTimelineViewController::addButtonWidth()
-{
-    return UIDevicePlatform::isPhone() ? 67 : 64;
+    return m_metrics.pointsForBar(bars);
 }
 
 void DVSceneTimelineViewController::getLoopPatternInfo(int sceneID,
@@ -349,6 +316,18 @@ void DVSceneTimelineViewController::commitTableAnimation()
     m_transaction.reset();
 }
 
+bool DVSceneTimelineViewController::changeSongAnimated(const std::function<bool()>& change,
+                                                       const std::function<void()>& rows)
+{
+    startTableAnimation();
+    tableView->beginUpdates();
+    const bool changed = change();
+    if (changed) rows();
+    tableView->endUpdates();
+    commitTableAnimation();
+    return changed;
+}
+
 void DVSceneTimelineViewController::tableAnimationCompleted()
 {
     m_updateIsAnimating = false;
@@ -369,18 +348,14 @@ void DVSceneTimelineViewController::loopButtonPressed(int state)
 void DVSceneTimelineViewController::addButtonPressed()
 {
     const int selected = session().GetSelectedScene();
-    startTableAnimation();
-    tableView->beginUpdates();
-    if (!session().DuplicateSceneAtEnd(selected)) {
-        tableView->endUpdates();
-        commitTableAnimation();
-        return;
-    }
-    const int n = sceneCount();
-    tableView->insertRows({ui::IndexPath{0, n + 1}}, ui::RowAnimation::Fade);
-    tableView->reloadRows({ui::IndexPath{0, n}}, ui::RowAnimation::Fade);
-    tableView->endUpdates();
-    commitTableAnimation();
+    const bool added =
+        changeSongAnimated([&] { return session().DuplicateSceneAtEnd(selected); },
+                           [&] {
+                               const int n = sceneCount();
+                               tableView->insertRows({ui::IndexPath{0, n + 1}}, ui::RowAnimation::Fade);
+                               tableView->reloadRows({ui::IndexPath{0, n}}, ui::RowAnimation::Fade);
+                           });
+    if (!added) return;
     updateSelection(false);
     DVToolTipManager::postEvent(kHintSceneAdded, hintAnchor(centerPosOfLastScene()));
     markFeatureStep(dvfeature::kBuildScenes, dvfeature::kBuildScenesSceneAdded);
@@ -389,16 +364,11 @@ void DVSceneTimelineViewController::addButtonPressed()
 bool DVSceneTimelineViewController::duplicateCellSceneID(int sceneID)
 {
     const int pos = session().GetPosForSceneID(sceneID);
-    startTableAnimation();
-    tableView->beginUpdates();
-    if (!session().DuplicateSceneInPlace(sceneID)) {
-        tableView->endUpdates();
-        commitTableAnimation();
+    if (!changeSongAnimated([&] { return session().DuplicateSceneInPlace(sceneID); },
+                            [&] {
+                                tableView->insertRows({ui::IndexPath{0, pos + 2}}, ui::RowAnimation::Top);
+                            }))
         return false;
-    }
-    tableView->insertRows({ui::IndexPath{0, pos + 2}}, ui::RowAnimation::Top);
-    tableView->endUpdates();
-    commitTableAnimation();
     if (sceneCount() == kMaxScenes)
         tableView->reloadRows({ui::IndexPath{0, kMaxScenes + 1}}, ui::RowAnimation::None);
     DVToolTipManager::postEvent(kHintSceneDuplicate, hintAnchor(centerPosOfScene(sceneID)));
@@ -411,16 +381,11 @@ bool DVSceneTimelineViewController::deleteCellSceneID(int sceneID)
 {
     const int pos = session().GetPosForSceneID(sceneID);
     const int before = sceneCount();
-    startTableAnimation();
-    tableView->beginUpdates();
-    if (!session().RemoveScene(sceneID)) {
-        tableView->endUpdates();
-        commitTableAnimation();
+    if (!changeSongAnimated([&] { return session().RemoveScene(sceneID); },
+                            [&] {
+                                tableView->deleteRows({ui::IndexPath{0, pos + 1}}, ui::RowAnimation::Fade);
+                            }))
         return false;
-    }
-    tableView->deleteRows({ui::IndexPath{0, pos + 1}}, ui::RowAnimation::Fade);
-    tableView->endUpdates();
-    commitTableAnimation();
     if (before == kMaxScenes) {
         tableView->beginUpdates();
         tableView->reloadRows({ui::IndexPath{0, sceneCount() + 1}}, ui::RowAnimation::None);

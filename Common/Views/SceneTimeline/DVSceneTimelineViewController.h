@@ -9,12 +9,14 @@
 // Main thread only.
 #include "Common/Views/SceneTimeline/DVLinkdicator.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineCell.h"
+#include "Common/Views/SceneTimeline/DVSceneTimelineMetrics.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,10 +48,11 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    // Widths (row heights), by device.
-    static double pointsForBar(int bars);
-    static double loopButtonWidth();
-    static double addButtonWidth();
+    // Widths (row heights), from the device's table.
+    const DVSceneTimelineMetrics& metrics() const { return m_metrics; }
+    double pointsForBar(int bars) const;
+    double loopButtonWidth() const { return m_metrics.loopButtonWidth; }
+    double addButtonWidth() const { return m_metrics.addButtonWidth; }
     static int getNumberOfButtons() { return 2; }
     void getLoopPatternInfo(int sceneID, std::array<LoopPatternInfo, 4>& infos) const;
 
@@ -121,11 +124,15 @@ public:
     ui::Ref<DVLinkdicator> linkdicator;
 
 private:
-    bool m_shortPhone = false; // the profile's, from the build
+    bool m_shortPhone = false;                                   // the profile's, from the build
+    DVSceneTimelineMetrics m_metrics = sceneTimelineMetrics({}); // the fallback's until built
     static void build(ui::LayoutContext& ctx, DVSceneTimelineViewController& owner);
     int sceneCount() const;
     void startTableAnimation();
     void commitTableAnimation();
+    // One animated table update around a change of the song: the rows follow (`rows`) only when the session
+    // made the change. Returns whether it did.
+    bool changeSongAnimated(const std::function<bool()>& change, const std::function<void()>& rows);
     void tableAnimationCompleted();
     void doubleTapGestureRecognized(ui::GestureRecognizer& recognizer);
     void longPressGestureRecognized(ui::GestureRecognizer& recognizer);

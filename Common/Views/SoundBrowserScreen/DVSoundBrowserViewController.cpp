@@ -2,7 +2,6 @@
 
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ChannelPreviewGain.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
@@ -128,6 +127,9 @@ void DVSoundBrowserViewController::registerLayout()
 
 void DVSoundBrowserViewController::build(ui::LayoutContext& ctx, DVSoundBrowserViewController& owner)
 {
+    owner.m_metrics =
+        ui::variantMetrics<Metrics>(ctx.profile(), ui::tabletAndPhones(kTabletMetrics, kPhoneMetrics));
+    owner.m_isPhone = owner.m_metrics.phone;
     ui::View& root = ctx.root();
     const double width = root.bounds().size.width;
     auto& head =
@@ -240,7 +242,6 @@ DVSoundBrowserViewController::~DVSoundBrowserViewController()
 
 void DVSoundBrowserViewController::viewDidLoad()
 {
-    m_isPhone = UIDevicePlatform::isPhone();
     m_previewNote = -1;
     m_previewVelocity = 63;
     m_isActiveNavigationAnimation = false;
@@ -256,13 +257,12 @@ void DVSoundBrowserViewController::viewDidLoad()
         const ui::Ref<ui::Image> barImage = ui::Image::named("SoundBrowserNavigationBkg");
         bar.setBackgroundImage(barImage ? barImage->resizable({10, 10, 10, 10}, ui::ResizingMode::Stretch)
                                         : nullptr);
-        bar.setTitleFont(ui::Font::named("HelveticaNeue-Light", 16));
-        navView.setFrame({0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight + 1});
     } else {
         bar.setBackgroundImage(UIImageDVAdditional::stretchableImageNamed("SBNavigationBarBkg"));
-        bar.setTitleFont(ui::Font::named("HelveticaNeue-Bold", 14));
-        navView.setFrame({0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight});
     }
+    bar.setTitleFont(ui::Font::named(m_metrics.titleFont, m_metrics.titleSize));
+    navView.setFrame(
+        {0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight + m_metrics.listOverlap});
     bar.setTitleColor(UIColorDVAdditional::textViewHeaderColor());
     navView.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
 
@@ -314,9 +314,8 @@ void DVSoundBrowserViewController::viewDidLayoutSubviews()
 {
     if (!m_navigation) return;
     const ui::Rect bounds = view().bounds();
-    const double extra = m_isPhone ? 1 : 0;
     m_navigation->view().setFrame(
-        {0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight + extra});
+        {0, kHeaderHeight, bounds.size.width, bounds.size.height - kHeaderHeight + m_metrics.listOverlap});
 }
 
 // ---------------------------------------------------------------------------------------------------------

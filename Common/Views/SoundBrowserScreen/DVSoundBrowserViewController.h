@@ -215,6 +215,17 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
+    // What differs between the tablet's browser and a phone's, from the device's table at the build.
+    struct Metrics
+    {
+        bool phone; // the phone's browser: its keys mode, its full-screen paste, its rows and bar artwork
+        const char* titleFont;
+        double titleSize;
+        double listOverlap; // the list runs this far past the browser's foot
+    };
+    static constexpr Metrics kTabletMetrics{false, "HelveticaNeue-Bold", 14, 0};
+    static constexpr Metrics kPhoneMetrics{true, "HelveticaNeue-Light", 16, 1};
+
     static void build(ui::LayoutContext& ctx, DVSoundBrowserViewController& owner);
     void chooseSource(int type);
     void chooseCategory(int category);
@@ -263,7 +274,8 @@ private:
     bool m_viewAppeared = false;
     bool m_isActiveNavigationAnimation = false;
     bool m_isEditing = false;
-    bool m_isPhone = false;
+    Metrics m_metrics = kTabletMetrics;
+    bool m_isPhone = false; // m_metrics.phone
     DVAppShell* m_shell = nullptr;
     bool m_activated = false;
 

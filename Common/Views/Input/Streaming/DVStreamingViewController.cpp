@@ -25,6 +25,25 @@ namespace {
 constexpr DVStreamingGateMetrics kTabletGate{8, 18, false, false};
 constexpr DVStreamingGateMetrics kPhoneGate{7, 14, true, true};
 
+// The page's layout on each device: a square of the screen's short side on the tablets, scaled up; the
+// screen's width on a phone, above the toolbars.
+struct PageMetrics
+{
+    bool square;  // the screen's short side square; else the width, at most kPhoneHeight tall
+    double scale; // of the microphone, its glow, the ring, the slider and the headphones
+    double micY;
+    double centreBelowMic; // the ring's centre below the microphone's top, in microphone heights
+    double rightInset;     // the slider from the right edge
+    double gateLabelY;
+    double sliderY;
+    double headphoneX;
+    double headphoneBottom; // the headphones above the foot
+};
+constexpr PageMetrics kTabletPage{true, 1.6, 60, 1.3, 30, 40, 56, 30, 40};
+constexpr PageMetrics kPhonePage{false, 1.0, 26, 1.17, 18, 23, 33, 14, 16};
+constexpr double kPhoneToolbars = 150;
+constexpr double kPhoneHeight = 420;
+
 constexpr std::int64_t kUnitsPerBar = 4 * engine::kMusicTimePerBeat;
 constexpr double kCentreSide = 148;
 constexpr double kGlowSide = 120;
@@ -86,9 +105,10 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
 {
     ui::View& root = ctx.root();
     const ui::Size screen = ctx.profile().screen;
-    const bool tablet = screen.width >= 768 && screen.height >= 768;
-    const double w = tablet ? std::min(screen.width, screen.height) : screen.width;
-    const double h = tablet ? w : std::min(screen.height - 150, 420.0);
+    const PageMetrics m =
+        ui::variantMetrics<PageMetrics>(ctx.profile(), ui::tabletAndPhones(kTabletPage, kPhonePage));
+    const double w = m.square ? std::min(screen.width, screen.height) : screen.width;
+    const double h = m.square ? w : std::min(screen.height - kPhoneToolbars, kPhoneHeight);
     root.setFrame({0, 0, w, h});
     root.setAutoresizingMask(ui::kFlexibleWidth);
     root.setBackgroundColor(ui::Color::fromWhite(0.12));
@@ -97,10 +117,10 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
     owner.tallPhone_ = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     // The microphone at the top with its glow, the ring below it, the gate on the right, the headphones on
     // the left.
-    const double scale = tablet ? 1.6 : 1.0;
+    const double scale = m.scale;
     const double cx = std::floor(w / 2);
-    const double micY = tablet ? 60 : 26;
-    const double centreY = std::floor(micY + kMicHeight * (tablet ? 1.3 : 1.17) + 8);
+    const double micY = m.micY;
+    const double centreY = std::floor(micY + kMicHeight * m.centreBelowMic + 8);
 
     auto& bkg = ctx.outlet("bkgImageView", owner.bkgImageView_,
                            ui::make<ui::ImageView>(ui::Image::named("StreamingBkg")));
@@ -130,27 +150,25 @@ void DVStreamingViewController::build(ui::LayoutContext& ctx, DVStreamingViewCon
     flash.setHidden(true);
     root.addSubview(owner.progressCenterImageView_);
 
-    const double right = w - kSliderWidth * scale - (tablet ? 30 : 18);
-    auto& gate =
-        ctx.outlet("gateLabel", owner.gateLabel_,
-                   ui::make<ui::Label>(ui::Rect{right, tablet ? 40.0 : 23.0, kSliderWidth * scale, 12}));
+    const double right = w - kSliderWidth * scale - m.rightInset;
+    auto& gate = ctx.outlet("gateLabel", owner.gateLabel_,
+                            ui::make<ui::Label>(ui::Rect{right, m.gateLabelY, kSliderWidth * scale, 12}));
     gate.setText("GATE");
     gate.setFont(ui::Font::named("HelveticaNeue-Medium", 10));
     gate.setTextColor(ui::Color::white().withAlpha(0.6));
     gate.setTextAlignment(ui::TextAlignment::Center);
     root.addSubview(owner.gateLabel_);
-    auto& slider = ctx.outlet("thresholdSlider", owner.thresholdSlider_,
-                              ui::make<DVLevelMeterSlider>(ui::Rect{
-                                  right, tablet ? 56.0 : 33.0, kSliderWidth * scale, std::floor(h * 0.6)}));
+    auto& slider = ctx.outlet(
+        "thresholdSlider", owner.thresholdSlider_,
+        ui::make<DVLevelMeterSlider>(ui::Rect{right, m.sliderY, kSliderWidth * scale, std::floor(h * 0.6)}));
     slider.accessibilityLabel = "Threshold";
     slider.setDelegate(&owner); // the interface file's delegate outlet: the slider asks its type at layout
     root.addSubview(owner.thresholdSlider_);
 
     const double phones = kHeadphoneSide * scale;
-    auto& headphones =
-        ctx.outlet("headphoneButton", owner.headphoneButton_,
-                   ui::make<ui::Button>(
-                       ui::Rect{tablet ? 30.0 : 14.0, h - phones - (tablet ? 40 : 16), phones, phones}));
+    auto& headphones = ctx.outlet(
+        "headphoneButton", owner.headphoneButton_,
+        ui::make<ui::Button>(ui::Rect{m.headphoneX, h - phones - m.headphoneBottom, phones, phones}));
     headphones.accessibilityLabel = "Headphones";
     const auto self = std::static_pointer_cast<DVStreamingViewController>(owner.shared_from_this());
     headphones.addTarget(ui::action(self, &DVStreamingViewController::clickHeadphone), ui::kTouchUpInside);

@@ -6,6 +6,7 @@
 #include "Common/Consts/DVColorConsts.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineBrickView.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineLoopButton.h"
+#include "Common/Views/SceneTimeline/DVSceneTimelineMetrics.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelinePattern.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/HeadlessHost.h"
@@ -272,7 +273,8 @@ TEST_F(SceneBrick, FixturePage)
         });
         for (const int state : {DVSceneTimelineLoopButton::kLoopOn, DVSceneTimelineLoopButton::kLoopOff}) {
             const double side = phone ? 32 : 44;
-            auto loop = make<DVSceneTimelineLoopButton>(Rect(0, 0, side, side));
+            auto loop = make<DVSceneTimelineLoopButton>(Rect(0, 0, side, side),
+                                                        sceneTimelineMetrics(host.profile()).loopImagePrefix);
             loop->setState(state);
             host.window().addSubview(loop);
             host.advance(0.05);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace ui;
@@ -75,7 +76,9 @@ TEST(DVSceneTimelineCell, PullUpDeletesOnlyPastTheFullStrip)
             const int scene = s.session->GetSceneIDForPos(1);
             DVSceneTimelineCell& cell = *s.sceneCell(scene);
             const double H = cell.bounds().height();
-            const double P = DVSceneTimelineCell::cellPaddingTop();
+            // The device's padding above the content: the tablet's 4 points, a phone's 5.
+            const double P = std::string(profile) == "ipad" ? 4 : 5;
+            EXPECT_EQ(cell.topInset(), P) << "at rest";
             Pull pull(s, scene);
             pull.begin(true);
             // The top inset is P + dy: the engage line is at dy = -(H - 15) - P.
@@ -142,7 +145,7 @@ TEST(DVSceneTimelineCell, PullDownOnAFullSongNeverReachesTheDuplicateLine)
     pull.release();
     s.host.flushAnimations();
     EXPECT_EQ(s.sceneCount(), 32);
-    EXPECT_EQ(cell.topInset(), DVSceneTimelineCell::cellPaddingTop()) << "back at rest";
+    EXPECT_EQ(cell.topInset(), cell.cellPaddingTop()) << "back at rest";
 }
 
 TEST(DVSceneTimelineCell, PullDownDuplicatesInPlace)
@@ -159,7 +162,7 @@ TEST(DVSceneTimelineCell, PullDownDuplicatesInPlace)
     EXPECT_LT(cell.duplicateSnapshot()->alpha(), 1);
     EXPECT_TRUE(cell.duplicateIcon->isHidden());
     // The duplicate line is the full strip, reached at 0.6 x the finger's travel.
-    pull.pullTo((H - 6 - DVSceneTimelineCell::cellPaddingTop()) / 0.6 + 2);
+    pull.pullTo((H - 6 - cell.cellPaddingTop()) / 0.6 + 2);
     EXPECT_EQ(cell.topInset(), H - 6);
     EXPECT_FALSE(cell.duplicateIcon->isHidden());
     pull.release();
@@ -201,7 +204,7 @@ TEST(DVSceneTimelineCell, SidewaysSwipeScrollsTheStripAndLeavesTheSceneAtRest)
     s.host.drag(at, {at.x - 300, at.y + 4}, 0.3, 12);
     s.host.flushAnimations();
     EXPECT_GT(s.strip->tableView->contentOffset().y, 100);
-    EXPECT_EQ(cell.topInset(), DVSceneTimelineCell::cellPaddingTop());
+    EXPECT_EQ(cell.topInset(), cell.cellPaddingTop());
     EXPECT_FALSE(cell.isMoving());
     EXPECT_TRUE(cell.pullToDeleteView->isHidden());
     EXPECT_EQ(s.sceneCount(), 12);

@@ -1,6 +1,7 @@
 // The loop switch: presses step the state and report it unless the delegate refuses (recording), other
 // states keep their images, the device picks the artwork, and a tap by its label reaches the delegate.
 #include "Common/Views/SceneTimeline/DVSceneTimelineLoopButton.h"
+#include "Common/Views/SceneTimeline/DVSceneTimelineMetrics.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Image.h"
 
@@ -39,7 +40,7 @@ TEST(DVSceneTimelineLoopButton, PressStepsTheStateUnlessRecording)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto button = make<DVSceneTimelineLoopButton>(Rect(0, 0, 44, 44));
+        auto button = make<DVSceneTimelineLoopButton>(Rect(0, 0, 44, 44), "arranger_loop_");
         Delegate delegate;
         delegate.recording = c.recording;
         if (c.withDelegate) button->setDelegate(&delegate);
@@ -58,8 +59,10 @@ TEST(DVSceneTimelineLoopButton, ImagesFollowStateAndDevice)
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
         const std::string prefix = std::string(profile) == "ipad" ? "arranger_loop_" : "iph_arranger_loop_";
-        EXPECT_EQ(DVSceneTimelineLoopButton::makeImageName("on.png"), prefix + "on.png");
-        DVSceneTimelineLoopButton button({0, 0, 44, 44});
+        // The artwork the strip's table names for the device.
+        DVSceneTimelineLoopButton button({0, 0, 44, 44},
+                                         sceneTimelineMetrics(host.profile()).loopImagePrefix);
+        EXPECT_EQ(button.makeImageName("on.png"), prefix + "on.png");
         const Ref<Image> on = Image::named(prefix + "on.png");
         const Ref<Image> off = Image::named(prefix + "off.png");
         ASSERT_TRUE(on && off);

@@ -81,12 +81,15 @@ TEST(DVSceneTimelineViewController, WidthsFollowTheTableAndTheFormula)
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(std::string(profile) + ", " + std::to_string(cases[i].bars) + " bars");
             const double want = phone ? cases[i].phone : cases[i].pad;
-            EXPECT_EQ(DVSceneTimelineViewController::pointsForBar(cases[i].bars), want);
+            EXPECT_EQ(s.strip->pointsForBar(cases[i].bars), want);
             EXPECT_EQ(s.strip->heightForRow(*s.strip->tableView, {0, static_cast<int>(i) + 1}), want);
         }
         EXPECT_EQ(s.strip->heightForRow(*s.strip->tableView, {0, 0}), phone ? 66 : 60);
         EXPECT_EQ(s.strip->heightForRow(*s.strip->tableView, {0, static_cast<int>(std::size(cases)) + 1}),
                   phone ? 67 : 64);
+        // The loop cell's switch shows the device's artwork.
+        EXPECT_EQ(s.cell(0)->loopButton->makeImageName("on.png"),
+                  phone ? "iph_arranger_loop_on.png" : "arranger_loop_on.png");
         // On screen the rows run left to right: the second scene starts after the loop cell and the first.
         const Point second = s.windowPoint(s.strip->tableView->rectForRow({0, 2}).origin);
         EXPECT_NEAR(second.x, (phone ? 66 + 56 : 60 + 52), 0.5);
