@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace ui {
@@ -27,6 +29,42 @@ Surface halved(cairo_surface_t* piece, int w, int h)
     cairo_paint(cr);
     cairo_destroy(cr);
     return out;
+}
+
+// Four pixels' channels averaged, each rounded down: what pixman's bilinear filter gives at the point
+// between them (two of its 7-bit weights of one half each way), so a window shows the same pixels either way.
+inline std::uint32_t average4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    constexpr std::uint32_t kLanes = 0x00FF00FFu; // two channels a word, each with room for a sum of four
+    const std::uint32_t even = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes);
+    const std::uint32_t odd =
+        ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes);
+    return ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+}
+
+// The window rectangle `r` from a source of `step` (1 or 2) times its pixels along each side, written
+// straight into the window's pixels: a copy, or 2 x 2 averages. False, and nothing written, when the source
+// does not cover the rectangle's pixels whole.
+bool copyOrHalve(const unsigned char* pixels, int stride, int sw, int sh, cairo_surface_t* window,
+                 const PixelRect& r, int step)
+{
+    if ((r.x + r.w) * step > sw || (r.y + r.h) * step > sh) return false;
+    unsigned char* out = cairo_image_surface_get_data(window);
+    const int outStride = cairo_image_surface_get_stride(window);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(out + std::ptrdiff_t(y) * outStride) + r.x;
+        const auto* top = reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t(y) * step * stride) +
+                          std::ptrdiff_t(r.x) * step;
+        if (step == 1) {
+            std::memcpy(to, top, std::size_t(r.w) * 4);
+            continue;
+        }
+        const auto* bottom =
+            reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(top) + stride);
+        for (int x = 0; x < r.w; ++x)
+            to[x] = average4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+    }
+    return true;
 }
 
 } // namespace
@@ -65,9 +103,17 @@ std::vector<PixelRect> compositeRects(cairo_surface_t* source, double scale, cai
     const double rest = factor * step;
     const bool copy = std::abs(rest - 1) < 1e-9;
 
-    cairo_t* cr = cairo_create(window);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // One to one, or half size (a tablet's or phone's double-density screen in a window at zoom 1): each
+    // window pixel comes straight from the source, with no intermediate surface and no second pass.
+    const bool straight = copy && step <= 2;
+    cairo_surface_flush(window);
+    cairo_t* cr = nullptr;
     for (const PixelRect& r : rects) {
+        if (straight && copyOrHalve(pixels, stride, sw, sh, window, r, step)) continue;
+        if (!cr) {
+            cr = cairo_create(window);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        }
         // The source pixels under the rectangle, with the filter's reach, on the halvings' grid.
         const int margin = 2 * step;
         const int x0 = std::max(0, (int(std::floor(r.x / factor)) - margin) / step * step);
@@ -94,7 +140,8 @@ std::vector<PixelRect> compositeRects(cairo_surface_t* source, double scale, cai
         cairo_paint(cr);
         cairo_restore(cr);
     }
-    cairo_destroy(cr);
+    if (cr) cairo_destroy(cr);
+    cairo_surface_mark_dirty(window);
     cairo_surface_flush(window);
     return rects;
 }
