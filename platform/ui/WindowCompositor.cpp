@@ -31,15 +31,19 @@ Surface halved(cairo_surface_t* piece, int w, int h)
     return out;
 }
 
-// Four pixels' channels averaged, each rounded down: what pixman's bilinear filter gives at the point
-// between them (two of its 7-bit weights of one half each way), so a window shows the same pixels either way.
-inline std::uint32_t average4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+// The 2 x 2 block at `top` and `bottom` (two pixels each), its channels averaged and rounded down: what
+// pixman's bilinear filter gives at the point between them (weights of one half each way), so the window
+// shows the same pixels either way. Each channel gets a 16-bit lane, room for a sum of four.
+inline std::uint32_t average2x2(const std::uint32_t* top, const std::uint32_t* bottom)
 {
-    constexpr std::uint32_t kLanes = 0x00FF00FFu; // two channels a word, each with room for a sum of four
-    const std::uint32_t even = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes);
-    const std::uint32_t odd =
-        ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes);
-    return ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    std::uint64_t t = 0, b = 0;
+    std::memcpy(&t, top, 8);
+    std::memcpy(&b, bottom, 8);
+    const std::uint64_t even = (t & kLanes) + (b & kLanes), odd = ((t >> 8) & kLanes) + ((b >> 8) & kLanes);
+    const auto evenSum = std::uint32_t(even) + std::uint32_t(even >> 32);
+    const auto oddSum = std::uint32_t(odd) + std::uint32_t(odd >> 32);
+    return ((evenSum >> 2) & 0x00FF00FFu) | (((oddSum >> 2) & 0x00FF00FFu) << 8);
 }
 
 // The window rectangle `r` from a source of `step` (1 or 2) times its pixels along each side, written
@@ -61,8 +65,7 @@ bool copyOrHalve(const unsigned char* pixels, int stride, int sw, int sh, cairo_
         }
         const auto* bottom =
             reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(top) + stride);
-        for (int x = 0; x < r.w; ++x)
-            to[x] = average4(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+        for (int x = 0; x < r.w; ++x) to[x] = average2x2(top + 2 * x, bottom + 2 * x);
     }
     return true;
 }

@@ -296,7 +296,7 @@ TEST_F(SdlHostTest, FramesWhileTheEngineTicksShareItsWakeUps)
     const int frames = host.presentedFrames() - framesBefore;
     EXPECT_LE(frames, int(seconds / kFrameInterval) + 1) << "more than one frame a display refresh";
     EXPECT_GE(frames, kTicks / 4) << "the changes were not shown";
-    EXPECT_LT(host.waits() - waitsBefore, kTicks * 5 / 4) << "frames woke the loop between the ticks";
+    EXPECT_LE(host.waits() - waitsBefore, kTicks + kTicks / 20) << "frames woke the loop between the ticks";
 }
 
 // A stop request (SIGTERM, as a session's end or a script sends it) ends a window whose loop sleeps on the
