@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <cairo.h>
+#include <csignal>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -50,6 +51,31 @@ constexpr double kLongestTimedWait = 3600.0;
 // What the bar can cover at full force, with a margin, in window pixels.
 constexpr PixelRect kForceBarArea{0, -16, 136, 16};
 
+// SIGINT and SIGTERM: SDL's handler only notes a quit request for its next look at the display, which a loop
+// asleep on the display's connection takes when something else wakes it (the signal may land on any
+// thread). Ours hands the signal to SDL's, then wakes the loop, which looks.
+int g_signalWakeFd = -1;
+volatile std::sig_atomic_t g_quitSignalled = 0;
+struct sigaction g_sdlOnInt
+{
+}, g_sdlOnTerm{};
+
+extern "C" void onQuitSignal(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& sdl = signal == SIGINT ? g_sdlOnInt : g_sdlOnTerm;
+    if (sdl.sa_flags & SA_SIGINFO) {
+        sdl.sa_sigaction(signal, info, context);
+    } else if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN) {
+        sdl.sa_handler(signal);
+    } else if (sdl.sa_handler == SIG_DFL) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_quitSignalled = 1;
+    if (g_signalWakeFd >= 0) eventfd_write(g_signalWakeFd, 1);
+}
+
 } // namespace
 
 struct SdlHost::Impl
@@ -57,10 +83,14 @@ struct SdlHost::Impl
     bool videoInited = false;
     SDL_Window* window = nullptr;
     // The window's pixels (window size, points x zoom) as Cairo draws them: the repainted rectangles of the
-    // view tree's surface are scaled into it and only those go up to the window's own surface.
+    // view tree's surface are scaled into it and only those go up to the display. Where the window's own
+    // surface has Cairo's layout (X11 at 24 bits, its shared memory image) these are that surface's
+    // pixels, written once a frame; otherwise a buffer of our own, copied into it (`compositeView`).
     cairo_surface_t* composite = nullptr;
-    SDL_Surface* compositeView = nullptr; // the same pixels as SDL sees them
-    bool exposed = false;                 // the window lost its pixels: all of them go up again
+    SDL_Surface* compositeView = nullptr; // the buffer as SDL sees it, when there is one
+    SDL_Surface* wrapped = nullptr;       // the window surface `composite` draws into, when it does
+    void* wrappedPixels = nullptr;
+    bool exposed = false; // the window lost its pixels: all of them go up again
     Uint32 wakeEvent = 0;
     // On X11 the loop sleeps on the display's connection and `wakeFd` alone: SDL's own wait reads the
     // connection twice more before each sleep. Both are watched by `waitFd` (epoll), set up once: a wait
@@ -73,6 +103,7 @@ struct SdlHost::Impl
     // False only after a wait in which the display's connection stayed quiet: the next turn takes what
     // is already in SDL's queue without reading the connection (SDL reads it several times per look).
     bool displayMayHaveInput = true;
+    bool signalsWake = false; // SIGINT and SIGTERM wake the loop (onQuitSignal)
     double lastPump = 0.0;
     int nextFinger = 1;
     std::map<SDL_FingerID, int> touchFingers;
@@ -88,7 +119,11 @@ public:
         // Timers run up to kTimerLeeway late, so that those due close together (the engine's ticks, each
         // every 10 ms at its own phase) share one wake-up; input and frames are not delayed.
         if (timeout && *timeout > 0) *timeout += kTimerLeeway;
-        if (const auto frame = m_host.timeToNextFrame())
+        // A frame falling due less than one grid step before a timer waits for that timer's wake-up: while
+        // the engine ticks (every hundredth), frames are drawn on its wake-ups, one per display refresh at
+        // most, rather than each frame waking the loop once more between two ticks.
+        if (const auto frame = m_host.timeToNextFrame();
+            frame && (!timeout || *timeout - *frame > kTimerGrid))
             timeout = timeout ? std::min(*timeout, *frame) : *frame;
         ++m_host.m_waits;
         Impl& impl = *m_host.m_impl;
@@ -155,6 +190,11 @@ SdlHost::~SdlHost()
     loop.setWaiter(std::make_shared<foundation::ConditionWaiter>());
     Clipboard::general().connect(nullptr, nullptr);
     Application::shared().setIdleTimerHook(nullptr);
+    if (m_impl->signalsWake) {
+        sigaction(SIGINT, &g_sdlOnInt, nullptr);
+        sigaction(SIGTERM, &g_sdlOnTerm, nullptr);
+        g_signalWakeFd = -1;
+    }
     m_window->setRootViewController(nullptr);
     m_window.reset();
     if (m_impl->compositeView) SDL_FreeSurface(m_impl->compositeView);
@@ -167,7 +207,31 @@ SdlHost::~SdlHost()
 
 bool SdlHost::isOpen() const
 {
-    return m_impl->compositeView != nullptr;
+    return m_impl->composite != nullptr;
+}
+
+bool SdlHost::drawsIntoWindowSurface(void* surface)
+{
+    Impl& impl = *m_impl;
+    auto* target = static_cast<SDL_Surface*>(surface);
+    if (impl.compositeView) return false; // our own buffer, chosen when the window opened
+    if (impl.wrapped == target && impl.wrappedPixels == target->pixels) return true;
+    if (impl.composite) cairo_surface_destroy(impl.composite);
+    impl.composite = nullptr;
+    impl.wrapped = nullptr;
+    if (target->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(target) ||
+        target->pitch != cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, target->w))
+        return false;
+    cairo_surface_t* c = cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(target->pixels), CAIRO_FORMAT_RGB24, target->w, target->h, target->pitch);
+    if (cairo_surface_status(c) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(c);
+        return false;
+    }
+    impl.composite = c;
+    impl.wrapped = target;
+    impl.wrappedPixels = target->pixels;
+    return true;
 }
 
 bool SdlHost::open(std::string* error)
@@ -221,7 +285,8 @@ bool SdlHost::open(std::string* error)
     // X11 window surface would otherwise be such a texture too; other drivers keep SDL's choice.
     if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11")
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    if (!SDL_GetWindowSurface(m_impl->window)) return fail("window surface");
+    SDL_Surface* surface = SDL_GetWindowSurface(m_impl->window);
+    if (!surface) return fail("window surface");
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (SDL_GetWindowWMInfo(m_impl->window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
@@ -238,15 +303,28 @@ bool SdlHost::open(std::string* error)
         if (m_impl->wakeFd >= 0 && m_impl->waitFd >= 0 && watch(display) && watch(m_impl->wakeFd)) {
             m_impl->display = wm.info.x11.display;
             m_impl->displayFd = display;
+            if (g_signalWakeFd < 0) {
+                struct sigaction ours
+                {};
+                ours.sa_sigaction = onQuitSignal;
+                ours.sa_flags = SA_SIGINFO | SA_RESTART;
+                sigemptyset(&ours.sa_mask);
+                g_signalWakeFd = m_impl->wakeFd;
+                sigaction(SIGINT, &ours, &g_sdlOnInt);
+                sigaction(SIGTERM, &ours, &g_sdlOnTerm);
+                m_impl->signalsWake = true;
+            }
         }
     }
-    m_impl->composite = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    if (cairo_surface_status(m_impl->composite) != CAIRO_STATUS_SUCCESS) return fail("window pixels");
-    m_impl->compositeView = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(m_impl->composite), w, h, 32,
-        cairo_image_surface_get_stride(m_impl->composite), SDL_PIXELFORMAT_RGB888);
-    if (!m_impl->compositeView) return fail("window pixels");
-    SDL_SetSurfaceBlendMode(m_impl->compositeView, SDL_BLENDMODE_NONE);
+    if (!drawsIntoWindowSurface(surface)) {
+        m_impl->composite = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        if (cairo_surface_status(m_impl->composite) != CAIRO_STATUS_SUCCESS) return fail("window pixels");
+        m_impl->compositeView = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(m_impl->composite), w, h, 32,
+            cairo_image_surface_get_stride(m_impl->composite), SDL_PIXELFORMAT_RGB888);
+        if (!m_impl->compositeView) return fail("window pixels");
+        SDL_SetSurfaceBlendMode(m_impl->compositeView, SDL_BLENDMODE_NONE);
+    }
 
     Screen::setMain({pts, m_profile.scale});
     m_window->makeKeyAndVisible();
@@ -313,7 +391,9 @@ bool SdlHost::pumpOnce()
     bool handled = false;
     Impl& impl = *m_impl;
     const double now = foundation::RunLoop::main().now();
-    if (impl.displayFd < 0 || std::exchange(impl.displayMayHaveInput, true) ||
+    const bool signalled = g_quitSignalled != 0;
+    if (signalled) g_quitSignalled = 0;
+    if (impl.displayFd < 0 || std::exchange(impl.displayMayHaveInput, true) || signalled ||
         now - impl.lastPump >= kQuietPumpInterval) {
         impl.lastPump = now;
         while (SDL_PollEvent(&e)) {
@@ -344,11 +424,18 @@ bool SdlHost::present()
     const double now = foundation::RunLoop::main().now();
     m_lastFrame = now;
     Animator::shared().tick(now);
+    SDL_Surface* target = SDL_GetWindowSurface(m_impl->window);
+    if (!target) return false;
+    if (!m_impl->compositeView && (m_impl->wrapped != target || m_impl->wrappedPixels != target->pixels)) {
+        // SDL made the window's surface again (after a size change): its pixels start blank, so the whole
+        // tree is composited into it.
+        if (!drawsIntoWindowSurface(target)) return false;
+        m_window->dirtyRegion().addAll();
+        m_impl->exposed = true;
+    }
     const bool framed = m_window->frame();
     const bool exposed = std::exchange(m_impl->exposed, false);
     if (!framed && !exposed) return false;
-    SDL_Surface* target = SDL_GetWindowSurface(m_impl->window);
-    if (!target) return false;
 
     cairo_surface_t* dst = m_impl->composite;
     const int w = cairo_image_surface_get_width(dst), h = cairo_image_surface_get_height(dst);
@@ -372,7 +459,7 @@ bool SdlHost::present()
     up.reserve(rects.size());
     for (const PixelRect& r : rects) {
         SDL_Rect from{r.x, r.y, r.w, r.h}, to = from;
-        SDL_BlitSurface(m_impl->compositeView, &from, target, &to);
+        if (m_impl->compositeView) SDL_BlitSurface(m_impl->compositeView, &from, target, &to);
         up.push_back(from);
     }
     SDL_UpdateWindowSurfaceRects(m_impl->window, up.data(), int(up.size()));

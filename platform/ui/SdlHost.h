@@ -88,6 +88,9 @@ private:
     double heldForce(bool shift) const;
     std::optional<double> timeToNextFrame() const;
     void updateTextInput();
+    // Points the composite at the window's own surface (an SDL_Surface) when its pixels have Cairo's
+    // layout, so a frame is written once; false when the host composites into a buffer of its own.
+    bool drawsIntoWindowSurface(void* surface);
 
     DeviceProfile m_profile;
     SdlHostOptions m_options;

@@ -205,11 +205,14 @@ void View::setFrame(Rect frame)
         Animator::shared().record(*this, AnimProperty::Bounds, animValue(presentationBounds()),
                                   animValue(nb));
     }
+    const Size size = m_transform.isIdentity() ? frame.size : untransformedSize(m_transform, frame.size);
+    // The same frame again (a meter polled at an unchanged level, a layout pass that moves nothing)
+    // repaints nothing.
+    if (frame.center() == m_center && size == m_bounds.size) return;
     invalidateCoverage();
     const Size old = m_bounds.size;
     m_center = frame.center();
-    m_bounds.size = frame.size;
-    if (!m_transform.isIdentity()) m_bounds.size = untransformedSize(m_transform, frame.size);
+    m_bounds.size = size;
     if (old != m_bounds.size) {
         m_contentValid = false;
         setNeedsLayout();

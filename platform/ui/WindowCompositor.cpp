@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace ui {
@@ -27,6 +29,45 @@ Surface halved(cairo_surface_t* piece, int w, int h)
     cairo_paint(cr);
     cairo_destroy(cr);
     return out;
+}
+
+// The 2 x 2 block at `top` and `bottom` (two pixels each), its channels averaged and rounded down: what
+// pixman's bilinear filter gives at the point between them (weights of one half each way), so the window
+// shows the same pixels either way. Each channel gets a 16-bit lane, room for a sum of four.
+inline std::uint32_t average2x2(const std::uint32_t* top, const std::uint32_t* bottom)
+{
+    constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    std::uint64_t t = 0, b = 0;
+    std::memcpy(&t, top, 8);
+    std::memcpy(&b, bottom, 8);
+    const std::uint64_t even = (t & kLanes) + (b & kLanes), odd = ((t >> 8) & kLanes) + ((b >> 8) & kLanes);
+    const auto evenSum = std::uint32_t(even) + std::uint32_t(even >> 32);
+    const auto oddSum = std::uint32_t(odd) + std::uint32_t(odd >> 32);
+    return ((evenSum >> 2) & 0x00FF00FFu) | (((oddSum >> 2) & 0x00FF00FFu) << 8);
+}
+
+// The window rectangle `r` from a source of `step` (1 or 2) times its pixels along each side, written
+// straight into the window's pixels: a copy, or 2 x 2 averages. False, and nothing written, when the source
+// does not cover the rectangle's pixels whole.
+bool copyOrHalve(const unsigned char* pixels, int stride, int sw, int sh, cairo_surface_t* window,
+                 const PixelRect& r, int step)
+{
+    if ((r.x + r.w) * step > sw || (r.y + r.h) * step > sh) return false;
+    unsigned char* out = cairo_image_surface_get_data(window);
+    const int outStride = cairo_image_surface_get_stride(window);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        auto* to = reinterpret_cast<std::uint32_t*>(out + std::ptrdiff_t(y) * outStride) + r.x;
+        const auto* top = reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t(y) * step * stride) +
+                          std::ptrdiff_t(r.x) * step;
+        if (step == 1) {
+            std::memcpy(to, top, std::size_t(r.w) * 4);
+            continue;
+        }
+        const auto* bottom =
+            reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(top) + stride);
+        for (int x = 0; x < r.w; ++x) to[x] = average2x2(top + 2 * x, bottom + 2 * x);
+    }
+    return true;
 }
 
 } // namespace
@@ -65,9 +106,17 @@ std::vector<PixelRect> compositeRects(cairo_surface_t* source, double scale, cai
     const double rest = factor * step;
     const bool copy = std::abs(rest - 1) < 1e-9;
 
-    cairo_t* cr = cairo_create(window);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    // One to one, or half size (a tablet's or phone's double-density screen in a window at zoom 1): each
+    // window pixel comes straight from the source, with no intermediate surface and no second pass.
+    const bool straight = copy && step <= 2;
+    cairo_surface_flush(window);
+    cairo_t* cr = nullptr;
     for (const PixelRect& r : rects) {
+        if (straight && copyOrHalve(pixels, stride, sw, sh, window, r, step)) continue;
+        if (!cr) {
+            cr = cairo_create(window);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        }
         // The source pixels under the rectangle, with the filter's reach, on the halvings' grid.
         const int margin = 2 * step;
         const int x0 = std::max(0, (int(std::floor(r.x / factor)) - margin) / step * step);
@@ -94,7 +143,8 @@ std::vector<PixelRect> compositeRects(cairo_surface_t* source, double scale, cai
         cairo_paint(cr);
         cairo_restore(cr);
     }
-    cairo_destroy(cr);
+    if (cr) cairo_destroy(cr);
+    cairo_surface_mark_dirty(window);
     cairo_surface_flush(window);
     return rects;
 }

@@ -105,6 +105,33 @@ TEST(Renderer, OnePadChangeRedrawsOnlyThatPad)
     EXPECT_EQ(pads[8]->draws, 2);
 }
 
+// A meter polled at an unchanged level sets its bar's frame again: that repaints nothing, scaled or not,
+// and a frame that differs by a fraction of a point still repaints.
+TEST(Renderer, AFrameSetAgainToItselfRepaintsNothing)
+{
+    test::HeadlessHost host;
+    auto vc = make<ViewController>();
+    auto bar = make<CountingPad>(Color::fromHsb(0.1, 0.8, 0.7));
+    auto scaled = make<CountingPad>(Color::fromHsb(0.5, 0.8, 0.7));
+    bar->setFrame({40, 300, 12, 80});
+    scaled->setFrame({200, 300, 80, 12});
+    scaled->setTransform(AffineTransform::scaling(2, 0.5));
+    vc->view().addSubview(bar);
+    vc->view().addSubview(scaled);
+    host.setRoot(vc);
+    host.frame();
+    ASSERT_FALSE(host.frame());
+    for (View* v : {static_cast<View*>(bar.get()), static_cast<View*>(scaled.get())}) {
+        v->setFrame(v->frame());
+        EXPECT_FALSE(host.window().needsFrame()) << "the same frame repainted";
+    }
+    bar->setFrame({40, 300.5, 12, 80});
+    EXPECT_TRUE(host.window().needsFrame());
+    host.frame();
+    EXPECT_EQ(bar->frame(), (Rect{40, 300.5, 12, 80}));
+    EXPECT_EQ(bar->draws, 1) << "a move draws nothing again";
+}
+
 // A blur over the pads, faded out (or hidden) until the pads page's shortcut shows it, repaints nothing when
 // a pad under it lights; shown, it takes in the change below it, and the frame repaints all it covers.
 TEST(Renderer, AnInvisibleBlurOverThePadsLeavesALitPadItsOwnRectangle)

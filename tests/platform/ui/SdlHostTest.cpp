@@ -8,11 +8,14 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/UiConstants.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -259,5 +262,69 @@ TEST(SdlHostOnX11, AnIdleLoopSleepsUntilWoken)
     host.run();
     waker.join();
     EXPECT_LE(host.waits() - before, 2) << "the idle loop woke on its own";
+    Application::shared().reset();
+}
+
+// While a tick of a hundredth changes what is shown (the engine's reports while a song plays), frames are
+// drawn on the tick's own wake-ups, never more than one per display refresh, and still drawn.
+TEST_F(SdlHostTest, FramesWhileTheEngineTicksShareItsWakeUps)
+{
+    SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    auto root = make<ViewController>();
+    host.setRoot(root);
+    auto light = make<View>(Rect{100, 100, 20, 20});
+    root->view().addSubview(light);
+    host.present();
+
+    auto& loop = foundation::RunLoop::main();
+    int ticks = 0;
+    constexpr int kTicks = 60;
+    const foundation::TimerId tick = loop.scheduleTimer(
+        0.01, true,
+        [&] {
+            light->setBackgroundColor(Color::from255(ticks % 2 ? 200 : 20, 30, 30));
+            if (++ticks == kTicks) host.quit();
+        },
+        foundation::TimerMode::Common);
+    const int waitsBefore = host.waits(), framesBefore = host.presentedFrames();
+    const double started = loop.now();
+    host.run();
+    const double seconds = loop.now() - started;
+    loop.invalidateTimer(tick);
+    const int frames = host.presentedFrames() - framesBefore;
+    EXPECT_LE(frames, int(seconds / kFrameInterval) + 1) << "more than one frame a display refresh";
+    EXPECT_GE(frames, kTicks / 4) << "the changes were not shown";
+    EXPECT_LE(host.waits() - waitsBefore, kTicks + kTicks / 20) << "frames woke the loop between the ticks";
+}
+
+// A stop request (SIGTERM, as a session's end or a script sends it) ends a window whose loop sleeps on the
+// display, even when the signal lands on another thread than the loop's.
+TEST(SdlHostOnX11, AStopSignalOnAnyThreadEndsARestingLoop)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+    unsetenv("SDL_VIDEODRIVER");
+    SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
+    std::string error;
+    ASSERT_TRUE(host.open(&error)) << error;
+    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on X11";
+    host.setRoot(make<ViewController>());
+    host.present();
+    auto& loop = foundation::RunLoop::main();
+    for (int i = 0; i < 100 && loop.runOnce() > 0; ++i) {}
+    std::atomic<bool> ended{false};
+    std::thread sender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::raise(SIGTERM); // to this thread, not the loop's
+        for (int i = 0; i < 100 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ended) loop.post([&] { host.quit(); }); // so a failure ends too
+    });
+    const double started = loop.now();
+    host.run();
+    ended = true;
+    sender.join();
+    EXPECT_LT(loop.now() - started, 4.0) << "the stop request waited for something else to wake the loop";
     Application::shared().reset();
 }

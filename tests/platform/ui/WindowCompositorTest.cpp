@@ -116,3 +116,48 @@ TEST(WindowCompositor, RepaintedRectanglesAreScaledIntoTheWindowAndNothingElseCh
         }
     }
 }
+
+TEST(WindowCompositor, HalfAndOneToOneShowTheVeryPixelsCairosFilterGives)
+{
+    // The window shows what Cairo's bilinear filter makes of the tree's pixels at that size, to the bit,
+    // on translucent noise (premultiplied, every channel in use), whatever path the host takes to get there.
+    const int sw = 240, sh = 160;
+    Surface source(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh), &cairo_surface_destroy);
+    std::uint32_t seed = 99;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            const std::uint32_t a = next() & 0xFF;
+            const std::uint32_t r = next() % (a + 1), g = next() % (a + 1), b = next() % (a + 1);
+            auto* row = cairo_image_surface_get_data(source.get()) +
+                        std::ptrdiff_t(y) * cairo_image_surface_get_stride(source.get());
+            reinterpret_cast<std::uint32_t*>(row)[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    cairo_surface_mark_dirty(source.get());
+    for (const double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const int ww = int(120 * zoom), wh = int(80 * zoom);
+        Surface expected = filled(ww, wh, 0, 0, 0);
+        cairo_t* cr = cairo_create(expected.get());
+        cairo_scale(cr, zoom / 2, zoom / 2);
+        cairo_set_source_surface(cr, source.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(expected.get());
+
+        Surface window = filled(ww, wh, 1, 0, 1);
+        // Rectangles at odd and even points, one reaching the window's edges.
+        const std::vector<Rect> repainted{{0, 0, 120, 80}, {13, 7, 21, 33}};
+        compositeRects(source.get(), 2, window.get(), zoom, {repainted[1]});
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x)
+                if (pixel(window.get(), x, y) != 0xFF00FFu)
+                    ASSERT_EQ(pixel(window.get(), x, y), pixel(expected.get(), x, y)) << x << "," << y;
+        compositeRects(source.get(), 2, window.get(), zoom, {repainted[0]});
+        for (int y = 0; y < wh; ++y)
+            for (int x = 0; x < ww; ++x)
+                ASSERT_EQ(pixel(window.get(), x, y), pixel(expected.get(), x, y)) << x << "," << y;
+    }
+}
