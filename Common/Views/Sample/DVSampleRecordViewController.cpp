@@ -2,7 +2,6 @@
 
 #include "Common/Additional/UIButton+DVAdditional.h"
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
@@ -54,6 +53,7 @@ struct DVSampleRecordViewController::Metrics
     double controlsHeight;
     const char* saveBackground; // the backgrounds of Save and Erase
     const char* deleteBackground;
+    double waveformGrowth = 0; // how far the waveform and its backdrop reach over the name below them
 };
 
 namespace {
@@ -63,7 +63,8 @@ constexpr const char* kTabletErase = "SampleRecordErase";
 constexpr const char* kPhoneSave = "iph_btn_bg_sample_edit_right";
 constexpr const char* kPhoneErase = "iph_btn_bg_sample_edit_left";
 constexpr DVSampleRecordViewController::Metrics kTablet{368, 420, 150, 72, 150, kTabletSave, kTabletErase};
-constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420, 150, 72, 150, kTabletSave, kTabletErase};
+constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420,         150,          72,
+                                                           150, kTabletSave, kTabletErase, 16};
 constexpr DVSampleRecordViewController::Metrics kSmallPhone{0, 330, 110, 52, 120, kPhoneSave, kPhoneErase};
 constexpr DVSampleRecordViewController::Metrics kPhone6{0, 340, 110, 56, 124, kPhoneSave, kPhoneErase};
 constexpr DVSampleRecordViewController::Metrics kPhone6Plus{0, 350, 116, 60, 124, kPhoneSave, kPhoneErase};
@@ -105,6 +106,7 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     const double width = m.width > 0 ? m.width : ctx.profile().bounds().size.width;
     owner.m_saveBackground = m.saveBackground;
     owner.m_deleteBackground = m.deleteBackground;
+    owner.m_waveformGrowth = m.waveformGrowth;
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     if (m.width == 0) root->setAutoresizingMask(ui::kFlexibleWidth);
@@ -125,8 +127,9 @@ void DVSampleRecordViewController::buildWaveformBand(ui::LayoutContext& ctx,
                                                      DVSampleRecordViewController& owner, ui::View& root,
                                                      const Metrics& m, double width)
 {
+    const double shownHeight = m.waveHeight + m.waveformGrowth;
     auto& background = ctx.outlet("background", owner.m_background,
-                                  ui::make<ui::ImageView>(ui::Rect(0, 0, width, m.waveHeight)));
+                                  ui::make<ui::ImageView>(ui::Rect(0, 0, width, shownHeight)));
     background.setBackgroundColor(ui::Color::from255(28, 28, 31));
     root.addSubview(owner.m_background);
 
@@ -136,15 +139,16 @@ void DVSampleRecordViewController::buildWaveformBand(ui::LayoutContext& ctx,
     root.addSubview(owner.m_waveformPlaceholder);
 
     auto& play = ctx.outlet("playButton", owner.m_playButton,
-                            ui::make<ui::Button>(ui::Rect(10, (m.waveHeight - 44) / 2, 44, 44)));
+                            ui::make<ui::Button>(ui::Rect(10, std::floor((shownHeight - 44) / 2), 44, 44)));
     play.accessibilityLabel = "Play";
     play.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickPlay), ui::kTouchDown);
     play.addTarget(ui::action(&owner, &DVSampleRecordViewController::leavePlay),
                    ui::kTouchUpInside | ui::kTouchUpOutside | ui::kTouchCancel);
     root.addSubview(owner.m_playButton);
 
-    auto& info = ctx.outlet("infoLabel", owner.m_infoLabel,
-                            ui::make<ui::Label>(ui::Rect(60, (m.waveHeight - 20) / 2, width - 120, 20)));
+    auto& info =
+        ctx.outlet("infoLabel", owner.m_infoLabel,
+                   ui::make<ui::Label>(ui::Rect(60, std::floor((shownHeight - 20) / 2), width - 120, 20)));
     info.setFont(ui::Font::system(14));
     info.setTextAlignment(ui::TextAlignment::Center);
     root.addSubview(owner.m_infoLabel);
@@ -191,8 +195,9 @@ void DVSampleRecordViewController::buildControls(ui::LayoutContext& ctx, DVSampl
                                                  ui::View& root, const Metrics& m, double width, double y)
 {
     const ui::Font caption = ui::Font::bold(11);
-    auto& controls = ctx.outlet("controlView", owner.m_controlView,
-                                ui::make<ui::View>(ui::Rect(0, y, width, m.controlsHeight)));
+    auto& controls =
+        ctx.outlet("controlView", owner.m_controlView,
+                   ui::make<ui::View>(ui::Rect(0, y + m.waveformGrowth, width, m.controlsHeight)));
     controls.setBackgroundColor(ui::Color::clear());
     root.addSubview(owner.m_controlView);
     const double side = 44, rec = 60;
@@ -270,24 +275,10 @@ void DVSampleRecordViewController::viewDidLayoutSubviews()
     if (!m_waveformView) return; // laid out before it loaded (a layout check)
     m_thresholdSlider->prepareSlider();
     m_thresholdSlider->setValue(ProjectInfo::get().getSamplingThreshold());
-    m_waveformView->view().setFrame(m_waveformPlaceholder->frame());
-    if (UIDevicePlatform::isPadPro()) {
-        ui::Rect control = m_controlView->frame();
-        control.origin.y += 16;
-        m_controlView->setFrame(control);
-        for (ui::View* grown : {static_cast<ui::View*>(m_background.get()), &m_waveformView->view()}) {
-            ui::Rect frame = grown->frame();
-            frame.size.height += 16;
-            grown->setFrame(frame);
-        }
-        const double waveHeight = m_waveformView->view().frame().height();
-        for (ui::View* centred :
-             {static_cast<ui::View*>(m_playButton.get()), static_cast<ui::View*>(m_infoLabel.get())}) {
-            ui::Rect frame = centred->frame();
-            frame.origin.y = std::floor((waveHeight - frame.height()) / 2);
-            centred->setFrame(frame);
-        }
-    }
+    // Placed from the placeholder every time, so that any number of layout passes place it alike.
+    ui::Rect wave = m_waveformPlaceholder->frame();
+    wave.size.height += m_waveformGrowth;
+    m_waveformView->view().setFrame(wave);
     ui::View& strip = m_waveformPreviewStrip->view();
     strip.setFrame(m_samplePreviewPlaceholder->bounds());
     refresh();

@@ -169,6 +169,7 @@ private:
     // Save's and Erase's backgrounds, from the device's table.
     const char* m_saveBackground = "SampleRecordSave";
     const char* m_deleteBackground = "SampleRecordErase";
+    double m_waveformGrowth = 0;
     FreeSpace m_freeSpace;
     ui::Ref<WaveformView> m_waveformView;
     ui::Ref<DVWaveformPreviewStripViewController> m_waveformPreviewStrip;

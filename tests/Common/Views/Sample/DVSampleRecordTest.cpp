@@ -315,6 +315,36 @@ TEST_F(SampleRecordTest, WithoutAnInputRecordIsOffAndComesOnWithTheInput)
     EXPECT_TRUE(panel->recordButton()->isEnabled());
 }
 
+// The large tablet's waveform reaches 16 points further down, with Play centred on it and the controls under
+// it; another layout pass (a rotation, a sheet closing) must leave every frame where the first one put it.
+TEST_F(SampleRecordTest, LayoutPassesPlaceTheWaveformAndControlsAlikeOnEveryDevice)
+{
+    double tabletControlsTop = 0;
+    for (const auto& [profile, waveHeight] :
+         {std::pair{"ipad", 150.0}, {"ipadpro", 166.0}, {"iphone6", 110.0}}) {
+        SCOPED_TRACE(profile);
+        TearDown();
+        SetUp();
+        open(profile);
+        const ui::View& controls = *panel->recordButton()->superview();
+        const auto frames = [&] {
+            return std::vector<ui::Rect>{controls.frame(), panel->waveformView()->view().frame(),
+                                         panel->playButton()->frame(), panel->infoLabel()->frame()};
+        };
+        const std::vector<ui::Rect> first = frames();
+        EXPECT_EQ(first[1].height(), waveHeight);
+        EXPECT_EQ(2 * first[2].minY() + first[2].height(), waveHeight);
+        if (std::string(profile) == "ipad") tabletControlsTop = controls.frame().minY();
+        if (std::string(profile) == "ipadpro") EXPECT_EQ(controls.frame().minY(), tabletControlsTop + 16);
+        for (int pass = 0; pass < 3; ++pass) {
+            panel->view().setNeedsLayout();
+            panel->view().layoutIfNeeded();
+            panel->viewDidLayoutSubviews();
+        }
+        EXPECT_EQ(frames(), first);
+    }
+}
+
 TEST_F(SampleRecordTest, FixturePagesShowThreeTakes)
 {
     for (const char* profile : {"ipad", "iphone6"}) {
