@@ -205,13 +205,13 @@ bool AudioFileIO::readFile(const std::string& path, SampleData* sampleData, cons
     const bool stereo = channels == 2;
     const int frames =
         packetCount_ > static_cast<std::uint64_t>(INT_MAX / 2) ? -1 : static_cast<int>(packetCount_);
-    if (frames < 0 || !sampleData->allocateMemory(frames, stereo, identifier)) {
+    // Not cleared first: the frames read are written, and only those a short read leaves are cleared.
+    if (frames < 0 || !sampleData->allocateMemory(frames, stereo, identifier, false)) {
         handleError(format(stereo ? "Allocate memory for stereo sample failed: %s"
                                   : "Allocate memory for mono sample failed: %s",
                            path));
         return false;
     }
-    // Short reads leave the rest of the zeroed buffers silent.
     std::int64_t got = 0;
     if (stereo) {
         // Not cleared first: only the frames read are copied out.
@@ -233,6 +233,12 @@ bool AudioFileIO::readFile(const std::string& path, SampleData* sampleData, cons
         releaseSlot(sampleData);
         return false;
     }
+    // A short read leaves the rest of the sample silent.
+    const std::size_t read = static_cast<std::size_t>(std::min<std::int64_t>(got, frames));
+    std::fill(sampleData->getLeftBuffer() + read, sampleData->getLeftBuffer() + frames, std::int16_t{0});
+    if (stereo)
+        std::fill(sampleData->getRightBuffer() + read, sampleData->getRightBuffer() + frames,
+                  std::int16_t{0});
     return true;
 }
 

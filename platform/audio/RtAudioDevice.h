@@ -2,10 +2,11 @@
 // The machine's sound system through RtAudio: PulseAudio (and PipeWire through it) first, then ALSA, then
 // JACK (or only the one system named); one duplex stream (output-only when there is no input) of 16-bit
 // interleaved stereo. Port kinds are read from the device names (Bluetooth, USB, HDMI, headphones; otherwise
-// the built-in ones).
+// the built-in ones). RtAudio itself is in a module loaded on the first probe or open (RtAudioModule.h), so
+// a program that never opens a real device never loads it; when the module cannot be loaded, the device
+// finds no sound system.
 #include "platform/audio/AudioDevice.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -16,7 +17,7 @@ class RtAudioDevice final : public AudioDevice
 {
 public:
     // The sound systems it may use, tried in this order.
-    enum class System { Pulse, Alsa, Jack };
+    enum class System { Pulse = 0, Alsa = 1, Jack = 2 }; // the module's numbers
     static constexpr System kSystemOrder[] = {System::Pulse, System::Alsa, System::Jack};
 
     // Every system in kSystemOrder, or only `only`.
@@ -39,10 +40,12 @@ public:
     static PortKind inputKindFromName(const std::string& name);
     // The system a name chooses ("pulse", "alsa", "jack", in any case); none for any other. any thread
     static std::optional<System> systemNamed(std::string_view name);
-
-    struct Impl;
+    // Loads the RtAudio module if it is not yet loaded; false when it cannot be (the log says why). any
+    // thread
+    static bool loadModule();
 
 private:
+    struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -33,7 +33,8 @@ bool File::close()
 bool File::setBufferSize(std::size_t bytes)
 {
     if (m_file == nullptr || bytes == 0) return false;
-    auto buffer = std::make_unique<char[]>(bytes);
+    // Not cleared: the stream writes each byte before it reads or sends it.
+    auto buffer = std::make_unique_for_overwrite<char[]>(bytes);
     if (std::setvbuf(m_file, buffer.get(), _IOFBF, bytes) != 0) return false;
     m_buffer = std::move(buffer);
     return true;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 using namespace audio_engine_detail;
 
@@ -26,9 +27,13 @@ AudioEngine::AudioEngine(int maxVoices)
     setMaxVoices(maxVoices);
     for (int c = 0; c < engine::kChannelCount; ++c)
         m_channels[static_cast<std::size_t>(c)].group = c / engine::kChannelsPerGroup; // 4 for the metronome
-    m_delayLines.reset(new std::int32_t[2u * 2u * engine::kDelayLineFrames]());
+    auto* lines =
+        static_cast<std::int32_t*>(std::calloc(2u * 2u * engine::kDelayLineFrames, sizeof(std::int32_t)));
+    if (lines == nullptr) throw std::bad_alloc();
+    m_delayLines.reset(lines);
     m_slots[0].line = m_delayLines.get();
     m_slots[1].line = m_delayLines.get() + 2 * engine::kDelayLineFrames;
+    m_slots[0].lineCleared = m_slots[1].lineCleared = true;
     allSoundOff();
     initEffects();
     initializeAudio();

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -284,6 +285,9 @@ private:
         // How many of the frames last written to the line were zero, at most the line's length; when it
         // covers the part the effect reads, silence in gives silence out and the effect is not run.
         std::uint32_t silentLineFrames = 0;
+        // The line holds only zeros, as the last clear left it: nothing has run over it since, so the next
+        // clear has nothing to write (the engine starts with its lines untouched, fresh from the system).
+        bool lineCleared = false;
         std::int32_t modDelay[2] = {};
         std::int32_t modDelta[2] = {};
         std::int32_t modEnd[2] = {}; // where the running modulation ramps stop
@@ -392,7 +396,13 @@ private:
     std::array<std::int32_t, engine::kMaxBufferFrames> m_fxOut[2]{};
     std::array<GroupStream, engine::kGroupCount> m_groups{};
     FXSlot m_slots[2];
-    std::unique_ptr<std::int32_t[]> m_delayLines;
+    struct FreeLines
+    {
+        void operator()(std::int32_t* p) const noexcept { std::free(p); }
+    };
+    // From calloc, which hands out a large block fresh from the system without writing it: the pages of a
+    // line no effect writes are never mapped.
+    std::unique_ptr<std::int32_t[], FreeLines> m_delayLines;
     std::unique_ptr<KV::DSP::GaloisReverb> m_reverb[2];
     std::array<Voice, engine::kVoiceCapacity> m_voices{};
     std::array<VoiceEntry, engine::kVoiceCapacity> m_table{};

@@ -67,7 +67,9 @@ void AudioEngine::teardownEffects()
 void AudioEngine::clearFxBuffers() noexcept
 {
     for (auto& s : m_slots) {
-        if (s.line != nullptr) std::memset(s.line, 0, sizeof(std::int32_t) * 2 * engine::kDelayLineFrames);
+        if (s.line != nullptr && !s.lineCleared)
+            std::memset(s.line, 0, sizeof(std::int32_t) * 2 * engine::kDelayLineFrames);
+        s.lineCleared = s.line != nullptr;
         s.silentLineFrames = s.line != nullptr ? engine::kDelayLineFrames : 0;
         s.band[0] = s.band[1] = s.low[0] = s.low[1] = 0;
     }

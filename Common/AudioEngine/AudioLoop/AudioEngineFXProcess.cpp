@@ -91,6 +91,7 @@ bool AudioEngine::runEffect(unsigned si, int n) noexcept
         return false;
     }
 
+    s.lineCleared = false; // whatever runs below may write its line
     switch (s.fx) {
     case Audio::kFXDelay:
         s.writeIndex = runDelay(s, inL, inR, n);

@@ -39,7 +39,7 @@ void SampleData::resetSettings()
     m_bReversed = false;
 }
 
-bool SampleData::allocateMemory(int frames, bool stereo, const std::string& identifier)
+bool SampleData::allocateMemory(int frames, bool stereo, const std::string& identifier, bool cleared)
 {
     std::lock_guard lock(m_mutexAllocDeallocSamples);
     if (getState() != 0) {
@@ -50,8 +50,9 @@ bool SampleData::allocateMemory(int frames, bool stereo, const std::string& iden
     std::int16_t* left = nullptr;
     std::int16_t* right = nullptr;
     try {
-        left = new std::int16_t[std::max<std::size_t>(count, 1)]();
-        if (stereo) right = new std::int16_t[std::max<std::size_t>(count, 1)]();
+        const std::size_t size = std::max<std::size_t>(count, 1);
+        left = cleared || count == 0 ? new std::int16_t[size]() : new std::int16_t[size];
+        if (stereo) right = cleared || count == 0 ? new std::int16_t[size]() : new std::int16_t[size];
     } catch (const std::bad_alloc&) {
         delete[] left;
         return false;

@@ -20,8 +20,9 @@ public:
     SampleData(const SampleData&) = delete;
     SampleData& operator=(const SampleData&) = delete;
 
-    // Loader threads. Gives a free slot zeroed buffers of `frames` frames; false when not free.
-    bool allocateMemory(int frames, bool stereo, const std::string& identifier);
+    // Loader threads. Gives a free slot zeroed buffers of `frames` frames; false when not free. A loader
+    // that writes every frame itself passes `cleared` false and gets the buffers as they come.
+    bool allocateMemory(int frames, bool stereo, const std::string& identifier, bool cleared = true);
     // Main thread (the purge). Frees the buffers of a released slot and resets it.
     void deallocMemory();
 

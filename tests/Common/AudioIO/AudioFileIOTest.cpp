@@ -36,12 +36,13 @@ void be16(Bytes& b, std::uint16_t v)
     b.v.push_back(static_cast<std::uint8_t>(v));
 }
 
-// A big-endian AIFF file of 16-bit samples at 44,100 Hz, read through the platform decoder.
-Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
+// A big-endian AIFF file of 16-bit samples at 44,100 Hz, read through the platform decoder; its header
+// names `claimedFrames` frames when given, more than the sound it holds.
+Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples, std::uint32_t claimedFrames = 0)
 {
     Bytes comm;
     be16(comm, channels);
-    be32(comm, static_cast<std::uint32_t>(samples.size() / channels));
+    be32(comm, claimedFrames != 0 ? claimedFrames : static_cast<std::uint32_t>(samples.size() / channels));
     be16(comm, 16);
     comm.v.insert(comm.v.end(), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}); // 44,100 as 80-bit extended
     Bytes ssnd;
@@ -60,6 +61,12 @@ Bytes aiff(std::uint16_t channels, const std::vector<std::int16_t>& samples)
     file.tag("FORM");
     be32(file, static_cast<std::uint32_t>(body.v.size()));
     return file.append(body);
+}
+
+std::vector<std::int16_t> padded(std::vector<std::int16_t> samples, std::size_t size)
+{
+    samples.resize(size, 0);
+    return samples;
 }
 
 // The big-endian form of a 16-bit WAV file ("RIFX"): every number and sample is stored high byte first.
@@ -159,6 +166,12 @@ TEST(AudioFileIO, ReadsStereoAndMonoIntoSlots)
          {5, 7},
          {6, 8}},
         {"aiff through the decoder", aiff(2, {100, -100, 200, -200}), 2, {100, 200}, {-100, -200}},
+        // The decoder gives fewer frames than the header names: the rest is silence, not what the
+        // memory held before.
+        {"aiff shorter than its header", aiff(2, {100, -100, 200, -200}, 300), 2, padded({100, 200}, 300),
+         padded({-100, -200}, 300)},
+        {"mono aiff shorter than its header", aiff(1, {7, 8}, 300), 1, padded({7, 8}, 300),
+         padded({7, 8}, 300)},
         {"big-endian RIFX", rifx(2, {0x1234, -2, 300, -30000}), 2, {0x1234, 300}, {-2, -30000}},
         {"big-endian RIFX mono", rifx(1, {1, 256, -256}), 1, {1, 256, -256}, {1, 256, -256}},
     };

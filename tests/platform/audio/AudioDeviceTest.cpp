@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -492,4 +494,22 @@ TEST(RtAudioDevice, PortKindsFollowTheDeviceNames)
         EXPECT_EQ(RtAudioDevice::outputKindFromName(c.name), c.output);
         EXPECT_EQ(RtAudioDevice::inputKindFromName(c.name), c.input);
     }
+}
+
+// RtAudio and the sound systems behind it come with the device's module, loaded on the first probe or open:
+// a program that makes no real device, or makes one and never uses it, never maps them.
+TEST(RtAudioDevice, LoadsTheSoundSystemOnlyWhenAsked)
+{
+    const auto mapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("librtaudio") != std::string::npos;
+    };
+    ASSERT_FALSE(mapped()) << "the test program links RtAudio itself";
+    RtAudioDevice device;
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_FALSE(device.isRunning());
+    EXPECT_FALSE(mapped());
+    ASSERT_TRUE(RtAudioDevice::loadModule());
+    EXPECT_TRUE(mapped());
 }
