@@ -238,22 +238,39 @@ TEST_F(SdlHostTest, TimersDueCloseTogetherShareOneWakeUp)
     EXPECT_LT(host.waits() - before, kPeriods * 3 / 2) << "ticks 4 ms apart woke the loop separately";
 }
 
-// On a real X display (run under Xvfb by its own test entry; skipped elsewhere): with nothing due the loop
-// sleeps until another thread wakes it, however long that takes, instead of looking again every second.
-TEST(SdlHostOnX11, AnIdleLoopSleepsUntilWoken)
+// On a real X display (run under Xvfb by its own test entry; skipped elsewhere), a window with an empty root
+// whose loop has done what its first turns had to do.
+class SdlHostOnX11 : public ::testing::Test
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
-    unsetenv("SDL_VIDEODRIVER");
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    // False when the display could not be opened (the failure is reported) or SDL chose another driver.
+    static bool openResting(SdlHost& host)
+    {
+        std::string error;
+        const bool opened = host.open(&error);
+        EXPECT_TRUE(opened) << error;
+        if (!opened || std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return false;
+        host.setRoot(make<ViewController>());
+        host.present();
+        auto& loop = foundation::RunLoop::main();
+        for (int i = 0; i < 100 && loop.runOnce() > 0; ++i) {}
+        return true;
+    }
+};
+
+// With nothing due the loop sleeps until another thread wakes it, however long that takes, instead of looking
+// again every second.
+TEST_F(SdlHostOnX11, AnIdleLoopSleepsUntilWoken)
+{
     SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
-    std::string error;
-    ASSERT_TRUE(host.open(&error)) << error;
-    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on X11";
-    host.setRoot(make<ViewController>());
-    host.present();
+    if (!openResting(host)) GTEST_SKIP() << "not on X11";
     auto& loop = foundation::RunLoop::main();
-    // Whatever the first turns have to do is done first.
-    for (int i = 0; i < 100 && loop.runOnce() > 0; ++i) {}
     const int before = host.waits();
     std::thread waker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -301,19 +318,11 @@ TEST_F(SdlHostTest, FramesWhileTheEngineTicksShareItsWakeUps)
 
 // A stop request (SIGTERM, as a session's end or a script sends it) ends a window whose loop sleeps on the
 // display, even when the signal lands on another thread than the loop's.
-TEST(SdlHostOnX11, AStopSignalOnAnyThreadEndsARestingLoop)
+TEST_F(SdlHostOnX11, AStopSignalOnAnyThreadEndsARestingLoop)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display";
-    unsetenv("SDL_VIDEODRIVER");
     SdlHost host(DeviceProfile::named("iphone6"), {.title = "test", .zoom = 0.5});
-    std::string error;
-    ASSERT_TRUE(host.open(&error)) << error;
-    if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not on X11";
-    host.setRoot(make<ViewController>());
-    host.present();
+    if (!openResting(host)) GTEST_SKIP() << "not on X11";
     auto& loop = foundation::RunLoop::main();
-    for (int i = 0; i < 100 && loop.runOnce() > 0; ++i) {}
     std::atomic<bool> ended{false};
     std::thread sender([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
