@@ -127,9 +127,8 @@ void DVSampleRecordViewController::buildWaveformBand(ui::LayoutContext& ctx,
                                                      DVSampleRecordViewController& owner, ui::View& root,
                                                      const Metrics& m, double width)
 {
-    const double shownHeight = m.waveHeight + m.waveformGrowth;
     auto& background = ctx.outlet("background", owner.m_background,
-                                  ui::make<ui::ImageView>(ui::Rect(0, 0, width, shownHeight)));
+                                  ui::make<ui::ImageView>(ui::Rect(0, 0, width, m.waveHeight)));
     background.setBackgroundColor(ui::Color::from255(28, 28, 31));
     root.addSubview(owner.m_background);
 
@@ -139,16 +138,15 @@ void DVSampleRecordViewController::buildWaveformBand(ui::LayoutContext& ctx,
     root.addSubview(owner.m_waveformPlaceholder);
 
     auto& play = ctx.outlet("playButton", owner.m_playButton,
-                            ui::make<ui::Button>(ui::Rect(10, std::floor((shownHeight - 44) / 2), 44, 44)));
+                            ui::make<ui::Button>(ui::Rect(10, (m.waveHeight - 44) / 2, 44, 44)));
     play.accessibilityLabel = "Play";
     play.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickPlay), ui::kTouchDown);
     play.addTarget(ui::action(&owner, &DVSampleRecordViewController::leavePlay),
                    ui::kTouchUpInside | ui::kTouchUpOutside | ui::kTouchCancel);
     root.addSubview(owner.m_playButton);
 
-    auto& info =
-        ctx.outlet("infoLabel", owner.m_infoLabel,
-                   ui::make<ui::Label>(ui::Rect(60, std::floor((shownHeight - 20) / 2), width - 120, 20)));
+    auto& info = ctx.outlet("infoLabel", owner.m_infoLabel,
+                            ui::make<ui::Label>(ui::Rect(60, (m.waveHeight - 20) / 2, width - 120, 20)));
     info.setFont(ui::Font::system(14));
     info.setTextAlignment(ui::TextAlignment::Center);
     root.addSubview(owner.m_infoLabel);
@@ -195,9 +193,8 @@ void DVSampleRecordViewController::buildControls(ui::LayoutContext& ctx, DVSampl
                                                  ui::View& root, const Metrics& m, double width, double y)
 {
     const ui::Font caption = ui::Font::bold(11);
-    auto& controls =
-        ctx.outlet("controlView", owner.m_controlView,
-                   ui::make<ui::View>(ui::Rect(0, y + m.waveformGrowth, width, m.controlsHeight)));
+    auto& controls = ctx.outlet("controlView", owner.m_controlView,
+                                ui::make<ui::View>(ui::Rect(0, y, width, m.controlsHeight)));
     controls.setBackgroundColor(ui::Color::clear());
     root.addSubview(owner.m_controlView);
     const double side = 44, rec = 60;
@@ -279,6 +276,22 @@ void DVSampleRecordViewController::viewDidLayoutSubviews()
     ui::Rect wave = m_waveformPlaceholder->frame();
     wave.size.height += m_waveformGrowth;
     m_waveformView->view().setFrame(wave);
+    if (m_waveformGrowth > 0 && !m_waveformGrown) {
+        // Once: the backdrop grows with the waveform and the controls move down by as much.
+        m_waveformGrown = true;
+        ui::Rect control = m_controlView->frame();
+        control.origin.y += m_waveformGrowth;
+        m_controlView->setFrame(control);
+        ui::Rect backdrop = m_background->frame();
+        backdrop.size.height += m_waveformGrowth;
+        m_background->setFrame(backdrop);
+        for (ui::View* centred :
+             {static_cast<ui::View*>(m_playButton.get()), static_cast<ui::View*>(m_infoLabel.get())}) {
+            ui::Rect frame = centred->frame();
+            frame.origin.y = std::floor((wave.height() - frame.height()) / 2);
+            centred->setFrame(frame);
+        }
+    }
     ui::View& strip = m_waveformPreviewStrip->view();
     strip.setFrame(m_samplePreviewPlaceholder->bounds());
     refresh();

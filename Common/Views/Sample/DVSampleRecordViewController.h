@@ -170,6 +170,7 @@ private:
     const char* m_saveBackground = "SampleRecordSave";
     const char* m_deleteBackground = "SampleRecordErase";
     double m_waveformGrowth = 0;
+    bool m_waveformGrown = false;
     FreeSpace m_freeSpace;
     ui::Ref<WaveformView> m_waveformView;
     ui::Ref<DVWaveformPreviewStripViewController> m_waveformPreviewStrip;

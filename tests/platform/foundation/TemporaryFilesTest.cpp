@@ -38,7 +38,9 @@ TEST(TemporaryFiles, ANameTellsItsRestOnlyWhenItsProcessHasEnded)
         SCOPED_TRACE(c.name);
         const auto rest = foundation::restAfterEndedProcess(c.name, "dv-mix-");
         ASSERT_EQ(rest.has_value(), c.rest.has_value());
-        if (rest) EXPECT_EQ(*rest, *c.rest);
+        if (rest) {
+            EXPECT_EQ(*rest, *c.rest);
+        }
     }
 }
 
