@@ -51,8 +51,11 @@ bool SampleData::allocateMemory(int frames, bool stereo, const std::string& iden
     std::int16_t* right = nullptr;
     try {
         const std::size_t size = std::max<std::size_t>(count, 1);
-        left = cleared || count == 0 ? new std::int16_t[size]() : new std::int16_t[size];
-        if (stereo) right = cleared || count == 0 ? new std::int16_t[size]() : new std::int16_t[size];
+        const auto make = [size, zeroed = cleared || count == 0] {
+            return zeroed ? new std::int16_t[size]() : new std::int16_t[size];
+        };
+        left = make();
+        if (stereo) right = make();
     } catch (const std::bad_alloc&) {
         delete[] left;
         return false;
