@@ -15,6 +15,11 @@ expect Common/Views/Mixer/DVFXSelection.cpp "reads Screen::main() outside platfo
 # Asked unqualified, behind a using-declaration, it is the same question.
 expect ipad/Screens/DVMixerViewController.cpp "asks isPhone() outside platform/ui" \
     'append ipad/Screens/DVMixerViewController.cpp "static double gap() { using UIDevicePlatform::isPhone; return isPhone() ? 4 : 8; }"'
+# The size questions are device questions too.
+expect Common/Views/Mixer/DVFXSelection.cpp "asks isPadPro() outside platform/ui" \
+    'append Common/Views/Mixer/DVFXSelection.cpp "double rowGap() { return UIDevicePlatform::isPadPro() ? 6 : 4; }"'
+expect Common/Views/Mixer/DVFXSelection.cpp "asks isTallPhoneScreen() outside platform/ui" \
+    'append Common/Views/Mixer/DVFXSelection.cpp "double lift() { return isTallPhoneScreen() ? 3 : 0; }"'
 # An allowed use that went away leaves its entry behind.
 expect Common/AudioEngine/AudioLoop/RemoteIO.cpp "allows \"checkMonitorState\", which is no longer there" \
     'sed -i "s/if (UIDevicePlatform::isPhone()) checkMonitorState();/checkMonitorState();/" Common/AudioEngine/AudioLoop/RemoteIO.cpp'
@@ -25,6 +30,7 @@ expect Common/Main/ScreenLayouts.cpp "DVAboutViewController::registerLayout() is
 cp "$work/Common/Views/Dialogs/DVDialogSheet.cpp" "$work/saved"
 append "$work/Common/Views/Dialogs/DVDialogSheet.cpp" "// isPhone() is the device rules' question; list.isPhone() is a stored answer"
 append "$work/Common/Views/Dialogs/DVDialogSheet.cpp" "bool narrow(const Flags& list) { return list.isPhone(); }"
+append "$work/Common/Views/Dialogs/DVDialogSheet.cpp" "bool wide(const ui::DeviceProfile& p) { return p.isPad(); }"
 check >/dev/null 2>"$work/out" || { echo "FAIL: a member or a comment counted: $(cat "$work/out")"; failures=$((failures + 1)); }
 cp "$work/saved" "$work/Common/Views/Dialogs/DVDialogSheet.cpp"
 
