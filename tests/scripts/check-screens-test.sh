@@ -20,6 +20,9 @@ expect Common/Views/Mixer/DVFXSelection.cpp "asks isPadPro() outside platform/ui
     'append Common/Views/Mixer/DVFXSelection.cpp "double rowGap() { return UIDevicePlatform::isPadPro() ? 6 : 4; }"'
 expect Common/Views/Mixer/DVFXSelection.cpp "asks isTallPhoneScreen() outside platform/ui" \
     'append Common/Views/Mixer/DVFXSelection.cpp "double lift() { return isTallPhoneScreen() ? 3 : 0; }"'
+# Reading the current profile is the same question.
+expect Common/Views/Mixer/DVFXSelection.cpp "reads DeviceProfile::current() outside platform/ui" \
+    'append Common/Views/Mixer/DVFXSelection.cpp "double inset() { return ui::DeviceProfile::current().isPad() ? 8 : 4; }"'
 # An allowed use that went away leaves its entry behind.
 expect Common/AudioEngine/AudioLoop/RemoteIO.cpp "allows \"checkMonitorState\", which is no longer there" \
     'sed -i "s/if (UIDevicePlatform::isPhone()) checkMonitorState();/checkMonitorState();/" Common/AudioEngine/AudioLoop/RemoteIO.cpp'
