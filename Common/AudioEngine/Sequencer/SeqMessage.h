@@ -6,7 +6,7 @@
 struct SeqMessage
 {
     std::int32_t m_nKind = 0;
-    std::int32_t m_nValue = 0; // channel for kinds 1 to 3, group for kind 5
+    std::int32_t m_nValue = 0; // channel for kinds 1 to 3, group for kinds 5 and 13
     std::int32_t m_nWord1 = 0; // note for kinds 1 to 3
     std::int32_t m_nWord2 = 0; // velocity for kinds 1 and 3
     bool m_bFlag = false;      // kind 7: true on start, false on stop
@@ -29,6 +29,8 @@ inline constexpr std::int32_t kMixdownFinished = 9;
 inline constexpr std::int32_t kLoopPassNotes = 10; // a loop pass recorded (or, not recording, erased) notes
 inline constexpr std::int32_t kBeatReset = 11;
 inline constexpr std::int32_t kCountInOver = 12;
+// Notes of the last recording, let go of after its stop, were recorded into the group's pattern: group.
+inline constexpr std::int32_t kLateNotesRecorded = 13;
 } // namespace seqmsg
 
 // What the sequencer plays through.

@@ -363,4 +363,8 @@ void Sequencer::HandleRenderEvents(ProjectData& project)
             break;
         }
     }
+    if (m_bLateNotesRecorded) {
+        m_bLateNotesRecorded = false;
+        post(seqmsg::kLateNotesRecorded, m_recordingPattern.m_nGroup);
+    }
 }

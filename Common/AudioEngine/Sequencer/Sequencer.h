@@ -203,6 +203,7 @@ private:
     bool m_bRecordedSpan = false;
     bool m_bNewNotesRecorded = false;
     bool m_bRecordedNotesReport = false;
+    bool m_bLateNotesRecorded = false; // notes of the last recording's span recorded after its stop
     bool m_bErasedNotesReport = false;
     bool m_bPatternGrew = false;
     bool m_bPatternAtLimit = false;

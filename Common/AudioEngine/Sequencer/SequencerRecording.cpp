@@ -74,6 +74,7 @@ void Sequencer::RecordNote(ProjectData& project, const AudioControlUIEvent& repo
     }
     m_bNewNotesRecorded = true;
     m_bRecordedNotesReport = true;
+    if (!audioTrack && m_nTransportState < kRecordingFromStop) m_bLateNotesRecorded = true;
 }
 
 bool Sequencer::StartAudioTrackRecording(ProjectData& project, bool linkConnected)

@@ -184,6 +184,9 @@ void SessionMgr::HandleMessage(const SeqMessage& message)
     case 12:
         CountInOverReceived();
         break;
+    case 13:
+        RecordLateNotesInHistory(message.m_nValue);
+        break;
     default: // 1, 2, 3 (note and click reports) and unknown kinds need nothing here
         break;
     }

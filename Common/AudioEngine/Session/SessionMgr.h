@@ -402,6 +402,11 @@ public:
     std::int32_t m_iSavedUndoPos = 0;
     std::int32_t m_iVisualBarLength = 1;
     std::deque<std::shared_ptr<UndoProject>> m_undoStack;
+    // The history entry the last recording of notes wrote (or the late notes after it), and its text: notes
+    // of that recording let go of after its stop go into it while it is still the newest, current and
+    // unsaved entry.
+    std::weak_ptr<const UndoProject> m_recordingEntry;
+    std::string m_recordingEntryText;
     bool m_b3DTouch = false;
     bool m_bPendingLoopMode = false;
     bool m_bPendingSongMode = false;
@@ -448,6 +453,7 @@ private:
     void RefreshOnDeckSceneForDuplicate();
     // Reports a recording that captured notes to analytics (SessionTransport.cpp).
     void ReportRecording(bool wasEmpty);
+    void RecordLateNotesInHistory(int group);
     // The selected pattern's group's live setup, or null (SessionSettings.cpp).
     GroupInfo* SelectedGroupInfo() const;
     void SendDueAnalytics();

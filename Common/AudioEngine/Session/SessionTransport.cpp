@@ -101,15 +101,18 @@ void SessionMgr::StopRecording(bool discard)
 
     const bool recorderGroup = GetGroupMode(m_iSelectedGroup) == eGroupDataModeRecorder;
     if (wasRecording && !recorderGroup) {
+        m_recordingEntry.reset();
         if (newNotes) {
             if (wasEmpty) {
                 const int bars = m_pProjectData->GetPatternLength(m_selectedPattern);
                 char text[64];
                 std::snprintf(text, sizeof text, "Recorded a%s %d bar Pattern", bars == 8 ? "n" : "", bars);
-                OverwriteUndoPoint(text, m_iSelectedGroup);
+                m_recordingEntryText = text;
             } else {
-                OverwriteUndoPoint("Overdub Pattern", m_iSelectedGroup);
+                m_recordingEntryText = "Overdub Pattern";
             }
+            OverwriteUndoPoint(m_recordingEntryText, m_iSelectedGroup);
+            m_recordingEntry = m_undoStack.back();
             ReportRecording(wasEmpty);
         } else if (!m_undoStack.empty()) {
             // A recording that captured nothing leaves no trace in the history. A recording never
@@ -137,6 +140,24 @@ void SessionMgr::StopRecording(bool discard)
         if (wasRecording) post(sessionnote::kTimelineRebuild);
     }
     if (wasRecording) ReplanGroup(kMetronomeReplanGroup, m_pSequencer->GetCurrMusicTime());
+}
+
+void SessionMgr::RecordLateNotesInHistory(int group)
+{
+    // The recording's own entry takes them in while nothing came after it; otherwise (it captured nothing
+    // else, was undone, saved or followed by another edit) they are an overdub of their own, so the history
+    // always holds what the pattern holds.
+    const bool ownEntry = !m_undoStack.empty() && m_recordingEntry.lock() == m_undoStack.back() &&
+                          m_undoPos == static_cast<std::int64_t>(m_undoStack.size()) - 1 &&
+                          m_iSavedUndoPos != m_undoPos;
+    if (ownEntry) {
+        OverwriteUndoPoint(m_recordingEntryText, group);
+    } else {
+        m_recordingEntryText = "Overdub Pattern";
+        CaptureUndoPoint(m_recordingEntryText, group);
+    }
+    m_recordingEntry = m_undoStack.back();
+    post(sessionnote::kNotesRecorded);
 }
 
 void SessionMgr::ReportRecording(bool wasEmpty)

@@ -287,6 +287,60 @@ TEST_F(SessionTest, ANoteEndedJustBeforeTheStopIsInTheRecordingsHistoryEntry)
     session->StopPlaying();
 }
 
+// A note still held when the recording stops is recorded when it is let go, as long as the transport runs on:
+// the history then holds it, whether the recording had written an entry of its own (which takes it in) or had
+// captured nothing else (a new entry), so undo takes it out and redo brings it back.
+TEST_F(SessionTest, ANoteHeldPastTheStopIsInTheHistoryWhenItIsLetGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool notesBefore; // the recording captured another note before the stop
+        std::size_t entriesAdded;
+        const char* text;
+        int recorded;
+    };
+    for (const Case c : std::to_array<Case>({{"with notes before", true, 1, "Overdub Pattern (Group A)", 2},
+                                             {"alone", false, 1, "Overdub Pattern (Group A)", 1}})) {
+        SCOPED_TRACE(c.name);
+        restartSession();
+        startWithOneScene();
+        ProjectInfo::get().getGroup(0)->setChannelGroupMode(eGroupDataModePads);
+        session->CaptureUndoPoint("Open Project", -1);
+        const std::size_t entries = session->GetUndoCount();
+        const ProjectData before = session->GetProjectData();
+        session->StartRecording();
+        run(2.2); // past the one-bar count-in at 120 BPM
+        ASSERT_TRUE(session->IsRecording());
+        if (c.notesBefore) {
+            session->m_pSequencer->setEvent(Sequencer::kSetEventPress, 0, 62, 100);
+            run(0.1);
+            session->m_pSequencer->setEvent(Sequencer::kSetEventRelease, 0, 62, 100);
+            run(0.1);
+        }
+        session->m_pSequencer->setEvent(Sequencer::kSetEventPress, 0, 60, 100);
+        run(0.2);
+        session->StopRecording(false);
+        ASSERT_TRUE(session->IsPlaying());
+        posted.clear();
+        session->m_pSequencer->setEvent(Sequencer::kSetEventRelease, 0, 60, 100);
+        run(0.2);
+        const auto recorded = [this] {
+            return session->GetProjectData().FindGroup(0)->FindPattern(0)->GetEventCount();
+        };
+        EXPECT_EQ(recorded(), c.recorded);
+        ASSERT_EQ(session->GetUndoCount(), entries + c.entriesAdded);
+        EXPECT_EQ(session->GetUndoText(session->GetUndoCount() - 1), c.text);
+        EXPECT_NE(std::find(posted.begin(), posted.end(), sessionnote::kNotesRecorded), posted.end())
+            << "the pattern's views hear of the late note";
+        EXPECT_TRUE(session->Undo());
+        EXPECT_TRUE(session->GetProjectData() == before);
+        EXPECT_TRUE(session->Redo());
+        EXPECT_EQ(recorded(), c.recorded) << "redo brings the late note back";
+        session->StopPlaying();
+    }
+}
+
 // A tempo change during a recording that captured nothing stops it first: the song goes back to where the
 // recording began, the tempo is set once, afterwards, and nothing sets it again in between.
 TEST_F(SessionTest, ATempoChangeStopsAnEmptyRecordingAndSetsTheTempoOnce)
