@@ -2,7 +2,6 @@
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
 #include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
@@ -14,21 +13,25 @@
 
 #include <cmath>
 
-// The box and its parts; phones place the box above the group buttons at the bottom of the screen.
+// The box and its parts; phones place the box above the group buttons at the bottom of the screen, its
+// buttons drawn from stretched artwork.
 struct DVModeSelectViewController::Metrics
 {
     bool phone;
     double bottomBand; // phones: the height under the overlay (the group buttons' row)
+    double boxDrop;    // phones: how far the box reaches below the overlay
 };
 
 namespace {
 
-constexpr DVModeSelectViewController::Metrics kTabletPopup{false, 0};
-constexpr DVModeSelectViewController::Metrics kPhonePopup{true, 96};
+constexpr DVModeSelectViewController::Metrics kTabletPopup{false, 0, 0};
+constexpr DVModeSelectViewController::Metrics kPhonePopup{true, 96, 2};
+// The 480-point phone lowers the box into the group buttons' row and lifts the buttons inside it.
+constexpr double kShortPhoneBoxDrop = 17;
+constexpr double kShortPhoneClipperTop = 9;
 constexpr ui::Size kBoxSize{300, 120};
 constexpr double kClipperX = 10;
 constexpr double kClipperTop = 10;
-constexpr double kShortPhoneClipperTop = 9;
 constexpr ui::Size kContainerSize{280, 92};
 constexpr double kModeButtonWidth = 67;
 constexpr double kModeButtonHeight = 42;
@@ -72,6 +75,9 @@ void DVModeSelectViewController::build(ui::LayoutContext& ctx, DVModeSelectViewC
                                                                   {"6", kPhonePopup},
                                                                   {"6Plus", kPhonePopup},
                                                                   {"Pro", kTabletPopup}});
+    const bool shortPhone = ctx.profile().isShortPhone();
+    owner.m_phone = m.phone;
+    owner.m_boxDrop = shortPhone ? kShortPhoneBoxDrop : m.boxDrop;
     const ui::Size screen = ctx.profile().bounds().size;
     owner.m_passthrough = ui::make<DVPassthroughView>(ui::Rect({0, 0}, screen));
     auto& root = *owner.m_passthrough;
@@ -133,7 +139,8 @@ void DVModeSelectViewController::build(ui::LayoutContext& ctx, DVModeSelectViewC
                                            ui::Rect(0, kModeButtonHeight + 6, kContainerSize.width, 44)));
     container.addSubview(owner.changeColorButton_);
 
-    owner.clipperTopConstraint_.emplace(kClipperTop, 1000, "clipperTop", &root);
+    owner.clipperTopConstraint_.emplace(shortPhone ? kShortPhoneClipperTop : kClipperTop, 1000, "clipperTop",
+                                        &root);
     if (m.phone) {
         owner.buttonsContainerLeftConstraint_.emplace(0, 1000, "buttonsContainerLeft", &root);
         owner.buttonsContainerRightConstraint_.emplace(0, 1000, "buttonsContainerRight", &root);
@@ -143,7 +150,7 @@ void DVModeSelectViewController::build(ui::LayoutContext& ctx, DVModeSelectViewC
 
 void DVModeSelectViewController::viewDidLoad()
 {
-    const bool phone = !UIDevicePlatform::isPad();
+    const bool phone = m_phone;
     struct Images
     {
         ui::Button* button;
@@ -161,8 +168,6 @@ void DVModeSelectViewController::viewDidLoad()
         else
             UIButtonDVAdditional::setImagesForAllStates(*i.button, i.tablet);
     }
-    if (phone && !UIDevicePlatform::isTallPhoneScreen())
-        clipperTopConstraint_->setConstant(kShortPhoneClipperTop);
     changeColorButton_->configure("Color", std::nullopt, "CellGroupBkgSingle", true);
     changeColorButton_->setEnabled(true);
     changeColorButton_->bkgButton().accessibilityLabel = "Color";
@@ -200,7 +205,7 @@ void DVModeSelectViewController::updateView()
 void DVModeSelectViewController::updateView(ui::Rect rect)
 {
     fromRect_ = rect;
-    const bool phone = !UIDevicePlatform::isPad();
+    const bool phone = m_phone;
     if (!phone) layoutInnerView(rect);
     for (ui::Button* b : {padsButton_.get(), keysButton_.get(), recorderButton_.get()}) b->setSelected(false);
     saveButton_->setEnabled(false);
@@ -270,7 +275,7 @@ void DVModeSelectViewController::placePhoneContainer()
 void DVModeSelectViewController::viewDidLayoutSubviews()
 {
     static_cast<DVPassthroughView&>(*overlayView_).setTransparentRect(overlayView_->bounds());
-    if (UIDevicePlatform::isPad()) {
+    if (!m_phone) {
         if (view().frame() != currentFrame) {
             currentFrame = view().frame();
             updateView(fromRect_);
@@ -280,7 +285,7 @@ void DVModeSelectViewController::viewDidLayoutSubviews()
     const ui::Rect overlay = overlayView_->bounds();
     ui::Rect box = innerView_->frame();
     box.origin.x = std::floor(overlay.width() / 2 - box.width() / 2);
-    box.origin.y = overlay.height() - box.height() + (UIDevicePlatform::isTallPhoneScreen() ? 2 : 17);
+    box.origin.y = overlay.height() - box.height() + m_boxDrop;
     innerView_->setFrame(box);
     backgroundImage_->setImage(ui::Image::named("ModeSelectBackgroundCenter.png"));
     placePhoneContainer();

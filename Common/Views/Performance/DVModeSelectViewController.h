@@ -102,4 +102,8 @@ private:
     DVAppShell* m_shell = nullptr;
     std::string m_backgroundImageName;
     int m_colorPickersMade = 0;
+    // From the table of the device the popup was built for: the phone's box and artwork, and how far its
+    // box reaches below the overlay.
+    bool m_phone = false;
+    double m_boxDrop = 0;
 };
