@@ -1,7 +1,6 @@
 #include "Common/Views/Performance/DVPadColorViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -27,8 +26,12 @@ struct DVPadColorViewController::Metrics
 };
 
 namespace {
-// The tablet shows the group's pads beside the sample screen, so its panel holds the grid alone.
-constexpr DVPadColorViewController::Metrics kTablet{{320, 200}, false, -180, 10};
+// The tablet shows the group's pads beside the sample screen, so its panel holds the grid alone. The
+// 480-point phone, which shares the 320-point phones' entry, sets the palette as the tablet does.
+constexpr DVPadColorViewController::Metrics kTablet{{320, 200},
+                                                    false,
+                                                    DVPadColorViewController::kPaletteTopFromBottom,
+                                                    DVPadColorViewController::kPaletteBottomFromBottom};
 constexpr DVPadColorViewController::Metrics kSmallPhone{DVDialogSheet::kFillsScreen, false, -180, 10};
 constexpr DVPadColorViewController::Metrics kTallPhone{DVDialogSheet::kFillsScreen, true, -180, 10};
 } // namespace
@@ -67,6 +70,8 @@ void DVPadColorViewController::build(ui::LayoutContext& ctx, DVPadColorViewContr
         ctx, {{"", kTablet}, {"5", kSmallPhone}, {"6", kTallPhone}, {"6Plus", kTallPhone}});
     const ui::Size size = sheet.size;
     const ui::Ref<ui::View>& root = sheet.root;
+    const double paletteTop = ctx.profile().isShortPhone() ? kPaletteTopFromBottom : m.paletteTop;
+    const double paletteBottom = ctx.profile().isShortPhone() ? kPaletteBottomFromBottom : m.paletteBottom;
 
     auto& back =
         ctx.outlet("backButton", owner.m_backButton, ui::make<ui::Button>(ui::Rect(0, 0, 70, kHeadHeight)));
@@ -90,8 +95,8 @@ void DVPadColorViewController::build(ui::LayoutContext& ctx, DVPadColorViewContr
     ctx.outlet("colorPickerContainer", owner.m_colorPickerContainer,
                ui::make<ui::View>(ui::Rect(10, 0, size.width - 20, 0)));
     root->addSubview(owner.m_colorPickerContainer);
-    owner.m_paletteTop.emplace(m.paletteTop, 1000, "paletteTopFromBottom", root.get());
-    owner.m_paletteBottom.emplace(m.paletteBottom, 1000, "paletteBottomFromBottom", root.get());
+    owner.m_paletteTop.emplace(paletteTop, 1000, "paletteTopFromBottom", root.get());
+    owner.m_paletteBottom.emplace(paletteBottom, 1000, "paletteBottomFromBottom", root.get());
     owner.setView(root);
 }
 
@@ -99,10 +104,6 @@ void DVPadColorViewController::viewDidLoad()
 {
     m_colorPickerVC->setDelegate(this);
     if (m_padsContainer) m_padsVC = ui::make<DVPadsViewController>();
-    if (!UIDevicePlatform::isTallPhoneScreen()) {
-        if (m_paletteTop) m_paletteTop->setConstant(kPaletteTopFromBottom);
-        if (m_paletteBottom) m_paletteBottom->setConstant(kPaletteBottomFromBottom);
-    }
     m_colorPickerContainer->addSubview(m_colorPickerVC->viewRef());
     if (m_padsVC) m_padsContainer->addSubview(m_padsVC->viewRef());
 }

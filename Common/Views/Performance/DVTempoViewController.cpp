@@ -1,7 +1,6 @@
 #include "Common/Views/Performance/DVTempoViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/Additional/UIView+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/MetronomeInfo.h"
@@ -104,9 +103,8 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
                            ui::make<ui::Button>(ui::Rect(m.margin, y, W - 2 * m.margin, 44)));
     tap.accessibilityLabel = "Tap";
     if (m.phone) {
-        tap.setImage(
-            ui::Image::named(UIDevicePlatform::isTallPhoneScreen() ? "tap_icon" : "tap_icon_iphone4"),
-            ui::kStateNormal);
+        tap.setImage(ui::Image::named(ctx.profile().isShortPhone() ? "tap_icon_iphone4" : "tap_icon"),
+                     ui::kStateNormal);
         tap.setBackgroundImage(ui::Image::named("tap_button"), ui::kStateNormal);
     } else {
         tap.setTitle("TAP", ui::kStateNormal);
@@ -186,6 +184,7 @@ void DVTempoViewController::build(ui::LayoutContext& ctx, DVTempoViewController&
     clip.addSubview(owner.linkControlsView_);
     box.addSubview(owner.clippingView_);
     root->addSubview(owner.tempoView_);
+    owner.m_linkByPresenter = m.phone;
     owner.setView(root);
 }
 
@@ -383,7 +382,7 @@ void DVTempoViewController::slideLink(bool in)
 void DVTempoViewController::clickAbletonLink()
 {
     DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kTempoSync, dvfeature::kFirstStep);
-    if (!UIDevicePlatform::isPad()) {
+    if (m_linkByPresenter) {
         if (delegate_) delegate_->didOpenAbletonLink();
         return;
     }
@@ -400,7 +399,7 @@ void DVTempoViewController::clickAbletonLink()
 void DVTempoViewController::clickAbletonLinkBack()
 {
     updateAbletonLinkLabel();
-    if (!UIDevicePlatform::isPad()) {
+    if (m_linkByPresenter) {
         if (delegate_) delegate_->didAbletonLinkBack();
         return;
     }
@@ -409,7 +408,7 @@ void DVTempoViewController::clickAbletonLinkBack()
 
 void DVTempoViewController::clickAbletonLinkDone()
 {
-    if (!UIDevicePlatform::isPad()) {
+    if (m_linkByPresenter) {
         if (delegate_) delegate_->didAbletonLinkDone();
         return;
     }

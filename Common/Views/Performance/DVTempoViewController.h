@@ -130,4 +130,7 @@ private:
     DVTempoDelegate* delegate_ = nullptr;
     FrameClock m_frameClock;
     ui::ActionId m_quantizeAction = 0, m_metronomeAction = 0, m_autoEnableAction = 0;
+    // The panel was built for a phone: its presenter shows the Link settings, which the tablet's panel
+    // slides in inside its own box.
+    bool m_linkByPresenter = false;
 };
