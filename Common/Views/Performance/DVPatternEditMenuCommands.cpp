@@ -1,6 +1,5 @@
 // The pattern edit menu's commands, mode switches, enabling rules and sub-menus.
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/DVColorConsts.h"
@@ -381,7 +380,7 @@ void DVPatternEditMenuViewController::updateButtonStates()
 {
     noPatternSwitch_->updateColors();
     if (g_sessionMgr == nullptr) return;
-    if (!UIDevicePlatform::isPad() && !isSelectedGroup()) return;
+    if (!m_profile.isPad() && !isSelectedGroup()) return;
     updatePatternButtons();
     updateLengthButton();
     const int group = g_sessionMgr->GetSelectedGroup();
@@ -416,7 +415,7 @@ void DVPatternEditMenuViewController::updateButtonStates()
     const bool hasEvents = hasPattern && !g_sessionMgr->IsPatternEmpty(sel);
     setItemEnabled(kErase, hasEvents);
     if (!hasEvents && editModes().eraseMode()) {
-        if (UIDevicePlatform::isPad())
+        if (m_profile.isPad())
             clickErase(pathForItem(kErase));
         else
             clickEraseBtn();
@@ -442,7 +441,7 @@ void DVPatternEditMenuViewController::updateUndoRedoButtons()
 
 void DVPatternEditMenuViewController::refreshSubviews()
 {
-    if (UIDevicePlatform::isPad() && editModes().stepMode()) selectRow(kStepMode, false);
+    if (m_profile.isPad() && editModes().stepMode()) selectRow(kStepMode, false);
     if (!patternLengthView_) return;
     patternLengthView_->refresh();
     if (g_sessionMgr && g_sessionMgr->IsPatternEmpty(selected())) hidePatternLength();
@@ -460,7 +459,7 @@ void DVPatternEditMenuViewController::slideIn(ui::ViewController& sub)
 {
     ui::View& v = sub.view();
     ui::Rect frame;
-    if (UIDevicePlatform::isPad() || m_subMenuParent == nullptr) {
+    if (m_profile.isPad() || m_subMenuParent == nullptr) {
         frame = {0, 1, view().bounds().width(), view().bounds().height()};
         view().addSubview(sub.viewRef());
     } else {

@@ -1,7 +1,6 @@
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -61,10 +60,22 @@ struct DVPatternEditMenuViewController::PhoneMetrics
     int widthClass; // 0 other phones, 1 wide, 2 extra-wide
 };
 
+// The tablet's table: its sections' gaps, and the erase and mute rows drawn under an overlay.
+struct DVPatternEditMenuViewController::TableMetrics
+{
+    double headerHeight;
+    bool modeRowOverlay;
+};
+
+namespace {
+constexpr DVPatternEditMenuViewController::TableMetrics kTabletTable{13, true};
+// The table on a phone's profile (the layout check, the tests).
+constexpr DVPatternEditMenuViewController::TableMetrics kPhoneTable{6, false};
+} // namespace
+
 std::string DVPatternEditMenuViewController::phoneLayoutName(int groupMode)
 {
-    const char* width = UIDevicePlatform::isPhone6Plus() ? "6Plus" : UIDevicePlatform::isPhone6() ? "6" : "";
-    return std::string(kLayoutName) + kModeNames[std::clamp(groupMode, 0, 2)] + width;
+    return std::string(kLayoutName) + kModeNames[std::clamp(groupMode, 0, 2)];
 }
 
 DVPatternEditMenuViewController::DVPatternEditMenuViewController(std::string layoutName, int groupMode)
@@ -112,13 +123,14 @@ void DVPatternEditMenuViewController::registerLayout()
         tablet.push_back("tableView");
         ui::layouts().add<DVPatternEditMenuViewController>(
             kLayoutName, &DVPatternEditMenuViewController::buildTablet, tablet);
+        // A phone's buttons follow its width whichever of a mode's names is asked for.
         for (int mode = 0; mode < 3; ++mode) {
             std::vector<std::string> phone = common;
             phone.insert(phone.end(), {"lengthButton", "clearButton", "doubleButton", "undoButton",
                                        "redoButton", "historyButton"});
-            ui::layouts().add<DVPatternEditMenuViewController, PhoneMetrics>(
-                std::string(kLayoutName) + kModeNames[mode],
-                {{"", {mode, 0}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
+            ui::layouts().addFollowingDevice<DVPatternEditMenuViewController, PhoneMetrics>(
+                std::string(kLayoutName) + kModeNames[mode], {"", "6", "6Plus"},
+                {{"", {mode, 0}}, {"5", {mode, 0}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
                 &DVPatternEditMenuViewController::buildPhone, phone);
         }
         return true;
@@ -170,6 +182,11 @@ void DVPatternEditMenuViewController::buildTablet(ui::LayoutContext& ctx,
                                                   DVPatternEditMenuViewController& owner)
 {
     // The tablet's left panel; a phone profile (the layout check) gets it at its own height.
+    owner.m_profile = ctx.profile();
+    const TableMetrics rows =
+        ui::variantMetrics<TableMetrics>(ctx.profile(), ui::tabletAndPhones(kTabletTable, kPhoneTable));
+    owner.m_headerHeight = rows.headerHeight;
+    owner.m_modeRowOverlay = rows.modeRowOverlay;
     const double height = std::min(kTabletHeight, ctx.profile().bounds().height());
     auto root = ui::make<ui::View>(ui::Rect(0, 0, kMenuWidth, height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
@@ -196,6 +213,9 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
                                                  DVPatternEditMenuViewController& owner,
                                                  const PhoneMetrics& m)
 {
+    owner.m_profile = ctx.profile();
+    owner.m_widthClass = m.widthClass;
+    owner.m_scrollExtra = ctx.profile().isShortPhone() ? kShortPhoneExtra : 0;
     const ui::Size screen = ctx.profile().bounds().size;
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, screen));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
@@ -263,14 +283,15 @@ void DVPatternEditMenuViewController::viewDidLoad()
     noPatternSwitch_->setTintType(1);
     configureButtons();
     groupMode_ = -1;
-    if (UIDevicePlatform::isPad() && session()) groupIndex_ = session()->GetSelectedGroup();
+    // The tablet's one menu serves the selected group; each phone page's menu keeps its own group.
+    if (m_profile.isPad() && session()) groupIndex_ = session()->GetSelectedGroup();
     if (session()) setGroupMode(session()->GetGroupMode(session()->GetSelectedGroup()));
 }
 
 void DVPatternEditMenuViewController::configureButtons()
 {
     // Backgrounds by screen class: extra-wide, wide, other phones.
-    const int widthClass = UIDevicePlatform::isPhone6Plus() ? 2 : UIDevicePlatform::isPhone6() ? 1 : 0;
+    const int widthClass = m_widthClass;
     auto pick = [widthClass](const char* extra, const char* wide, const char* other) {
         return widthClass == 2 ? extra : widthClass == 1 ? wide : other;
     };
@@ -383,7 +404,7 @@ void DVPatternEditMenuViewController::observeAppearance()
         sessionnote::kSequencerDidStopRecording,
         [this, later](const foundation::Notification&) {
             updateActiveNoteStates();
-            if (UIDevicePlatform::isPad()) later([](auto& self) { self.refresh(); });
+            if (m_profile.isPad()) later([](auto& self) { self.refresh(); });
         },
         this);
 }
@@ -408,27 +429,27 @@ void DVPatternEditMenuViewController::viewWillAppear(bool)
         needsLoadHistoryOnStart = false;
         showHistory();
     }
-    if (!UIDevicePlatform::isPad() && tableView_) tableView_->reloadData();
+    if (!m_profile.isPad() && tableView_) tableView_->reloadData();
 }
 
 void DVPatternEditMenuViewController::viewWillDisappear(bool)
 {
     forgetAppearance();
     for (ItemRecord& r : tableData_) r.cell = nullptr;
-    if (!UIDevicePlatform::isPad()) closeSubMenus();
+    if (!m_profile.isPad()) closeSubMenus();
 }
 
 void DVPatternEditMenuViewController::viewDidLayoutSubviews()
 {
     for (auto& b : patternBtnArray) b->refreshLayout();
     const double width = view().bounds().width();
-    if (UIDevicePlatform::isPad()) {
+    if (m_profile.isPad()) {
         containerScrollView_->setContentSize({width, kTabletContentHeight});
         return;
     }
     double height =
         itemButtons_[kHistory] ? itemButtons_[kHistory]->frame().maxY() + kHistoryBottomMargin : 0;
-    if (!UIDevicePlatform::isTallPhoneScreen()) height += kShortPhoneExtra;
+    height += m_scrollExtra;
     containerScrollView_->setContentSize({width, static_cast<double>(static_cast<float>(height))});
 }
 
@@ -494,7 +515,7 @@ ui::Ref<ui::TableViewCell> DVPatternEditMenuViewController::cellForRow(ui::Table
     if (item == kStepMode)
         cell->icon().setHighlightedImage(ui::Image::named(replaced(r.icon, ".png", "Selected.png")));
     if (item == kLength) cell->setSufix(patternLengthText_);
-    if (UIDevicePlatform::isPad() && (item == kErase || item == kMute)) cell->setOverlay(true);
+    if (m_modeRowOverlay && (item == kErase || item == kMute)) cell->setOverlay(true);
     cell->accessibilityLabel =
         item == kStepMode ? "Step Mode" : tableData_[static_cast<std::size_t>(item)].title;
     r.cell = cell.get();
@@ -512,7 +533,7 @@ std::optional<double> DVPatternEditMenuViewController::heightForRow(ui::TableVie
 
 std::optional<double> DVPatternEditMenuViewController::heightForHeader(ui::TableView&, int)
 {
-    return UIDevicePlatform::isPad() ? 13 : 6;
+    return m_headerHeight;
 }
 
 ui::Ref<ui::View> DVPatternEditMenuViewController::viewForHeader(ui::TableView&, int)

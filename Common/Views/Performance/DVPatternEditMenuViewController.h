@@ -61,8 +61,8 @@ public:
     static constexpr double kCommandRowHold = 0.02;
     static constexpr double kTabletContentHeight = 470;
 
-    // The phone layout of a group mode on this phone: "DVPatternEditMenuViewControllerPads", "...Keys" or
-    // "...Recorder", with "6" on wide and "6Plus" on extra-wide phones.
+    // The phone layout of a group mode: "DVPatternEditMenuViewControllerPads", "...Keys" or "...Recorder".
+    // Its buttons follow the width of the phone it is built on (the "6" and "6Plus" names build the same).
     static std::string phoneLayoutName(int groupMode);
 
     DVPatternEditMenuViewController(std::string layoutName, int groupMode);
@@ -159,6 +159,7 @@ public:
     ui::IndexPath pathForItem(int item) const;
 
     struct PhoneMetrics;
+    struct TableMetrics;
 
 private:
     static void buildTablet(ui::LayoutContext& ctx, DVPatternEditMenuViewController& owner);
@@ -208,7 +209,16 @@ private:
     ui::Ref<DVPatternLengthViewController> patternLengthView_;
     ui::Ref<DVHistoryViewController> historyView_;
     std::string patternLengthText_;
-    double m_rowTextKern = 0; // the rows' letter spacing on the device the menu was built for
+    // The device the menu was built for: the tablet's one menu follows the selected group and slides its
+    // sub-menus in over itself; a phone's closes them when it goes. And what the build kept for later: the
+    // rows' letter spacing, the table's section gaps and overlays, the phone buttons' width class, and the
+    // short phone's extra scroll room.
+    ui::DeviceProfile m_profile;
+    double m_rowTextKern = 0;
+    double m_headerHeight = 13;
+    bool m_modeRowOverlay = false;
+    int m_widthClass = 0;
+    double m_scrollExtra = 0;
     bool needsLoadHistoryOnStart = false;
     bool patternLengthAnimating = false;
     ui::View* m_subMenuParent = nullptr;
