@@ -26,10 +26,10 @@ DVPatternSelectButton::DVPatternSelectButton(const ui::DeviceProfile& profile, u
                                                                          {"6", kPhoneSlot},
                                                                          {"6Plus", kPhoneSlot}}))
 {
-    setupLayout();
+    setupLayout(profile);
 }
 
-void DVPatternSelectButton::setupLayout()
+void DVPatternSelectButton::setupLayout(const ui::DeviceProfile& profile)
 {
     setBackgroundColor(kFilled);
     m_selectedBar = ui::make<ui::View>();
@@ -47,7 +47,7 @@ void DVPatternSelectButton::setupLayout()
     m_emptyImage = ui::make<ui::ImageView>(ui::Image::named("duplicate_icon.png"));
     m_emptyImage->setUserInteractionEnabled(false);
     addSubview(m_emptyImage);
-    m_icon = ui::make<DVPatternSelectIcon>();
+    m_icon = ui::make<DVPatternSelectIcon>(profile);
     addSubview(m_icon);
     refreshLayout();
     m_icon->setColor(m_patternLabelColor);

@@ -48,7 +48,7 @@ public:
     DVPatternSelectIcon& icon() const { return *m_icon; }
 
 private:
-    void setupLayout();
+    void setupLayout(const ui::DeviceProfile& profile);
 
     Metrics m_metrics;
     bool m_isEmpty = false;

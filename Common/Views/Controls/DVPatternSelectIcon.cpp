@@ -1,34 +1,47 @@
 #include "Common/Views/Controls/DVPatternSelectIcon.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/ViewAttributes+DVAdditional.h"
 #include "Common/Views/Controls/DVPatternSelectIconDrawing.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layouts.h"
 
 #include <cmath>
 
 namespace {
 
 const ui::Color kIdle = ui::Color::fromWhite(174.0 / 255.0);
+constexpr DVPatternSelectIcon::Badge kBadge{"icon_recording_bg.png", "icon_recording_filled.png"};
+constexpr DVPatternSelectIcon::Badge kWideBadge{"icon_recording_bg_wide.png",
+                                                "icon_recording_filled_wide.png"};
 
 } // namespace
 
-DVPatternSelectIcon::DVPatternSelectIcon(ui::Rect frame) : ui::View(frame)
+DVPatternSelectIcon::Badge DVPatternSelectIcon::badge(const ui::DeviceProfile& profile)
 {
-    setupRecordingIcon();
+    return ui::variantMetrics<Badge>(
+        profile, {{"", kBadge}, {"Pro", kWideBadge}, {"5", kBadge}, {"6", kBadge}, {"6Plus", kBadge}});
+}
+
+DVPatternSelectIcon::DVPatternSelectIcon(const ui::DeviceProfile& profile, ui::Rect frame)
+    : DVPatternSelectIcon(badge(profile), frame)
+{}
+
+DVPatternSelectIcon::DVPatternSelectIcon(ui::Rect frame) : DVPatternSelectIcon(kBadge, frame) {}
+
+DVPatternSelectIcon::DVPatternSelectIcon(const Badge& badge, ui::Rect frame) : ui::View(frame)
+{
+    setupRecordingIcon(badge);
     setBackgroundColor(ui::Color::clear());
     setOpaque(false);
     setGroupMode(kPads);
     setUserInteractionEnabled(false);
 }
 
-void DVPatternSelectIcon::setupRecordingIcon()
+void DVPatternSelectIcon::setupRecordingIcon(const Badge& badge)
 {
-    const bool wide = UIDevicePlatform::isPadPro();
-    m_recordingImageView = ui::make<ui::ImageView>(
-        ui::Image::named(wide ? "icon_recording_bg_wide.png" : "icon_recording_bg.png"));
+    m_recordingImageView = ui::make<ui::ImageView>(ui::Image::named(badge.background));
     UIImageViewDVAdditional::setMultiplyColor(*m_recordingImageView, kIdle);
-    if (auto filled = ui::Image::named(wide ? "icon_recording_filled_wide.png" : "icon_recording_filled.png"))
+    if (auto filled = ui::Image::named(badge.filled))
         m_recordingImageView->setHighlightedImage(filled->withTemplateTint(kIdle));
     centreBadge();
     addSubview(m_recordingImageView);

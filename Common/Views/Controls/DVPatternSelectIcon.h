@@ -8,11 +8,25 @@
 #include <cstdint>
 #include <vector>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVPatternSelectIcon : public ui::View
 {
 public:
     static constexpr std::int32_t kPads = 0, kKeys = 1, kAudio = 2;
+    // The recording badge's artwork, wider on the largest tablet, whose miniatures are larger.
+    struct Badge
+    {
+        const char* background;
+        const char* filled;
+    };
+    static Badge badge(const ui::DeviceProfile& profile);
 
+    // A miniature with the badge of the device of `profile`, as the slot that holds it makes it.
+    DVPatternSelectIcon(const ui::DeviceProfile& profile, ui::Rect frame = {});
+    // A miniature with the badge of the tablet and the phones.
     explicit DVPatternSelectIcon(ui::Rect frame = {});
 
     bool active() const { return m_active; }
@@ -33,7 +47,8 @@ public:
     void layoutSubviews() override;
 
 private:
-    void setupRecordingIcon();
+    DVPatternSelectIcon(const Badge& badge, ui::Rect frame);
+    void setupRecordingIcon(const Badge& badge);
     void setupWithColor(const ui::Color& color);
     void centreBadge();
 
