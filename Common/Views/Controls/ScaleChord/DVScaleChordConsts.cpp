@@ -1,7 +1,7 @@
 #include "Common/Views/Controls/ScaleChord/DVScaleChordConsts.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "dsp/music/DVScaleChordDefinitions.h"
+#include "platform/ui/Layouts.h"
 
 namespace {
 
@@ -18,10 +18,12 @@ std::optional<std::string> DVScaleChordConsts::getNameForScaleRoot(int root)
     return known(DVScaleChordDefinitions::getScaleRootName(root));
 }
 
-std::optional<std::string> DVScaleChordConsts::getNameForScaleType(int scale)
+std::optional<std::string> DVScaleChordConsts::getNameForScaleType(const ui::DeviceProfile& profile,
+                                                                   int scale)
 {
-    if (UIDevicePlatform::isNormalWidthPhoneScreen() || UIDevicePlatform::isWidePhoneScreen())
-        return getShortNameForScaleType(scale);
+    const bool shortNames = ui::variantMetrics<bool>(
+        profile, {{"", false}, {"Pro", false}, {"5", true}, {"6", true}, {"6Plus", false}});
+    if (shortNames) return getShortNameForScaleType(scale);
     return known(DVScaleChordDefinitions::getScaleTypeName(scale));
 }
 

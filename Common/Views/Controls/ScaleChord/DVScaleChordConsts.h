@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+namespace ui {
+struct DeviceProfile;
+}
+
 class DVScaleChordConsts
 {
 public:
     static std::optional<std::string> getNameForScaleRoot(int root);
-    // The short name on the 320- and 375-point phones, else the full name.
-    static std::optional<std::string> getNameForScaleType(int scale);
+    // The short name on the 320- and 375-point phones, else the full name: the wheel is half their width.
+    static std::optional<std::string> getNameForScaleType(const ui::DeviceProfile& profile, int scale);
     static std::optional<std::string> getShortNameForScaleType(int scale);
     static std::optional<std::string> getNameForChordMode(int mode);
     static std::optional<std::string> getNameForChordType(int type);

@@ -1,6 +1,5 @@
 #include "Common/Views/Controls/ScaleChord/DVScaleChordViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Views/Controls/ScaleChord/DVScaleChordConsts.h"
 #include "platform/ui/Image.h"
@@ -47,6 +46,10 @@ void DVScaleChordViewController::registerLayout()
 
 void DVScaleChordViewController::build(ui::LayoutContext& ctx, DVScaleChordViewController& owner)
 {
+    // The largest tablet's taller panel shows more rows of each wheel.
+    owner.m_profile = ctx.profile();
+    owner.m_visibleRows =
+        ui::variantMetrics<int>(ctx.profile(), {{"", 5}, {"Pro", 7}, {"5", 5}, {"6", 5}, {"6Plus", 5}});
     ui::View& root = ctx.root();
     root.setBackgroundColor(ui::Color::fromWhite(0.13));
     root.setClipsToBounds(true);
@@ -230,7 +233,7 @@ std::string DVScaleChordViewController::textForRow(DVPriceIsRightPicker& picker,
     if (&picker == scaleLeftPicker.get())
         name = DVScaleChordConsts::getNameForScaleRoot(row);
     else if (&picker == scaleRightPicker.get())
-        name = DVScaleChordConsts::getNameForScaleType(row);
+        name = DVScaleChordConsts::getNameForScaleType(m_profile, row);
     else if (&picker == chordLeftPicker.get())
         name = DVScaleChordConsts::getNameForChordMode(row);
     else if (&picker == chordRightPicker.get())
@@ -244,7 +247,7 @@ std::string DVScaleChordViewController::textForRow(DVPriceIsRightPicker& picker,
 
 int DVScaleChordViewController::numberOfVisibleRows(DVPriceIsRightPicker&)
 {
-    return UIDevicePlatform::isPadPro() ? 7 : 5;
+    return m_visibleRows;
 }
 
 void DVScaleChordViewController::willEndSelecting(DVPriceIsRightPicker& picker, int row)

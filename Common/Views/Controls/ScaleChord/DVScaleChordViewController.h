@@ -70,4 +70,7 @@ private:
     DVScaleChordSettingsDelegate* m_delegate = nullptr;
     ui::Ref<ui::ImageView> m_scaleDisabledOverlay;
     ui::Rect m_currentFrame;
+    // The device the panel was built for (the scale names' length) and its wheels' visible rows.
+    ui::DeviceProfile m_profile;
+    int m_visibleRows = 5;
 };

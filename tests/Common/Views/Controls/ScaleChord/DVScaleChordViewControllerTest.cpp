@@ -70,20 +70,22 @@ struct Stage
 
 TEST(DVScaleChordConsts, NamesCountsAndNumbering)
 {
+    // The names follow the profile asked about, not the device the process stands in for (a phone).
+    const test::HeadlessHost host(DeviceProfile::named("iphone6"));
     {
-        test::HeadlessHost host(DeviceProfile::named("ipad"));
-        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(13), "Half-Whole Diminished");
-        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(14), "Whole-Half Diminished");
+        const DeviceProfile& ipad = DeviceProfile::named("ipad");
+        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(ipad, 13), "Half-Whole Diminished");
+        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(ipad, 14), "Whole-Half Diminished");
     }
-    for (const char* phone : {"iphone5", "iphone6"}) {
-        test::HeadlessHost host(DeviceProfile::named(phone));
-        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(13), "Half-Whole Dim.") << phone;
-        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(1), "Major") << phone;
+    for (const char* phone : {"iphone4s", "iphone5", "iphone6"}) {
+        const DeviceProfile& profile = DeviceProfile::named(phone);
+        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(profile, 13), "Half-Whole Dim.") << phone;
+        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(profile, 1), "Major") << phone;
     }
-    {
-        test::HeadlessHost host(DeviceProfile::named("iphone6plus"));
-        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(13), "Half-Whole Diminished");
-    }
+    for (const char* wide : {"iphone6plus", "ipadpro"})
+        EXPECT_EQ(DVScaleChordConsts::getNameForScaleType(DeviceProfile::named(wide), 13),
+                  "Half-Whole Diminished")
+            << wide;
     EXPECT_EQ(DVScaleChordConsts::getShortNameForScaleType(14), "Whole-Half Dim.");
 
     const struct
@@ -94,8 +96,8 @@ TEST(DVScaleChordConsts, NamesCountsAndNumbering)
         {DVScaleChordConsts::getNameForScaleRoot(11), "B"},
         {DVScaleChordConsts::getNameForScaleRoot(12), std::nullopt},
         {DVScaleChordConsts::getNameForScaleRoot(-1), std::nullopt},
-        {DVScaleChordConsts::getNameForScaleType(0), "Off (Chromatic)"},
-        {DVScaleChordConsts::getNameForScaleType(15), std::nullopt},
+        {DVScaleChordConsts::getNameForScaleType(DeviceProfile::named("ipad"), 0), "Off (Chromatic)"},
+        {DVScaleChordConsts::getNameForScaleType(DeviceProfile::named("ipad"), 15), std::nullopt},
         {DVScaleChordConsts::getNameForChordMode(2), "Chord Set"},
         {DVScaleChordConsts::getNameForChordMode(3), std::nullopt},
         {DVScaleChordConsts::getNameForChordType(0), "-"},
