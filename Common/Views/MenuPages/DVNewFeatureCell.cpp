@@ -12,6 +12,9 @@
 namespace {
 constexpr double kThumbnailEdge = 60;
 constexpr double kDisclosureEdge = 20;
+// The subtitle's type size: smaller on the 320-point phones, whose rows are narrowest.
+constexpr double kSubtitleSize = 16;
+constexpr double kNarrowPhoneSubtitleSize = 14;
 } // namespace
 
 void DVNewFeatureCell::registerLayout()
@@ -28,6 +31,12 @@ void DVNewFeatureCell::registerLayout()
                 const DVMenuPageMetrics m = menuPageMetrics(ctx.profile());
                 cell->m_title->setFont(ui::Font::bold(m.featureTitleSize));
                 cell->m_litWhite = m.featureLitWhite;
+                cell->m_subtitle->setFont(ui::Font::named(
+                    "HelveticaNeue-Light",
+                    ui::variantMetrics<double>(ctx.profile(), {{"", kSubtitleSize},
+                                                               {"5", kNarrowPhoneSubtitleSize},
+                                                               {"6", kSubtitleSize},
+                                                               {"6Plus", kSubtitleSize}})));
                 cell->setFrame({0, 0, ctx.profile().screen.width, m.featureRowHeight});
                 cell->layoutIfNeeded();
                 return cell;
@@ -66,8 +75,7 @@ void DVNewFeatureCell::awakeFromNib()
 {
     m_title->setTextColor(UIColorDVAdditional::textEnabledColor());
     m_subtitle->setTextColor(UIColorDVAdditional::textEnabledColor());
-    m_subtitle->setFont(
-        ui::Font::named("HelveticaNeue-Light", UIDevicePlatform::isNormalWidthPhoneScreen() ? 14 : 16));
+    m_subtitle->setFont(ui::Font::named("HelveticaNeue-Light", kSubtitleSize));
     setBackgroundColor(ui::Color::clear());
 }
 
