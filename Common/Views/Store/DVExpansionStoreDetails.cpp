@@ -89,6 +89,7 @@ void DVExpansionStoreDetails::build(ui::LayoutContext& ctx, DVExpansionStoreDeta
     record("prehearTrackLabel", s.prehearTrackLabel);
     record("descriptionView", s.descriptionView);
     record("bundleListView", s.bundleListView);
+    owner.m_actionAreaShowsSizes = actionAreaShowsSizes(ctx.profile());
     owner.setView(owner.m_screen);
 }
 

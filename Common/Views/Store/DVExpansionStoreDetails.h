@@ -99,6 +99,8 @@ private:
 
     void updateDisplayedState();
     void layoutForState(DVStoreDetailsState state, double kern);
+    // Whether the action area of the device of `profile` has room for the sizes beside the label.
+    static bool actionAreaShowsSizes(const ui::DeviceProfile& profile);
     void startDownload(DVStoreDetailsState state);
     void cancelDownload();
     void uninstallExpansion();
@@ -126,5 +128,6 @@ private:
     DVPrehearPlayerStatus m_savedStatus = DVPrehearPlayerStatusStopped;
     float m_lastProgress = 0;
     bool m_descriptionStyled = false;
+    bool m_actionAreaShowsSizes = true; // the build's device's answer
     ui::Ref<DVExpansionStoreDetailsView> m_screen;
 };

@@ -1,6 +1,5 @@
 // The details screen's action area: what its one button does in each state, and where the button, the
 // download bar, the state label and the check mark go.
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/ProjectIO/DVAlertService.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
@@ -8,6 +7,7 @@
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Layouts.h"
 
 #include <algorithm>
 
@@ -154,6 +154,12 @@ void DVExpansionStoreDetails::presentAlert(const ui::Ref<ui::AlertController>& a
     top->present(alert, ui::Presentation::OverFullScreen, true);
 }
 
+bool DVExpansionStoreDetails::actionAreaShowsSizes(const ui::DeviceProfile& profile)
+{
+    // The 320-point phones' area holds the button and a short label only.
+    return ui::variantMetrics<bool>(profile, {{"", true}, {"5", false}, {"6", true}, {"6Plus", true}});
+}
+
 void DVExpansionStoreDetails::layoutForState(DVStoreDetailsState state, double kern)
 {
     auto& s = *m_screen;
@@ -162,7 +168,6 @@ void DVExpansionStoreDetails::layoutForState(DVStoreDetailsState state, double k
     auto& bar = *s.downloadProgress;
     auto& mark = *s.finishedCheckMark;
     const bool bundle = m_item && m_item->getIsBundle();
-    const bool narrowPhone = UIDevicePlatform::isNormalWidthPhoneScreen();
     button.sizeToFit();
     const bool busy = state == DVStoreDetailsStateInstalling || state == DVStoreDetailsStateCancelling;
     const std::string busyWord = state == DVStoreDetailsStateInstalling ? "Installing" : "Cancelling";
@@ -188,7 +193,7 @@ void DVExpansionStoreDetails::layoutForState(DVStoreDetailsState state, double k
         const double x = button.frame().maxX() + 10;
         label.setFrame({x, 0, std::max(areaWidth - x - 10, 0.0), label.bounds().height()});
         place(label, x, 0);
-        label.setHidden(bundle && narrowPhone);
+        label.setHidden(bundle && !m_actionAreaShowsSizes);
         return;
     }
     case DVStoreDetailsStateDownloading:
@@ -225,7 +230,7 @@ void DVExpansionStoreDetails::layoutForState(DVStoreDetailsState state, double k
             return;
         }
         button.setHidden(false);
-        const bool withSize = m_item->sizeOnDisk > 0 && !narrowPhone;
+        const bool withSize = m_item->sizeOnDisk > 0 && m_actionAreaShowsSizes;
         setLabel(withSize ? format2("%@ %@", "Installed",
                                     format1("(%@)", DVExpansionStoreItem::getDisplaySize(m_item->sizeOnDisk)))
                           : "Installed");
