@@ -145,7 +145,8 @@ TEST(ProgramScreens, BothRootsWarmTheNoteRepeatImages)
         Program p(profile, [] { ui::Image::clearNamedCache(); });
         // The names depend on the device the program runs as.
         const std::string grey = DVArpSettingsViewController::greyButtonAsset(0);
-        const std::string option = DVArpSettingsViewController::fgAssetForCategoryOption(0, 0);
+        const std::string option =
+            DVArpSettingsViewController::fgAssetForCategoryOption(ui::DeviceProfile::named(profile), 0, 0);
         EXPECT_TRUE(ui::Image::namedIsCached(grey + "_off"));
         EXPECT_TRUE(ui::Image::namedIsCached(option + "_off"));
     }

@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Keys/DVKeyglow.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Views/Artwork/DVKeyglowLEDDrawing.h"
 #include "dsp/music/DVScaleChordDefinitions.h"
 
@@ -58,18 +57,9 @@ void DVKeyglowLED::calculateImages()
     setHighlightedImage(_imageProvider->imageForRect(bounds(), _scaleState, true));
 }
 
-DVKeyglow::DVKeyglow(ui::Rect frame) : ui::View(frame)
+DVKeyglow::DVKeyglow(int family, ui::Rect frame) : ui::View(frame), _currentDeviceFamily(family)
 {
     _commonInit();
-}
-
-int DVKeyglow::deviceFamily()
-{
-    if (UIDevicePlatform::isPadPro()) return 4;
-    if (UIDevicePlatform::isPad()) return 0;
-    if (UIDevicePlatform::isSuperWidePhoneScreen()) return 2;
-    if (UIDevicePlatform::isWidePhoneScreen()) return 1;
-    return 3;
 }
 
 ui::Rect DVKeyglow::slotFrame(int family, int index, double height)
@@ -92,7 +82,6 @@ double DVKeyglow::rowWidth(int family)
 
 void DVKeyglow::_commonInit()
 {
-    _currentDeviceFamily = deviceFamily();
     setBackgroundColor(ui::Color::clear());
     setUserInteractionEnabled(false);
     _color = -1;

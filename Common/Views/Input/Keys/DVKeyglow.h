@@ -1,9 +1,10 @@
 #pragma once
 // The key lights above one octave row of the keyboard: twelve lights, C to B, each showing whether its note
 // is the scale's root, in the scale or outside it, and lit while the note sounds; grey while the keys
-// channel holds no sound. The strip places its lights from a width table per device family so that they
-// line up with that family's key images. Images are made only when colour, loaded state or scale state
-// change; the keyboard's tick only flips a light's highlighted state. Main thread only.
+// channel holds no sound. The strip places its lights from the width table of the device family its keyboard
+// was laid out for, so that they line up with that family's key images. Images are made only when colour,
+// loaded state or scale state change; the keyboard's tick only flips a light's highlighted state. Main thread
+// only.
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
@@ -51,11 +52,10 @@ class DVKeyglow : public ui::View, public DVKeyglowImageProvider
 public:
     static constexpr int kLightCount = 12;
 
-    explicit DVKeyglow(ui::Rect frame = {});
+    // A strip of `family`'s geometry: 0 tablet, 1 phone 375 wide, 2 phone 414 wide or more, 3 other phones,
+    // 4 large tablet (the keyboard's layout hands it the family of the device it is built for).
+    DVKeyglow(int family, ui::Rect frame);
 
-    // The geometry family of the current device: 0 tablet, 1 phone 375 wide, 2 phone 414 wide or more,
-    // 3 other phones, 4 large tablet.
-    static int deviceFamily();
     int currentDeviceFamily() const { return _currentDeviceFamily; }
     // The slot of light `index` in a family's row (x and width; the light itself overhangs it by 2 points
     // on each side), and the width of the whole row of slots; keyboard layouts line their keys up with them.

@@ -1,7 +1,6 @@
 #include "Common/Views/Input/Keys/DVKeysHeaderViewController.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Views/Input/Pads/DVPadLayoutHelper.h"
 #include "platform/ui/Image.h"
 
@@ -12,6 +11,11 @@ namespace {
 // The ring stands this far outside the button on every side.
 constexpr double kRingOutset = 2;
 constexpr double kDividerHeight = 1;
+
+const DVKeysHeaderViewController::Metrics kHeaderTablet{50, 80, ui::Color::fromWhite(110.0 / 255.0, 1)};
+const DVKeysHeaderViewController::Metrics kHeaderPhone{42, 66, ui::Color(0.36, 0.36, 0.36, 1)};
+// The short phones close the header up.
+const DVKeysHeaderViewController::Metrics kHeaderShortPhone{33, 46, ui::Color(0.36, 0.36, 0.36, 1)};
 
 } // namespace
 
@@ -76,6 +80,14 @@ void DVKeysHeaderViewController::registerLayout()
 
 void DVKeysHeaderViewController::build(ui::LayoutContext& ctx, DVKeysHeaderViewController& owner)
 {
+    const Metrics m =
+        ctx.profile().isShortPhone()
+            ? kHeaderShortPhone
+            : ui::variantMetrics<Metrics>(ctx.profile(), ui::tabletAndPhones(kHeaderTablet, kHeaderPhone));
+    owner.profile_ = ctx.profile();
+    owner.buttonHeight_ = m.buttonHeight;
+    owner.preferredHeight_ = m.preferredHeight;
+    owner.background_ = m.background;
     ui::View& root = ctx.root();
     const double w = root.bounds().width();
     root.setFrame({0, 0, w, 80});
@@ -101,15 +113,7 @@ void DVKeysHeaderViewController::build(ui::LayoutContext& ctx, DVKeysHeaderViewC
 void DVKeysHeaderViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
-    if (UIDevicePlatform::isPad()) {
-        buttonHeight_ = 50;
-        preferredHeight_ = 80;
-        view().setBackgroundColor(ui::Color::fromWhite(110.0 / 255.0, 1));
-    } else {
-        buttonHeight_ = UIDevicePlatform::isTallPhoneScreen() ? 42 : 33;
-        preferredHeight_ = UIDevicePlatform::isTallPhoneScreen() ? 66 : 46;
-        view().setBackgroundColor(ui::Color(0.36, 0.36, 0.36, 1));
-    }
+    view().setBackgroundColor(background_);
     octaveScrollView_ = ui::make<DVOctaveScrollViewController>(DVOctaveScrollViewController::kLayoutName);
     addChild(octaveScrollView_);
     view().addSubview(octaveScrollView_->viewRef());
@@ -120,7 +124,7 @@ void DVKeysHeaderViewController::viewDidLoad()
 void DVKeysHeaderViewController::viewDidLayoutSubviews()
 {
     const ui::Rect b = view().bounds();
-    DVPadLayoutHelper helper(b, std::trunc((b.height() - (buttonHeight_ + 4)) * 0.5));
+    DVPadLayoutHelper helper(profile_, b, std::trunc((b.height() - (buttonHeight_ + 4)) * 0.5));
     helper.setPadHeight(buttonHeight_ + 4);
     helper.setPadInset(2);
     scaleButton_->setFrame(helper.frameForColumn(0, 0));

@@ -68,9 +68,20 @@ public:
     ui::ImageView* dividerLine() const { return _dividerLine.get(); }
     void setDividerLine(ui::Ref<ui::ImageView> line) { _dividerLine = std::move(line); }
 
+    // The header's numbers on one kind of device.
+    struct Metrics
+    {
+        double buttonHeight;
+        double preferredHeight;
+        ui::Color background;
+    };
+
 private:
     static void build(ui::LayoutContext& ctx, DVKeysHeaderViewController& owner);
 
+    // The device the header was built for: its numbers and its row of cells.
+    ui::DeviceProfile profile_;
+    ui::Color background_;
     ui::Ref<DVOctaveScrollViewController> octaveScrollView_;
     ui::Ref<DVKeysHeaderButton> scaleButton_;
     ui::Ref<DVKeysHeaderButton> chordButton_;

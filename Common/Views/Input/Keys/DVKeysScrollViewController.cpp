@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
@@ -27,11 +26,22 @@ DVKeysScrollViewController::~DVKeysScrollViewController()
     if (scaleChordPicker_ != nullptr) scaleChordPicker_->setDelegate(nullptr);
 }
 
+namespace {
+
+// The suffixes the page is registered under; the narrow phones share the tablet's name.
+const std::vector<std::pair<std::string, int>>& keysPageVariants()
+{
+    static const std::vector<std::pair<std::string, int>> v = {{"", 0}, {"6", 0}, {"6Plus", 0}, {"Pro", 0}};
+    return v;
+}
+
+} // namespace
+
 void DVKeysScrollViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVKeysScrollViewController, int>(
-            kLayoutName, {{"", 0}, {"6", 0}, {"6Plus", 0}, {"Pro", 0}}, &DVKeysScrollViewController::build);
+        ui::layouts().add<DVKeysScrollViewController, int>(kLayoutName, keysPageVariants(),
+                                                           &DVKeysScrollViewController::build);
         DVKeysViewController::registerLayout();
         DVKeysHeaderViewController::registerLayout();
         DVScaleChordViewController::registerLayout();
@@ -40,16 +50,21 @@ void DVKeysScrollViewController::registerLayout()
     (void)registered;
 }
 
-std::string DVKeysScrollViewController::layoutNameForDevice()
+std::string DVKeysScrollViewController::layoutNameFor(const ui::DeviceProfile& profile)
 {
-    if (UIDevicePlatform::isPadPro()) return std::string(kLayoutName) + "Pro";
-    if (UIDevicePlatform::isSuperWidePhoneScreen()) return std::string(kLayoutName) + "6Plus";
-    if (UIDevicePlatform::isWidePhoneScreen()) return std::string(kLayoutName) + "6";
-    return kLayoutName;
+    std::vector<std::string> suffixes;
+    for (const auto& variant : keysPageVariants()) suffixes.push_back(variant.first);
+    return kLayoutName + ui::variantSuffix(profile, suffixes);
 }
 
-void DVKeysScrollViewController::build(ui::LayoutContext& ctx, DVKeysScrollViewController&, const int&)
+std::string DVKeysScrollViewController::layoutNameForDevice()
 {
+    return layoutNameFor(ui::DeviceProfile::current());
+}
+
+void DVKeysScrollViewController::build(ui::LayoutContext& ctx, DVKeysScrollViewController& owner, const int&)
+{
+    owner.profile_ = ctx.profile();
     // The page itself; the device screens frame it in the pager.
     ui::View& root = ctx.root();
     root.setFrame(ctx.profile().bounds());
@@ -77,7 +92,7 @@ void DVKeysScrollViewController::viewDidLoad()
 {
     DVBaseInputViewController::viewDidLoad();
     const ui::Rect b = view().bounds();
-    keysView_ = ui::make<DVKeysViewController>(DVKeysViewController::layoutNameForDevice());
+    keysView_ = ui::make<DVKeysViewController>(DVKeysViewController::layoutNameFor(profile_));
     headerView_ = ui::make<DVKeysHeaderViewController>();
     scaleChordPicker_ = ui::make<DVScaleChordViewController>();
     for (const ui::Ref<ui::ViewController>& child :
@@ -107,7 +122,7 @@ void DVKeysScrollViewController::viewDidLoad()
     centre.addObserver(
         kDVScreenWillChange, [this](const auto&) { enterClosedState(); }, this);
     // On phones the pattern-edit panel and the tool overlays cover the page: its panel closes under them.
-    if (UIDevicePlatform::isPhone())
+    if (!profile_.isPad())
         for (const char* name : {inputpagenote::kPatternEditWillShow, inputpagenote::kToolOverlayWillShow})
             centre.addObserver(
                 name, [this](const auto&) { enterClosedState(); }, this);

@@ -34,6 +34,10 @@ public:
     // Registers "DVKeysScrollViewController", its "6", "6Plus" and "Pro" variants and the layouts of the
     // parts it is made of.
     static void registerLayout();
+    // The registered name of `profile`'s variant.
+    static std::string layoutNameFor(const ui::DeviceProfile& profile);
+    // The registered name of the variant for the device the program runs on, for an owner that makes the
+    // page with no profile at hand.
     static std::string layoutNameForDevice();
 
     void viewDidLoad() override;
@@ -85,6 +89,8 @@ private:
     ui::Ref<DVKeysViewController> keysView_;
     ui::Ref<DVKeysHeaderViewController> headerView_;
     ui::Ref<DVScaleChordViewController> scaleChordPicker_;
+    // The device the page was built for: its keyboard's variant, and whether overlays cover the page.
+    ui::DeviceProfile profile_;
     bool keysViewActive_ = false;
     bool _scaleChordViewIsOpen = false;
     double _verticalTravelDistance = 0;

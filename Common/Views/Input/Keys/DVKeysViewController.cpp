@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Keys/DVKeysViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/GroupInfo.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
@@ -34,11 +33,26 @@ constexpr std::array<int, 12> kKeyShape = {1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7};
 constexpr double kBlackKeyTolerance = 2;
 
 // The rows meet at the container's centre: the lower row's light strip is the gap between them.
-constexpr DVKeysMetrics kTablet{0, 14, 200, 0, 0.6};
-constexpr DVKeysMetrics kSmallPhone{3, 9, 104, 0, 0.6};
-constexpr DVKeysMetrics kPhone375{1, 10, 120, 0, 0.6};
-constexpr DVKeysMetrics kPhone414{2, 10, 130, 0, 0.6};
-constexpr DVKeysMetrics kTabletPro{4, 16, 260, 0, 0.6};
+constexpr DVKeysMetrics kTablet{0, 14, 200, 0, 0.6, false};
+constexpr DVKeysMetrics kSmallPhone{3, 9, 104, 0, 0.6, false};
+constexpr DVKeysMetrics kPhone375{1, 10, 120, 0, 0.6, true};
+constexpr DVKeysMetrics kPhone414{2, 10, 130, 0, 0.6, false};
+constexpr DVKeysMetrics kTabletPro{4, 16, 260, 0, 0.6, true};
+
+// Every device's numbers; the narrow phones have no name of their own.
+const std::vector<std::pair<std::string, DVKeysMetrics>>& metricsTable()
+{
+    static const std::vector<std::pair<std::string, DVKeysMetrics>> table = {
+        {"", kTablet}, {"5", kSmallPhone}, {"6", kPhone375}, {"6Plus", kPhone414}, {"Pro", kTabletPro}};
+    return table;
+}
+
+// The suffixes the keyboard is registered under; the narrow phones share the tablet's name.
+const std::vector<std::string>& layoutSuffixes()
+{
+    static const std::vector<std::string> suffixes = {"", "6", "6Plus", "Pro"};
+    return suffixes;
+}
 
 std::size_t at(int i)
 {
@@ -94,20 +108,20 @@ void DVKeysViewController::registerLayout()
         // The keys line up with the light strips, whose geometry follows the device the keyboard is shown
         // on; so do the keys, whichever name was asked for. The narrow phones share the tablet's name.
         ui::layouts().addFollowingDevice<DVKeysViewController, DVKeysMetrics>(
-            kLayoutName, {"", "6", "6Plus", "Pro"},
-            {{"", kTablet}, {"5", kSmallPhone}, {"6", kPhone375}, {"6Plus", kPhone414}, {"Pro", kTabletPro}},
-            &DVKeysViewController::build, outlets);
+            kLayoutName, layoutSuffixes(), metricsTable(), &DVKeysViewController::build, outlets);
         return true;
     }();
     (void)registered;
 }
 
-std::string DVKeysViewController::layoutNameForDevice()
+std::string DVKeysViewController::layoutNameFor(const ui::DeviceProfile& profile)
 {
-    if (UIDevicePlatform::isPadPro()) return std::string(kLayoutName) + "Pro";
-    if (UIDevicePlatform::isSuperWidePhoneScreen()) return std::string(kLayoutName) + "6Plus";
-    if (UIDevicePlatform::isWidePhoneScreen()) return std::string(kLayoutName) + "6";
-    return kLayoutName;
+    return kLayoutName + ui::variantSuffix(profile, layoutSuffixes());
+}
+
+DVKeysMetrics DVKeysViewController::metrics(const ui::DeviceProfile& profile)
+{
+    return ui::variantMetrics<DVKeysMetrics>(profile, metricsTable());
 }
 
 void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& owner, const DVKeysMetrics& m)
@@ -127,9 +141,10 @@ void DVKeysViewController::build(ui::LayoutContext& ctx, DVKeysViewController& o
 
     const double lowerTop = m.glowHeight + 2 + m.rowHeight + m.rowGap;
     ctx.outlet("upperOctaveKeyglow", owner.upperOctaveKeyglow_,
-               ui::make<DVKeyglow>(ui::Rect(0, 0, width, m.glowHeight)));
+               ui::make<DVKeyglow>(m.family, ui::Rect(0, 0, width, m.glowHeight)));
     ctx.outlet("lowerOctaveKeyglow", owner.lowerOctaveKeyglow_,
-               ui::make<DVKeyglow>(ui::Rect(0, lowerTop, width, m.glowHeight)));
+               ui::make<DVKeyglow>(m.family, ui::Rect(0, lowerTop, width, m.glowHeight)));
+    owner.wideHighlights_ = m.wideHighlights;
     owner.upperContainer_ = ui::make<ui::View>(ui::Rect(0, m.glowHeight + 2, width, m.rowHeight));
     owner.lowerContainer_ = ui::make<ui::View>(ui::Rect(0, lowerTop + m.glowHeight + 2, width, m.rowHeight));
     for (const auto& v : {owner.upperOctaveKeyglow_, owner.lowerOctaveKeyglow_}) keys.addSubview(v);
@@ -367,7 +382,7 @@ void DVKeysViewController::setHighlightedBackgroundForKey(int key)
     if (!isKey(key)) return;
     const int shape = kKeyShape[at(key % 12)];
     std::string name = shape == 0 ? "blackkey_highlight" : "whitekey" + std::to_string(shape) + "_highlight";
-    if (UIDevicePlatform::isWidePhoneScreen() || UIDevicePlatform::isPadPro()) name += "_wide";
+    if (wideHighlights_) name += "_wide";
     keyButtons_[at(key)]->setBackgroundImage(ui::Image::named(name), ui::kStateNormal);
 }
 

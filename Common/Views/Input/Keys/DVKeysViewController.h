@@ -37,11 +37,12 @@ inline constexpr const char* kKeyDidUnpress = "DVKeyDidUnpress";
 // The layout numbers of one keyboard variant.
 struct DVKeysMetrics
 {
-    int family = 0;           // the light strips' geometry family the keys line up with
-    double glowHeight = 12;   // a light strip's height
-    double rowHeight = 180;   // a row of keys
-    double rowGap = 0;        // between the upper row and the lower row's strip
-    double blackHeight = 0.6; // black keys' height, as a share of the row
+    int family = 0;              // the light strips' geometry family the keys line up with
+    double glowHeight = 12;      // a light strip's height
+    double rowHeight = 180;      // a row of keys
+    double rowGap = 0;           // between the upper row and the lower row's strip
+    double blackHeight = 0.6;    // black keys' height, as a share of the row
+    bool wideHighlights = false; // the selected key's background images drawn for wider keys
 };
 
 class DVKeysViewController : public ui::ViewController
@@ -59,8 +60,10 @@ public:
     ~DVKeysViewController() override;
     // Registers "DVKeysViewController" and its "6", "6Plus" and "Pro" variants.
     static void registerLayout();
-    // The variant for the current device.
-    static std::string layoutNameForDevice();
+    // The registered name of `profile`'s variant.
+    static std::string layoutNameFor(const ui::DeviceProfile& profile);
+    // The numbers a keyboard built for `profile` takes, whichever of its names was asked for.
+    static DVKeysMetrics metrics(const ui::DeviceProfile& profile);
 
     void viewDidLoad() override;
 
@@ -144,6 +147,7 @@ private:
     int _animateKeyglowSteps = 0;
     std::unique_ptr<DVVelocityEventReceiver> _velocityEventReceiver;
     int groupIndex_ = -1;
+    bool wideHighlights_ = false; // the metrics' choice on the device the keyboard was built for
     ui::Ref<DVKeyglow> upperOctaveKeyglow_;
     ui::Ref<DVKeyglow> lowerOctaveKeyglow_;
     ui::Ref<ui::View> keysContainerView_;

@@ -1,7 +1,6 @@
 #include "Common/Views/Input/Keys/DVOctaveScrollViewController.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "platform/ui/Image.h"
 
 #include <algorithm>
@@ -10,6 +9,17 @@ namespace {
 
 // The octave number a musician reads: octave 5 (notes 60 to 71) holds middle C, which they call C3.
 constexpr int kDisplayedOctaveOffset = 2;
+
+// The scroller's height and the suffix of its images on one kind of device.
+struct OctaveScrollMetrics
+{
+    double height;
+    const char* assetSuffix;
+};
+
+constexpr OctaveScrollMetrics kOctaveScroll{40, ""};
+// The short phones close the header up, with images of their own.
+constexpr OctaveScrollMetrics kOctaveScrollShortPhone{30, "4s"};
 
 } // namespace
 
@@ -33,7 +43,9 @@ void DVOctaveScrollViewController::build(ui::LayoutContext& ctx, DVOctaveScrollV
 {
     // Square buttons at both ends, the slider between them; the header frames the view into its cell.
     ui::View& root = ctx.root();
-    const double h = UIDevicePlatform::isTallPhoneScreen() || UIDevicePlatform::isPad() ? 40 : 30;
+    const OctaveScrollMetrics m = ctx.profile().isShortPhone() ? kOctaveScrollShortPhone : kOctaveScroll;
+    owner._assetSuffix = m.assetSuffix;
+    const double h = m.height;
     const double w = std::max(root.bounds().width() * 0.5, 4 * h);
     root.setFrame({0, 0, w, h});
     root.setBackgroundColor(ui::Color::clear());
@@ -66,7 +78,6 @@ void DVOctaveScrollViewController::build(ui::LayoutContext& ctx, DVOctaveScrollV
 void DVOctaveScrollViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
-    _assetSuffix = UIDevicePlatform::isTallPhoneScreen() || UIDevicePlatform::isPad() ? "" : "4s";
     if (!_assetSuffix.empty()) {
         UIButtonDVAdditional::setImagesForAllStates(*leftButton_, getAssetName("OctaveSliderLeftButton"));
         UIButtonDVAdditional::setImagesForAllStates(*rightButton_, getAssetName("OctaveSliderRightButton"));

@@ -2,7 +2,6 @@
 // that lights every pad whose channel sounds.
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -35,7 +34,8 @@ void DVPadsViewController::observe()
     on(sessionnote::kSequencerDidStartRecording, [this](const auto&) { dismissShortcutView(); });
     on(sessionnote::k3DTouchPerformanceModeChanged, [this](const auto&) { change3DTouchMode(); });
     on(sessionnote::kGroupModeWillChange, [this](const auto&) { resetPadEvents(); });
-    if (UIDevicePlatform::isPad()) {
+    // Only the tablet shows the sound browser and the preview strip beside the pads.
+    if (profile_.isPad()) {
         on(padsnote::kActivatedKitBrowser,
            [this](const auto&) { processActivatingKitBrowserNotification(); });
         on(padsnote::kDeactivatedKitBrowser,

@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Pads/DVPadsStepViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
@@ -56,7 +55,9 @@ void DVPadsStepViewController::build(ui::LayoutContext& ctx, DVPadsStepViewContr
     const double side = std::min(root.bounds().size.width, root.bounds().size.height);
     root.setFrame({0, 0, side, side});
     root.setAutoresizingMask(ui::kFlexibleWidth);
-    const DVPadLayoutHelper helper(root.bounds(), 0);
+    owner.profile_ = ctx.profile();
+    owner.beatFontSize_ = ui::variantMetrics<double>(ctx.profile(), ui::tabletAndPhones(14.0, 12.0));
+    const DVPadLayoutHelper helper(ctx.profile(), root.bounds(), 0);
     for (int i = 0; i < 16; ++i) {
         const ui::Rect frame =
             helper.frameForColumn(DVPadLayoutHelper::columnOfPad(i), DVPadLayoutHelper::rowOfPad(i));
@@ -82,7 +83,7 @@ void DVPadsStepViewController::viewDidLoad()
     currentColor_ = -1;
     // Several fingers paint at once.
     view().setMultipleTouchEnabled(true);
-    const double fontSize = UIDevicePlatform::isPad() ? 14 : 12;
+    const double fontSize = beatFontSize_;
     for (int i = 0; i < 4; ++i) {
         auto label = ui::make<ui::Label>(ui::Rect(11, 7, 60, 20));
         label->setBackgroundColor(ui::Color::clear());
@@ -118,7 +119,7 @@ void DVPadsStepViewController::layoutButtons()
 {
     std::array<ui::View*, 16> pads{};
     for (int i = 0; i < 16; ++i) pads[stepSlot(i)] = padButtons_[stepSlot(i)].get();
-    DVPadLayoutHelper::layoutPads(pads, view().bounds());
+    DVPadLayoutHelper::layoutPads(profile_, pads, view().bounds());
     _currentFrame = view().frame();
 }
 

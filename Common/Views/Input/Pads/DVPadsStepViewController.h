@@ -110,4 +110,6 @@ private:
     int _totalTouchCount = 0;
     DVPadsStepDelegate* _delegate = nullptr;
     ui::Rect _currentFrame;
+    ui::DeviceProfile profile_; // the device the grid was built for: its pad margins
+    double beatFontSize_ = 14;  // the beat numbers' font size on that device
 };

@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -32,6 +31,10 @@ constexpr const char* kPadOutletNames[16] = {"padButton00", "padButton01", "padB
                                              "padButton04", "padButton05", "padButton06", "padButton07",
                                              "padButton08", "padButton09", "padButton10", "padButton11",
                                              "padButton12", "padButton13", "padButton14", "padButton15"};
+
+// How far the pressure shortcut's blur reaches past the page, above and below; further on the largest phone.
+constexpr double kBlurOverhang = 34;
+constexpr double kBlurOverhangLargePhone = 49;
 
 } // namespace
 
@@ -77,7 +80,8 @@ void DVPadsViewController::build(ui::LayoutContext& ctx, DVPadsViewController& o
     const double side = std::min(root.bounds().size.width, root.bounds().size.height);
     root.setFrame({0, 0, side, side});
     root.setAutoresizingMask(ui::kFlexibleWidth);
-    const DVPadLayoutHelper helper(root.bounds(), 0);
+    owner.profile_ = ctx.profile();
+    const DVPadLayoutHelper helper(ctx.profile(), root.bounds(), 0);
     const auto self = std::static_pointer_cast<DVPadsViewController>(owner.shared_from_this());
     for (int i = 0; i < kPadCount; ++i) {
         const ui::Rect frame =
@@ -93,6 +97,9 @@ void DVPadsViewController::build(ui::LayoutContext& ctx, DVPadsViewController& o
     selection.setUserInteractionEnabled(false);
     root.addSubview(owner.padSelection_);
     owner.outlineStroke_ = DVDrawing::outlineStroke(ctx.profile());
+    owner.tabletOutline_ = ui::variantMetrics<bool>(ctx.profile(), ui::tabletAndPhones(true, false));
+    owner.blurOverhang_ =
+        ui::variantMetrics<double>(ctx.profile(), {{"", kBlurOverhang}, {"6Plus", kBlurOverhangLargePhone}});
 }
 
 // ---- set-up and layout ----
@@ -124,7 +131,7 @@ void DVPadsViewController::viewDidLoad()
     visualEffectView_ = ui::make<ui::BlurView>(effectContainerView_->bounds());
     visualEffectView_->setUserInteractionEnabled(true);
     effectContainerView_->addSubview(visualEffectView_);
-    if (UIDevicePlatform::isPhone()) {
+    if (!profile_.isPad()) {
         blurOverlay_ = ui::make<ui::ImageView>(ui::Image::named("BlurOverlay"));
         blurOverlay_->setAlpha(0);
         blurOverlay_->setUserInteractionEnabled(false);
@@ -159,8 +166,7 @@ void DVPadsViewController::viewDidLayoutSubviews()
     // Laid out before set-up (a layout check) there is no blur yet.
     if (effectContainerView_ == nullptr) return;
     const ui::Rect bounds = view().bounds();
-    const double over = UIDevicePlatform::isSuperWidePhoneScreen() ? 49 : 34;
-    effectContainerView_->setFrame({0, -over, bounds.width(), bounds.height() + 2 * over});
+    effectContainerView_->setFrame({0, -blurOverhang_, bounds.width(), bounds.height() + 2 * blurOverhang_});
     visualEffectView_->setFrame(effectContainerView_->bounds());
     if (blurOverlay_ != nullptr) blurOverlay_->setFrame(effectContainerView_->frame());
 }
@@ -172,14 +178,13 @@ void DVPadsViewController::layoutButtons()
     if (view().frame() == _currentFrame) return;
     std::array<ui::View*, kPadCount> pads{};
     for (int i = 0; i < kPadCount; ++i) pads[slot(i)] = padButtons_[slot(i)].get();
-    DVPadLayoutHelper::layoutPads(pads, view().bounds());
+    DVPadLayoutHelper::layoutPads(profile_, pads, view().bounds());
     _currentFrame = view().frame();
     refreshPadImages();
     selectPad(static_cast<int>(m_uCurrentSelected));
     const ui::Rect outline{{0, 0}, padButtons_[0]->frame().size};
-    padSelection_->setImage(UIDevicePlatform::isPad()
-                                ? DVDrawing::imageOfOutlineiPadWithFrame(outline)
-                                : DVDrawing::imageOfOutlineWithFrame(outline, outlineStroke_));
+    padSelection_->setImage(tabletOutline_ ? DVDrawing::imageOfOutlineiPadWithFrame(outline)
+                                           : DVDrawing::imageOfOutlineWithFrame(outline, outlineStroke_));
 }
 
 // ---- the model's answers and the pads' images ----

@@ -209,5 +209,9 @@ private:
     bool stepMode_ = false;
     std::shared_ptr<DVPadsStepViewController> _padsStepViewController;
     ui::Rect _currentFrame;
-    double outlineStroke_ = 2; // the selection outline's stroke on the device the page was built for
+    // The device the page was built for: its pad grid, and what only the tablet or the phones do.
+    ui::DeviceProfile profile_;
+    double outlineStroke_ = 2;  // the selection outline's stroke on the device the page was built for
+    bool tabletOutline_ = true; // the tablet's selection outline rather than the stroked one
+    double blurOverhang_ = 34;  // how far the pressure shortcut's blur reaches past the page, above and below
 };

@@ -40,11 +40,11 @@ const std::array<Category, 3>& categories()
 
 // The rows' own placement: the tablet stacks them (range, mode, rate from the top) in one page; phones page
 // through them sideways.
-constexpr DVArpSettingsViewController::Metrics kPad{{300, 196}, 56, true};
-constexpr DVArpSettingsViewController::Metrics kPadPro{{360, 196}, 56, true};
-constexpr DVArpSettingsViewController::Metrics kPhone320{{320, 64}, 44, false};
-constexpr DVArpSettingsViewController::Metrics kPhone375{{375, 68}, 46, false};
-constexpr DVArpSettingsViewController::Metrics kPhone414{{414, 70}, 48, false};
+constexpr DVArpSettingsViewController::Metrics kPad{{300, 196}, 56, true, ""};
+constexpr DVArpSettingsViewController::Metrics kPadPro{{360, 196}, 56, true, ""};
+constexpr DVArpSettingsViewController::Metrics kPhone320{{320, 64}, 44, false, ""};
+constexpr DVArpSettingsViewController::Metrics kPhone375{{375, 68}, 46, false, "iph6_"};
+constexpr DVArpSettingsViewController::Metrics kPhone414{{414, 70}, 48, false, "iph6_"};
 constexpr double kDotsHeight = 4;
 constexpr double kSideInset = 8;
 constexpr double kStackGap = 6;
@@ -52,6 +52,12 @@ constexpr double kStackGap = 6;
 int selectedGroup()
 {
     return g_sessionMgr != nullptr ? g_sessionMgr->GetSelectedGroup() : 0;
+}
+
+std::string optionAsset(const DVArpSettingsViewController::Metrics& m, int category, int option)
+{
+    const Category& c = categories()[static_cast<std::size_t>(category)];
+    return std::string("arp_") + m.optionPrefix + c.name + "_" + c.options[static_cast<std::size_t>(option)];
 }
 
 } // namespace
@@ -73,11 +79,15 @@ void DVArpSettingsViewController::registerLayout()
     (void)registered;
 }
 
+DVArpSettingsViewController::Metrics DVArpSettingsViewController::metrics(const ui::DeviceProfile& profile)
+{
+    return ui::variantMetrics<Metrics>(
+        profile, {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
+}
+
 void DVArpSettingsViewController::build(ui::LayoutContext& ctx, DVArpSettingsViewController& owner)
 {
-    const Metrics m = ui::variantMetrics<Metrics>(
-        ctx.profile(),
-        {{"", kPad}, {"Pro", kPadPro}, {"5", kPhone320}, {"6", kPhone375}, {"6Plus", kPhone414}});
+    const Metrics m = metrics(ctx.profile());
     owner.m_metrics = m;
     owner.m_isIphone4 = ctx.profile().isShortPhone();
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, m.size));
@@ -263,7 +273,7 @@ void DVArpSettingsViewController::radioButtonGroupDidLoadButton(DVRadioButtonGro
     const int category = layout == DVRadioButtonGroupViewController::kPlayModeLayout
                              ? 1
                              : (layout == DVRadioButtonGroupViewController::kRangeLayout ? 2 : 0);
-    UIButtonDVAdditional::setResizeableImagesForAllStates(button, fgAssetForCategoryOption(category, index),
+    UIButtonDVAdditional::setResizeableImagesForAllStates(button, optionAsset(m_metrics, category, index),
                                                           bgAssetForCategoryOption(category, index));
     button.setImageContentMode(ui::ContentMode::Center);
 }
@@ -362,12 +372,10 @@ void DVArpSettingsViewController::resetRememberedPages()
     g_rememberedPages.fill(0);
 }
 
-std::string DVArpSettingsViewController::fgAssetForCategoryOption(int category, int option)
+std::string DVArpSettingsViewController::fgAssetForCategoryOption(const ui::DeviceProfile& profile,
+                                                                  int category, int option)
 {
-    const Category& c = categories()[static_cast<std::size_t>(category)];
-    const std::string prefix =
-        UIDevicePlatform::isWidePhoneScreen() || UIDevicePlatform::isSuperWidePhoneScreen() ? "iph6_" : "";
-    return "arp_" + prefix + c.name + "_" + c.options[static_cast<std::size_t>(option)];
+    return optionAsset(metrics(profile), category, option);
 }
 
 std::string DVArpSettingsViewController::bgAssetForCategoryOption(int category, int option) const
@@ -399,13 +407,19 @@ std::string DVArpSettingsViewController::greyButtonAsset(int type)
 
 void DVArpSettingsViewController::precacheImages()
 {
+    precacheImages(ui::DeviceProfile::current());
+}
+
+void DVArpSettingsViewController::precacheImages(const ui::DeviceProfile& profile)
+{
     DVArpSettingsViewController throwAway;
     ui::Button button;
+    const Metrics m = metrics(profile);
     for (int category = 0; category < 3; ++category) {
         const Category& c = categories()[static_cast<std::size_t>(category)];
         for (std::size_t option = 0; option < c.options.size(); ++option)
             UIButtonDVAdditional::setResizeableImagesForAllStatesForeground(
-                button, fgAssetForCategoryOption(category, static_cast<int>(option)));
+                button, optionAsset(m, category, static_cast<int>(option)));
     }
     for (int type = kLeft; type <= kFull; ++type)
         UIButtonDVAdditional::setResizeableImagesForAllStatesBackground(button, greyButtonAsset(type));

@@ -7,6 +7,7 @@
 // stored choice again. The page shown is remembered per group for the life of the process. Main thread only.
 #include "Common/Views/Input/Velocity/DVPageControl.h"
 #include "Common/Views/Input/Velocity/DVRadioButtonGroupViewController.h"
+#include "platform/ui/DeviceProfile.h"
 #include "platform/ui/LayoutConstant.h"
 #include "platform/ui/ScrollView.h"
 
@@ -68,9 +69,12 @@ public:
     static int rememberedPage(int group);
     // Forgets every group's page (a new process).
     static void resetRememberedPages();
-    // Loads every option image once, so opening the settings does not wait for them.
+    // Loads every option image of `profile`'s settings once, so opening them does not wait for them.
+    static void precacheImages(const ui::DeviceProfile& profile);
+    // The same for the device the program runs on, for an owner with no profile at hand.
     static void precacheImages();
-    static std::string fgAssetForCategoryOption(int category, int option);
+    // The foreground image of an option on `profile`'s settings.
+    static std::string fgAssetForCategoryOption(const ui::DeviceProfile& profile, int category, int option);
     std::string bgAssetForCategoryOption(int category, int option) const;
     static std::string greyButtonAsset(int type);
 
@@ -103,9 +107,11 @@ public:
     struct Metrics
     {
         ui::Size size;
-        double rowHeight; // a row of option buttons
-        bool stacked;     // the three rows one above the other in one page, without dots
+        double rowHeight;         // a row of option buttons
+        bool stacked;             // the three rows one above the other in one page, without dots
+        const char* optionPrefix; // of the options' foreground images, drawn for the row's width
     };
+    static Metrics metrics(const ui::DeviceProfile& profile);
 
 private:
     // The dots' value-changed action.

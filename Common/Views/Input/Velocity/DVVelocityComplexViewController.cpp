@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "platform/ui/Image.h"
@@ -10,12 +9,13 @@
 
 namespace {
 
-// The page's size per device; its host may resize it.
-constexpr ui::Size kComplexPad{300, 660};
-constexpr ui::Size kComplexPadPro{360, 900};
-constexpr ui::Size kComplexPhone320{320, 340};
-constexpr ui::Size kComplexPhone375{375, 410};
-constexpr ui::Size kComplexPhone414{414, 410};
+constexpr DVVelocityComplexViewController::Metrics kComplexPad{{300, 660}, 14, true, 0};
+constexpr DVVelocityComplexViewController::Metrics kComplexPadPro{{360, 900}, 14, true, 0};
+constexpr DVVelocityComplexViewController::Metrics kComplexPhone320{{320, 340}, 1, false, 11};
+constexpr DVVelocityComplexViewController::Metrics kComplexPhone375{{375, 410}, 1, false, 11};
+constexpr DVVelocityComplexViewController::Metrics kComplexPhone414{{414, 410}, 1, false, 11};
+// The short phones close the bars up to the settings.
+constexpr double kShortPhoneBarsGap = 4;
 constexpr double kDividerHeight = 2;
 
 } // namespace
@@ -38,11 +38,14 @@ void DVVelocityComplexViewController::registerLayout()
 
 void DVVelocityComplexViewController::build(ui::LayoutContext& ctx, DVVelocityComplexViewController& owner)
 {
-    const ui::Size size = ui::variantMetrics<ui::Size>(ctx.profile(), {{"", kComplexPad},
-                                                                       {"Pro", kComplexPadPro},
-                                                                       {"5", kComplexPhone320},
-                                                                       {"6", kComplexPhone375},
-                                                                       {"6Plus", kComplexPhone414}});
+    Metrics m = ui::variantMetrics<Metrics>(ctx.profile(), {{"", kComplexPad},
+                                                            {"Pro", kComplexPadPro},
+                                                            {"5", kComplexPhone320},
+                                                            {"6", kComplexPhone375},
+                                                            {"6Plus", kComplexPhone414}});
+    if (ctx.profile().isShortPhone()) m.barsGap = kShortPhoneBarsGap;
+    owner.m_metrics = m;
+    const ui::Size size = m.size;
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, size));
     root->setBackgroundColor(ui::Color::fromWhite(22 / 255.0));
     auto& top = ctx.outlet("lightDividerTop", owner.m_lightDividerTop,
@@ -58,11 +61,6 @@ void DVVelocityComplexViewController::build(ui::LayoutContext& ctx, DVVelocityCo
     // The tall phones give the page a fixed height with a light line over it.
     owner.m_tallPhone = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     owner.setView(root);
-}
-
-double DVVelocityComplexViewController::noteRepeatYOffset()
-{
-    return UIDevicePlatform::isPad() ? 14 : 1;
 }
 
 void DVVelocityComplexViewController::viewDidLoad()
@@ -113,15 +111,14 @@ void DVVelocityComplexViewController::viewDidLayoutSubviews()
     ui::View& settings = m_arpSettingsView->view();
     const double sh = settings.frame().height();
     settings.setFrame({0, h - sh - noteRepeatYOffset(), w, sh});
-    if (UIDevicePlatform::isPad()) {
+    if (m_metrics.settingsBand) {
         const double reserved = m_arpSettingsView->isKeysMode() ? kPadKeysSettingsHeight : kPadSettingsHeight;
         ui::Rect d = m_arpSettingsDivider->frame();
         d.origin.y = h - reserved;
         m_arpSettingsDivider->setFrame(d);
         m_velocityView->view().setFrame({0, 0, w, h - reserved - 2});
     } else {
-        const double gap = UIDevicePlatform::isTallPhoneScreen() ? 11 : 4;
-        m_velocityView->view().setFrame({0, 5, w, h - sh - noteRepeatYOffset() - gap});
+        m_velocityView->view().setFrame({0, 5, w, h - sh - noteRepeatYOffset() - m_metrics.barsGap});
         // The divider lies in the strip between the bars and the settings; where the bars reach the
         // settings there is no strip, and a line there would run behind both.
         const double stripTop = m_velocityView->view().frame().maxY();

@@ -21,7 +21,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
-    static double noteRepeatYOffset();
+    // How far the settings stand above the page's bottom edge on the device the page was built for.
+    double noteRepeatYOffset() const { return m_metrics.settingsLift; }
     void refresh();
     void setShowingOtherArpViewController(bool showing);
     // The host is about to switch groups: fingers on the Live Play bar are lifted.
@@ -35,6 +36,17 @@ public:
 
     static void registerLayout();
 
+    // The page's numbers on one kind of device.
+    struct Metrics
+    {
+        ui::Size size;       // the page's own size; its host may resize it
+        double settingsLift; // the settings' distance from the page's bottom edge
+        // The tablet keeps a band of the settings' height (the keys group's taller) below the bars, with the
+        // divider at its top; phones place the divider between the bars and the settings.
+        bool settingsBand;
+        double barsGap; // on phones, between the bars and the settings
+    };
+
 private:
     static void build(ui::LayoutContext& ctx, DVVelocityComplexViewController& owner);
 
@@ -42,5 +54,6 @@ private:
     ui::Ref<DVArpSettingsViewController> m_arpSettingsView;
     ui::Ref<ui::ImageView> m_lightDividerTop;
     bool m_tallPhone = false; // the profile's, from the build
+    Metrics m_metrics{};      // the profile's, from the build
     ui::Ref<ui::ImageView> m_arpSettingsDivider;
 };

@@ -1,6 +1,5 @@
 #include "Common/Views/Input/Velocity/DVVelocityViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -71,14 +70,15 @@ void DVVelocityViewController::build(ui::LayoutContext& ctx, DVVelocityViewContr
     live.accessibilityLabel = "Live Play";
     live.setAutoresizingMask(ui::kFlexibleHeight | ui::kFlexibleLeftMargin | ui::kFlexibleWidth);
     root->addSubview(owner.m_liveVelocityBar);
-    owner.m_bottomConstraints.assign(2, ui::LayoutConstant(kBottomGap, 1000, "bottom", root.get()));
+    // The large tablet leaves more room under the bars.
+    const double bottomGap =
+        ui::variantMetrics<double>(ctx.profile(), {{"", kBottomGap}, {"Pro", kProBottomGap}});
+    owner.m_bottomConstraints.assign(2, ui::LayoutConstant(bottomGap, 1000, "bottom", root.get()));
     owner.setView(root);
 }
 
 void DVVelocityViewController::viewDidLoad()
 {
-    if (UIDevicePlatform::isPadPro())
-        for (ui::LayoutConstant& c : m_bottomConstraints) c.setConstant(kProBottomGap);
     m_defaultBar->setShouldDisplayVelocity(true);
     m_defaultBar->setTitle("Default");
     m_defaultBar->setNumGridLines(kGridLines);

@@ -1,6 +1,9 @@
-// The key light strip: its light frames per device family, which lights redraw for a batch and for
-// repeated values, the scale states from scale and root, and the grey drawings without a sound.
+// The key light strip: its light frames per device family (the family the keyboard's numbers give each
+// device), which lights redraw for a batch and for repeated values, the scale states from scale and root, and
+// the grey drawings without a sound.
 #include "Common/Views/Input/Keys/DVKeyglow.h"
+
+#include "Common/Views/Input/Keys/DVKeysViewController.h"
 
 #include "platform/ui/HeadlessHost.h"
 
@@ -58,13 +61,15 @@ TEST(DVKeyglow, LightsOverhangTheirSlotsAndFollowTheFamilysWidths)
          })) {
         SCOPED_TRACE(std::string(c.profile) + " light " + std::to_string(c.light));
         test::HeadlessHost host(DeviceProfile::named(c.profile));
-        auto strip = make<DVKeyglow>(Rect(0, 0, 600, 10));
+        const int family = DVKeysViewController::metrics(host.profile()).family;
+        EXPECT_EQ(family, c.family);
+        auto strip = make<DVKeyglow>(family, Rect(0, 0, 600, 10));
         EXPECT_EQ(strip->currentDeviceFamily(), c.family);
         EXPECT_EQ(strip->lightAtIndex(c.light)->frame(), c.frame);
     }
     test::HeadlessHost host(DeviceProfile::named("ipad"));
     EXPECT_EQ(DVKeyglow::rowWidth(0), 544);
-    auto strip = make<DVKeyglow>(Rect(0, 0, 600, 10));
+    auto strip = make<DVKeyglow>(0, Rect(0, 0, 600, 10));
     EXPECT_EQ(strip->lightAtIndex(-1), nullptr);
     EXPECT_EQ(strip->lightAtIndex(12), nullptr);
 }
@@ -72,7 +77,7 @@ TEST(DVKeyglow, LightsOverhangTheirSlotsAndFollowTheFamilysWidths)
 TEST(DVKeyglow, ImagesAreMadeOnlyWhenColourLoadedStateOrScaleStateChange)
 {
     test::HeadlessHost host(DeviceProfile::named("ipad"));
-    auto strip = make<DVKeyglow>(Rect(0, 0, 549, 12));
+    auto strip = make<DVKeyglow>(0, Rect(0, 0, 549, 12));
     strip->updateScale(0, 0); // every light gets its first images
     const std::vector<int> once(12, 1);
     ASSERT_EQ(drawCounts(*strip), once);
@@ -123,7 +128,7 @@ TEST(DVKeyglow, ImagesAreMadeOnlyWhenColourLoadedStateOrScaleStateChange)
 TEST(DVKeyglow, ScaleStatesMarkRootAndScaleNotes)
 {
     test::HeadlessHost host(DeviceProfile::named("ipad"));
-    auto strip = make<DVKeyglow>(Rect(0, 0, 549, 12));
+    auto strip = make<DVKeyglow>(0, Rect(0, 0, 549, 12));
     struct Case
     {
         const char* name;
@@ -146,7 +151,7 @@ TEST(DVKeyglow, ScaleStatesMarkRootAndScaleNotes)
 TEST(DVKeyglow, WithoutASoundLightsAreGreyAndStillLightUp)
 {
     test::HeadlessHost host(DeviceProfile::named("ipad"));
-    auto strip = make<DVKeyglow>(Rect(0, 0, 549, 12));
+    auto strip = make<DVKeyglow>(0, Rect(0, 0, 549, 12));
     strip->setColor(3);
     struct Case
     {

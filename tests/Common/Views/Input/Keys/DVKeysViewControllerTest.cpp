@@ -63,7 +63,7 @@ struct Keyboard : testing::Test
 
         screen = make<ViewController>();
         host->setRoot(screen);
-        keys = make<DVKeysViewController>(DVKeysViewController::layoutNameForDevice());
+        keys = make<DVKeysViewController>(DVKeysViewController::layoutNameFor(host->profile()));
         screen->addChild(keys);
         const Size size = host->profile().screen;
         keys->view().setFrame({0, 80, size.width, size.height - 80});

@@ -219,8 +219,8 @@ TEST(PadLayoutHelper, PadSizesAndMarginsPerDeviceAndWidth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.width));
-        ui::DeviceProfile::setCurrent(ui::DeviceProfile::named(c.profile));
-        DVPadLayoutHelper h({0, 0, c.width, 500}, 30);
+        const ui::DeviceProfile& profile = ui::DeviceProfile::named(c.profile);
+        DVPadLayoutHelper h(profile, {0, 0, c.width, 500}, 30);
         const long content = static_cast<long>(c.width - 3 * c.padMargin - 2 * c.sideMargin);
         EXPECT_EQ(h.padWidth(), DVPadLayoutHelper::padWidthForContentWidth(content));
         EXPECT_EQ(h.padWidth(), c.padWidth);
@@ -231,14 +231,16 @@ TEST(PadLayoutHelper, PadSizesAndMarginsPerDeviceAndWidth)
         EXPECT_EQ(h.frameForColumn(3, 2),
                   ui::Rect(c.sideMargin + 3 * (c.padWidth + c.padMargin), 30 + 2 * (c.padWidth + c.padMargin),
                            c.padWidth, c.padWidth));
+        // A caller without a profile gets the grid of the device the program runs on.
+        ui::DeviceProfile::setCurrent(profile);
+        EXPECT_EQ(DVPadLayoutHelper({0, 0, c.width, 500}, 30).frameForColumn(3, 2), h.frameForColumn(3, 2));
     }
     ui::DeviceProfile::setCurrent(ui::DeviceProfile::named("ipad"));
 }
 
 TEST(PadLayoutHelper, InsetSpanAndHeight)
 {
-    ui::DeviceProfile::setCurrent(ui::DeviceProfile::named("iphone6plus"));
-    DVPadLayoutHelper h({0, 0, 414, 736}, 100);
+    DVPadLayoutHelper h(ui::DeviceProfile::named("iphone6plus"), {0, 0, 414, 736}, 100);
     h.setPadInset(2);
     // Two columns from column 2: 2 x 100 + 1 - 4 wide, origin and height of a single pad.
     EXPECT_EQ(h.frameForColumn(2, 1, 2), ui::Rect(2 + 6 + 2 * 101, 2 + 100 + 101, 197, 96));
@@ -253,12 +255,10 @@ TEST(PadLayoutHelper, InsetSpanAndHeight)
     h.setPadHeight(60);
     h.setPadsAreSquare(true);
     EXPECT_EQ(h.padHeight(), 100);
-    ui::DeviceProfile::setCurrent(ui::DeviceProfile::named("ipad"));
 }
 
 TEST(PadLayoutHelper, GridPutsPadZeroBottomLeftAndStartsAtPadTwelve)
 {
-    ui::DeviceProfile::setCurrent(ui::DeviceProfile::named("iphone6"));
     std::vector<std::shared_ptr<ui::View>> owned;
     std::array<ui::View*, 16> pads{};
     for (std::size_t i = 0; i < 16; ++i) {
@@ -266,7 +266,7 @@ TEST(PadLayoutHelper, GridPutsPadZeroBottomLeftAndStartsAtPadTwelve)
         pads[i] = owned.back().get();
     }
     pads[12]->setFrame({0, 250, 10, 10});
-    DVPadLayoutHelper::layoutPads(pads, {0, 0, 375, 667});
+    DVPadLayoutHelper::layoutPads(ui::DeviceProfile::named("iphone6"), pads, {0, 0, 375, 667});
     EXPECT_EQ(pads[0]->frame(), ui::Rect(6, 250 + 3 * 91, 90, 90));
     EXPECT_EQ(pads[3]->frame(), ui::Rect(6 + 3 * 91, 250 + 3 * 91, 90, 90));
     EXPECT_EQ(pads[12]->frame(), ui::Rect(6, 250, 90, 90));
@@ -276,7 +276,6 @@ TEST(PadLayoutHelper, GridPutsPadZeroBottomLeftAndStartsAtPadTwelve)
         EXPECT_EQ(DVPadLayoutHelper::rowOfPad(i), 3 - i / 4);
         EXPECT_LE(pads[static_cast<std::size_t>(i)]->frame().maxX(), 375);
     }
-    ui::DeviceProfile::setCurrent(ui::DeviceProfile::named("ipad"));
 }
 
 // Every state of a pad in two colours, laid out by the pad grid: rows 0-1 in one colour, rows 2-3 in another.
@@ -290,7 +289,7 @@ TEST(PadButtonFixture, EveryStateInTwoColoursOnTabletAndPhone)
         ui::View& page = root->view();
         page.setBackgroundColor(ui::Color{0.08, 0.08, 0.09, 1});
         const double width = std::min(host.profile().screen.width, 560.0);
-        const DVPadLayoutHelper grid({0, 0, width, host.profile().screen.height}, 20);
+        const DVPadLayoutHelper grid(host.profile(), {0, 0, width, host.profile().screen.height}, 20);
         struct State
         {
             const char* name;

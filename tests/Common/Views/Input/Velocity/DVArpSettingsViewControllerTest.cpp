@@ -229,9 +229,10 @@ TEST_F(ArpSettingsTest, TheRateRowHasThePressureOptionOnlyWhereAllowed)
         EXPECT_EQ(settings->bgAssetForCategoryOption(0, last), c.lastBackground);
         EXPECT_EQ(settings->bgAssetForCategoryOption(0, 0), "grey_btn_full") << "off stands alone";
     }
-    EXPECT_EQ(DVArpSettingsViewController::fgAssetForCategoryOption(1, 2), "arp_iph6_mode_up_down");
+    EXPECT_EQ(DVArpSettingsViewController::fgAssetForCategoryOption(host->profile(), 1, 2),
+              "arp_iph6_mode_up_down");
     restart("ipad", false);
-    EXPECT_EQ(DVArpSettingsViewController::fgAssetForCategoryOption(0, 4), "arp_rate_1_16T");
+    EXPECT_EQ(DVArpSettingsViewController::fgAssetForCategoryOption(host->profile(), 0, 4), "arp_rate_1_16T");
 }
 
 TEST_F(ArpSettingsTest, StoredValuesNoButtonCarriesShowTheEngineDefaults)
