@@ -662,7 +662,7 @@ struct Frames
     const char* hiddenTimeline;
     const char* shortBottom;
     double noteRepeatOffset;
-    const char* tempoLayout;
+    const char* tempoLayoutSuffix; // the tempo picker's layout is its name and this
 };
 
 void PrintTo(const Frames& f, std::ostream* os)
@@ -725,18 +725,18 @@ TEST_P(RootFramesTest, SizesFollowTheProfileTheRootWasBuiltFor)
         EXPECT_EQ(str(root->rectShortBottomOverlay()), f.shortBottom);
     }
     EXPECT_FALSE(root->hasPanel(DVPhonePanel::Tempo));
-    EXPECT_EQ(root->panel(DVPhonePanel::Tempo).layoutName(), f.tempoLayout);
+    EXPECT_EQ(root->panel(DVPhonePanel::Tempo).layoutName(),
+              std::string(DVTempoViewController::kLayoutName) + f.tempoLayoutSuffix);
     ui::DeviceProfile::setCurrent(built);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phones, RootFramesTest,
-    testing::Values(Frames{"iphone4s", "0,47,320,433", "0,0,320,431", "0,47,320,384", "0,114,320,317",
-                           "0,47,320,384", "0,380,320,50", 0, "DVTempoViewController"},
-                    Frames{"iphone6", "0,47,375,620", "0,0,375,618", "0,47,375,571", "0,114,375,504",
-                           "0,114,375,504", "0,552,375,62", 3, "DVTempoViewController6"},
-                    Frames{"iphone6plus", "0,47,414,689", "0,0,414,687", "0,47,414,640", "0,114,414,573",
-                           "0,114,414,573", "0,621,414,62", 3, "DVTempoViewController6"}),
-    [](const testing::TestParamInfo<Frames>& i) { return std::string(i.param.device); });
+INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
+                         testing::Values(Frames{"iphone4s", "0,47,320,433", "0,0,320,431", "0,47,320,384",
+                                                "0,114,320,317", "0,47,320,384", "0,380,320,50", 0, ""},
+                                         Frames{"iphone6", "0,47,375,620", "0,0,375,618", "0,47,375,571",
+                                                "0,114,375,504", "0,114,375,504", "0,552,375,62", 3, "6"},
+                                         Frames{"iphone6plus", "0,47,414,689", "0,0,414,687", "0,47,414,640",
+                                                "0,114,414,573", "0,114,414,573", "0,621,414,62", 3, "6"}),
+                         [](const testing::TestParamInfo<Frames>& i) { return std::string(i.param.device); });
 
 } // namespace RootViewControllerTesttest
