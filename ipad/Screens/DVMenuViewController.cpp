@@ -1,28 +1,25 @@
 #include "ipad/Screens/DVMenuViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "ipad/Screens/DVRootViewController.h"
 #include "ipad/Screens/DVScreens.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-void build(ui::LayoutContext& ctx, DVMenuViewController&)
+void DVMenuViewController::build(ui::LayoutContext& ctx, DVMenuViewController& owner)
 {
     ctx.root().setBackgroundColor(ui::Color::from255(20, 21, 24));
     ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    owner.m_largeTabletSplit = ui::variantMetrics<bool>(ctx.profile(), {{"", false}, {"Pro", true}});
 }
-
-} // namespace
 
 void DVMenuViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVMenuViewController>(kLayoutName, &build, {}, [](const std::string&) {
-            return ui::Ref<ui::ViewController>(ui::make<DVMenuViewController>(nullptr));
-        });
+        ui::layouts().add<DVMenuViewController>(
+            kLayoutName, &DVMenuViewController::build, {}, [](const std::string&) {
+                return ui::Ref<ui::ViewController>(ui::make<DVMenuViewController>(nullptr));
+            });
         DVMenuLeftViewController::registerLayout();
         DVMenuRightViewController::registerLayout();
         return true;
@@ -65,7 +62,7 @@ void DVMenuViewController::viewDidLoad()
 
 void DVMenuViewController::viewDidLayoutSubviews()
 {
-    if (UIDevicePlatform::isPadPro() && m_left && m_right)
+    if (m_largeTabletSplit && m_left && m_right)
         DVPadProLayoutHelper::layoutLeft(m_left->view(), m_right->view(), view().bounds());
 }
 

@@ -4,6 +4,7 @@
 // owns it: closing the menu brings the performance screen. Main thread only.
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuRightViewController.h"
+#include "platform/ui/Layouts.h"
 
 class DVRootViewController;
 
@@ -31,9 +32,12 @@ public:
     int isBeingShown = 0;
 
 private:
+    static void build(ui::LayoutContext& ctx, DVMenuViewController& owner);
     DVRootViewController& root() const;
 
     DVRootViewController* m_root;
+    // From the build: the large tablet's layout pass splits the screen as its other screens do.
+    bool m_largeTabletSplit = false;
     ui::Ref<DVMenuLeftViewController> m_left;
     ui::Ref<DVMenuRightViewController> m_right;
 };

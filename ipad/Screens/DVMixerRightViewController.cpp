@@ -1,6 +1,5 @@
 #include "ipad/Screens/DVMixerRightViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "platform/ui/DeviceProfile.h"
 
 #include <algorithm>
@@ -56,7 +55,9 @@ double DVMixerRightViewController::widthOnScreen(const ui::DeviceProfile& profil
 
 void DVMixerRightViewController::build(ui::LayoutContext& ctx, DVMixerRightViewController& owner)
 {
-    const ui::Size strip = isProLayout(ctx.profile()) ? kStripPadPro : kStripPad;
+    const bool pro = isProLayout(ctx.profile());
+    const ui::Size strip = pro ? kStripPadPro : kStripPad;
+    owner.m_stripSpacing = pro ? kFaderSpacingPro : kFaderSpacing;
     const double h = mixerArea(ctx.profile()).height;
     const double w = widthOnScreen(ctx.profile());
     auto root = ui::make<ui::View>(ui::Rect{0, 0, w, h});
@@ -77,10 +78,9 @@ void DVMixerRightViewController::build(ui::LayoutContext& ctx, DVMixerRightViewC
 
 void DVMixerRightViewController::viewDidLoad()
 {
-    const double spacing = UIDevicePlatform::isPadPro() ? kFaderSpacingPro : kFaderSpacing;
     for (auto& c : m_faderSpacing) {
         c.setOwner(&view());
-        c.setConstant(spacing);
+        c.setConstant(m_stripSpacing);
     }
     loadStrips();
 }

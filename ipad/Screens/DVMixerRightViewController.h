@@ -46,5 +46,6 @@ private:
     static void build(ui::LayoutContext& ctx, DVMixerRightViewController& owner);
 
     std::array<ui::LayoutConstant, 3> m_faderSpacing;
+    double m_stripSpacing = kFaderSpacing; // from the build: the spacing's constant on its device
     bool m_active = false;
 };

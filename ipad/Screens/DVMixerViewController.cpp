@@ -1,6 +1,5 @@
 #include "ipad/Screens/DVMixerViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "ipad/Screens/DVScreens.h"
 #include "platform/ui/Layouts.h"
 
@@ -8,13 +7,14 @@ namespace {
 
 const ui::Color kScreenColor = ui::Color::from255(44, 45, 49);
 
-void buildMixer(ui::LayoutContext& ctx, DVMixerViewController&)
+} // namespace
+
+void DVMixerViewController::build(ui::LayoutContext& ctx, DVMixerViewController& owner)
 {
     ctx.root().setBackgroundColor(kScreenColor);
     ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    owner.m_largeTabletSplit = ui::variantMetrics<bool>(ctx.profile(), {{"", false}, {"Pro", true}});
 }
-
-} // namespace
 
 DVMixerViewController::DVMixerViewController() : ui::ViewController(kLayoutName)
 {
@@ -26,7 +26,7 @@ DVMixerViewController::~DVMixerViewController() = default;
 void DVMixerViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVMixerViewController>(kLayoutName, &buildMixer);
+        ui::layouts().add<DVMixerViewController>(kLayoutName, &DVMixerViewController::build);
         return true;
     }();
     (void)registered;
@@ -57,7 +57,7 @@ void DVMixerViewController::viewDidLoad()
 void DVMixerViewController::viewDidLayoutSubviews()
 {
     if (!m_leftView) return; // laid out before it was loaded
-    if (UIDevicePlatform::isPadPro())
+    if (m_largeTabletSplit)
         DVPadProLayoutHelper::layoutLeft(m_leftView->view(), m_rightView->view(), view().bounds());
 }
 

@@ -5,6 +5,7 @@
 // stops. Main thread only.
 #include "ipad/Screens/DVMixerLeftViewController.h"
 #include "ipad/Screens/DVMixerRightViewController.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 class DVMixerViewController : public ui::ViewController
@@ -29,8 +30,12 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
+    static void build(ui::LayoutContext& ctx, DVMixerViewController& owner);
+
     ui::Ref<DVMixerLeftViewController> m_leftView;
     ui::Ref<DVMixerRightViewController> m_rightView;
     int m_reloads = 0;
     bool m_active = false;
+    // From the build: the large tablet's layout pass splits the screen as its other screens do.
+    bool m_largeTabletSplit = false;
 };

@@ -1,6 +1,5 @@
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -42,6 +41,10 @@ void DVPerformanceRightPanelViewController::build(ui::LayoutContext& ctx,
 {
     ui::View& root = ctx.root();
     root.setBackgroundColor(ui::Color::from255(44, 45, 49));
+    // The large tablet has a keys page of its own.
+    const std::string keys = DVKeysScrollViewController::kLayoutName;
+    owner.m_keysLayoutName =
+        ui::variantMetrics<std::string>(ctx.profile(), {{"", keys}, {"Pro", keys + "Pro"}});
     const double w = root.bounds().width();
     const double h = root.bounds().height();
 
@@ -118,9 +121,7 @@ void DVPerformanceRightPanelViewController::viewDidLayoutSubviews()
 
 std::string DVPerformanceRightPanelViewController::keysLayoutName() const
 {
-    // The large tablet has a keys page of its own.
-    const std::string name = DVKeysScrollViewController::kLayoutName;
-    return UIDevicePlatform::isPadPro() ? name + "Pro" : name;
+    return m_keysLayoutName;
 }
 
 ui::Ref<DVInputPatternEditController>

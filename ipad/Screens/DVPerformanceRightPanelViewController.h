@@ -76,4 +76,5 @@ private:
     ui::Ref<ui::ImageView> m_leftImageView, m_leftBkgImageView;
     std::int64_t m_leftImageLenght = 0;
     ui::Rect m_currentFrame;
+    std::string m_keysLayoutName; // from the build: the keys page of its device
 };

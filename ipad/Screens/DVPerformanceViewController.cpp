@@ -1,10 +1,10 @@
 #include "ipad/Screens/DVPerformanceViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Sequencer/Sequencer.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "ipad/Screens/DVScreens.h"
+#include "platform/ui/Layouts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +25,20 @@ DVPerformanceViewController::~DVPerformanceViewController()
 
 void DVPerformanceViewController::registerLayout()
 {
-    registerTabletScreenLayouts();
+    static const bool registered = [] {
+        ui::layouts().add<DVPerformanceViewController>(kLayoutName, &DVPerformanceViewController::build);
+        return true;
+    }();
+    (void)registered;
     DVPerformanceLeftPanelViewController::registerLayout();
+}
+
+// The screen's ground; the panels arrive when it loads.
+void DVPerformanceViewController::build(ui::LayoutContext& ctx, DVPerformanceViewController& owner)
+{
+    ctx.root().setBackgroundColor(ui::Color::from255(44, 45, 49));
+    ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    owner.m_largeTabletSplit = ui::variantMetrics<bool>(ctx.profile(), {{"", false}, {"Pro", true}});
 }
 
 namespace {
@@ -90,7 +102,7 @@ void DVPerformanceViewController::viewDidLayoutSubviews()
 {
     // A layout pass may come before the panels exist (the layout is built before viewDidLoad).
     if (!m_leftPanel) return;
-    if (UIDevicePlatform::isPadPro())
+    if (m_largeTabletSplit)
         DVPadProLayoutHelper::layoutLeft(m_leftPanel->view(), m_rightPanel->view(), view().bounds());
     // The tool panel's width follows the screen's; the strip over its header band follows the panel, so it
     // never reaches over the right panel.

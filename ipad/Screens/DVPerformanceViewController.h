@@ -8,6 +8,7 @@
 #include "ipad/Screens/DVPerformanceRightPanelViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>
@@ -70,6 +71,7 @@ public:
     std::int64_t countInPos() const { return m_countInPos; }
 
 private:
+    static void build(ui::LayoutContext& ctx, DVPerformanceViewController& owner);
     void showBeat(std::int64_t beat);
 
     DVAppShell& shell() const;
@@ -85,4 +87,6 @@ private:
     foundation::TimerId m_countInTimer = foundation::kInvalidTimerId;
     foundation::TimerId m_garbageCollectionTimer = foundation::kInvalidTimerId;
     int m_reloads = 0;
+    // From the build: the large tablet's layout pass splits the screen as its other screens do.
+    bool m_largeTabletSplit = false;
 };

@@ -4,27 +4,10 @@
 
 #include "platform/ui/Layouts.h"
 
-#include <type_traits>
-
-namespace {
-
-const ui::Color kPlainScreenColor = ui::Color::from255(44, 45, 49);
-const ui::Color kMenuColor = ui::Color::from255(20, 21, 24);
-
-// Until each screen's own issue the layouts hold only the screen's ground.
-template <class C> void buildGround(ui::LayoutContext& ctx, C&)
-{
-    ctx.root().setBackgroundColor(std::is_same_v<C, DVMenuViewController> ? kMenuColor : kPlainScreenColor);
-    ctx.root().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-}
-
-} // namespace
-
 void registerTabletScreenLayouts()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVPerformanceViewController>(DVPerformanceViewController::kLayoutName,
-                                                       &buildGround<DVPerformanceViewController>);
+        DVPerformanceViewController::registerLayout();
         DVMenuViewController::registerLayout();
         return true;
     }();

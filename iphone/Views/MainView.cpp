@@ -32,6 +32,9 @@ constexpr double kTallCountInY = 184;
 constexpr double kCountInSide = 120;
 constexpr double kLineHeight = 1;
 constexpr double kDividerHeight = 2;
+// How far above the finger a note-repeat indicator sits: less on the 375-point phones.
+constexpr double kIndicatorLift = 170;
+constexpr double kIndicatorLiftWide = 157;
 
 SessionMgr* session()
 {
@@ -110,6 +113,9 @@ void MainView::build(ui::LayoutContext& ctx, MainView& owner)
     // The taller phones' layout; the short phone closes it up.
     owner.m_tall = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     owner.m_screenWidth = w;
+    owner.m_indicatorLift = ui::variantMetrics<double>(
+        ctx.profile(),
+        {{"", kIndicatorLift}, {"5", kIndicatorLift}, {"6", kIndicatorLiftWide}, {"6Plus", kIndicatorLift}});
 }
 
 // --- Set-up and layout -----------------------------------------------------------------------------------

@@ -134,6 +134,7 @@ private:
     ui::Ref<ui::ImageView> m_topLine, m_bottomLine, m_shadowDividerTop, m_lightDividerTop,
         m_shadowDividerBottom, m_lightDividerBottom;
     ui::Rect m_initFrame;
-    bool m_tall = true;       // from the build: a phone taller than the short one
-    double m_screenWidth = 0; // from the build: the pager's square side
+    bool m_tall = true;         // from the build: a phone taller than the short one
+    double m_screenWidth = 0;   // from the build: the pager's square side
+    double m_indicatorLift = 0; // from the build: a note-repeat indicator's height above the finger
 };

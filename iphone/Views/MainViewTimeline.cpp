@@ -1,6 +1,5 @@
 #include "iphone/Views/MainView.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Views/Input/DVTouchForwardView.h"
 #include "Common/Views/Input/Velocity/DVNoteRepeatWidget.h"
@@ -11,14 +10,6 @@
 
 using mainviewparts::fade;
 using mainviewparts::hiddenTimelineY;
-
-namespace {
-
-// How far above the finger a note-repeat indicator sits.
-constexpr double kIndicatorLiftWide = 157;
-constexpr double kIndicatorLift = 170;
-
-} // namespace
 
 // --- Pattern edit and the short phone's timeline -----------------------------------------------------------
 
@@ -161,7 +152,7 @@ void MainView::displayNoteRepeatWidget(const foundation::Notification& note)
     }
     const double x = note.userInfo.get("PosX").doubleOr(0);
     const double y = note.userInfo.get("PosY").doubleOr(0);
-    const double k = UIDevicePlatform::isWidePhoneScreen() ? kIndicatorLiftWide : kIndicatorLift;
+    const double k = m_indicatorLift;
     const ui::Rect f = widget->frame();
     widget->setChannel(channel);
     widget->setFrame({x - f.width() / 2, y + k - f.height(), f.width(), f.height()});

@@ -1,7 +1,6 @@
 #include "iphone/Views/MixerView.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Utils/DVFeatureToggleManager.h"
@@ -79,6 +78,7 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
     const double w = screen.width();
     const double h = std::max(0.0, screen.height() - kToolbarsHeight);
     const bool tall = screen.height() > 480;
+    owner.m_tallPhone = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     // The part of the mixer the user sees below the group buttons.
     const double visible = std::max(0.0, h - (tall ? kHiddenTall : kHiddenShort));
     auto root = ui::make<ui::View>(ui::Rect{0, 0, w, h});
@@ -134,7 +134,7 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
 
 void MixerView::viewDidLoad()
 {
-    if (UIDevicePlatform::isTallPhoneScreen()) m_topLine->setHidden(false);
+    if (m_tallPhone) m_topLine->setHidden(false);
     loadStrips();
     adjustFadersToMixer();
     m_fxView1 = ui::make<DVFXViewController>();

@@ -82,5 +82,6 @@ private:
     ui::Ref<ui::ImageView> m_topLine;
     DVMixerEffectUnits m_units;
     double m_panelHeight = 0; // the panels' own height, kept when a short screen scales them down
+    bool m_tallPhone = false; // from the build: the phones taller than the 480-point one show the top line
     int m_mode = 0;
 };

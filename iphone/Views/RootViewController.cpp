@@ -1,7 +1,6 @@
 #include "iphone/Views/RootViewController.h"
 
 #include "Common/Additional/UIApplication+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -59,6 +58,7 @@ void RootViewController::registerLayout()
 
 void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner)
 {
+    owner.m_profile = ctx.profile();
     ui::View& root = ctx.root();
     const ui::Rect v = root.bounds();
     const double w = v.width();
@@ -275,13 +275,7 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
         return menu;
     }
     case DVPhonePanel::Tempo: {
-        // The taller phones have room for the larger picker.
-        std::string layout = DVTempoViewController::kLayoutName;
-        if (UIDevicePlatform::isSuperTallPhoneScreen())
-            layout += "6";
-        else if (UIDevicePlatform::isTallPhoneScreen())
-            layout += "5";
-        auto tempo = ui::make<DVTempoViewController>(layout);
+        auto tempo = ui::make<DVTempoViewController>(tempoLayoutName());
         tempo->setDelegate(this);
         return tempo;
     }
@@ -301,6 +295,14 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
     }
     }
     return ui::make<ui::ViewController>();
+}
+
+std::string RootViewController::tempoLayoutName() const
+{
+    const std::string name = DVTempoViewController::kLayoutName;
+    if (!isTallPhone()) return name;
+    return name +
+           ui::variantMetrics<std::string>(m_profile, {{"", ""}, {"5", "5"}, {"6", "6"}, {"6Plus", "6"}});
 }
 
 void RootViewController::dropMismatchedNoteRepeat()

@@ -210,6 +210,11 @@ private:
     static void build(ui::LayoutContext& ctx, RootViewController& owner);
 
     static constexpr int index(DVPhonePanel p) { return static_cast<int>(p); }
+    // The phones taller than the 480-point one, as the profile the root was built for answers: they have
+    // room for the timeline above the pages, the dividers under the pads and the larger panels.
+    bool isTallPhone() const { return !m_profile.isPad() && !m_profile.isShortPhone(); }
+    // The tempo panel's layout: the taller phones have room for the larger picker.
+    std::string tempoLayoutName() const;
     // The application's screen for a panel.
     ui::Ref<ui::ViewController> makeScreen(DVPhonePanel p);
     // Drops note-repeat settings made for another group mode (keys against the rest).
@@ -232,6 +237,8 @@ private:
     void backgroundCoreDataInitComplete();
     void hideDBInitView();
 
+    // The device the root was built for, from its layout; the later hooks size the strips and panels by it.
+    ui::DeviceProfile m_profile;
     std::function<bool()> m_saveOpenProject;
     std::shared_ptr<DVUnsavedWorkDialog> m_unsavedWork;
     // The name question of a Save that could not go in place, and whom it answers.

@@ -1,6 +1,5 @@
 #include "iphone/Views/RootViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
 #include "Common/Views/Input/Velocity/DVVelocityComplexViewController.h"
 #include "platform/ui/ScrollView.h"
@@ -55,7 +54,7 @@ void RootViewController::presentViewController(const ui::Ref<ui::ViewController>
     // The note-repeat settings sit over the pads the notes are held on; every other panel covers them.
     double offset = 0;
     if (noteRepeat) {
-        offset = UIDevicePlatform::isTallPhoneScreen() ? 3 : 0;
+        offset = isTallPhone() ? 3 : 0;
         // Over the velocity page or over itself, the settings leave the held notes to the page below.
         if (auto* velocity = dynamic_cast<DVVelocityComplexViewController*>(m_current))
             velocity->setShowingOtherArpViewController(true);
@@ -169,14 +168,14 @@ ui::Rect RootViewController::rectExcludingBothToolbarsAndTimeline()
 ui::Rect RootViewController::rectExcludingBothToolbarsAndHiddenTimeline()
 {
     // On the short phone the timeline is mostly hidden, and the page goes up to the toolbar.
-    const double t = UIDevicePlatform::isTallPhoneScreen() ? kTimelineHeight : 0;
+    const double t = isTallPhone() ? kTimelineHeight : 0;
     ui::Rect r = rectExcludingBothToolbars();
     return {r.x(), r.y() + t, r.width(), r.height() - t};
 }
 
 ui::Rect RootViewController::rectShortBottomOverlay()
 {
-    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const bool tall = isTallPhone();
     const double h = tall ? 62 : 50;
     const double d = tall ? 2 : -1;
     return {0, m_bottomView->frame().y() - 1 - h - d, view().bounds().width(), h};

@@ -1,6 +1,5 @@
 #include "iphone/Views/RootViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Views/SoundBrowserScreen/DVSoundBrowserViewController.h"
@@ -41,7 +40,7 @@ void RootViewController::moveToMixerScreen(bool animated)
     postScreenWillChange(DVScreenMixer);
     m_mixer->activateView();
     m_lastMoveAnimated = animated;
-    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const bool tall = isTallPhone();
     const double mainHeight = m_mainView->frame().height();
     ui::animate(slide(animated), [&] {
         if (!tall) {
@@ -63,7 +62,7 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
 {
     m_topToolbar->deselectOpenScreenButtons();
     m_lastMoveAnimated = animated;
-    const bool tall = UIDevicePlatform::isTallPhoneScreen();
+    const bool tall = isTallPhone();
     ui::animate(
         slide(animated),
         [&] {
@@ -90,7 +89,7 @@ void RootViewController::didOpenMenu()
     // The menu is an overlay over the performance screen: the stored screen stays 1.
     postScreenWillChange(DVScreenMenu);
     presentPanel(DVPhonePanel::Menu, rectExcludingBothToolbars());
-    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
+    if (isTallPhone()) m_mainViewController->showBottomDivider();
 }
 
 void RootViewController::didOpenAbletonLink()
@@ -133,7 +132,7 @@ ui::ViewController* RootViewController::didOpenBPM()
     m_mainViewController->dismissPadsShortcutView();
     postToolOverlayWillShow();
     presentPanel(DVPhonePanel::Tempo, rectExcludingTopToolbar());
-    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
+    if (isTallPhone()) m_mainViewController->showBottomDivider();
     return &panel(DVPhonePanel::Tempo);
 }
 
@@ -142,7 +141,7 @@ void RootViewController::didOpenMixer()
     m_mainViewController->dismissPadsShortcutView();
     // The step grid edits the pads, which the mixer covers.
     DVPatternEditState::shared().setStepMode(false);
-    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->hideBottomDivider();
+    if (isTallPhone()) m_mainViewController->hideBottomDivider();
     DVPhonePanel p{};
     const bool under = currentPanel(p);
     m_mixer->refresh();
@@ -154,7 +153,7 @@ void RootViewController::didOpenMixer()
 void RootViewController::didCloseMixer()
 {
     moveFromMixerToPerformanceScreen(true);
-    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
+    if (isTallPhone()) m_mainViewController->showBottomDivider();
 }
 
 void RootViewController::didStartPlaying()
@@ -177,7 +176,7 @@ void RootViewController::willStartRecording()
 void RootViewController::didStartRecording()
 {
     moveToScreen(DVScreenPerformance, true);
-    if (UIDevicePlatform::isTallPhoneScreen()) m_mainViewController->showBottomDivider();
+    if (isTallPhone()) m_mainViewController->showBottomDivider();
     didClosePatternEdit();
     m_bottomToolbar->deselectPatternEdit();
 }

@@ -33,7 +33,7 @@ struct PanelMetrics
 PanelMetrics metricsFor(const ui::DeviceProfile& profile)
 {
     if (profile.screen.width >= 768 && profile.screen.height >= 768) return {64, 6, 52};
-    if (!UIDevicePlatform::isTallPhoneScreen()) return {44, 4, 36};
+    if (profile.isShortPhone()) return {44, 4, 36};
     return {52, 5, 42};
 }
 

@@ -1,7 +1,6 @@
 #include "Common/Views/Mixer/DVFXFaderViewController.h"
 
 #include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/FaderLaw.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -17,13 +16,14 @@ struct StripMetrics
     double faderTop;    // inset below the FX2 button
     double faderBottom; // inset above the mute button
     double faderShift;  // to the left of the centre: room for the thumb, which overhangs the track
+    bool widensFader;   // the layout pass gives the fader the large tablet's place and insets
 };
 
-constexpr StripMetrics kStripPad{{120, 600}, 46, 84, 12, 14, 0};
-constexpr StripMetrics kStripPadPro{{150, 800}, 52, 84, 12, 14, 0};
-constexpr StripMetrics kStripPhone320{{80, 372}, 38, 60, 8, 10, 6};
-constexpr StripMetrics kStripPhone375{{93, 450}, 40, 66, 8, 10, 0};
-constexpr StripMetrics kStripPhone414{{103, 510}, 42, 72, 10, 12, 0};
+constexpr StripMetrics kStripPad{{120, 600}, 46, 84, 12, 14, 0, false};
+constexpr StripMetrics kStripPadPro{{150, 800}, 52, 84, 12, 14, 0, true};
+constexpr StripMetrics kStripPhone320{{80, 372}, 38, 60, 8, 10, 6, false};
+constexpr StripMetrics kStripPhone375{{93, 450}, 40, 66, 8, 10, 0, false};
+constexpr StripMetrics kStripPhone414{{103, 510}, 42, 72, 10, 12, 0, false};
 
 constexpr double kStripInset = 6;
 
@@ -100,6 +100,7 @@ void DVFXFaderViewController::build(ui::LayoutContext& ctx, DVFXFaderViewControl
            &DVFXFaderViewController::clickMute);
 
     owner.m_faderLayoutFrame = {(w - m.faderWidth) / 2 - m.faderShift, 0, m.faderWidth, 0};
+    owner.m_widensFader = m.widensFader;
     auto& fader = ctx.outlet("fader", owner.m_fader, ui::make<DVLevelMeterSlider>(owner.m_faderLayoutFrame));
     fader.setFaderMetrics(DVSlider::faderMetricsFor(ctx.profile()));
     fader.accessibilityLabel = "Volume " + group;
@@ -130,7 +131,7 @@ void DVFXFaderViewController::viewDidLayoutSubviews()
 {
     if (!m_fader) return;
     // The constraints put the fader between the FX2 button and the mute button.
-    const bool pro = UIDevicePlatform::isPadPro();
+    const bool pro = m_widensFader;
     if (pro && m_faderTopConstraint.constant() != kProFaderTop)
         m_faderTopConstraint.setConstant(kProFaderTop);
     if (pro && m_faderBottomConstraint.constant() != kProFaderBottom)

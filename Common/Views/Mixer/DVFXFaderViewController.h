@@ -92,4 +92,5 @@ private:
     ui::LayoutConstant m_faderTopConstraint;
     ui::LayoutConstant m_faderBottomConstraint;
     ui::Rect m_faderLayoutFrame; // x and width where the layout puts the fader
+    bool m_widensFader = false;  // from the build: the large tablet's fader, moved and widened
 };

@@ -1,7 +1,6 @@
 #include "Common/Views/Mixer/DVFXViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "platform/ui/Button.h"
@@ -85,6 +84,7 @@ void DVFXViewController::build(ui::LayoutContext& ctx, DVFXViewController& owner
                                                                             {"6", kPanelPhone},
                                                                             {"6Plus", kPanelPhone}});
     const double width = m.size.width > 0 ? m.size.width : ctx.profile().bounds().width();
+    owner.m_isPad = ctx.profile().isPad();
     const ui::Size size{width, m.size.height};
     ui::Rect pad = m.placeholder;
     if (pad.size.width <= 0) pad.size.width = width - pad.origin.x - m.rightMargin;
@@ -188,7 +188,6 @@ EffectInfo* DVFXViewController::effectSlot() const
 
 void DVFXViewController::viewDidLoad()
 {
-    m_isPad = UIDevicePlatform::isPad();
     m_fxChannelIndex = -1;
     m_enabled = true;
     m_mixSlider->setDelegate(this);

@@ -148,5 +148,5 @@ private:
     ui::Ref<ui::ImageView> m_gridBorderImageView;
     ui::Ref<ui::View> m_gridPlaceholderView;
     ui::Ref<DVGridView> m_gridBg;
-    bool m_isPad = true;
+    bool m_isPad = true; // from the build: the tablets' greys, label colours and margins
 };

@@ -1,7 +1,6 @@
 #include "Common/Views/Sample/DVSampleEditViewController.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UILabel+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/FaderLaw.h"
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
@@ -53,16 +52,19 @@ struct DVSampleEditViewController::Metrics
     double width; // 0: the screen's
     double height;
     double waveHeight;
+    // What the first layout pass adds to the waveform's height, moving the controls down by as much: the
+    // large tablet's panel has the room.
+    double waveGrowth;
 };
 
 namespace {
 // Below the keys' last row, as far as the controls view reaches below it.
 constexpr double kKeysBottomGap = 10;
 // The tablets' tool panel widths.
-constexpr DVSampleEditViewController::Metrics kEditTablet{368, 520, 150};
-constexpr DVSampleEditViewController::Metrics kEditTabletPro{468, 520, 150};
-constexpr DVSampleEditViewController::Metrics kEditSmallPhone{0, 330, 110};
-constexpr DVSampleEditViewController::Metrics kEditPhone{0, 340, 110};
+constexpr DVSampleEditViewController::Metrics kEditTablet{368, 520, 150, 0};
+constexpr DVSampleEditViewController::Metrics kEditTabletPro{468, 520, 150, 16};
+constexpr DVSampleEditViewController::Metrics kEditSmallPhone{0, 330, 110, 0};
+constexpr DVSampleEditViewController::Metrics kEditPhone{0, 340, 110, 0};
 } // namespace
 
 DVSampleEditViewController::DVSampleEditViewController() : ui::ViewController(kLayoutName)
@@ -97,6 +99,7 @@ void DVSampleEditViewController::build(ui::LayoutContext& ctx, DVSampleEditViewC
                                                                   {"6Plus", kEditPhone}});
     const double width = m.width > 0 ? m.width : ctx.profile().bounds().size.width;
     owner.m_shortPhone = ctx.profile().isShortPhone();
+    owner.m_waveGrowth = m.waveGrowth;
     auto root = ui::make<ui::View>(ui::Rect(0, 0, width, m.height));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     if (m.width == 0) root->setAutoresizingMask(ui::kFlexibleWidth);
@@ -306,13 +309,13 @@ void DVSampleEditViewController::viewDidLayoutSubviews()
         s->setTintType(2);
     updateColors();
     updateControls();
-    if (UIDevicePlatform::isPadPro() && !m_smallHeightDone) {
+    if (m_waveGrowth > 0 && !m_smallHeightDone) {
         m_smallHeightDone = true;
         ui::Rect controls = m_scrollView->frame();
-        controls.origin.y += 16;
+        controls.origin.y += m_waveGrowth;
         m_scrollView->setFrame(controls);
         ui::Rect wave = m_waveformViewPlaceholder->frame();
-        wave.size.height += 16;
+        wave.size.height += m_waveGrowth;
         m_waveformViewPlaceholder->setFrame(wave);
         ui::Rect play = m_playButton->frame();
         play.origin.y = std::floor((wave.height() - play.height()) / 2);

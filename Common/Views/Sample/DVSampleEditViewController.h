@@ -118,6 +118,7 @@ private:
 
     DVSampleEditDelegate* m_delegate = nullptr;
     bool m_shortPhone = false; // the profile's, from the build
+    double m_waveGrowth = 0;   // from the build's metrics
     FreeSpace m_freeSpace;
     ui::Ref<WaveformView> m_waveformView;
     foundation::TimerId m_updateWaveformTimer = foundation::kInvalidTimerId;

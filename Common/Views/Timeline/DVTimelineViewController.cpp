@@ -1,6 +1,5 @@
 #include "Common/Views/Timeline/DVTimelineViewController.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/Additional/UIImage+DVAdditional.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 
@@ -70,6 +69,13 @@ std::string DVTimelineViewController::beatLabelText(unsigned bars, int index)
     return std::to_string(1 + (static_cast<unsigned>(index) * bars) / kLabelCount);
 }
 
+void DVTimelineViewController::setProfile(const ui::DeviceProfile& profile)
+{
+    m_device = profile.isPad()          ? Device::Tablet
+               : profile.isShortPhone() ? Device::ShortPhone
+                                        : Device::TallPhone;
+}
+
 void DVTimelineViewController::viewDidLoad()
 {
     for (auto& label : beatLabels) {
@@ -81,7 +87,7 @@ void DVTimelineViewController::viewDidLoad()
         label->setClipsToBounds(false);
     }
     if (timelineCursor) {
-        if (UIDevicePlatform::isPad()) {
+        if (m_device == Device::Tablet) {
             cursorHeight = static_cast<float>(timelineCursor->frame().height());
             cursorOffsetY = (static_cast<float>(view().frame().height()) - cursorHeight) / 2;
         } else {
@@ -100,7 +106,7 @@ void DVTimelineViewController::viewDidLoad()
 
 void DVTimelineViewController::setupPhone()
 {
-    const PhoneMetrics& m = UIDevicePlatform::isTallPhoneScreen() ? kTallPhone : kShortPhone;
+    const PhoneMetrics& m = m_device == Device::ShortPhone ? kShortPhone : kTallPhone;
     timelineCursor->setImage(UIImageDVAdditional::stretchableImageNamed("TimelineIndicator"));
     if (bkgImageView) bkgImageView->setImage(ui::Image::named(m.background));
     const ui::Ref<ui::Image> divider = ui::Image::named(m.divider);

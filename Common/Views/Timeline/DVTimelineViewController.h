@@ -5,6 +5,7 @@
 // the session every 0.03 s in the common run-loop modes, so it keeps moving while a scroll view tracks. The
 // owner's layout provides the outlets. Main thread only.
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/DeviceProfile.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -61,10 +62,17 @@ public:
     std::array<ui::Ref<ui::ImageView>, kLabelCount> beatImages;
     ui::Ref<ui::ImageView> timelineCursor;
     ui::Ref<ui::ImageView> bkgImageView;
+    // The device the owner's layout builds the strip for, handed over with the outlets (the tablet's until
+    // then): a phone draws the strip from its own images and type, the short phone's strip lower.
+    void setProfile(const ui::DeviceProfile& profile);
 
 private:
+    enum class Device { Tablet, TallPhone, ShortPhone };
+
     void setupPhone();
     void setLabelShown(int index, bool shown);
+
+    Device m_device = Device::Tablet;
 
     foundation::TimerId timer_ = foundation::kInvalidTimerId;
     float m_fViewWidth = 0;

@@ -662,6 +662,7 @@ struct Frames
     const char* hiddenTimeline;
     const char* shortBottom;
     double noteRepeatOffset;
+    const char* tempoLayoutSuffix; // the tempo picker's layout is its name and this
 };
 
 void PrintTo(const Frames& f, std::ostream* os)
@@ -709,13 +710,33 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
         host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
 }
 
+// The profile the root was built for answers its size questions, whichever device is current later (the
+// layout check builds every device's layouts in one process): another device made current changes none of
+// its rectangles, nor the tempo picker it makes.
+TEST_P(RootFramesTest, SizesFollowTheProfileTheRootWasBuiltFor)
+{
+    finishRebuild();
+    const Frames& f = GetParam();
+    const ui::DeviceProfile built = ui::DeviceProfile::current();
+    for (const char* other : {"ipad", "iphone4s", "iphone5", "iphone6plus"}) {
+        SCOPED_TRACE(other);
+        ui::DeviceProfile::setCurrent(ui::DeviceProfile::named(other));
+        EXPECT_EQ(str(root->rectExcludingBothToolbarsAndHiddenTimeline()), f.hiddenTimeline);
+        EXPECT_EQ(str(root->rectShortBottomOverlay()), f.shortBottom);
+    }
+    EXPECT_FALSE(root->hasPanel(DVPhonePanel::Tempo));
+    EXPECT_EQ(root->panel(DVPhonePanel::Tempo).layoutName(),
+              std::string(DVTempoViewController::kLayoutName) + f.tempoLayoutSuffix);
+    ui::DeviceProfile::setCurrent(built);
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
                          testing::Values(Frames{"iphone4s", "0,47,320,433", "0,0,320,431", "0,47,320,384",
-                                                "0,114,320,317", "0,47,320,384", "0,380,320,50", 0},
+                                                "0,114,320,317", "0,47,320,384", "0,380,320,50", 0, ""},
                                          Frames{"iphone6", "0,47,375,620", "0,0,375,618", "0,47,375,571",
-                                                "0,114,375,504", "0,114,375,504", "0,552,375,62", 3},
+                                                "0,114,375,504", "0,114,375,504", "0,552,375,62", 3, "6"},
                                          Frames{"iphone6plus", "0,47,414,689", "0,0,414,687", "0,47,414,640",
-                                                "0,114,414,573", "0,114,414,573", "0,621,414,62", 3}),
+                                                "0,114,414,573", "0,114,414,573", "0,621,414,62", 3, "6"}),
                          [](const testing::TestParamInfo<Frames>& i) { return std::string(i.param.device); });
 
 } // namespace RootViewControllerTesttest

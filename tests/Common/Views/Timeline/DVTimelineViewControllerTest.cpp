@@ -69,6 +69,7 @@ void buildStrip(LayoutContext& ctx, DVTimelineViewController& owner)
                               make<ImageView>(Rect{0, 3, kCursorWidth, height - 6}));
     cursor.setBackgroundColor(Color{0.95, 0.95, 0.97, 0.85});
     root->addSubview(owner.timelineCursor);
+    owner.setProfile(ctx.profile());
     owner.setView(root);
 }
 
