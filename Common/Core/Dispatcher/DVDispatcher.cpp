@@ -1,6 +1,5 @@
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -33,6 +32,13 @@ std::optional<DispatcherServices>& sharedServices()
     return services;
 }
 
+// The device of the latest launch.
+bool& sharedOnTablet()
+{
+    static bool tablet = true;
+    return tablet;
+}
+
 } // namespace
 
 void DVDispatcher::setSharedServices(DispatcherServices services)
@@ -56,7 +62,7 @@ DVDispatcher& DVDispatcher::sharedInstance()
     DVDispatcher*& instance = sharedSlot();
     if (instance == nullptr) {
         DispatcherServices services = sharedServices() ? *sharedServices() : defaultServices();
-        if (UIDevicePlatform::isPad())
+        if (sharedOnTablet())
             instance = new DVDispatcherIPad(services);
         else
             instance = new DVDispatcherIPhone(services);
@@ -64,12 +70,13 @@ DVDispatcher& DVDispatcher::sharedInstance()
     return *instance;
 }
 
-void DVDispatcher::startOnDevice(DispatcherServices services)
+void DVDispatcher::startOnDevice(DispatcherServices services, bool tablet)
 {
     setSharedServices(std::move(services));
+    sharedOnTablet() = tablet;
     DVDispatcher*& instance = sharedSlot();
     const bool pad = dynamic_cast<DVDispatcherIPad*>(instance) != nullptr;
-    if (instance == nullptr || pad == UIDevicePlatform::isPad()) return;
+    if (instance == nullptr || pad == tablet) return;
     // A start on the other device after a quit in the same process: the previous start's dispatcher stops
     // listening and stays reachable for whatever still holds it; the next use makes this device's one.
     instance->stopObserving();
