@@ -229,6 +229,7 @@ public:
     void Enable3DTouch(bool enabled) { m_b3DTouch = enabled; }
     bool Has3DTouch() const { return m_b3DTouch; }
     void SetOutputLatency(double seconds);
+    double GetOutputLatency() const { return m_audioControl.GetOutputLatency(); }
     void SetRoutingConnected(bool connected);
     void SetScreenWidth(float width) { m_fScreenWidth = width; }
     bool IsGroupStreaming(int group) const;

@@ -1,6 +1,5 @@
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 
-#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -8,7 +7,6 @@
 #include "Common/Core/CoreData/FileParser.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
-#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
@@ -158,7 +156,7 @@ void DVDispatcher::mediaServicesReset(const foundation::Notification&)
 
 void DVDispatcher::expansionInstalled(const foundation::Notification& note)
 {
-    if (note.userInfo.getBool(kInstalledKey).value_or(false)) engine().ReloadEmptyProjectSounds();
+    if (note.userInfo.getBool(kInstalledKey).value_or(false)) session().ReloadEmptyProjectSounds();
 }
 
 void DVDispatcher::loadApp()
@@ -169,7 +167,7 @@ void DVDispatcher::loadApp()
 
 void DVDispatcher::closeApp()
 {
-    engine().StopPlaying();
+    session().StopPlaying();
     remoteIO().stopSession(true);
     remoteIO().uninitializeSession(true);
     if (m_services.stopPackManager) m_services.stopPackManager();
@@ -184,12 +182,12 @@ void DVDispatcher::closeApp()
 // act twice on one undo.
 void DVDispatcher::undoOperation()
 {
-    engine().Undo();
+    session().Undo();
 }
 
 void DVDispatcher::redoOperation()
 {
-    engine().Redo();
+    session().Redo();
 }
 
 void DVDispatcher::clearOperation()
@@ -199,7 +197,8 @@ void DVDispatcher::clearOperation()
     m_clearObserver = centre.addObserver(
         kPatternLengthDidClear,
         [this](const foundation::Notification& note) { processSequencerPatternLengthDidClear(note); }, this);
-    engine().ClearSelectedPattern();
+    SessionMgr& project = session();
+    project.ClearPattern(project.m_selectedPattern);
     // Subscribed only while the clear runs, also when it posted nothing.
     centre.removeObserver(m_clearObserver);
     m_clearObserver = foundation::kInvalidObserverToken;
@@ -213,18 +212,19 @@ void DVDispatcher::processSequencerPatternLengthDidClear(const foundation::Notif
 
 void DVDispatcher::doubleOperation()
 {
-    engine().DoubleSelectedPattern();
+    SessionMgr& project = session();
+    project.DoublePattern(project.m_selectedPattern);
 }
 
 void DVDispatcher::unloadProjectWithoutUnloadingChannels()
 {
-    engine().StopAllVoices();
+    stopAllVoices();
     ProjectIO().unloadProjectWithoutUnloadingChannels();
 }
 
 void DVDispatcher::unloadProjectAndUnloadChannels()
 {
-    engine().StopAllVoices();
+    stopAllVoices();
     ProjectIO().unloadProject();
 }
 
@@ -260,9 +260,7 @@ bool DVDispatcher::loadProjectAndRefresh(const std::string& path)
 
 DispatcherServices DVDispatcher::defaultServices()
 {
-    static SessionDispatcherEngine engine(createSessionMgr(), AudioEngine::get());
     DispatcherServices services;
-    services.engine = &engine;
     services.remoteIO = &RemoteIO::get();
     services.isContentDatabaseReady = [] { return CoreDataManager::sharedInstance().isReady(); };
     services.closeContentDatabase = [] { CoreDataManager::sharedInstance().shutDown(); };
