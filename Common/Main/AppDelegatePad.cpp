@@ -4,7 +4,7 @@
 #include "platform/ui/Window.h"
 
 AppDelegatePad::AppDelegatePad(SessionMgr& session, ui::Window& window, ui::Ref<ui::ViewController> content)
-    : BaseAppDelegate(session), m_window(window), m_content(std::move(content))
+    : BaseAppDelegate(session, true), m_window(window), m_content(std::move(content))
 {}
 
 AppDelegatePad::~AppDelegatePad()

@@ -9,7 +9,7 @@
 
 AppDelegatePhone::AppDelegatePhone(SessionMgr& session, ui::Window& window,
                                    ui::Ref<ui::ViewController> content)
-    : BaseAppDelegate(session), m_window(window), m_content(std::move(content)), m_quickActions(*this)
+    : BaseAppDelegate(session, false), m_window(window), m_content(std::move(content)), m_quickActions(*this)
 {}
 
 AppDelegatePhone::~AppDelegatePhone()

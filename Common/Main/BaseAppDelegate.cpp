@@ -67,11 +67,11 @@ public:
 
 } // namespace
 
-BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
-    : m_session(session),
-      m_dialogManager(std::make_unique<DVDialogManager>(DVDialogManager::defaultEnvironment(this))),
+BaseAppDelegate::BaseAppDelegate(SessionMgr& session, bool tablet)
+    : m_session(session), m_tablet(tablet),
+      m_dialogManager(std::make_unique<DVDialogManager>(DVDialogManager::defaultEnvironment(this, tablet))),
       m_dialogServices(std::make_unique<DVDialogServices>(*m_dialogManager)),
-      m_toolTipManager(std::make_unique<DVToolTipManager>()),
+      m_toolTipManager(std::make_unique<DVToolTipManager>(tablet)),
       m_freeMemory([] { return UIDeviceMemory::freeMemory(); })
 {
     // The pattern-edit modes switch the engine's step mode in this delegate's session.
@@ -102,7 +102,8 @@ BaseAppDelegate::BaseAppDelegate(SessionMgr& session)
     // The sound browser's media-library source shows the music collection, whichever screen opens it.
     DVITunesSongViewModel::registerWithBrowserFactory();
     SessionMgr::SetFeatureStepHandler(
-        [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); });
+        [](int feature, int step) { DVFeatureManager::instance().markFeatureStepComplete(feature, step); },
+        tablet);
     m_shell = std::make_unique<AppShell>(*this, session);
     m_unsavedWorkQuestions =
         std::make_unique<DVUnsavedWorkQuestions>(*m_dialogManager, *m_dialogServices, *m_shell);
@@ -154,7 +155,7 @@ bool BaseAppDelegate::startSystem()
     DelegateScreens::shared().target = this;
     DispatcherServices services = DVDispatcher::defaultServices();
     services.screens = &DelegateScreens::shared();
-    DVDispatcher::startOnDevice(std::move(services));
+    DVDispatcher::startOnDevice(std::move(services), m_tablet);
     startEngineSystem(m_session);
     return commonLaunch();
 }

@@ -57,8 +57,10 @@ class BaseAppDelegate : public ui::ApplicationDelegate,
                         public SystemStartUp
 {
 public:
-    // `session` is the engine facade the tick pumps (g_sessionMgr in the program).
-    explicit BaseAppDelegate(SessionMgr& session);
+    // `session` is the engine facade the tick pumps (g_sessionMgr in the program); `tablet` the device the
+    // delegate is made for (the tablet, or a phone), which the services it starts follow: the dispatcher,
+    // the dialogs, the tool tips and the feature steps.
+    BaseAppDelegate(SessionMgr& session, bool tablet);
     ~BaseAppDelegate() override;
 
     // The application shell the screens reach the program through; built with the delegate, handed to the
@@ -245,6 +247,7 @@ private:
     void endBackgroundSave();
 
     SessionMgr& m_session;
+    const bool m_tablet;
     std::unique_ptr<DVDialogManager> m_dialogManager;
     std::unique_ptr<DVDialogServices> m_dialogServices;
     std::unique_ptr<DVUnsavedWorkQuestions> m_unsavedWorkQuestions;

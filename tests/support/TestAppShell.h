@@ -12,7 +12,6 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
-#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdio>
@@ -75,9 +74,9 @@ public:
         if (dispatcherDouble != nullptr) return *dispatcherDouble;
         if (!m_dispatcher) {
             required<SessionMgr>(session, "the dispatcher, which needs the test's session");
-            m_engine = std::make_unique<SessionDispatcherEngine>(*session, AudioEngine::get());
             DispatcherServices services;
-            services.engine = m_engine.get();
+            services.session = session;
+            services.voices = &AudioEngine::get();
             services.startUp = false;
             m_dispatcher = std::make_unique<DVDispatcher>(services);
         }
@@ -175,7 +174,6 @@ public:
     void closeAppStore() override { ++storeCloses; }
 
 private:
-    std::unique_ptr<SessionDispatcherEngine> m_engine;
     std::unique_ptr<DVDispatcher> m_dispatcher;
 
     template <class T> static T* required(T* p, const char* what)

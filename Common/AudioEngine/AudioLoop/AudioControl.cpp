@@ -254,6 +254,7 @@ void AudioControl::SetNoteRepeatDownbeat(const MixMusicTime time)
 
 void AudioControl::SetOutputLatency(double seconds)
 {
+    m_dOutputLatencySeconds.store(seconds);
     AudioCommand c = command(engine::cmd::kSetOutputLatency);
     c.value = static_cast<float>(seconds);
     push(c);

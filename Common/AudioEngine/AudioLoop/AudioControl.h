@@ -79,6 +79,8 @@ public:
     void MarkSubmitRangeEnd(const MixMusicTime time);
     void SetNoteRepeatDownbeat(const MixMusicTime time);
     void SetOutputLatency(double seconds);
+    // The output latency last set, in seconds (0 until one is set).
+    double GetOutputLatency() const { return m_dOutputLatencySeconds.load(); }
     void SetRoutingConnected(bool connected);
     void SetSwing(MixMusicTime grid, float amount);
     void SetAbletonLinkRef(ABLLinkRef link);
@@ -223,6 +225,8 @@ private:
     std::array<bool, engine::kGroupCount> m_aGroupStreamCleared{};
     double m_dHostTicksPerSecond;
     double m_dOutputLatencyTicks = 0.0;
+    // The caller's side of the latency, as last set; the render thread keeps its own in ticks.
+    std::atomic<double> m_dOutputLatencySeconds{0.0};
     double m_dLastLinkBeat = 0.0;
     // "None" for the pending tempo proposal and beat reset: the smallest positive normal double.
     static constexpr double kNone = 2.2250738585072014e-308;

@@ -1,4 +1,3 @@
-#include "Common/Additional/UIDevice+Platform.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
@@ -24,6 +23,7 @@ constexpr std::int32_t kMutedTimelineColor = 17;
 constexpr std::array<std::int32_t, engine::kGroupCount> kDefaultGroupColors{1, 3, 5, 7};
 
 SessionMgr::FeatureStepHandler g_featureStepHandler = nullptr;
+bool g_arpRateStep = true;
 
 void markFeatureStepComplete(int feature, int step)
 {
@@ -32,9 +32,10 @@ void markFeatureStepComplete(int feature, int step)
 
 } // namespace
 
-void SessionMgr::SetFeatureStepHandler(FeatureStepHandler handler)
+void SessionMgr::SetFeatureStepHandler(FeatureStepHandler handler, bool arpRateStep)
 {
     g_featureStepHandler = handler;
+    g_arpRateStep = arpRateStep;
 }
 
 DVChordModeEnum SessionMgr::GetChordModeForType(int type)
@@ -264,8 +265,7 @@ void SessionMgr::SetArpRate(int group, int rate, int pad)
     m_pRunTimeData->SetArpRate(group, rate);
     if (pad >= 0) return;
     LogArpAnalytics(group);
-    if (rate != kDefaultArpRate && UIDevicePlatform::isPad())
-        markFeatureStepComplete(kArpFeature, kArpFeatureStep);
+    if (rate != kDefaultArpRate && g_arpRateStep) markFeatureStepComplete(kArpFeature, kArpFeatureStep);
 }
 
 int SessionMgr::GetArpRate(int group, int pad) const

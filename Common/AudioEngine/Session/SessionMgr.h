@@ -229,6 +229,7 @@ public:
     void Enable3DTouch(bool enabled) { m_b3DTouch = enabled; }
     bool Has3DTouch() const { return m_b3DTouch; }
     void SetOutputLatency(double seconds);
+    double GetOutputLatency() const { return m_audioControl.GetOutputLatency(); }
     void SetRoutingConnected(bool connected);
     void SetScreenWidth(float width) { m_fScreenWidth = width; }
     bool IsGroupStreaming(int group) const;
@@ -284,8 +285,10 @@ public:
     // The chord mode a chord type belongs to: 2 for 400..415, 1 for 200..306, otherwise 0.
     static DVChordModeEnum GetChordModeForType(int type);
     // Where feature-discovery steps go: the application delegate sends them to the feature-discovery manager.
+    // `arpRateStep`: choosing an arpeggiator rate completes the arpeggiator's step too, as the tablet's
+    // feature pages have it (the phone's count only the mode and the octaves).
     using FeatureStepHandler = void (*)(int feature, int step);
-    static void SetFeatureStepHandler(FeatureStepHandler handler);
+    static void SetFeatureStepHandler(FeatureStepHandler handler, bool arpRateStep = true);
     // After a project load: keys and arpeggiator settings into the run-time data and the sequencer, with
     // every arpeggiator switched off.
     void ApplyKeyboardSettingsToSequencer(const ProjectRunTimeData& loaded);

@@ -1,7 +1,9 @@
 #include "Common/Core/Dispatcher/BaseDispatcher.h"
 
+#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Core/Dispatcher/DVAudioRoute.h"
 #include "Common/ProjectIO/Operations/ProjectIO.h"
@@ -47,10 +49,31 @@ ProjectInfo& BaseDispatcher::info() const
     return m_services.projectInfo != nullptr ? *m_services.projectInfo : ProjectInfo::get();
 }
 
+SessionMgr& BaseDispatcher::session() const
+{
+    // The application's session as it is now: a start after a quit in the same process makes a new one.
+    return m_services.session != nullptr ? *m_services.session : createSessionMgr();
+}
+
+AudioEngine& BaseDispatcher::voices() const
+{
+    return m_services.voices != nullptr ? *m_services.voices : AudioEngine::get();
+}
+
+void BaseDispatcher::stopAllVoices()
+{
+    voices().stopAllVoices(-1);
+}
+
+int BaseDispatcher::numVoicesActive() const
+{
+    return voices().getNumVoicesActive(-1);
+}
+
 void BaseDispatcher::updateAudioRoute()
 {
-    audio::AudioSession& session = remoteIO().session();
-    const audio::RouteDescription route = session.currentRoute();
+    audio::AudioSession& device = remoteIO().session();
+    const audio::RouteDescription route = device.currentRoute();
     ProjectInfo& live = info();
     const std::int32_t oldMic = live.getInputState();
     const Audio::eSpeakerState oldSpeaker = live.getSpeakerState();
@@ -73,8 +96,8 @@ void BaseDispatcher::updateAudioRoute()
     live.getMetronome().changeSpeaker(state.speaker);
 
     updateStatusForRecording();
-    if (engine().IsRecording() && state.mic == dvroute::kMicBluetooth &&
-        engine().GetSelectedGroupMode() == eGroupDataModeRecorder)
+    if (session().IsRecording() && state.mic == dvroute::kMicBluetooth &&
+        session().GetGroupMode(session().GetSelectedGroup()) == eGroupDataModeRecorder)
         stopRecordSync();
     if (state.mic == dvroute::kMicBluetooth) post(kBluetoothConnected);
 
@@ -90,17 +113,17 @@ void BaseDispatcher::updateAudioRoute()
                                state.mic, static_cast<int>(state.speaker));
     }
     // Armed for the next update only: a session rebuilt just now is not rebuilt again.
-    if (session.sampleRate() < kMinimumSessionRate) live.setSessionRestartNeeded(true);
+    if (device.sampleRate() < kMinimumSessionRate) live.setSessionRestartNeeded(true);
     if (dvroute::bluetoothArrived(decision) && screens() != nullptr && !screens()->isAppActive())
         live.setSessionRestartNeeded(true);
 
-    engine().SetOutputLatency(session.outputLatency());
+    session().SetOutputLatency(device.outputLatency());
 }
 
 void BaseDispatcher::updateStatusForRecording()
 {
-    if (!engine().IsRecordingAudioStream()) return;
-    engine().StopRecording(false);
+    if (!session().IsRecordingAudioStream()) return;
+    session().StopRecording(false);
     post(info().getSpeakerState() == Audio::kSpeakerExternal ? kExternalSpeakerUsed : kInternalSpeakerUsed);
 }
 

@@ -41,13 +41,16 @@ public:
     bool saveProjectByName(const std::string& name);
 
     void setScreens(IDispatcherScreens* screens) { m_services.screens = screens; }
-    // For the screens that must silence the engine before they replace or write the project.
-    void stopAllVoices() { engine().StopAllVoices(); }
-    int numVoicesActive() const { return engine().NumVoicesActive(); }
+    // For the screens that must silence the engine before they replace or write the project: every
+    // channel's voices.
+    void stopAllVoices();
+    // The voices still sounding in every group.
+    int numVoicesActive() const;
 
 protected:
     ProjectInfo& info() const;
-    IDispatcherEngine& engine() const { return *m_services.engine; }
+    SessionMgr& session() const;
+    AudioEngine& voices() const;
     RemoteIO& remoteIO() const { return *m_services.remoteIO; }
     IDispatcherScreens* screens() const { return m_services.screens; }
 

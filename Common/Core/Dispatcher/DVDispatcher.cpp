@@ -1,7 +1,5 @@
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
-#include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
@@ -9,7 +7,6 @@
 #include "Common/Core/CoreData/FileParser.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
-#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
@@ -31,6 +28,13 @@ std::optional<DispatcherServices>& sharedServices()
 {
     static std::optional<DispatcherServices> services;
     return services;
+}
+
+// The device of the latest launch.
+bool& sharedOnTablet()
+{
+    static bool tablet = true;
+    return tablet;
 }
 
 } // namespace
@@ -56,7 +60,7 @@ DVDispatcher& DVDispatcher::sharedInstance()
     DVDispatcher*& instance = sharedSlot();
     if (instance == nullptr) {
         DispatcherServices services = sharedServices() ? *sharedServices() : defaultServices();
-        if (UIDevicePlatform::isPad())
+        if (sharedOnTablet())
             instance = new DVDispatcherIPad(services);
         else
             instance = new DVDispatcherIPhone(services);
@@ -64,12 +68,13 @@ DVDispatcher& DVDispatcher::sharedInstance()
     return *instance;
 }
 
-void DVDispatcher::startOnDevice(DispatcherServices services)
+void DVDispatcher::startOnDevice(DispatcherServices services, bool tablet)
 {
     setSharedServices(std::move(services));
+    sharedOnTablet() = tablet;
     DVDispatcher*& instance = sharedSlot();
     const bool pad = dynamic_cast<DVDispatcherIPad*>(instance) != nullptr;
-    if (instance == nullptr || pad == UIDevicePlatform::isPad()) return;
+    if (instance == nullptr || pad == tablet) return;
     // A start on the other device after a quit in the same process: the previous start's dispatcher stops
     // listening and stays reachable for whatever still holds it; the next use makes this device's one.
     instance->stopObserving();
@@ -151,7 +156,7 @@ void DVDispatcher::mediaServicesReset(const foundation::Notification&)
 
 void DVDispatcher::expansionInstalled(const foundation::Notification& note)
 {
-    if (note.userInfo.getBool(kInstalledKey).value_or(false)) engine().ReloadEmptyProjectSounds();
+    if (note.userInfo.getBool(kInstalledKey).value_or(false)) session().ReloadEmptyProjectSounds();
 }
 
 void DVDispatcher::loadApp()
@@ -162,7 +167,7 @@ void DVDispatcher::loadApp()
 
 void DVDispatcher::closeApp()
 {
-    engine().StopPlaying();
+    session().StopPlaying();
     remoteIO().stopSession(true);
     remoteIO().uninitializeSession(true);
     if (m_services.stopPackManager) m_services.stopPackManager();
@@ -177,12 +182,12 @@ void DVDispatcher::closeApp()
 // act twice on one undo.
 void DVDispatcher::undoOperation()
 {
-    engine().Undo();
+    session().Undo();
 }
 
 void DVDispatcher::redoOperation()
 {
-    engine().Redo();
+    session().Redo();
 }
 
 void DVDispatcher::clearOperation()
@@ -192,7 +197,8 @@ void DVDispatcher::clearOperation()
     m_clearObserver = centre.addObserver(
         kPatternLengthDidClear,
         [this](const foundation::Notification& note) { processSequencerPatternLengthDidClear(note); }, this);
-    engine().ClearSelectedPattern();
+    SessionMgr& project = session();
+    project.ClearPattern(project.m_selectedPattern);
     // Subscribed only while the clear runs, also when it posted nothing.
     centre.removeObserver(m_clearObserver);
     m_clearObserver = foundation::kInvalidObserverToken;
@@ -206,18 +212,19 @@ void DVDispatcher::processSequencerPatternLengthDidClear(const foundation::Notif
 
 void DVDispatcher::doubleOperation()
 {
-    engine().DoubleSelectedPattern();
+    SessionMgr& project = session();
+    project.DoublePattern(project.m_selectedPattern);
 }
 
 void DVDispatcher::unloadProjectWithoutUnloadingChannels()
 {
-    engine().StopAllVoices();
+    stopAllVoices();
     ProjectIO().unloadProjectWithoutUnloadingChannels();
 }
 
 void DVDispatcher::unloadProjectAndUnloadChannels()
 {
-    engine().StopAllVoices();
+    stopAllVoices();
     ProjectIO().unloadProject();
 }
 
@@ -253,9 +260,7 @@ bool DVDispatcher::loadProjectAndRefresh(const std::string& path)
 
 DispatcherServices DVDispatcher::defaultServices()
 {
-    static SessionDispatcherEngine engine(createSessionMgr(), AudioEngine::get());
     DispatcherServices services;
-    services.engine = &engine;
     services.remoteIO = &RemoteIO::get();
     services.isContentDatabaseReady = [] { return CoreDataManager::sharedInstance().isReady(); };
     services.closeContentDatabase = [] { CoreDataManager::sharedInstance().shutDown(); };

@@ -18,14 +18,16 @@ public:
     // The services the shared instance is made with; set before its first use (the launch does). Unset,
     // the shared session facade, RemoteIO and the content services are used. Main thread
     static void setSharedServices(DispatcherServices services);
-    // Created on first use, of the tablet or the phone class by the device idiom; never destroyed.
-    // Main thread
+    // Created on first use, of the tablet or the phone class by the device the launch named (the tablet's
+    // without a launch: a run without a window or a test, where no screens are attached and both classes
+    // act alike); never destroyed. Main thread
     static DVDispatcher& sharedInstance();
     // The services bound to the program's shared objects.
     static DispatcherServices defaultServices();
-    // The launch: sets the services and, when an earlier start in this process (ended by its quit) made
-    // the other device's class, lets that one go so that the next use makes this device's. Main thread
-    static void startOnDevice(DispatcherServices services);
+    // The launch on its device (the tablet, or a phone): sets the services and, when an earlier start in
+    // this process (ended by its quit) made the other device's class, lets that one go so that the next use
+    // makes this device's. Main thread
+    static void startOnDevice(DispatcherServices services, bool tablet);
 
     // Runs the start-up (user folders, metronome, event subscriptions). The device classes then call
     // loadApp.

@@ -2,41 +2,17 @@
 // What the dispatcher drives: the session facade and the voice engine, the device screens and the
 // application delegate, the device audio, and the start and stop of the content services. Each comes in
 // through the dispatcher's constructor, so a test hands in its own and the program the shared ones.
-#include "Common/AudioEngine/PatternClasses/GroupData.h"
-
 #include <functional>
 #include <optional>
 
+class AudioEngine;
 class ProjectInfo;
 class RemoteIO;
+class SessionMgr;
 
 namespace foundation {
 class UserDefaults;
 }
-
-// The session facade's operations the dispatcher runs. Main thread.
-class IDispatcherEngine
-{
-public:
-    virtual ~IDispatcherEngine() = default;
-    virtual void StopPlaying() = 0;
-    virtual bool IsRecording() const = 0;
-    virtual bool IsRecordingAudioStream() const = 0;
-    virtual void StopRecording(bool discard) = 0;
-    virtual eGroupDataMode GetSelectedGroupMode() const = 0;
-    // Both post "DVUndoPerformed" / "DVRedoPerformed" themselves when they changed something.
-    virtual bool Undo() = 0;
-    virtual bool Redo() = 0;
-    // On the session's selected pattern. Clearing posts "DVSequencerPatternLengthDidClear" while it runs.
-    virtual void ClearSelectedPattern() = 0;
-    virtual void DoubleSelectedPattern() = 0;
-    virtual void ReloadEmptyProjectSounds() = 0;
-    virtual void SetOutputLatency(double seconds) = 0;
-    // Releases the voices of every channel.
-    virtual void StopAllVoices() = 0;
-    // The voices still sounding in every group.
-    virtual int NumVoicesActive() const { return 0; }
-};
 
 // What the dispatcher asks of the root screens and the application delegate. Main thread.
 class IDispatcherScreens
@@ -59,7 +35,8 @@ struct HostTransportState
 
 struct DispatcherServices
 {
-    IDispatcherEngine* engine = nullptr;          // required
+    SessionMgr* session = nullptr;                // null: the application's session (createSessionMgr)
+    AudioEngine* voices = nullptr;                // null: AudioEngine::get()
     RemoteIO* remoteIO = nullptr;                 // required
     ProjectInfo* projectInfo = nullptr;           // null: ProjectInfo::get()
     foundation::UserDefaults* defaults = nullptr; // null: the standard defaults

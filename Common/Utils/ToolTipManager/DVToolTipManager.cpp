@@ -1,7 +1,5 @@
 #include "Common/Utils/ToolTipManager/DVToolTipManager.h"
 
-#include "Common/Additional/UIDevice+Platform.h"
-
 namespace {
 
 void post(foundation::Dictionary info)
@@ -37,9 +35,9 @@ DVToolTipManager::DVToolTipManager(foundation::UserDefaults& defaults, foundatio
     setupTipItems(isPad);
 }
 
-DVToolTipManager::DVToolTipManager()
+DVToolTipManager::DVToolTipManager(bool isPad)
     : DVToolTipManager(foundation::UserDefaults::standard(), foundation::NotificationCenter::defaultCenter(),
-                       UIDevicePlatform::isPad())
+                       isPad)
 {}
 
 DVToolTipManager::~DVToolTipManager()

@@ -28,8 +28,8 @@ public:
     static void postCancelEventForCompletion(const std::string& name);
 
     DVToolTipManager(foundation::UserDefaults& defaults, foundation::NotificationCenter& center, bool isPad);
-    // The program's: standard defaults, default centre, the device's idiom.
-    DVToolTipManager();
+    // The program's on its device (the tablet, or a phone): standard defaults, default centre.
+    explicit DVToolTipManager(bool isPad);
     ~DVToolTipManager();
     DVToolTipManager(const DVToolTipManager&) = delete;
     DVToolTipManager& operator=(const DVToolTipManager&) = delete;

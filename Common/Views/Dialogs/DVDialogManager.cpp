@@ -77,12 +77,12 @@ DVDialogViewInfo DVDialogViewInfo::DialogViewInfoItemWithView(const ui::Ref<ui::
 
 // DVDialogManager
 
-DVDialogManager::Environment DVDialogManager::defaultEnvironment(DVDialogOverlayHost* overlay)
+DVDialogManager::Environment DVDialogManager::defaultEnvironment(DVDialogOverlayHost* overlay, bool isPad)
 {
     Environment env;
     env.rootView = [] { return UIApplicationDVAdditional::rootView(); };
     env.overlay = overlay;
-    env.isPad = UIDevicePlatform::isPad();
+    env.isPad = isPad;
     env.systemAtLeast8 = UIDevicePlatform::isiOS8();
     env.center = &foundation::NotificationCenter::defaultCenter();
     return env;

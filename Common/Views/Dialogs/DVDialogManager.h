@@ -68,8 +68,9 @@ public:
         bool systemAtLeast8 = true;
         foundation::NotificationCenter* center = nullptr;
     };
-    // The program's: the root view of the application additions, the device's idiom, the default centre.
-    static Environment defaultEnvironment(DVDialogOverlayHost* overlay);
+    // The program's on its device (the tablet, or a phone): the root view of the application additions, the
+    // default centre.
+    static Environment defaultEnvironment(DVDialogOverlayHost* overlay, bool isPad);
 
     // The first manager alive becomes the process's shared one until it goes.
     explicit DVDialogManager(Environment environment);

@@ -74,7 +74,7 @@ protected:
         foundation::UserDefaults::standard().setString(kContentServerURLKey, "http://127.0.0.1:9");
         ui::Application::shared().reset();
         session = &createSessionMgr();
-        delegate = std::make_unique<ProbeDelegate>(*session);
+        delegate = std::make_unique<ProbeDelegate>(*session, true);
         ui::Application::shared().setDelegate(delegate.get());
         token = foundation::NotificationCenter::defaultCenter().addObserver(
             "", [this](const foundation::Notification& n) {
@@ -203,7 +203,7 @@ TEST_F(BaseAppDelegateTest, TheStoreAsksTheLoadedProjectAboutItsPacks)
 TEST_F(BaseAppDelegateTest, TheMediaLibraryBrowserIsRegistered)
 {
     DVBrowserDataFactory::setMediaLibraryModelClass(std::nullopt);
-    delegate = std::make_unique<ProbeDelegate>(*session);
+    delegate = std::make_unique<ProbeDelegate>(*session, true);
     ui::Application::shared().setDelegate(delegate.get());
     for (const int category :
          {DVBrowserItemCategorySample, DVBrowserItemCategoryKit, DVBrowserItemCategoryInstrument}) {

@@ -143,6 +143,7 @@ TEST_F(RouteUpdate, BluetoothSpeakerRebuildsOnceAndReportsTypesOnly)
     ASSERT_EQ(ProjectInfo::get().getInputState(), 2);
     const std::streamoff mark = usageMark();
     setRoute({kMic}, {kA2dp});
+    projects->SetOutputLatency(-1); // the update sets it again
 
     auto lines = dvtest::capturedLog([&] { d.updateAudioRoute(); });
     EXPECT_EQ(count(lines, "Restart AudioSession with micState = 4, speakerState = 2"), 1);
@@ -154,7 +155,7 @@ TEST_F(RouteUpdate, BluetoothSpeakerRebuildsOnceAndReportsTypesOnly)
     EXPECT_EQ(postedCount(BaseDispatcher::kBluetoothConnected), 1);
     EXPECT_EQ(postedCount(BaseDispatcher::kExternalSpeakerUsed), 0) << "no recording was stopped";
     EXPECT_TRUE(rio->isSessionRunning());
-    EXPECT_EQ(fakeEngine.latency, session->outputLatency());
+    EXPECT_EQ(projects->GetOutputLatency(), session->outputLatency());
 
     const auto events = usageSince(mark);
     ASSERT_EQ(events.size(), 1u);
@@ -242,13 +243,14 @@ TEST_F(RouteUpdate, StopRuleTruthTable)
         ProjectInfo::get().setInputState(2);
         ProjectInfo::get().setSpeakerState(Audio::kSpeakerBuiltIn);
         CountingDispatcher d(services());
-        fakeEngine.recording = recording;
-        fakeEngine.playing = playing || recording;
-        fakeEngine.mode = audioGroup ? eGroupDataModeRecorder : eGroupDataModePads;
+        projects->SetGroupMode(projects->GetSelectedGroup(),
+                               audioGroup ? eGroupDataModeRecorder : eGroupDataModePads);
+        setTransport(playing || recording, recording);
         if (bluetooth) setRoute({kMic}, {kA2dp});
         calls.clear();
         posted.clear();
         const auto lines = dvtest::capturedLog([&] { d.updateAudioRoute(); });
+        noteEngine();
 
         const bool streamStops = recording && audioGroup;
         EXPECT_EQ(countOf(calls, "StopRecording"), streamStops ? 1 : 0);
@@ -259,6 +261,8 @@ TEST_F(RouteUpdate, StopRuleTruthTable)
         EXPECT_EQ(count(lines, "Restart AudioSession"), bluetooth ? 1 : 0);
         EXPECT_EQ(postedCount(BaseDispatcher::kBluetoothConnected), bluetooth ? 1 : 0);
         EXPECT_EQ(countOf(calls, "StopPlaying"), 0) << "playback goes on";
+        EXPECT_EQ(projects->IsPlaying(), playing || recording);
+        EXPECT_EQ(projects->IsRecording(), recording && !streamStops);
     }
 }
 

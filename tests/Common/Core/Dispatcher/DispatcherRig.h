@@ -1,12 +1,15 @@
 #pragma once
-// A dispatcher on a fresh live setup, with the device audio on a stepped null device. The session
-// facade's operations and the root screens' refreshes are recorded in one call list, in order; so are
-// the content services. Notifications are recorded by name.
+// A dispatcher over the application's session on a fresh live setup, with the device audio on a stepped
+// null device and a voice engine of its own that sounds one voice. The root screens' refreshes and the
+// content services are recorded in one call list, in order; before each, what the dispatcher did to the
+// session and the voices since the last look is noted there too (noteEngine). Notifications are recorded
+// by name.
 #include "Common/AudioEngine/AudioLoop/AudioControl.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/AudioLoop/RemoteIO.h"
 #include "Common/AudioEngine/AudioLoop/SamplerEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPhone.h"
@@ -16,11 +19,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/Common/AudioEngine/AudioLoop/EngineFixture.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,58 +54,21 @@ struct LiveSetupHost : RemoteIOHost
     bool isMonitorOn() override { return false; }
 };
 
-// The transport as the session facade answers it: stopping a recording leaves it playing.
-struct RecordedEngine : IDispatcherEngine
-{
-    explicit RecordedEngine(Calls& log) : calls(log) {}
-    Calls& calls;
-    bool recording = false;
-    bool playing = false;
-    eGroupDataMode mode = eGroupDataModePads;
-    int undoSteps = 0;
-    int redoSteps = 0;
-    double latency = -1;
-
-    void StopPlaying() override { calls.push_back("StopPlaying"), playing = recording = false; }
-    bool IsRecording() const override { return recording; }
-    bool IsRecordingAudioStream() const override { return recording && mode == eGroupDataModeRecorder; }
-    void StopRecording(bool discard) override
-    {
-        calls.push_back(discard ? "StopRecording(discard)" : "StopRecording");
-        recording = false;
-    }
-    eGroupDataMode GetSelectedGroupMode() const override { return mode; }
-    bool Undo() override { return step(undoSteps, sessionnote::kUndoPerformed); }
-    bool Redo() override { return step(redoSteps, sessionnote::kRedoPerformed); }
-    void ClearSelectedPattern() override
-    {
-        calls.push_back("ClearPattern");
-        foundation::NotificationCenter::defaultCenter().post(sessionnote::kSequencerPatternLengthDidClear);
-        foundation::NotificationCenter::defaultCenter().post(sessionnote::kSequencerPatternLengthDidChange);
-    }
-    void DoubleSelectedPattern() override { calls.push_back("DoublePattern"); }
-    void ReloadEmptyProjectSounds() override { calls.push_back("ReloadEmptyProjectSounds"); }
-    void SetOutputLatency(double seconds) override { latency = seconds; }
-    void StopAllVoices() override { calls.push_back("StopAllVoices"); }
-
-    bool step(int& left, const char* posted)
-    {
-        if (left == 0) return false;
-        --left;
-        foundation::NotificationCenter::defaultCenter().post(posted);
-        return true;
-    }
-};
-
 struct RecordedScreens : IDispatcherScreens
 {
-    explicit RecordedScreens(Calls& log) : calls(log) {}
+    RecordedScreens(Calls& log, std::function<void()> look) : calls(log), lookFirst(std::move(look)) {}
     Calls& calls;
+    std::function<void()> lookFirst;
     bool active = true;
     bool isAppActive() const override { return active; }
-    void processLoadingNewProject() override { calls.push_back("processLoadingNewProject"); }
-    void processUnloadingProject() override { calls.push_back("processUnloadingProject"); }
-    void refreshPerformanceLeftPanel() override { calls.push_back("refreshLeftPanel"); }
+    void processLoadingNewProject() override { record("processLoadingNewProject"); }
+    void processUnloadingProject() override { record("processUnloadingProject"); }
+    void refreshPerformanceLeftPanel() override { record("refreshLeftPanel"); }
+    void record(const char* name)
+    {
+        lookFirst();
+        calls.push_back(name);
+    }
 };
 
 class DispatcherRig : public testing::Test
@@ -114,6 +82,19 @@ protected:
             dvtest::sandboxFile("dispatcher-" + std::to_string(++n) + ".plist"));
         ProjectInfo::resetForTesting(&engine, defaults.get());
         openDevice(audio::NullDeviceOptions::defaultDescription());
+        // The application's session after start-up, one scene selected, the history at its start.
+        projects = &createSessionMgr();
+        projects->Initialize();
+        projects->GetProjectData().GetSceneList().AddSceneAtEnd(SceneItem());
+        projects->SetSelectedScene(
+            SelectedScene(projects->GetProjectData().GetSceneList().GetSceneIDForPos(0)), false);
+        projects->RefreshChannelSetup();
+        projects->CaptureUndoPoint("Start", -1);
+        voices.setChannelVolume(0, 1.0f);
+        voices.setChannelVolumeGroup(0, 1.0f);
+        voices.setChannelSample(0, &voiceZones);
+        soundVoice();
+        drainMainQueue();
         token = foundation::NotificationCenter::defaultCenter().addObserver(
             "", [this](const foundation::Notification& note) { posted.push_back(note.name); }, this);
     }
@@ -121,6 +102,8 @@ protected:
     {
         foundation::NotificationCenter::defaultCenter().removeObserver(token);
         dispatcher.reset();
+        projects->m_pSequencer->m_nTransportState = Sequencer::kStopped;
+        destroySessionMgr();
         rio.reset();
         drainMainQueue();
         ProjectInfo::resetForTesting(); // let go of this test's engine before it is destroyed
@@ -151,17 +134,57 @@ protected:
     DispatcherServices services()
     {
         DispatcherServices s;
-        s.engine = &fakeEngine;
+        s.session = projects;
+        s.voices = &voices;
         s.remoteIO = rio.get();
         s.defaults = defaults.get();
         s.screens = &screens;
         s.isContentDatabaseReady = [this] { return databaseReady; };
-        s.closeContentDatabase = [this] { calls.push_back("closeContentDatabase"); };
-        s.startPackManager = [this] { calls.push_back("startPackManager"); };
-        s.stopPackManager = [this] { calls.push_back("stopPackManager"); };
-        s.rebuildProjectLists = [this] { calls.push_back("rebuildProjectLists"); };
-        s.releaseFolderScanner = [this] { calls.push_back("releaseFolderScanner"); };
+        s.closeContentDatabase = [this] { record("closeContentDatabase"); };
+        s.startPackManager = [this] { record("startPackManager"); };
+        s.stopPackManager = [this] { record("stopPackManager"); };
+        s.rebuildProjectLists = [this] { record("rebuildProjectLists"); };
+        s.releaseFolderScanner = [this] { record("releaseFolderScanner"); };
         return s;
+    }
+    void record(const char* name)
+    {
+        noteEngine();
+        calls.push_back(name);
+    }
+
+    // Sets the session's transport as the test needs it; noteEngine reports changes from here.
+    void setTransport(bool playing, bool recording)
+    {
+        projects->m_pSequencer->m_nTransportState = recording ? Sequencer::kRecordingPunchIn
+                                                    : playing ? Sequencer::kPlaying
+                                                              : Sequencer::kStopped;
+        wasPlaying = playing || recording;
+        wasRecording = recording;
+    }
+    // Notes in the call list what the dispatcher did since the last look: "StopPlaying" when the session's
+    // transport stopped, "StopRecording" when its recording ended and playback goes on, "StopAllVoices"
+    // when the next buffers find the voice engine silent (a new voice then sounds).
+    void noteEngine()
+    {
+        const bool playing = projects->IsPlaying();
+        const bool recording = projects->IsRecording();
+        if (wasPlaying && !playing)
+            calls.push_back("StopPlaying");
+        else if (wasRecording && !recording)
+            calls.push_back("StopRecording");
+        wasPlaying = playing;
+        wasRecording = recording;
+        enginetest::run(voices, {}, kLookFrames);
+        if (voices.getNumVoicesActive(-1) == 0) {
+            calls.push_back("StopAllVoices");
+            soundVoice();
+        }
+    }
+    void soundVoice()
+    {
+        enginetest::run(voices, {enginetest::noteEvent(0, true, 0, 60)}, kLookFrames);
+        ASSERT_EQ(voices.getNumVoicesActive(-1), 1) << "the voice sounds";
     }
     template <typename Device> Device& make()
     {
@@ -177,6 +200,9 @@ protected:
     }
     int postedCount(const std::string& name) const { return countOf(posted, name); }
 
+    // Long enough for a stopped voice to fade and leave.
+    static constexpr int kLookFrames = 4096;
+
     AudioEngine engine{32};
     std::unique_ptr<SamplerEngine> sampler = std::make_unique<SamplerEngine>();
     AudioControl control{engine};
@@ -185,9 +211,16 @@ protected:
     std::unique_ptr<audio::AudioSession> session;
     LiveSetupHost host;
     std::unique_ptr<RemoteIO> rio;
+    SessionMgr* projects = nullptr;
+    // Ten seconds of sound: the voice outlasts every look of a test.
+    enginetest::Sample voiceSample =
+        enginetest::makeSample(441000, [](std::size_t) -> std::int16_t { return 1000; });
+    std::vector<AudioEngine::tSampleData> voiceZones{enginetest::zoneOf(voiceSample)};
+    AudioEngine voices{8};
+    bool wasPlaying = false;
+    bool wasRecording = false;
     Calls calls;
-    RecordedEngine fakeEngine{calls};
-    RecordedScreens screens{calls};
+    RecordedScreens screens{calls, [this] { noteEngine(); }};
     bool databaseReady = true;
     std::unique_ptr<DVDispatcher> dispatcher;
     Calls posted;

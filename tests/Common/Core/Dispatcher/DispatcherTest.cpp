@@ -21,23 +21,19 @@ namespace {
 class Dispatcher : public DispatcherRig
 {
 protected:
-    void SetUp() override
-    {
-        DispatcherRig::SetUp();
-        projects = &createSessionMgr();
-    }
-    void TearDown() override
-    {
-        destroySessionMgr();
-        DispatcherRig::TearDown();
-    }
     // Writes the session's song as a document at an absolute path, as the autosave writes it.
     void writeDocument(const std::string& path)
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_TRUE(projects->SaveProjectV2(path, eExportOptionDV2Autosave));
     }
-    SessionMgr* projects = nullptr;
+    // The selected pattern one bar long, with a history entry for it.
+    void oneBarPattern()
+    {
+        projects->GetProjectData().SetPatternLength(projects->m_selectedPattern, 1);
+        projects->CaptureUndoPoint("One bar", projects->m_selectedPattern.m_nGroup);
+    }
+    std::string newestUndoText() const { return projects->GetUndoText(projects->GetUndoCount() - 1); }
 };
 
 } // namespace
@@ -54,40 +50,61 @@ TEST_F(Dispatcher, FirstStartBuildsTheProjectListsOnce)
     EXPECT_EQ(calls, (Calls{"startPackManager"}));
 }
 
-// The engine posts the undo and redo notices; the dispatcher adds none. An empty history posts nothing.
+// The session posts the undo and redo notices; the dispatcher adds none. Nothing left to undo or redo
+// posts nothing.
 TEST_F(Dispatcher, UndoAndRedoPostOnce)
 {
     auto& d = make<DVDispatcherIPad>();
-    fakeEngine.undoSteps = 1;
-    fakeEngine.redoSteps = 1;
-    d.undoOperation();
+    oneBarPattern();
+    // Back to the history's first entry: one step per entry after it.
+    const int steps = static_cast<int>(projects->GetCurrentUndoPos());
+    ASSERT_GE(steps, 1);
+    posted.clear();
+    for (int k = 0; k < steps; ++k) d.undoOperation();
+    for (int k = 0; k < steps; ++k) d.redoOperation();
+    EXPECT_EQ(postedCount(sessionnote::kUndoPerformed), steps);
+    EXPECT_EQ(postedCount(sessionnote::kRedoPerformed), steps);
     d.redoOperation();
-    EXPECT_EQ(postedCount(sessionnote::kUndoPerformed), 1);
-    EXPECT_EQ(postedCount(sessionnote::kRedoPerformed), 1);
+    EXPECT_EQ(postedCount(sessionnote::kRedoPerformed), steps) << "nothing left to redo";
+    for (int k = 0; k < steps; ++k) d.undoOperation();
     d.undoOperation();
-    d.redoOperation();
-    EXPECT_EQ(postedCount(sessionnote::kUndoPerformed), 1);
-    EXPECT_EQ(postedCount(sessionnote::kRedoPerformed), 1);
+    EXPECT_EQ(postedCount(sessionnote::kUndoPerformed), 2 * steps) << "nothing left to undo";
 }
 
-// A tablet clear refreshes the left tool panel once per clear and keeps no subscription afterwards; the
-// phone only clears. Doubling goes to the engine.
+// A tablet clear empties the session's selected pattern and then refreshes the left tool panel, once per
+// clear, and keeps no subscription afterwards; the phone only clears. Doubling goes to the session.
 TEST_F(Dispatcher, ClearRefreshesTheLeftPanelOncePerClear)
 {
     auto& centre = foundation::NotificationCenter::defaultCenter();
     auto& pad = make<DVDispatcherIPad>();
+    // Each refresh notes the newest history entry, so the clear is seen to come first.
+    const auto noteHistory = [&] {
+        if (!calls.empty() && calls.back() == "refreshLeftPanel") calls.back() += ": " + newestUndoText();
+    };
+    oneBarPattern();
     calls.clear();
     pad.clearOperation();
+    noteHistory();
+    oneBarPattern();
     pad.clearOperation();
-    EXPECT_EQ(calls, (Calls{"ClearPattern", "refreshLeftPanel", "ClearPattern", "refreshLeftPanel"}));
+    noteHistory();
+    EXPECT_EQ(calls, (Calls{"refreshLeftPanel: Cleared a 1 bar pattern (Group A)",
+                            "refreshLeftPanel: Cleared a 1 bar pattern (Group A)"}));
+    EXPECT_EQ(postedCount(sessionnote::kSequencerPatternLengthDidClear), 2);
     centre.post(sessionnote::kSequencerPatternLengthDidClear);
-    EXPECT_EQ(countOf(calls, "refreshLeftPanel"), 2) << "subscribed only while the clear runs";
+    EXPECT_EQ(countOf(calls, "refreshLeftPanel: Cleared a 1 bar pattern (Group A)"), 2)
+        << "subscribed only while the clear runs";
 
     auto& phone = make<DVDispatcherIPhone>();
+    oneBarPattern();
     calls.clear();
     phone.clearOperation();
+    EXPECT_EQ(newestUndoText(), "Cleared a 1 bar pattern (Group A)");
+    oneBarPattern();
     phone.doubleOperation();
-    EXPECT_EQ(calls, (Calls{"ClearPattern", "DoublePattern"}));
+    EXPECT_EQ(newestUndoText(), "Doubled Pattern (Group A)");
+    EXPECT_EQ(projects->GetProjectData().GetPatternLength(projects->m_selectedPattern), 2);
+    EXPECT_TRUE(calls.empty()) << "the phone has no left panel";
 }
 
 // The working copy loads once the content database is ready. Loaded, refused while the database rebuilds,
@@ -143,6 +160,7 @@ TEST_F(Dispatcher, LoadsOfTheWorkingCopyAlwaysRefreshTheScreens)
     calls.clear();
     phone.unloadProjectWithoutUnloadingChannels();
     phone.unloadProjectAndUnloadChannels();
+    noteEngine();
     EXPECT_EQ(calls, (Calls{"StopAllVoices", "processLoadingNewProject", "StopAllVoices"}));
 }
 
@@ -226,18 +244,21 @@ TEST_F(Dispatcher, InterruptionEndAndMediaResetRebuildTheSession)
     EXPECT_EQ(lines, (Calls{"Initialize audio session with 44100Hz"}));
 }
 
-// An installed pack brings the open project's missing sounds; a removed one changes nothing.
+// An installed pack brings the open project's missing sounds (the session then tells the group buttons
+// their colours); a removed one changes nothing.
 TEST_F(Dispatcher, InstalledPackReloadsMissingSounds)
 {
     make<DVDispatcherIPad>();
     calls.clear();
+    posted.clear();
     auto& centre = foundation::NotificationCenter::defaultCenter();
     centre.post(kDVExpansionInstallationStateChanged, nullptr, {},
                 foundation::Dictionary{{"Installed", false}});
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(postedCount(sessionnote::kGroupButtonColorChange), 0);
     centre.post(kDVExpansionInstallationStateChanged, nullptr, {},
                 foundation::Dictionary{{"Installed", true}});
-    EXPECT_EQ(calls, (Calls{"ReloadEmptyProjectSounds"}));
+    EXPECT_EQ(postedCount(sessionnote::kGroupButtonColorChange), 1);
+    EXPECT_TRUE(calls.empty());
 }
 
 // Quitting stops the transport and the device audio, stops the pack manager, writes the working copy,
@@ -245,6 +266,7 @@ TEST_F(Dispatcher, InstalledPackReloadsMissingSounds)
 TEST_F(Dispatcher, CloseAppStopsEverythingInOrder)
 {
     auto& d = make<DVDispatcherIPad>();
+    setTransport(true, false);
     calls.clear();
     d.closeApp();
     EXPECT_EQ(calls,

@@ -12,7 +12,6 @@
 #include "Common/Core/CoreData/CDExpansion.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
-#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/Views/Controls/Cells/DVPlainCheckedCell.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
@@ -109,9 +108,9 @@ public:
         sessionTimer = foundation::RunLoop::main().scheduleTimer(
             0.01, true, [this] { session->RunLoop(); }, foundation::TimerMode::Common);
 
-        engine = std::make_unique<SessionDispatcherEngine>(*session, AudioEngine::get());
         DispatcherServices s;
-        s.engine = engine.get();
+        s.session = session;
+        s.voices = &AudioEngine::get();
         s.defaults = defaults.get();
         s.screens = &screens;
         dispatcher = std::make_unique<DVDispatcherIPad>(s);
@@ -136,7 +135,6 @@ public:
         foundation::RunLoop::main().invalidateTimer(sessionTimer);
         manager.reset();
         dispatcher.reset();
-        engine.reset();
         renderer.reset();
         session->m_pSequencer->m_nTransportState = Sequencer::kStopped;
         AudioEngine::get().setChannelSample(0, nullptr);
@@ -256,7 +254,6 @@ public:
     SessionMgr* session = nullptr;
     std::unique_ptr<OfflineRenderer> renderer;
     foundation::TimerId sessionTimer = foundation::kInvalidTimerId;
-    std::unique_ptr<SessionDispatcherEngine> engine;
     Screens screens;
     std::unique_ptr<DVDispatcherIPad> dispatcher;
     std::unique_ptr<Shell> shell;

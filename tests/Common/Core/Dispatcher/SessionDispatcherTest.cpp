@@ -1,4 +1,3 @@
-#include "Common/Core/Dispatcher/SessionDispatcherEngine.h"
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Core/Dispatcher/DVDispatcherIPad.h"
@@ -23,9 +22,9 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
-        engine = std::make_unique<SessionDispatcherEngine>(*session, AudioEngine::get());
         DispatcherServices s;
-        s.engine = engine.get();
+        s.session = session;
+        s.voices = &AudioEngine::get();
         s.defaults = defaults.get();
         s.screens = &screens;
         dispatcher = std::make_unique<DVDispatcherIPad>(s);
@@ -42,14 +41,13 @@ protected:
         return static_cast<int>(std::count(names.begin(), names.end(), name));
     }
 
-    std::unique_ptr<SessionDispatcherEngine> engine;
     PanelScreens screens;
     std::unique_ptr<DVDispatcherIPad> dispatcher;
 };
 
 } // namespace
 
-// Through the session facade: one notice per undo and redo, none for an empty history.
+// On the session: one notice per undo and redo, none for an empty history.
 TEST_F(SessionDispatcher, UndoAndRedoReachObserversOnce)
 {
     session->GetProjectData().SetPatternLength(session->m_selectedPattern, 2);
