@@ -44,8 +44,8 @@ void DVTwoButtonsDialogViewController::build(ui::LayoutContext& ctx, DVTwoButton
     std::vector<std::string> titles = one ? std::vector<std::string>{owner.m_okText}
                                           : std::vector<std::string>{owner.m_cancelText, owner.m_okText};
     auto& box = ctx.outlet("box", owner.m_box,
-                           ui::make<DVMessageDialogView>(owner.m_title, owner.m_message, titles,
-                                                         std::function<void(std::size_t)>()));
+                           ui::make<DVMessageDialogView>(ctx.profile(), owner.m_title, owner.m_message,
+                                                         titles, std::function<void(std::size_t)>()));
     auto& icon = ctx.outlet("iconImage", owner.m_icon,
                             ui::make<ui::ImageView>(ui::Rect(kIconInset, kIconInset, kIconSize, kIconSize)));
     box.addSubview(owner.m_icon);

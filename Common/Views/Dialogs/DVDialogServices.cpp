@@ -19,16 +19,23 @@ double maxMessageHeight(double titleBottom)
     return std::max(0.0, screen - 2 * kScreenMargin - titleBottom - 8 - kPadding - kButtonHeight - kPadding);
 }
 
+// The device the services' own boxes show on: they answer the code below the screens, which has no layout
+// and so no profile of its own.
+const ui::DeviceProfile& servicesDevice()
+{
+    return ui::DeviceProfile::current();
+}
+
 } // namespace
 
-DVMessageDialogView::DVMessageDialogView(const std::string& title, const std::string& message,
-                                         const std::vector<std::string>& buttons,
+DVMessageDialogView::DVMessageDialogView(const ui::DeviceProfile& profile, const std::string& title,
+                                         const std::string& message, const std::vector<std::string>& buttons,
                                          std::function<void(std::size_t)> onButton)
     : m_title(ui::make<ui::Label>()), m_message(ui::make<ui::Label>())
 {
     setBackgroundColor(ui::Color::fromWhite(0.15));
     layer().cornerRadius = 8;
-    const double boxWidth = width();
+    const double boxWidth = width(profile);
     const double inner = boxWidth - 2 * kPadding;
     m_title->setFont(ui::Font::bold(17));
     m_title->setTextColor(ui::Color::white());
@@ -93,10 +100,9 @@ void DVMessageDialogView::setMessageToFit(const std::string& message)
     setFrame(box);
 }
 
-double DVMessageDialogView::width()
+double DVMessageDialogView::width(const ui::DeviceProfile& profile)
 {
-    return ui::variantSuffix(ui::DeviceProfile::current(), {"5", "6", "6Plus"}).empty() ? kWidth
-                                                                                        : kPhoneWidth;
+    return ui::variantSuffix(profile, {"5", "6", "6Plus"}).empty() ? kWidth : kPhoneWidth;
 }
 
 DVDialogServices::DVDialogServices(DVDialogManager& manager) : m_manager(manager)
@@ -120,7 +126,7 @@ void DVDialogServices::showDialog(const std::shared_ptr<DVUnsavedWorkDialog>& di
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<DVUnsavedWorkDialog> weak = dialog;
     auto view = ui::make<DVMessageDialogView>(
-        "", dialog->message, std::vector<std::string>{"Cancel", "Discard", "Save"},
+        servicesDevice(), "", dialog->message, std::vector<std::string>{"Cancel", "Discard", "Save"},
         [this, alive, weak](std::size_t i) {
             auto d = weak.lock();
             if (!alive.lock() || !d) return;
@@ -148,13 +154,13 @@ void DVDialogServices::showAlert(const std::string& title, const std::string& me
 {
     std::weak_ptr<bool> alive = m_alive;
     auto view = std::make_shared<std::weak_ptr<DVMessageDialogView>>();
-    auto dialog = ui::make<DVMessageDialogView>(title, message, std::vector<std::string>{button},
-                                                [this, alive, view](std::size_t) {
-                                                    auto v = view->lock();
-                                                    if (!alive.lock() || !v) return;
-                                                    std::erase(m_alerts, v);
-                                                    m_manager.hideDialog(v);
-                                                });
+    auto dialog = ui::make<DVMessageDialogView>(
+        servicesDevice(), title, message, std::vector<std::string>{button}, [this, alive, view](std::size_t) {
+            auto v = view->lock();
+            if (!alive.lock() || !v) return;
+            std::erase(m_alerts, v);
+            m_manager.hideDialog(v);
+        });
     *view = dialog;
     m_alerts.push_back(dialog);
     m_manager.showDialog(dialog, true);

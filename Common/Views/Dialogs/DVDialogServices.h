@@ -21,12 +21,14 @@ public:
     static constexpr double kWidth = 420;
     // Within the narrowest phone's 320 points.
     static constexpr double kPhoneWidth = 300;
-    // The box's width on the current device: the tablet's, or the phones' ("5", "6", "6Plus").
-    static double width();
+    // The box's width on the device of `profile`: the tablet's, or the phones' ("5", "6", "6Plus").
+    static double width(const ui::DeviceProfile& profile);
 
-    // Without `onButton` the buttons have no action; the owner wires them.
-    DVMessageDialogView(const std::string& title, const std::string& message,
-                        const std::vector<std::string>& buttons, std::function<void(std::size_t)> onButton);
+    // A box as wide as it is on the device of `profile`. Without `onButton` the buttons have no action; the
+    // owner wires them.
+    DVMessageDialogView(const ui::DeviceProfile& profile, const std::string& title,
+                        const std::string& message, const std::vector<std::string>& buttons,
+                        std::function<void(std::size_t)> onButton);
     ui::Button* button(std::size_t index) const
     {
         return index < m_buttons.size() ? m_buttons[index].get() : nullptr;

@@ -67,6 +67,8 @@ void DVSelectFolderViewController::build(ui::LayoutContext& ctx, DVSelectFolderV
     const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
     const double width = sheet.size.width, height = sheet.size.height;
     const ui::Ref<ui::View>& root = sheet.root;
+    owner.m_headerMetrics = DVTableViewHeader::metrics(ctx.profile());
+    owner.m_rowHighlightColour = UIColorDVAdditional::cellBackgroundHighlighted(ctx.profile());
     auto& head = ctx.outlet("headTitle", owner.m_headTitle,
                             ui::make<ui::Label>(ui::Rect(0, 0, width, kFolderHeadHeight)));
     head.setTextAlignment(ui::TextAlignment::Center);
@@ -254,6 +256,7 @@ ui::Ref<ui::TableViewCell> DVSelectFolderViewController::cellForRow(ui::TableVie
     auto cell =
         std::dynamic_pointer_cast<DVIconTextCell>(table.dequeueReusableCell(DVIconTextCell::kIdentifier));
     if (!cell) cell = ui::make<DVIconTextCell>();
+    cell->setHighlightedColor(m_rowHighlightColour);
     const CDUserPathNode& node = *m_availableFolders[std::size_t(path.row)];
     cell->setBackgroundView(ui::make<ui::View>(cell->bounds()));
     cell->icon().setImage(ui::Image::named(kFolderIcon));
@@ -274,7 +277,8 @@ std::optional<double> DVSelectFolderViewController::heightForHeader(ui::TableVie
 
 ui::Ref<ui::View> DVSelectFolderViewController::viewForHeader(ui::TableView& table, int section)
 {
-    return DVTableViewHeader::viewForLeftHeaderInSection(section, false, table, "Choose Folder");
+    return DVTableViewHeader::viewForLeftHeaderInSection(m_headerMetrics, section, false, table,
+                                                         "Choose Folder");
 }
 
 void DVSelectFolderViewController::didSelectRow(ui::TableView&, ui::IndexPath path)

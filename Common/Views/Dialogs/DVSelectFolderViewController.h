@@ -95,5 +95,8 @@ private:
     ui::Ref<ui::Label> m_headTitle;
     ui::Ref<ui::TableView> m_tableView;
     ui::Ref<ui::Button> m_okButton, m_cancelButton, m_createFolderButton;
+    // The list's header and touched-row colours of the profile the layout is built for.
+    DVTableViewHeader::Metrics m_headerMetrics;
+    ui::Color m_rowHighlightColour;
     std::shared_ptr<DVCreateFolderDialog> m_createFolder;
 };

@@ -96,6 +96,8 @@ void DVImportFromDocumentViewController::build(ui::LayoutContext& ctx,
     const auto [sheet, m] = DVDialogSheet::build(ctx, ui::tabletAndPhones(kPadMetrics, kPhoneMetrics));
     const ui::Size size = sheet.size;
     const ui::Ref<ui::View>& root = sheet.root;
+    owner.m_headerMetrics = DVTableViewHeader::metrics(ctx.profile());
+    owner.m_rowHighlightColour = UIColorDVAdditional::cellBackgroundHighlighted(ctx.profile());
     auto& headline =
         ctx.outlet("headline", owner.m_headline,
                    ui::make<ui::Label>(ui::Rect(kAllWidth, 0, size.width - 2 * kAllWidth, kHeadHeight)));
@@ -242,6 +244,7 @@ ui::Ref<ui::TableViewCell> DVImportFromDocumentViewController::cellForRow(ui::Ta
     auto cell = std::dynamic_pointer_cast<DVImportSoundCell>(
         table.dequeueReusableCell(DVImportSoundCell::kIdentifier));
     if (!cell) cell = ui::make<DVImportSoundCell>();
+    cell->setHighlightedColor(m_rowHighlightColour);
     std::string name;
     if (path.section == 0) {
         const auto row = std::size_t(path.row);
@@ -272,7 +275,8 @@ ui::Ref<ui::View> DVImportFromDocumentViewController::viewForHeader(ui::TableVie
     const char* text = section == 1                     ? "Not Supported Formats"
                        : m_importMode == kImportModeWav ? "Samples"
                                                         : "Projects";
-    return DVTableViewHeader::viewForLeftHeaderInSection(section, rowsInSection(section) == 0, table, text);
+    return DVTableViewHeader::viewForLeftHeaderInSection(m_headerMetrics, section,
+                                                         rowsInSection(section) == 0, table, text);
 }
 
 void DVImportFromDocumentViewController::didSelectRow(ui::TableView& table, ui::IndexPath path)

@@ -5,6 +5,7 @@
 // picks, at once for a few, on a thread behind the progress overlay for many. Every space check runs
 // before anything is queued, so a refusal imports nothing. Main thread only.
 #include "Common/ProjectIO/Operations/ImportProject.h"
+#include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVDialogSheet.h"
 #include "Common/Views/Dialogs/DVProgressOverlayViewController.h"
@@ -165,4 +166,7 @@ private:
     ui::Ref<ui::Label> m_headline;
     ui::Ref<ui::TableView> m_tableView;
     ui::Ref<ui::Button> m_cancelButton, m_allButton, m_deleteButton, m_importButton;
+    // The list's header and touched-row colours of the profile the layout is built for.
+    DVTableViewHeader::Metrics m_headerMetrics;
+    ui::Color m_rowHighlightColour;
 };

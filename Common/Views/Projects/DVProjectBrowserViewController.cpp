@@ -62,7 +62,9 @@ void DVProjectBrowserViewController::build(ui::LayoutContext& ctx, DVProjectBrow
         {{"", kPadMetrics}, {"5", kPhoneMetrics}, {"6", kPhoneMetrics}, {"6Plus", kPhoneMetrics}});
     // The list fills the screen on every device.
     const DVDialogSheet sheet = DVDialogSheet::frame(ctx.profile(), DVDialogSheet::kFillsScreen);
+    owner.m_isPhone = !ctx.profile().isPad();
     owner.m_rowHighlightColour = UIColorDVAdditional::cellProjectBrowserHighlighted(ctx.profile());
+    owner.m_headerMetrics = DVTableViewHeader::metrics(ctx.profile());
     const ui::Size size = sheet.size;
     const ui::Ref<ui::View>& root = sheet.root;
 
@@ -122,7 +124,6 @@ void DVProjectBrowserViewController::viewDidLoad()
                        [](const std::string& id) { return ui::make<DVDrumvale1Cell>(id); });
     m_loadPending = false;
     m_shouldStartSequencerAfterLoading = false;
-    m_isPhone = !ui::DeviceProfile::current().isPad();
 
     m_currentProjectPath = ProjectInfo::get().getProjectPath();
     if (!m_currentProjectPath.empty() && !ProjectParser::isUnsavedProject(m_currentProjectPath))
@@ -345,7 +346,8 @@ ui::Ref<ui::View> DVProjectBrowserViewController::viewForHeader(ui::TableView& t
 {
     const bool empty =
         !isMigrationSection(section) && m_projectsArray.rowsInSection(std::size_t(section)) == 0;
-    return DVTableViewHeader::viewForLeftHeaderInSection(section, empty, table, headerTitle(section));
+    return DVTableViewHeader::viewForLeftHeaderInSection(m_headerMetrics, section, empty, table,
+                                                         headerTitle(section));
 }
 
 std::optional<double> DVProjectBrowserViewController::heightForRow(ui::TableView&, ui::IndexPath path)

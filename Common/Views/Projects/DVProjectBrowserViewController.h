@@ -6,6 +6,7 @@
 // or not. When the first-generation application still holds projects to bring over, the user side ends
 // with a row that leads there. Main thread only.
 #include "Common/Core/Dispatcher/DVAppShell.h"
+#include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/Dialogs/DVUnsavedWorkDelegate.h"
 #include "Common/Views/Projects/DVProjectsArray.h"
 #include "Common/Views/Projects/DVRenameProjectDialog.h"
@@ -167,8 +168,11 @@ private:
     double m_loadStart = 0;
     std::optional<ui::IndexPath> m_indexPathToScroll;
     ui::Ref<DVUnsavedWorkViewController> m_unsavedWorkView;
+    // From the profile the layout is built for: the phone's buttons, message and way back; the rows' and
+    // headers' colours and type.
     bool m_isPhone = false;
-    ui::Color m_rowHighlightColour = ui::Color::clear(); // the profile's, from the layout
+    ui::Color m_rowHighlightColour = ui::Color::clear();
+    DVTableViewHeader::Metrics m_headerMetrics;
     bool m_isVisible = false;
     bool m_isCurrentProjectRenamed = false;
     bool m_isDeleteWithSwipe = false;

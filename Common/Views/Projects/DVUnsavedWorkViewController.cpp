@@ -21,11 +21,11 @@ DVUnsavedWorkViewController::~DVUnsavedWorkViewController()
 
 void DVUnsavedWorkViewController::build(ui::LayoutContext& ctx, DVUnsavedWorkViewController& owner)
 {
-    auto& box =
-        ctx.outlet("box", owner.m_box,
-                   ui::make<DVMessageDialogView>(owner.m_kitSaving ? kKitTitle : kWorkTitle, owner.m_message,
-                                                 std::vector<std::string>{"Cancel", "Discard", "Save"},
-                                                 std::function<void(std::size_t)>()));
+    auto& box = ctx.outlet(
+        "box", owner.m_box,
+        ui::make<DVMessageDialogView>(ctx.profile(), owner.m_kitSaving ? kKitTitle : kWorkTitle,
+                                      owner.m_message, std::vector<std::string>{"Cancel", "Discard", "Save"},
+                                      std::function<void(std::size_t)>()));
     using UIButtonDVAdditional::setDialogStyle;
     namespace colors = UIColorDVAdditional;
     setDialogStyle(*box.button(0), "DialogLeftBtn", "Cancel", 6, "Light");

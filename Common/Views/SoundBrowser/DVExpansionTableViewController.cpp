@@ -17,7 +17,7 @@ namespace dispatch = foundation::dispatch;
 
 namespace {
 
-// The grid's spacing, per device.
+// The grid's spacing, on the tablets and on the phones.
 struct GridMetrics
 {
     double verticalDivider;   // between items of a row
@@ -26,13 +26,6 @@ struct GridMetrics
 };
 constexpr GridMetrics kPadGrid{12, 18, 18, 16, 16, 16};
 constexpr GridMetrics kPhoneGrid{12, 16, 16, 12, 12, 16};
-
-GridMetrics gridMetrics()
-{
-    return ui::variantMetrics<GridMetrics>(
-        ui::DeviceProfile::current(),
-        {{"", kPadGrid}, {"5", kPhoneGrid}, {"6", kPhoneGrid}, {"6Plus", kPhoneGrid}});
-}
 
 DVExpansionStoreItemPtr sharedCatalogueEntry(const std::string& productID)
 {
@@ -100,7 +93,9 @@ void DVExpansionTableViewController::viewDidLoad()
     // The grid covers the list; the list stays only for what the level shares with it.
     if (tableView()) tableView()->setHidden(true);
     m_buttonsPerRow = kDefaultButtonsPerRow;
-    const GridMetrics m = gridMetrics();
+    // The host hands the device its own layout was built for (setIsPhone, which loads this view) before
+    // the grid is made.
+    const GridMetrics& m = this->isPhone() ? kPhoneGrid : kPadGrid;
     ui::FlowLayout layout;
     const double third = std::floor(view().bounds().width() / 3);
     layout.itemSize = {third, third};

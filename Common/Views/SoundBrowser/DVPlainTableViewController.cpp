@@ -40,6 +40,7 @@ void DVPlainTableViewController::registerLayout()
 void DVPlainTableViewController::build(ui::LayoutContext& ctx, DVPlainTableViewController& owner)
 {
     ui::View& root = ctx.root();
+    owner.m_headerMetrics = DVTableViewHeader::metrics(ctx.profile());
     auto& table = ctx.outlet("tableView", owner.m_tableView,
                              ui::make<ui::TableView>(root.bounds(), ui::TableStyle::Plain));
     table.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
@@ -375,8 +376,8 @@ ui::Ref<ui::View> DVPlainTableViewController::viewForHeader(ui::TableView& table
     if (m_data && m_data->isContainSection() && m_data->section() &&
         section < static_cast<int>(m_data->section()->size()))
         text = (*m_data->section())[static_cast<std::size_t>(section)]->title();
-    return DVTableViewHeader::viewForLeftHeaderInSection(section, numberOfRows(table, section) == 0, table,
-                                                         text);
+    return DVTableViewHeader::viewForLeftHeaderInSection(m_headerMetrics, section,
+                                                         numberOfRows(table, section) == 0, table, text);
 }
 
 ui::Ref<ui::TableViewCell> DVPlainTableViewController::cellForRow(ui::TableView& table, ui::IndexPath path)

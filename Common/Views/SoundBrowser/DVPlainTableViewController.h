@@ -5,6 +5,7 @@
 // button (media-library songs) and a back button in the navigation item. It decides nothing itself: every
 // user action goes to its delegate, which sets the marks. Main thread only.
 #include "Common/Data/DVPlainTableCellData.h"
+#include "Common/Views/Controls/Cells/DVTableViewHeader.h"
 #include "Common/Views/SoundBrowser/DVSoundBrowserCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layouts.h"
@@ -154,6 +155,8 @@ private:
     template <class Apply> void forEachVisibleCell(Apply apply) const;
 
     ui::Ref<ui::TableView> m_tableView;
+    // The section headers of the profile the layout is built for.
+    DVTableViewHeader::Metrics m_headerMetrics;
     std::int32_t m_rightButton = kRightButtonNone;
     ui::Ref<ui::Button> m_rightButtonView;
     ui::Ref<ui::Button> m_backButtonView;

@@ -1,7 +1,5 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 
-#include "Common/Views/Store/DVStoreMetrics.h"
-
 #include <algorithm>
 
 namespace {
@@ -22,13 +20,12 @@ ui::Ref<ui::View> plainView(const ui::Color& color)
 
 } // namespace
 
-DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(std::string reuseIdentifier)
-    : DVSelectableCell(std::move(reuseIdentifier))
+DVBaseExpansionStoreCell::DVBaseExpansionStoreCell(const DVStoreMetrics& metrics, std::string reuseIdentifier)
+    : DVSelectableCell(std::move(reuseIdentifier)), m_rowsOnImages(metrics.rowsOnImages)
 {
     // The store's rows keep their own darker touch colour.
     setHighlightedColor(ui::Color::from255(35, 35, 35));
-    if (DVStoreMetrics::current().rowsOnImages)
-        setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
+    if (m_rowsOnImages) setSelectedBackgroundView(plainView(ui::Color::from255(35, 35, 35)));
 }
 
 void DVExpansionStoreCatalogCell::registerLayouts()
@@ -39,8 +36,9 @@ void DVExpansionStoreCatalogCell::registerLayouts()
         ui::layouts().addCell<DVExpansionStoreCatalogCell>(
             kLayoutName,
             [](ui::LayoutContext& ctx) {
-                auto cell = ui::make<DVExpansionStoreCatalogCell>();
-                cell->recordOutlets(ctx, DVStoreMetrics::forProfile(ctx.profile()).catalog.cellHeight);
+                const DVStoreMetrics& metrics = DVStoreMetrics::forProfile(ctx.profile());
+                auto cell = ui::make<DVExpansionStoreCatalogCell>(metrics);
+                cell->recordOutlets(ctx, metrics.catalog.cellHeight);
                 return cell;
             },
             outlets);
@@ -49,8 +47,9 @@ void DVExpansionStoreCatalogCell::registerLayouts()
         ui::layouts().addCell<DVExpansionStoreLatestCell>(
             DVExpansionStoreLatestCell::kLayoutName,
             [](ui::LayoutContext& ctx) {
-                auto cell = ui::make<DVExpansionStoreLatestCell>();
-                cell->recordOutlets(ctx, DVStoreMetrics::forProfile(ctx.profile()).featured.cellHeight);
+                const DVStoreMetrics& metrics = DVStoreMetrics::forProfile(ctx.profile());
+                auto cell = ui::make<DVExpansionStoreLatestCell>(metrics);
+                cell->recordOutlets(ctx, metrics.featured.cellHeight);
                 ctx.outlet("shortDescriptionLabel", cell->m_shortDescriptionLabel,
                            cell->m_shortDescriptionLabel);
                 return cell;
@@ -73,8 +72,9 @@ void DVExpansionStoreCatalogCell::recordOutlets(ui::LayoutContext& ctx, double h
     layoutIfNeeded();
 }
 
-DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdentifier)
-    : DVBaseExpansionStoreCell(std::move(reuseIdentifier))
+DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(const DVStoreMetrics& metrics,
+                                                         std::string reuseIdentifier)
+    : DVBaseExpansionStoreCell(metrics, std::move(reuseIdentifier))
 {
     auto& content = contentView();
     m_albumCover = ui::make<ui::ImageView>();
@@ -90,7 +90,7 @@ DVExpansionStoreCatalogCell::DVExpansionStoreCatalogCell(std::string reuseIdenti
     m_progressView = ui::make<DVProgressView>();
     m_progressView->setHidden(true);
     content.addSubview(m_progressView);
-    if (DVStoreMetrics::current().rowsOnImages) {
+    if (m_rowsOnImages) {
         auto background = ui::make<ui::ImageView>(DVStoreArtwork::stretchable("ExpansionsCell"));
         background->setFrame(contentView().frame());
         setBackgroundView(background);
@@ -164,7 +164,7 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     const double textX = kMargin + side + 10;
     const double right = b.width() - kMargin;
     const double textWidth = std::max(right - kStatusWidth - 8 - textX, 0.0);
-    if (DVStoreMetrics::current().rowsOnImages) {
+    if (m_rowsOnImages) {
         // Two lines of description under the title.
         m_titleLabel->setFrame({textX, 4, textWidth, 18});
         m_descriptionLabel->setFrame({textX, 22, textWidth, std::max(b.height() - 24, 0.0)});
@@ -179,11 +179,11 @@ void DVExpansionStoreCatalogCell::layoutSubviews()
     if (backgroundView()) backgroundView()->setFrame(bounds());
 }
 
-DVExpansionStoreLatestCell::DVExpansionStoreLatestCell()
-    : DVExpansionStoreCatalogCell(kDVExpansionStoreLatestCell)
+DVExpansionStoreLatestCell::DVExpansionStoreLatestCell(const DVStoreMetrics& metrics)
+    : DVExpansionStoreCatalogCell(metrics, kDVExpansionStoreLatestCell)
 {
     m_shortDescriptionLabel = makeStoreLabel(contentView(), ui::Font::bold(12), ui::Color::fromWhite(1, 0.7));
-    if (DVStoreMetrics::current().rowsOnImages) {
+    if (m_rowsOnImages) {
         if (auto* background = dynamic_cast<ui::ImageView*>(backgroundView().get()))
             background->setImage(DVStoreArtwork::stretchable("ExpansionsImageCell"));
         m_descriptionLabel->setNumberOfLines(4);
@@ -214,7 +214,7 @@ void DVExpansionStoreLatestCell::refreshForMissingStatus()
         m_descriptionLabel->setTextColor(missingColor());
         return;
     }
-    if (!DVStoreMetrics::current().rowsOnImages) m_shortDescriptionLabel->setText(shown.productSubtitle);
+    if (!m_rowsOnImages) m_shortDescriptionLabel->setText(shown.productSubtitle);
     m_descriptionLabel->setText(shown.productInfo);
     m_descriptionLabel->setTextColor(ui::Color::fromWhite(1, 0.7));
 }
@@ -228,7 +228,7 @@ void DVExpansionStoreLatestCell::layoutSubviews()
     m_titleLabel->setFrame({textX, kMargin, width, 18});
     m_shortDescriptionLabel->setFrame({textX, kMargin + 20, width, 16});
     // The phone's row has no short description: the description follows the title.
-    const double descriptionTop = kMargin + (DVStoreMetrics::current().rowsOnImages ? 22 : 40);
+    const double descriptionTop = kMargin + (m_rowsOnImages ? 22 : 40);
     m_descriptionLabel->setFrame(
         {textX, descriptionTop, width, std::max(b.height() - kMargin - descriptionTop, 0.0)});
 }

@@ -3,18 +3,19 @@
 // "DOWNLOAD" action, the download bar, or the installed mark; a pack the loaded project misses shows
 // "Missing in Project" instead of its subtitle. The latest row (the "Featured" section) adds a large cover
 // and a short description. The layout is built here; what differs per device comes from the store's metrics
-// table. Main thread only.
+// table of the profile the row's layout is built for. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
 #include "Common/Views/Controls/Cells/DVSelectableCell.h"
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "Common/Views/Store/DVStoreControls.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layouts.h"
 
 class DVBaseExpansionStoreCell : public DVSelectableCell
 {
 public:
-    explicit DVBaseExpansionStoreCell(std::string reuseIdentifier);
+    DVBaseExpansionStoreCell(const DVStoreMetrics& metrics, std::string reuseIdentifier);
 
     const DVExpansionStoreItemPtr& expansionItem() const { return m_expansionItem; }
     // Shows the item and refreshes the row.
@@ -27,6 +28,8 @@ public:
 
 protected:
     DVExpansionStoreItemPtr m_expansionItem;
+    // The row is drawn on its own background image (the phones' rows).
+    const bool m_rowsOnImages;
 };
 
 class DVExpansionStoreCatalogCell : public DVBaseExpansionStoreCell
@@ -38,7 +41,8 @@ public:
     // Registers the layouts of both row kinds once, under their reuse ids; the rows are loaded by name.
     static void registerLayouts();
 
-    explicit DVExpansionStoreCatalogCell(std::string reuseIdentifier = kLayoutName);
+    explicit DVExpansionStoreCatalogCell(const DVStoreMetrics& metrics,
+                                         std::string reuseIdentifier = kLayoutName);
 
     void setExpansionItem(const DVExpansionStoreItemPtr& item) override;
     void refresh() override;
@@ -71,7 +75,7 @@ class DVExpansionStoreLatestCell : public DVExpansionStoreCatalogCell
 public:
     static constexpr const char* kLayoutName = kDVExpansionStoreLatestCell;
 
-    DVExpansionStoreLatestCell();
+    explicit DVExpansionStoreLatestCell(const DVStoreMetrics& metrics);
 
     void layoutSubviews() override;
     ui::Label& shortDescriptionLabel() { return *m_shortDescriptionLabel; }

@@ -68,8 +68,11 @@ void DVExpansionStoreDetails::registerLayout()
 
 void DVExpansionStoreDetails::build(ui::LayoutContext& ctx, DVExpansionStoreDetails& owner)
 {
-    // The screen's view builds its parts with the device's metrics; the layout records them as outlets.
-    auto& s = ctx.outlet("view", owner.m_screen, ui::make<DVExpansionStoreDetailsView>(ctx.root().frame()));
+    // The screen's view builds its parts with the metrics of the layout's device; the layout records them
+    // as outlets.
+    auto& s = ctx.outlet(
+        "view", owner.m_screen,
+        ui::make<DVExpansionStoreDetailsView>(DVStoreMetrics::forProfile(ctx.profile()), ctx.root().frame()));
     ctx.weakOutlet("headerContainer", owner.headerContainer, s.headerContainer.get());
     const auto record = [&ctx](const char* name, auto& slot) { ctx.outlet(name, slot, slot); };
     record("backButton", s.backButton);

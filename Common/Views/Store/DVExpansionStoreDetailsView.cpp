@@ -1,7 +1,6 @@
 #include "Common/Views/Store/DVExpansionStoreDetailsView.h"
 
 #include "Common/Additional/UIColor+DVAdditional.h"
-#include "Common/Views/Store/DVStoreMetrics.h"
 
 #include <algorithm>
 
@@ -24,9 +23,10 @@ ui::Ref<ui::Button> textButton(ui::View& parent, const std::string& title, const
 
 } // namespace
 
-DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::View(frame)
+DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(const DVStoreMetrics& metrics, ui::Rect frame)
+    : ui::View(frame), m_metrics(metrics)
 {
-    const DVStoreMetrics& m = DVStoreMetrics::current();
+    const DVStoreMetrics& m = m_metrics;
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     const ui::Color dim = ui::Color::fromWhite(1, 0.6);
 
@@ -67,7 +67,7 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
     descriptionView = ui::make<ui::WebView>(ui::Rect{0, 0, frame.width(), 100});
     descriptionView->setHidden(true);
     addSubview(descriptionView);
-    bundleListView = ui::make<DVExpansionStoreListView>();
+    bundleListView = ui::make<DVExpansionStoreListView>(m);
     bundleListView->setHidden(true);
     addSubview(bundleListView);
 
@@ -83,7 +83,7 @@ DVExpansionStoreDetailsView::DVExpansionStoreDetailsView(ui::Rect frame) : ui::V
 void DVExpansionStoreDetailsView::layoutSubviews()
 {
     const ui::Rect b = bounds();
-    const DVStoreMetrics& m = DVStoreMetrics::current();
+    const DVStoreMetrics& m = m_metrics;
     const double h = m.headerHeight;
     const double margin = m.detailsMargin;
     headerContainer->setFrame({headerContainer->frame().x(), 0, b.width(), h});

@@ -2,9 +2,10 @@
 // The details screen's layout: the header strip (back button, title), the cover with the title, the info
 // text and the action area (action button, download bar, state label, check mark), the demo player row
 // (previous, play/pause, next, track number and name), and under it the pack's description page or the
-// list of the packs a bundle includes. Main thread only.
+// list of the packs a bundle includes, in the numbers of the device it is made for. Main thread only.
 #include "Common/Views/Store/DVExpansionStoreListView.h"
 #include "Common/Views/Store/DVStoreControls.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "Common/Views/Store/PlayPauseButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -13,7 +14,7 @@
 class DVExpansionStoreDetailsView : public ui::View
 {
 public:
-    explicit DVExpansionStoreDetailsView(ui::Rect frame);
+    DVExpansionStoreDetailsView(const DVStoreMetrics& metrics, ui::Rect frame);
 
     ui::Ref<ui::View> headerContainer;
     ui::Ref<ui::Button> backButton;
@@ -30,4 +31,7 @@ public:
     ui::Ref<DVExpansionStoreListView> bundleListView;
 
     void layoutSubviews() override;
+
+private:
+    const DVStoreMetrics& m_metrics;
 };

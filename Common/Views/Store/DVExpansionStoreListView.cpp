@@ -4,7 +4,8 @@
 #include "Common/Views/Store/DVExpansionStoreCells.h"
 #include "Common/Views/Store/DVStoreServices.h"
 
-DVExpansionStoreListView::DVExpansionStoreListView(ui::Rect frame) : ui::View(frame)
+DVExpansionStoreListView::DVExpansionStoreListView(const DVStoreMetrics& metrics, ui::Rect frame)
+    : ui::View(frame), m_model(metrics)
 {
     m_table = ui::make<ui::TableView>(frame);
     m_table->setBackgroundColor(ui::Color::clear());

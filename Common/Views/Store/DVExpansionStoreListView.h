@@ -1,7 +1,8 @@
 #pragma once
 // The store list: a table of the model's sections. It follows the pack manager's notifications: a new
 // catalogue rebuilds the table in its mode, a pack's download or install change refreshes that pack's
-// first row in place when it is on screen. A tap hands the row's pack to the delegate. Main thread only.
+// first row in place when it is on screen. A tap hands the row's pack to the delegate. Its sections take
+// the numbers of the device its maker hands it. Main thread only.
 #include "Common/Views/Store/DVExpansionStoreListViewModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
@@ -18,7 +19,7 @@ class DVExpansionStoreListView : public ui::View,
                                  private ui::TableViewDelegate
 {
 public:
-    explicit DVExpansionStoreListView(ui::Rect frame = {});
+    explicit DVExpansionStoreListView(const DVStoreMetrics& metrics, ui::Rect frame = {});
     ~DVExpansionStoreListView() override;
 
     DVExpansionStoreListViewDelegate* delegate = nullptr; // not owned

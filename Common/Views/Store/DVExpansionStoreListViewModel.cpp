@@ -35,10 +35,9 @@ namespace {
 
 enum class Kind { Featured, Catalog, Includes };
 
-std::shared_ptr<DVExpansionsStoreSectionData> makeSection(Kind kind, std::string name,
-                                                          std::vector<DVExpansionStoreItemPtr> rows)
+std::shared_ptr<DVExpansionsStoreSectionData>
+makeSection(const DVStoreMetrics& m, Kind kind, std::string name, std::vector<DVExpansionStoreItemPtr> rows)
 {
-    const DVStoreMetrics& m = DVStoreMetrics::current();
     const bool featured = kind == Kind::Featured;
     const DVStoreSectionMetrics& style = featured                ? m.featured
                                          : kind == Kind::Catalog ? m.catalog
@@ -90,10 +89,10 @@ void DVExpansionStoreListViewModel::buildFullCatalogData(const std::vector<DVExp
                                                          const std::vector<DVExpansionStoreItemPtr>& free,
                                                          const std::vector<DVExpansionStoreItemPtr>& paid)
 {
-    m_sections.push_back(makeSection(Kind::Featured, "Featured", latest));
-    if (!bundles.empty()) m_sections.push_back(makeSection(Kind::Catalog, "Bundles", bundles));
-    m_sections.push_back(makeSection(Kind::Catalog, "Free Content", free));
-    m_sections.push_back(makeSection(Kind::Catalog, "Full Catalog", paid));
+    m_sections.push_back(makeSection(m_metrics, Kind::Featured, "Featured", latest));
+    if (!bundles.empty()) m_sections.push_back(makeSection(m_metrics, Kind::Catalog, "Bundles", bundles));
+    m_sections.push_back(makeSection(m_metrics, Kind::Catalog, "Free Content", free));
+    m_sections.push_back(makeSection(m_metrics, Kind::Catalog, "Full Catalog", paid));
 }
 
 void DVExpansionStoreListViewModel::buildSingleBundleData(const DVExpansionsList& catalog,
@@ -103,7 +102,7 @@ void DVExpansionStoreListViewModel::buildSingleBundleData(const DVExpansionsList
     // A member the catalogue does not list has nothing to show: it is left out.
     for (const std::string& id : bundle.bundleMembers)
         if (auto member = catalog.findItemWithProductID(id)) members.push_back(std::move(member));
-    m_sections.push_back(makeSection(Kind::Includes, "Includes", std::move(members)));
+    m_sections.push_back(makeSection(m_metrics, Kind::Includes, "Includes", std::move(members)));
 }
 
 DVExpansionStoreItemPtr

@@ -1,9 +1,10 @@
 #pragma once
 // The sections of the store list: the full catalogue ("Featured", "Bundles" when there are any, "Free
 // Content", "Full Catalog") or the packs one bundle includes ("Includes"), each with its row and header
-// heights, its header style and the kind of row it shows. Also the style of a section header and the
-// header view itself. Main thread only.
+// heights, its header style and the kind of row it shows, from the store's table of the device it is made
+// for. Also the style of a section header and the header view itself. Main thread only.
 #include "Common/Services/SoundPacks/DVExpansionsStoreSectionData.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
@@ -56,6 +57,9 @@ inline constexpr const char* kDVExpansionStoreCatalogCell = "DVExpansionStoreCat
 class DVExpansionStoreListViewModel
 {
 public:
+    // The sections take their heights and header styles from `metrics`, which outlives the model.
+    explicit DVExpansionStoreListViewModel(const DVStoreMetrics& metrics) : m_metrics(metrics) {}
+
     const std::vector<std::shared_ptr<DVExpansionsStoreSectionData>>& sectionsData() const
     {
         return m_sections;
@@ -78,5 +82,6 @@ private:
                               const std::vector<DVExpansionStoreItemPtr>& paid);
     void buildSingleBundleData(const DVExpansionsList& catalog, const DVExpansionStoreItem& bundle);
 
+    const DVStoreMetrics& m_metrics;
     std::vector<std::shared_ptr<DVExpansionsStoreSectionData>> m_sections;
 };

@@ -8,12 +8,13 @@
 #include "Common/Views/Store/DVStoreServices.h"
 #include "platform/ui/Layouts.h"
 
-DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::View(frame)
+DVExpansionStoreScreenView::DVExpansionStoreScreenView(const DVStoreMetrics& metrics, ui::Rect frame)
+    : ui::View(frame), m_metrics(metrics)
 {
-    const DVStoreMetrics& m = DVStoreMetrics::current();
+    const DVStoreMetrics& m = m_metrics;
     setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     m_list = ui::make<DVExpansionStoreListView>(
-        ui::Rect{0, m.headerHeight, frame.width(), frame.height() - m.headerHeight});
+        m, ui::Rect{0, m.headerHeight, frame.width(), frame.height() - m.headerHeight});
     addSubview(m_list);
     m_header = ui::make<ui::View>(ui::Rect{0, 0, frame.width(), m.headerHeight});
     m_header->setBackgroundColor(UIColorDVAdditional::greyMainMenuHeaderColor());
@@ -39,7 +40,7 @@ DVExpansionStoreScreenView::DVExpansionStoreScreenView(ui::Rect frame) : ui::Vie
 void DVExpansionStoreScreenView::layoutSubviews()
 {
     const ui::Rect b = bounds();
-    const double h = storeHeaderHeight();
+    const double h = m_metrics.headerHeight;
     m_header->setFrame({m_header->frame().x(), 0, b.width(), h});
     m_title->setFrame({60, 0, std::max(b.width() - 120, 0.0), h});
     m_close->setFrame({b.width() - 70, 0, 64, h});
@@ -72,9 +73,12 @@ void DVExpansionStoreViewController::registerLayout()
 
 void DVExpansionStoreViewController::build(ui::LayoutContext& ctx, DVExpansionStoreViewController& owner)
 {
-    // The screen's view builds its parts with the device's metrics; the layout records them as outlets.
+    // The screen's view builds its parts with the metrics of the layout's device; the layout records them
+    // as outlets.
+    const DVStoreMetrics& metrics = DVStoreMetrics::forProfile(ctx.profile());
+    owner.m_showsCloseButton = metrics.showsCloseButton;
     auto& screen =
-        ctx.outlet("view", owner.m_screen, ui::make<DVExpansionStoreScreenView>(ctx.root().frame()));
+        ctx.outlet("view", owner.m_screen, ui::make<DVExpansionStoreScreenView>(metrics, ctx.root().frame()));
     ctx.weakOutlet("headerContainer", owner.headerContainer, screen.m_header.get());
     const auto record = [&ctx](const char* name, auto& slot) { ctx.outlet(name, slot, slot); };
     record("expansionStoreLabel", screen.m_title);
@@ -101,7 +105,7 @@ void DVExpansionStoreViewController::viewDidLoad()
 
 void DVExpansionStoreViewController::closeAppstore()
 {
-    if (!DVStoreMetrics::current().showsCloseButton) return;
+    if (!m_showsCloseButton) return;
     if (m_delegate) m_delegate->closeAppStore();
 }
 

@@ -4,6 +4,7 @@
 #include "Common/Services/SoundPacks/DVExpansionStoreItem.h"
 #include "Common/Views/Store/DVExpansionStoreListView.h"
 #include "Common/Views/Store/DVHeaderAnimatedViewController.h"
+#include "Common/Views/Store/DVStoreMetrics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Layouts.h"
 
@@ -17,11 +18,12 @@ public:
     virtual void closeAppStore() {}
 };
 
-// The store screen's layout: the header strip (title, close button on phones) over the list.
+// The store screen's layout: the header strip (title, close button on phones) over the list, in the
+// numbers of the device it is made for.
 class DVExpansionStoreScreenView : public ui::View
 {
 public:
-    explicit DVExpansionStoreScreenView(ui::Rect frame);
+    DVExpansionStoreScreenView(const DVStoreMetrics& metrics, ui::Rect frame);
 
     ui::View& headerContainer() { return *m_header; }
     ui::Label& expansionStoreLabel() { return *m_title; }
@@ -32,6 +34,7 @@ public:
 
 private:
     friend class DVExpansionStoreViewController; // its layout records these as its outlets
+    const DVStoreMetrics& m_metrics;
     ui::Ref<ui::View> m_header;
     ui::Ref<ui::Label> m_title;
     ui::Ref<ui::Button> m_close;
@@ -73,4 +76,6 @@ private:
 
     DVExpansionStoreDelegate* m_delegate = nullptr;
     ui::Ref<DVExpansionStoreScreenView> m_screen;
+    // Whether the screen has a way out of its own: from the table its layout was built with.
+    bool m_showsCloseButton = false;
 };

@@ -1,7 +1,6 @@
 #include "Common/Views/Store/DVStoreControls.h"
 
 #include "Common/Additional/UIImage+DVAdditional.h"
-#include "Common/Views/Store/DVStoreMetrics.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageContext.h"
@@ -32,11 +31,6 @@ void styleStoreCover(ui::ImageView& cover)
     cover.layer().borderColor = ui::Color::black();
     cover.layer().borderWidth = 1;
     cover.layerChanged();
-}
-
-double storeHeaderHeight()
-{
-    return DVStoreMetrics::current().headerHeight;
 }
 
 std::string upperCased(std::string text)

@@ -20,9 +20,6 @@ ui::Ref<ui::Label> makeStoreLabel(ui::View& parent, const ui::Font& font, const 
 // A pack cover's look: filling its square, clipped, with a thin black border.
 void styleStoreCover(ui::ImageView& cover);
 
-// The height of a store screen's header strip on this device.
-double storeHeaderHeight();
-
 // The text with its ASCII letters in capitals, as the store's titles show pack names.
 std::string upperCased(std::string text);
 

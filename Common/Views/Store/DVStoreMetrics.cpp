@@ -43,8 +43,3 @@ const DVStoreMetrics& DVStoreMetrics::forProfile(const ui::DeviceProfile& profil
         {"", &kTablet}, {"Pro", &kTablet}, {"5", &kPhone}, {"6", &kPhone}, {"6Plus", &kPhone}};
     return *ui::variantMetrics<const DVStoreMetrics*>(profile, table);
 }
-
-const DVStoreMetrics& DVStoreMetrics::current()
-{
-    return forProfile(ui::DeviceProfile::current());
-}

@@ -1,8 +1,8 @@
 #pragma once
 // The store screens' numbers that differ per device, one table per device kind: the header strip, the
 // details screen's cover and texts, the list's rows and section headers, and how a row is dressed. The
-// current device profile picks the table; the screens read it instead of asking what device they run on.
-// Main thread only.
+// layout that builds a store screen picks the table of the profile it is built for and hands it to the
+// views, list and rows it makes, which keep it. Main thread only.
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Geometry.h"
 
@@ -39,7 +39,6 @@ struct DVStoreMetrics
     // wrapped description, and no short description in the latest row.
     bool rowsOnImages;
 
-    // The table of `profile` (the current device by default).
+    // The table of `profile`; it lives as long as the program.
     static const DVStoreMetrics& forProfile(const ui::DeviceProfile& profile);
-    static const DVStoreMetrics& current();
 };

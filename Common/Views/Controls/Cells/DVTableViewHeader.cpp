@@ -12,26 +12,22 @@ namespace {
 constexpr double kTextX = 15;
 constexpr double kTextY = -1;
 
-// What differs per device: phones draw every header in one font (0: the caller's) and cast a shadow strip
-// on the first row (0: none).
-struct Metrics
+// The font size and shadow height per device; the light text's colour is the palette's.
+struct Type
 {
     double fontSize;
     double shadowHeight;
 };
-constexpr Metrics kPadMetrics{0, 0};
-constexpr Metrics kPhoneMetrics{16, 4};
-
-Metrics currentMetrics()
-{
-    return ui::variantMetrics<Metrics>(ui::DeviceProfile::current(), {{"", kPadMetrics},
-                                                                      {"Pro", kPadMetrics},
-                                                                      {"5", kPhoneMetrics},
-                                                                      {"6", kPhoneMetrics},
-                                                                      {"6Plus", kPhoneMetrics}});
-}
+constexpr Type kPadType{0, 0};
+constexpr Type kPhoneType{16, 4};
 
 } // namespace
+
+DVTableViewHeader::Metrics DVTableViewHeader::metrics(const ui::DeviceProfile& profile)
+{
+    const Type type = ui::variantMetrics<Type>(profile, ui::tabletAndPhones(kPadType, kPhoneType));
+    return {type.fontSize, type.shadowHeight, UIColorDVAdditional::textSectionHeaderColor(profile)};
+}
 
 double DVTableViewHeader::heightForBackground(std::string_view background)
 {
@@ -39,15 +35,14 @@ double DVTableViewHeader::heightForBackground(std::string_view background)
     return image ? image->size().height : kFallbackHeight;
 }
 
-DVTableViewHeader::DVTableViewHeader(ui::Rect frame, std::string_view background, const ui::Font& font,
-                                     const ui::Color& color, const std::string& text)
+DVTableViewHeader::DVTableViewHeader(const Metrics& m, ui::Rect frame, std::string_view background,
+                                     const ui::Font& font, const ui::Color& color, const std::string& text)
 {
     const double height = heightForBackground(background);
     setFrame({frame.origin.x, frame.origin.y, frame.size.width, height});
     auto backgroundView = ui::make<ui::ImageView>(ui::Rect(0, 0, frame.size.width, height));
     backgroundView->setImage(UIImageDVAdditional::stretchableImageNamed(background));
     addSubview(backgroundView);
-    const Metrics m = currentMetrics();
     // As much room on the right as on the left, and the text a point above the middle, inside the header.
     m_label = ui::make<ui::Label>(ui::Rect(kTextX, 0, std::max(0.0, frame.size.width - 2 * kTextX),
                                            std::max(0.0, height + 2 * kTextY)));
@@ -64,13 +59,13 @@ DVTableViewHeader::DVTableViewHeader(ui::Rect frame, std::string_view background
     }
 }
 
-ui::Ref<ui::View> DVTableViewHeader::viewForLeftHeaderInSection(int section, bool sectionEmpty,
-                                                                ui::TableView& table, const std::string& text)
+ui::Ref<ui::View> DVTableViewHeader::viewForLeftHeaderInSection(const Metrics& m, int section,
+                                                                bool sectionEmpty, ui::TableView& table,
+                                                                const std::string& text)
 {
-    return ui::make<DVTableViewHeader>(
-        ui::Rect(0, 0, table.bounds().size.width, 0), nameForLightHeaderInTable(table, section, sectionEmpty),
-        ui::Font::named("HelveticaNeue", 16),
-        UIColorDVAdditional::textSectionHeaderColor(ui::DeviceProfile::current()), text);
+    return ui::make<DVTableViewHeader>(m, ui::Rect(0, 0, table.bounds().size.width, 0),
+                                       nameForLightHeaderInTable(table, section, sectionEmpty),
+                                       ui::Font::named("HelveticaNeue", 16), m.lightTextColor, text);
 }
 
 double DVTableViewHeader::heightForLeftHeaderInSection(int section, bool sectionEmpty, ui::TableView& table)
@@ -78,13 +73,14 @@ double DVTableViewHeader::heightForLeftHeaderInSection(int section, bool section
     return heightForBackground(nameForLightHeaderInTable(table, section, sectionEmpty));
 }
 
-ui::Ref<ui::View> DVTableViewHeader::viewForRightHeaderInSection(int section, bool sectionEmpty,
-                                                                 ui::TableView& table,
+ui::Ref<ui::View> DVTableViewHeader::viewForRightHeaderInSection(const Metrics& m, int section,
+                                                                 bool sectionEmpty, ui::TableView& table,
                                                                  const std::string& text)
 {
-    return ui::make<DVTableViewHeader>(
-        ui::Rect(0, 0, table.bounds().size.width, 0), nameForDarkHeaderInTable(table, section, sectionEmpty),
-        ui::Font::named("HelveticaNeue-Bold", 14), UIColorDVAdditional::textSectionDarkHeaderColor(), text);
+    return ui::make<DVTableViewHeader>(m, ui::Rect(0, 0, table.bounds().size.width, 0),
+                                       nameForDarkHeaderInTable(table, section, sectionEmpty),
+                                       ui::Font::named("HelveticaNeue-Bold", 14),
+                                       UIColorDVAdditional::textSectionDarkHeaderColor(), text);
 }
 
 double DVTableViewHeader::heightForRightHeaderInSection(int section, bool sectionEmpty, ui::TableView& table)

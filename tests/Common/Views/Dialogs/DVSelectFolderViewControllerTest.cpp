@@ -146,8 +146,8 @@ TEST(TableViewHeader, DressesItselfForTheDevice)
     for (const DeviceProfile& profile : DeviceProfile::all()) {
         SCOPED_TRACE(profile.name);
         test::HeadlessHost host(profile);
-        DVTableViewHeader header(Rect(0, 0, 300, 0), DVTableViewHeader::kDarkBackground, callerFont,
-                                 Color::white(), "Kits");
+        DVTableViewHeader header(DVTableViewHeader::metrics(profile), Rect(0, 0, 300, 0),
+                                 DVTableViewHeader::kDarkBackground, callerFont, Color::white(), "Kits");
         const double height = header.bounds().height();
         EXPECT_EQ(height, DVTableViewHeader::heightForBackground(DVTableViewHeader::kDarkBackground));
         EXPECT_EQ(header.label().text(), "Kits");

@@ -285,9 +285,17 @@ TEST_F(DetailsTest, AnInstalledPackOnANarrowPhoneShowsNoSize)
 }
 
 // The store screen and the details screen take their header, fonts, cover and info lines from the device:
-// the tablets share one set, every phone another, and each screen fills the device's screen.
+// the tablets share one set, every phone another, and each screen fills the device's screen. They keep the
+// numbers of the device they were built for when another is made current later, as the layout check makes
+// each in turn in one process.
 TEST_F(DetailsTest, TheScreensFollowTheDevice)
 {
+    struct StoreOwner : DVExpansionStoreDelegate
+    {
+        void didSelectExpansionItem(const DVExpansionStoreItemPtr&, bool) override {}
+        void closeAppStore() override { ++closes; }
+        int closes = 0;
+    };
     struct Case
     {
         const char* profile;
@@ -324,6 +332,26 @@ TEST_F(DetailsTest, TheScreensFollowTheDevice)
         EXPECT_EQ(screen.albumImageView->frame().size, (ui::Size{c.cover, c.cover}));
         EXPECT_EQ(screen.titleAlbumLabel->font().size, c.albumTitleFont);
         EXPECT_EQ(screen.shortDetails->numberOfLines(), c.infoLines);
+
+        useDevice(c.closeShown ? "ipad" : "iphone6");
+        for (ui::View* root : {&store->view(), &details->view()}) {
+            root->setNeedsLayout();
+            root->layoutIfNeeded();
+        }
+        EXPECT_EQ(store->headerContainer->frame().height(), c.header);
+        EXPECT_EQ(store->listView()->frame().y(), c.header);
+        EXPECT_EQ(screen.headerContainer->frame().height(), c.header);
+        EXPECT_EQ(screen.albumImageView->frame().size, (ui::Size{c.cover, c.cover}));
+        store->listView()->rebuildData();
+        const auto& sections = store->listView()->viewModel().sectionsData();
+        ASSERT_FALSE(sections.empty());
+        EXPECT_EQ(sections[0]->headerHeight,
+                  DVStoreMetrics::forProfile(ui::DeviceProfile::named(c.profile)).featured.headerHeight);
+        StoreOwner storeOwner;
+        store->setDelegate(&storeOwner);
+        store->closeAppstore();
+        EXPECT_EQ(storeOwner.closes, c.closeShown ? 1 : 0);
+        store->setDelegate(nullptr);
     }
 }
 

@@ -113,7 +113,8 @@ TEST_F(StoreScreensTest, ListsTheCatalogueInSectionsAndFollowsANewCatalogue)
 TEST_F(StoreScreensTest, BundleModeListsTheMembersTheCatalogueKnows)
 {
     serveCatalogAndStart(true);
-    DVExpansionStoreListView list({0, 0, 600, 400});
+    DVExpansionStoreListView list(DVStoreMetrics::forProfile(ui::DeviceProfile::named("ipad")),
+                                  {0, 0, 600, 400});
     EXPECT_FALSE(list.rebuildDataWithStoreItem(nullptr));
     EXPECT_FALSE(list.rebuildDataWithStoreItem(item(kDrums)));
     EXPECT_TRUE(list.viewModel().sectionsData().empty()) << "a single pack leaves the list as it was";
@@ -145,7 +146,7 @@ TEST_F(StoreScreensTest, SectionStylesFollowTheDevice)
     };
     for (const auto& [profile, styles] : devices) {
         useDevice(profile);
-        DVExpansionStoreListViewModel model;
+        DVExpansionStoreListViewModel model(DVStoreMetrics::forProfile(ui::DeviceProfile::named(profile)));
         model.createData(manager->expansionList().get());
         model.bundleID = kBundle;
         std::vector<std::shared_ptr<DVExpansionsStoreSectionData>> sections = model.sectionsData();
@@ -199,7 +200,8 @@ TEST_F(StoreScreensTest, RowsShowTheDownloadStateAndTheMissingMark)
             pack->isDownloaded = c.downloaded;
             pack->setLoadingState(c.loading);
             pack->downloadProgress = c.progress;
-            DVExpansionStoreCatalogCell cell;
+            DVExpansionStoreCatalogCell cell(
+                DVStoreMetrics::forProfile(ui::DeviceProfile::named(phone ? "iphone6" : "ipad")));
             cell.setFrame({0, 0, 500, 48});
             cell.setExpansionItem(pack);
             EXPECT_EQ(!cell.statusLabel().isHidden(), c.statusShown);

@@ -173,7 +173,8 @@ TEST(ListCells, LightHeaderCastsItsShadowOnPhonesOnly)
         SCOPED_TRACE(profile);
         test::HeadlessHost host(DeviceProfile::named(profile));
         TableView table(Rect(0, 0, 320, 400));
-        const auto header = DVTableViewHeader::viewForLeftHeaderInSection(0, false, table, "Projects");
+        const auto header = DVTableViewHeader::viewForLeftHeaderInSection(
+            DVTableViewHeader::metrics(host.profile()), 0, false, table, "Projects");
         const double height = DVTableViewHeader::heightForLeftHeaderInSection(0, false, table);
         EXPECT_EQ(header->frame(), Rect(0, 0, 320, height));
         int below = 0;
@@ -200,8 +201,11 @@ TEST(ListCells, FixturePage)
             cells.push_back({label, host.render(*view)});
             view->removeFromSuperview();
         };
-        shoot("light header", DVTableViewHeader::viewForLeftHeaderInSection(0, false, table, "Light header"));
-        shoot("dark header", DVTableViewHeader::viewForRightHeaderInSection(0, false, table, "Dark header"));
+        const DVTableViewHeader::Metrics headers = DVTableViewHeader::metrics(host.profile());
+        shoot("light header",
+              DVTableViewHeader::viewForLeftHeaderInSection(headers, 0, false, table, "Light header"));
+        shoot("dark header",
+              DVTableViewHeader::viewForRightHeaderInSection(headers, 0, false, table, "Dark header"));
         for (int state = 0; state < 3; ++state) {
             auto row = make<DVPlainCheckedCell>(DVPlainCheckedCell::kIdentifier, Rect(0, 0, 320, 44));
             row->setTitle(state == 0 ? "8 Steps" : state == 1 ? "16 Steps (checked)" : "32 Steps (touched)");
