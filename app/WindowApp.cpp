@@ -119,8 +119,9 @@ int runWindow(const WindowOptions& options)
         std::fprintf(stderr, "drumvale: %s\n", e.what());
         return 2;
     }
-    // The device rules (the dispatcher, buffer sizes, layouts) follow the current profile unless --device
-    // named a machine, so a phone's window never runs with a tablet's rules.
+    // The device rules (buffer sizes, layouts) follow the current profile unless --device named a machine,
+    // so a phone's window never runs with a tablet's rules; the dispatcher, dialogs and tips follow the
+    // delegate made for the window's device.
     // --pressure gives the device force touch, so the engine's pressure features follow it (Has3DTouch).
     ui::DeviceProfile device = *profile;
     device.forceTouch = device.forceTouch || options.pressure;
