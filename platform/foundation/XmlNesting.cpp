@@ -60,7 +60,10 @@ public:
                 ++m_at;
                 bool empty = false;
                 if (!readStartTag(empty)) return XmlNesting::Refused;
-                if (!empty && ++depth > limit) return XmlNesting::TooDeep;
+                // An empty element is a node of the parsed tree like any other, one level below its
+                // parent: it counts, it only leaves no level open behind it.
+                if (depth + 1 > limit) return XmlNesting::TooDeep;
+                if (!empty) ++depth;
             }
         }
     }

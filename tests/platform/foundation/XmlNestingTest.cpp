@@ -38,6 +38,9 @@ TEST(XmlNesting, MeasuresWhatTheLibrariesWrite)
     const Case cases[] = {
         {"balanced at the limit", repeat("<a>", 8) + repeat("</a>", 8), XmlNesting::Within},
         {"one past the limit", repeat("<a>", 9) + repeat("</a>", 9), XmlNesting::TooDeep},
+        {"empty element at the limit", repeat("<a>", 7) + "<b/>" + repeat("</a>", 7), XmlNesting::Within},
+        {"empty element past the limit", repeat("<a>", 8) + "<b x=\"1\"/>" + repeat("</a>", 8),
+         XmlNesting::TooDeep},
         {"many empty siblings", "<r>" + repeat("<a/><b x=\"1\" /><c></c>", 1000) + "</r>",
          XmlNesting::Within},
         {"plist with a declaration and a doctype",
