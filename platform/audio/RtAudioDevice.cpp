@@ -36,20 +36,13 @@ static_assert(static_cast<int>(RtAudioDevice::System::Pulse) ==
 const rtaudiomodule::Hooks kHooks{&hosttime::now, &RtAudioDevice::outputKindFromName,
                                   &RtAudioDevice::inputKindFromName};
 
-// Where the module is: beside an installed program (PREFIX/bin/drumvale loads
-// PREFIX/LIBDIR/drumvale/libdrumvale-rtaudio.so), else where this build made it.
+// Where the running program may load the module from (RtAudioDevice::modulePathsFor).
 std::vector<std::string> modulePaths()
 {
-    std::vector<std::string> paths;
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const std::filesystem::path installed =
-            exe.parent_path().parent_path() / DV_INSTALL_LIBDIR / "drumvale" / rtaudiomodule::kFileName;
-        if (std::filesystem::is_regular_file(installed, ec)) paths.push_back(installed.string());
-    }
-    paths.emplace_back(DV_RTAUDIO_MODULE_BUILT);
-    return paths;
+    if (ec) return {};
+    return RtAudioDevice::modulePathsFor(exe.string());
 }
 
 // The module's entry point, loaded on the first call (and kept: the module is never unloaded); null, said
@@ -110,6 +103,25 @@ std::optional<RtAudioDevice::System> RtAudioDevice::systemNamed(std::string_view
     if (n == "alsa") return System::Alsa;
     if (n == "jack") return System::Jack;
     return std::nullopt;
+}
+
+std::vector<std::string> RtAudioDevice::modulePathsFor(const std::string& program)
+{
+    std::vector<std::string> paths;
+    const std::filesystem::path exe(program);
+    if (!exe.is_absolute()) return paths;
+    std::error_code ec;
+    const std::filesystem::path installed =
+        exe.parent_path().parent_path() / DV_INSTALL_LIBDIR / "drumvale" / rtaudiomodule::kFileName;
+    if (std::filesystem::is_regular_file(installed, ec)) paths.push_back(installed.string());
+    // Inside the build tree: the tree's folder is compared component by component, links resolved as
+    // far as the folder still exists, so "/build-old" is not inside "/build".
+    const std::filesystem::path tree = std::filesystem::weakly_canonical(DV_BUILD_TREE, ec);
+    if (ec) return paths;
+    const std::filesystem::path where = exe.lexically_normal();
+    const auto [treeEnd, whereAt] = std::mismatch(tree.begin(), tree.end(), where.begin(), where.end());
+    if (treeEnd == tree.end() && whereAt != where.end()) paths.emplace_back(DV_RTAUDIO_MODULE_BUILT);
+    return paths;
 }
 
 bool RtAudioDevice::loadModule()

@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace audio {
 
@@ -43,6 +45,12 @@ public:
     // Loads the RtAudio module if it is not yet loaded; false when it cannot be (the log says why). any
     // thread
     static bool loadModule();
+    // Where the program at `program` (an absolute path without links, as /proc/self/exe names it) may
+    // load the module from, found from its own place only: beside an installed program (PREFIX/bin/x
+    // loads PREFIX/LIBDIR/drumvale/<module>) when the file is there, and, while the program still sits in
+    // the build tree that made it, where that build put the module. A program moved out of its build tree
+    // never looks in it: by then that folder may be gone and anyone's to make again. any thread
+    static std::vector<std::string> modulePathsFor(const std::string& program);
 
 private:
     struct Impl;

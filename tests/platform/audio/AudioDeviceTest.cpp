@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -512,4 +513,23 @@ TEST(RtAudioDevice, LoadsTheSoundSystemOnlyWhenAsked)
     EXPECT_FALSE(mapped());
     ASSERT_TRUE(RtAudioDevice::loadModule());
     EXPECT_TRUE(mapped());
+}
+
+// The module comes only from where the program itself is. A program copied out of its build tree, even to
+// a folder whose name starts like the tree's, finds no module where the tree put one.
+TEST(RtAudioDevice, LooksForTheModuleOnlyFromTheProgramsOwnPlace)
+{
+    namespace fs = std::filesystem;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::vector<std::string> here = RtAudioDevice::modulePathsFor(self);
+    ASSERT_EQ(here.size(), 1u) << "a program in its build tree loads that tree's module";
+    EXPECT_TRUE(fs::is_regular_file(here.front())) << here.front();
+    // <tree>/platform/audio/<module>
+    const fs::path tree = fs::path(here.front()).parent_path().parent_path().parent_path();
+    for (const std::string& moved : {tree.string() + "-copy/app/drumvale", std::string("/tmp/app/drumvale"),
+                                     tree.parent_path().string() + "/drumvale"}) {
+        SCOPED_TRACE(moved);
+        EXPECT_EQ(RtAudioDevice::modulePathsFor(moved), std::vector<std::string>{});
+    }
+    EXPECT_EQ(RtAudioDevice::modulePathsFor("app/drumvale"), std::vector<std::string>{}) << "not absolute";
 }
