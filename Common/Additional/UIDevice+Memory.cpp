@@ -1,8 +1,9 @@
 #include "Common/Additional/UIDevice+Memory.h"
 
-#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SystemMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -12,8 +13,6 @@
 
 namespace UIDeviceMemory {
 namespace {
-
-constexpr const char* kMeminfoPath = "/proc/meminfo";
 
 // The value of "Key:   1234 kB" in bytes, or nullopt (also when it does not fit 64 bits).
 std::optional<std::uint64_t> fieldBytes(std::string_view text, std::string_view key)
@@ -42,9 +41,9 @@ std::optional<std::uint64_t> fieldBytes(std::string_view text, std::string_view 
 
 std::optional<Figures> readFigures()
 {
-    std::string text;
-    if (!foundation::readFileText(kMeminfoPath, text)) return std::nullopt;
-    return parseMeminfo(text);
+    const std::optional<std::string> text = foundation::readMemoryStatistics();
+    if (!text) return std::nullopt;
+    return parseMeminfo(*text);
 }
 
 template <typename Pick> std::optional<double> known(Pick pick)
@@ -61,7 +60,19 @@ std::optional<Figures> parseMeminfo(std::string_view text)
     const auto total = fieldBytes(text, "MemTotal");
     const auto free = fieldBytes(text, "MemFree");
     if (!total || !free || *free > *total) return std::nullopt;
-    return Figures{*free, *total - *free, *total};
+    std::uint64_t available = *free;
+    if (const auto reported = fieldBytes(text, "MemAvailable")) {
+        available = *reported;
+    } else {
+        // Kernels before 3.14 do not report it: the page cache and the reclaimable kernel caches are
+        // given back on demand, except shared memory (tmpfs), which the cache figure includes.
+        const auto field = [&](std::string_view key) { return fieldBytes(text, key).value_or(0); };
+        const std::uint64_t cache = field("Buffers") + field("Cached") + field("SReclaimable");
+        const std::uint64_t shared = field("Shmem");
+        available += cache > shared ? cache - shared : 0;
+    }
+    available = std::min(available, *total);
+    return Figures{available, *total - available, *total};
 }
 
 double toMegabytes(std::uint64_t bytes)

@@ -1,8 +1,10 @@
 #pragma once
 // Memory figures of the machine, in MB of 1,048,576 bytes (totalDeviceMemory: in units of 1,000,000 bytes),
-// read from /proc/meminfo. The kernel's split maps onto the design's figures as: free = MemFree;
-// used = everything else of MemTotal (active, inactive and the kernel's own, non-pageable memory);
-// total = MemTotal. Byte counts stay in 64 bits until the division. Any thread.
+// read from the kernel's statistics (/proc/meminfo, foundation::readMemoryStatistics). The kernel's split
+// maps onto the design's figures as: free = what a program can have without swapping, MemAvailable (the
+// free pages plus the caches the kernel gives back on demand: on a desktop MemFree alone is a small part
+// of that once the page cache has filled); used = the rest of MemTotal; total = MemTotal. Byte counts stay
+// in 64 bits until the division. Any thread.
 
 #include <cstdint>
 #include <optional>
@@ -27,7 +29,8 @@ std::optional<double> usedMemoryIfKnown();
 std::optional<double> totalMemoryIfKnown();
 
 // The figures of one /proc/meminfo text, in bytes; nullopt when MemTotal or MemFree is missing or
-// unreadable.
+// unreadable. Without MemAvailable (kernels before 3.14), free is MemFree + Buffers + Cached +
+// SReclaimable - Shmem, at most MemTotal.
 struct Figures
 {
     std::uint64_t freeBytes = 0;

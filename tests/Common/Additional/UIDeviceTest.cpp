@@ -111,17 +111,43 @@ TEST(UIDevicePlatform, SystemVersion)
     EXPECT_TRUE(isiOS9());
 }
 
+// Free is what a program can have: MemAvailable, which counts the caches the kernel gives back (on a
+// desktop with a full page cache MemFree is a small part of it); kernels without that line give the same
+// estimate from the cache lines, less the shared memory they include.
 TEST(UIDeviceMemory, ParsesMeminfo)
 {
-    const char* text = "MemTotal:        8000000 kB\n"
-                       "MemFree:         2000000 kB\n"
-                       "MemAvailable:    5000000 kB\n"
-                       "Active:          3000000 kB\n";
-    const auto f = UIDeviceMemory::parseMeminfo(text);
-    ASSERT_TRUE(f.has_value());
-    EXPECT_DOUBLE_EQ(f->totalBytes, 8000000.0 * 1024);
-    EXPECT_DOUBLE_EQ(f->freeBytes, 2000000.0 * 1024);
-    EXPECT_DOUBLE_EQ(f->usedBytes, 6000000.0 * 1024);
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        double freeKB;
+    };
+    const Case cases[] = {
+        {"available reported",
+         "MemTotal: 8000000 kB\nMemFree: 2000000 kB\nMemAvailable: 5000000 kB\n"
+         "Cached: 9000000 kB\n",
+         5000000},
+        {"full page cache", "MemTotal: 16000000 kB\nMemFree: 150000 kB\nMemAvailable: 12000000 kB\n",
+         12000000},
+        {"old kernel",
+         "MemTotal: 8000000 kB\nMemFree: 1000000 kB\nBuffers: 100000 kB\nCached: 3000000 kB\n"
+         "SReclaimable: 200000 kB\nShmem: 300000 kB\n",
+         4000000},
+        {"old kernel, shared memory beyond the caches",
+         "MemTotal: 8000000 kB\nMemFree: 1000000 kB\n"
+         "Cached: 100000 kB\nShmem: 500000 kB\n",
+         1000000},
+        {"old kernel, no cache lines", "MemTotal: 8000000 kB\nMemFree: 1000000 kB\n", 1000000},
+        {"never above the total", "MemTotal: 8000000 kB\nMemFree: 1000000 kB\nMemAvailable: 9000000 kB\n",
+         8000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto f = UIDeviceMemory::parseMeminfo(c.text);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_DOUBLE_EQ(f->freeBytes, c.freeKB * 1024);
+        EXPECT_EQ(f->freeBytes + f->usedBytes, f->totalBytes);
+    }
 
     EXPECT_FALSE(UIDeviceMemory::parseMeminfo("MemTotal: 10 kB\n").has_value());
     EXPECT_FALSE(UIDeviceMemory::parseMeminfo("MemTotal: x kB\nMemFree: 1 kB\n").has_value());
