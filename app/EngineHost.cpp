@@ -10,6 +10,7 @@
 #include "app/HeadlessEngine.h"
 #include "app/MixdownHost.h"
 #include "app/StopSignal.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <cstdio>
@@ -85,8 +86,10 @@ int playSong()
                              "library, so it holds none of its samples\n");
         return 1;
     }
-    if (!ProjectIO().saveTmpProject()) {
-        std::fprintf(stderr, "drumvale: the working copy could not be saved\n");
+    ProjectIO save;
+    if (!save.saveTmpProject()) {
+        std::fprintf(stderr, "drumvale: the working copy could not be saved: %s\n",
+                     foundation::escapedForLog(save.saveFailure()).c_str());
         return 1;
     }
     std::printf("Saved the working copy.\n");

@@ -168,9 +168,9 @@ int AppShell::peakVoiceCount()
     return AudioEngine::get().getPeakVoiceCount();
 }
 
-bool AppShell::freeMemoryMB(double megabytes)
+bool AppShell::freeMemoryMB(double megabytes, std::string* refusal)
 {
-    return m_delegate.freeMemoryMB(megabytes);
+    return m_delegate.freeMemoryMB(megabytes, refusal);
 }
 
 void AppShell::stopAllVoices()

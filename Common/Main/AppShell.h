@@ -50,7 +50,7 @@ public:
     bool isSomeDialogVisible() const override;
     int newThingsCount() const override;
     int peakVoiceCount() override;
-    bool freeMemoryMB(double megabytes) override;
+    bool freeMemoryMB(double megabytes, std::string* refusal) override;
     void stopAllVoices() override;
     void setIsMonitorOn(bool on) override;
 

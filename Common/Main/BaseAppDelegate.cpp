@@ -29,6 +29,8 @@
 #include "platform/ui/DeviceProfile.h"
 #include "platform/ui/Window.h"
 
+#include <cmath>
+#include <cstdio>
 #include <future>
 
 namespace {
@@ -346,11 +348,14 @@ void BaseAppDelegate::deleteUnusedSamples()
     ProjectInfo::get().deleteUnusedSamples();
 }
 
-bool BaseAppDelegate::freeMemoryMB(double megabytes)
+bool BaseAppDelegate::freeMemoryMB(double megabytes, std::string* refusal)
 {
     // One run at a time, whichever thread asks: the flag is taken atomically.
     bool expected = false;
-    if (!m_freeMemoryIsOngoing.compare_exchange_strong(expected, true)) return false;
+    if (!m_freeMemoryIsOngoing.compare_exchange_strong(expected, true)) {
+        if (refusal != nullptr) *refusal = kFreeMemoryBusyText;
+        return false;
+    }
     const double before = m_freeMemory();
     // The sample pool belongs to the main thread.
     if (foundation::isMainThread()) {
@@ -368,6 +373,11 @@ bool BaseAppDelegate::freeMemoryMB(double megabytes)
     const bool enough = after >= megabytes;
     foundation::logMessage("Free Memory (%.2f MB) %s! Bevore %.2f  After: %.2f", megabytes,
                            enough ? "SUCCESSFUL" : "NOT ENOUGH", before, after);
+    if (!enough && refusal != nullptr) {
+        char text[160];
+        std::snprintf(text, sizeof text, kNotEnoughMemoryFormat, std::ceil(megabytes), std::floor(after));
+        *refusal = text;
+    }
     m_freeMemoryIsOngoing.store(false);
     return enough;
 }

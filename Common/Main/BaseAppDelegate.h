@@ -191,9 +191,15 @@ public:
     ui::View* overlayView() const { return m_overlay.get(); }
 
     // Frees the samples no channel uses, on the main thread, and answers whether `megabytes` are free
-    // afterwards. Refuses (false) while another run is in progress. any thread but the main thread waits
-    // for the purge; on the main thread it purges directly.
-    bool freeMemoryMB(double megabytes);
+    // afterwards. Refuses (false) while another run is in progress. A refusal puts its reason, for the
+    // user, in `refusal` when given. any thread but the main thread waits for the purge; on the main thread
+    // it purges directly.
+    bool freeMemoryMB(double megabytes, std::string* refusal = nullptr);
+    static constexpr const char* kFreeMemoryBusyText =
+        "Memory is being freed for another task. Try again in a moment.";
+    // The megabytes needed, then those available, both whole.
+    static constexpr const char* kNotEnoughMemoryFormat =
+        "It needs %.0f MB of memory and %.0f MB are available. Close other programs and try again.";
 
     bool isAppActive() const { return m_appIsActive; }
     bool backgroundSavePending() const { return m_saveInBGTask != ui::kInvalidBackgroundTask; }

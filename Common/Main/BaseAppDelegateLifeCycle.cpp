@@ -33,8 +33,9 @@ bool BaseAppDelegate::saveWorkingCopy()
 {
     // ProjectIO writes a temporary file beside the working copy, flushes it and renames it over the old
     // one, so an interrupted save leaves the previous copy whole.
-    const bool ok = ProjectIO().saveTmpProject();
-    if (!ok) foundation::logMessage("The working copy could not be saved");
+    ProjectIO io;
+    const bool ok = io.saveTmpProject();
+    if (!ok) foundation::logMessage("The working copy could not be saved: %s", io.saveFailure().c_str());
     return ok;
 }
 

@@ -23,7 +23,7 @@ public:
         return m_writer.addFile(entryName, filePath);
     }
     // The archive replaces any file at its path only once closed complete (see zip::ZipWriter).
-    bool closeZipFile() { return m_writer.close(); }
+    bool closeZipFile(std::string* errorOut = nullptr) { return m_writer.close(errorOut); }
     void discardZipFile() { m_writer.discard(); }
 
     const std::string& lastError() const { return m_lastError; }

@@ -4,7 +4,9 @@
 
 #include <minizip/zip.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <sys/stat.h>
@@ -41,6 +43,14 @@ struct ZipWriter::Impl
     zipFile file = nullptr;
     bool entryOpen = false;
     bool failed = false; // an entry could not be written: the archive is not to replace the old one
+    std::string cause;   // the system's word for the first failure ("No space left on device"), if any
+
+    // errno was cleared before the failing call: what it holds now is that call's.
+    void markFailed()
+    {
+        if (!failed && cause.empty() && errno != 0) cause = std::strerror(errno);
+        failed = true;
+    }
     std::optional<foundation::ReplacementFile> output;
 };
 
@@ -55,6 +65,7 @@ bool ZipWriter::create(const std::string& path)
 {
     close();
     m_impl->failed = false;
+    m_impl->cause.clear();
     m_impl->output.emplace(path);
     m_impl->file = zipOpen64(m_impl->output->temporaryPath().c_str(), APPEND_STATUS_CREATE);
     if (m_impl->file == nullptr) m_impl->output.reset();
@@ -70,11 +81,12 @@ bool ZipWriter::beginEntry(std::string_view name, int level, std::uint32_t exter
     info.tmz_date = zipDate(modified);
     info.external_fa = externalAttributes;
     const int method = level == 0 ? 0 : Z_DEFLATED;
+    errno = 0;
     const int rc = zipOpenNewFileInZip4_64(m_impl->file, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
                                            nullptr, method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, kVersionMadeBy, 0, 1);
     m_impl->entryOpen = rc == ZIP_OK;
-    if (!m_impl->entryOpen) m_impl->failed = true;
+    if (!m_impl->entryOpen) m_impl->markFailed();
     return m_impl->entryOpen;
 }
 
@@ -83,8 +95,9 @@ bool ZipWriter::writeEntry(const void* bytes, std::size_t size)
     const auto* p = static_cast<const unsigned char*>(bytes);
     while (size > 0) {
         const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+        errno = 0;
         if (zipWriteInFileInZip(m_impl->file, p, piece) != ZIP_OK) {
-            m_impl->failed = true;
+            m_impl->markFailed();
             return false;
         }
         p += piece;
@@ -96,8 +109,9 @@ bool ZipWriter::writeEntry(const void* bytes, std::size_t size)
 bool ZipWriter::endEntry()
 {
     m_impl->entryOpen = false;
+    errno = 0;
     if (zipCloseFileInZip(m_impl->file) == ZIP_OK) return true;
-    m_impl->failed = true;
+    m_impl->markFailed();
     return false;
 }
 
@@ -144,10 +158,14 @@ bool ZipWriter::close(std::string* errorOut)
     if (m_impl->file == nullptr) return false;
     bool ok = true;
     if (m_impl->entryOpen) ok = endEntry();
-    ok = zipClose(m_impl->file, nullptr) == ZIP_OK && ok && !m_impl->failed;
+    errno = 0;
+    if (zipClose(m_impl->file, nullptr) != ZIP_OK) m_impl->markFailed();
+    ok = ok && !m_impl->failed;
     m_impl->file = nullptr;
     if (!ok) {
-        if (errorOut) *errorOut = "cannot write " + m_impl->output->target();
+        if (errorOut)
+            *errorOut = "cannot write " + m_impl->output->target() +
+                        (m_impl->cause.empty() ? std::string() : ": " + m_impl->cause);
         m_impl->output.reset(); // discards the temporary
         return false;
     }

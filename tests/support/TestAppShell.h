@@ -158,7 +158,7 @@ public:
     bool isSomeDialogVisible() const override { return dialogVisible; }
     int newThingsCount() const override { return newThings; }
     int peakVoiceCount() override { return peakVoices; }
-    bool freeMemoryMB(double) override
+    bool freeMemoryMB(double, std::string*) override
     {
         ++freeMemoryRequests;
         return freeMemoryAnswer;

@@ -95,8 +95,9 @@ public:
     virtual int newThingsCount() const = 0;
     // The peak number of voices since the previous read (reading resets it).
     virtual int peakVoiceCount() = 0;
-    // Frees unused samples and answers whether `megabytes` are free afterwards. any thread
-    virtual bool freeMemoryMB(double megabytes) = 0;
+    // Frees unused samples and answers whether `megabytes` are free afterwards; a refusal says why, for
+    // the user, in `refusal` when given. any thread
+    virtual bool freeMemoryMB(double megabytes, std::string* refusal) = 0;
     // Releases the voices of every channel.
     virtual void stopAllVoices() = 0;
     // Input monitoring (off before an export).

@@ -11,6 +11,7 @@
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -172,7 +173,8 @@ void DVDispatcher::closeApp()
     remoteIO().uninitializeSession(true);
     if (m_services.stopPackManager) m_services.stopPackManager();
     ProjectIO io;
-    io.saveTmpProject();
+    if (!io.saveTmpProject())
+        foundation::logMessage("The working copy could not be saved: %s", io.saveFailure().c_str());
     io.unloadProjectWithoutUnloadingChannels();
     if (m_services.closeContentDatabase) m_services.closeContentDatabase();
     if (m_services.releaseFolderScanner) m_services.releaseFolderScanner();

@@ -11,6 +11,7 @@
 #include "Common/Utils/DVZipper.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
+#include "io/src/utils/XmlArchive.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
@@ -19,8 +20,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,19 @@ std::string ExportProject::currentDoing() const
     return m_currentDoing;
 }
 
+std::string ExportProject::lastError() const
+{
+    std::lock_guard lock(m_textMutex);
+    return m_lastError;
+}
+
+void ExportProject::setLastError(std::string text)
+{
+    foundation::logMessage("The export failed: %s", text.c_str());
+    std::lock_guard lock(m_textMutex);
+    m_lastError = std::move(text);
+}
+
 void ExportProject::setCurrentDoing(std::string text)
 {
     std::lock_guard lock(m_textMutex);
@@ -121,7 +137,14 @@ bool ExportProject::startZipExportWithName(const std::string& name)
 {
     std::lock_guard operation(m_operation);
     bool idle = false;
-    if (!m_isExporting.compare_exchange_strong(idle, true)) return false;
+    if (!m_isExporting.compare_exchange_strong(idle, true)) {
+        setLastError("another export is still running");
+        return false;
+    }
+    {
+        std::lock_guard lock(m_textMutex);
+        m_lastError.clear();
+    }
     setCurrentDoing("Create a zip archive");
 
     const ConstStrings& s = ConstStrings::sharedString();
@@ -134,14 +157,27 @@ bool ExportProject::startZipExportWithName(const std::string& name)
     foundation::removeTemporariesOfEndedProcesses(s.tmpPath(), kScratchPrefix);
     std::string scratch =
         appendingPathComponent(s.tmpPath(), kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX");
+    errno = 0;
     const bool haveScratch = ::mkdtemp(scratch.data()) != nullptr;
+    std::string cause = haveScratch ? std::string() : "cannot make a folder in " + s.tmpPath();
     if (haveScratch) m_scratchRoot = scratch;
     const std::string zipPath = appendingPathComponent(s.tmpPath(), m_zipName);
     foundation::removeStaleTemporaryFiles(zipPath);
     auto zipper = std::make_unique<DVZipper>();
-    if (!haveScratch || !foundation::createDirectories(appendingPathComponent(scratch, m_folderName)) ||
-        !zipper->createZipFile(zipPath)) {
+    if (haveScratch) {
+        const std::string folder = appendingPathComponent(scratch, m_folderName);
+        errno = 0;
+        if (!foundation::createDirectories(folder)) {
+            cause = "cannot make the folder " + folder;
+        } else {
+            errno = 0;
+            if (!zipper->createZipFile(zipPath)) cause = "cannot create " + zipPath;
+        }
+    }
+    if (!cause.empty()) {
+        if (errno != 0) cause += std::string(": ") + std::strerror(errno);
         foundation::logMessage("Cannot start the export at %s", zipPath.c_str());
+        setLastError(cause);
         removeScratch();
         m_zipName.clear();
         m_folderName.clear();
@@ -173,22 +209,34 @@ bool ExportProject::addProjectWithName(const std::string& name)
     const std::string document =
         validV2Path(appendingPathComponent(appendingPathComponent(m_scratchRoot, m_folderName), exportName));
     bool saved = false;
+    std::string cause = "no project is open";
     foundation::dispatch::mainQueue().sync([&] {
         SessionMgr* session = m_session != nullptr ? m_session : g_sessionMgr;
         if (session == nullptr) return;
         saved = session->SaveProjectV2(document, eExportOptionDV2Desktop);
+        // The save's own reason, kept on the thread that saved.
+        cause = saved ? std::string() : XmlArchive::lastSaveError();
         session->SetCurrentProjectEdited(true); // an export is not a save by the user
     });
     KV::DVIO2::Project project;
-    if (!saved || !ImporterDV2::readProject(document, project)) {
+    if (saved && !ImporterDV2::readProject(document, project)) cause = "the saved copy cannot be read back";
+    if (!saved || !cause.empty()) {
         foundation::logMessage("Cannot save the project for export at %s", document.c_str());
+        setLastError("cannot save the project for export" + (cause.empty() ? std::string() : ": " + cause));
         return false;
     }
     project.projname = StringHelper::convertUtf8ToWString(documentpaths::stem(exportName));
     const std::vector<Sample> renamed = renameUnsavedRecordings(project, exportName);
-    if (!ExporterDV2::writeProjectDocument(document, project)) return false;
+    if (!ExporterDV2::writeProjectDocument(document, project)) {
+        setLastError("cannot save the project for export: " + XmlArchive::lastSaveError());
+        return false;
+    }
+    errno = 0;
     const bool added =
         m_zipper->addFileToZip(document, validV2Path(appendingPathComponent(m_folderName, exportName)));
+    if (!added)
+        setLastError("cannot add the project to the zip" +
+                     (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
 
     std::set<std::string> inZip;
     for (int g = 0; g < kGroupCount; ++g) {
@@ -306,11 +354,18 @@ ExportProject::collectGroupSamples(const KV::DVIO2::Project& project, int g,
 
 bool ExportProject::finishZipExport()
 {
+    return endExport(true);
+}
+
+bool ExportProject::endExport(bool completing)
+{
     std::lock_guard operation(m_operation);
     bool completed = false;
     if (m_zipper) {
         setCurrentDoing("Close the zip archive");
-        completed = m_zipper->closeZipFile();
+        std::string cause;
+        completed = m_zipper->closeZipFile(&cause);
+        if (!completed && completing) setLastError(cause.empty() ? "cannot complete the zip" : cause);
         m_zipper.reset();
         setCurrentDoing({});
         removeScratch();
@@ -334,7 +389,7 @@ void ExportProject::cancel()
         // The unfinished archive is dropped; an earlier export under the same name stays as it was.
         if (m_zipper) m_zipper->discardZipFile();
     }
-    finishZipExport();
+    endExport(false);
 }
 
 void ExportProject::removeScratch()

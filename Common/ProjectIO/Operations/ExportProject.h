@@ -65,6 +65,9 @@ public:
     std::string outputFilePath() const;
     // The current step, for a progress display.
     std::string currentDoing() const;
+    // Why the last start, add or finish that failed did, in words for the user ("cannot write …: No
+    // space left on device"); "" while none has since the last start.
+    std::string lastError() const;
 
     // The path with the project extension in place of its own.
     static std::string validV2Path(const std::string& path);
@@ -81,6 +84,7 @@ private:
     };
 
     void setCurrentDoing(std::string text);
+    void setLastError(std::string text);
     bool cancelRequested() const { return m_cancelRequested.load(); }
     // Renames the unsaved recordings inside the document; returns the files the zip must take them from.
     std::vector<Sample> renameUnsavedRecordings(KV::DVIO2::Project& project, const std::string& name) const;
@@ -89,6 +93,9 @@ private:
     std::vector<Sample> collectGroupSamples(const KV::DVIO2::Project& project, int group,
                                             const std::vector<Sample>& renamed) const;
     void removeScratch();
+    // Closes the zip (completing: a failure is the export's; otherwise it was discarded before) and ends
+    // the export.
+    bool endExport(bool completing);
 
     SessionMgr* m_session;
     ProjectInfo* m_info;
@@ -103,4 +110,5 @@ private:
     mutable std::mutex m_textMutex; // the texts other threads read
     std::string m_currentDoing;
     std::string m_outputFilePath;
+    std::string m_lastError;
 };

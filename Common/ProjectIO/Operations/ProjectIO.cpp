@@ -18,6 +18,7 @@
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/FileRW/UnreadChannels.h"
 #include "Common/ProjectIO/WorkTemporaries.h"
+#include "io/src/utils/XmlArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/UserDefaults.h"
@@ -234,10 +235,15 @@ std::string ProjectIO::validV2Path(const std::string& path)
 
 bool ProjectIO::saveTmpProject()
 {
-    if (m_session == nullptr) return false;
+    m_saveFailure.clear();
+    if (m_session == nullptr) {
+        m_saveFailure = "no project is open";
+        return false;
+    }
     if (isWorkingCopyHeldBack()) {
         foundation::logMessage(
             "The working copy is not saved: the project was read without the content library");
+        m_saveFailure = "the project was read without the content library, so it holds none of its samples";
         return false;
     }
     const bool changed = m_session->IsCurrentProjectEdited();
@@ -245,6 +251,9 @@ bool ProjectIO::saveTmpProject()
     fs::create_directories(ConstStrings::sharedString().tmpProjectPath(), ec);
     const bool saved =
         m_session->SaveProjectV2(ConstStrings::sharedString().tmpProjectFileName(), eExportOptionDV2Autosave);
+    // The save's own reason, kept on this thread.
+    if (!saved) m_saveFailure = XmlArchive::lastSaveError();
+    if (!saved && m_saveFailure.empty()) m_saveFailure = "the document could not be written";
     m_session->SetCurrentProjectEdited(changed); // an autosave is not a save
     return saved;
 }

@@ -42,6 +42,9 @@ public:
     bool loadProject(const std::string& path);
     static std::string validV2Path(const std::string& path);
     bool saveTmpProject();
+    // Why this object's last saveTmpProject failed, in words for the user ("cannot write …: No space left
+    // on device"); "" after one that succeeded.
+    const std::string& saveFailure() const { return m_saveFailure; }
     bool saveProject(const std::string& path);
     bool saveProjectAs(const std::string& path);
 
@@ -84,6 +87,7 @@ private:
 
     ProjectInfo& m_info;
     SessionMgr* m_session;
+    std::string m_saveFailure;
     bool m_bWasProjectSaved = false;
     bool m_bShouldDeleteStreamWhileUnloading = true;
     bool m_bShouldClearChannelsWhileUnloading = true;

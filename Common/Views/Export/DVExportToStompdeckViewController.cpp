@@ -234,16 +234,26 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
         });
         return;
     }
-    // The memory clean-up runs on the main thread; this thread waits for its answer.
+    // The memory clean-up runs on the main thread; this thread waits for its answer. A refusal is no
+    // cancel by the user: it is told why nothing was exported.
     bool memoryFreed = true;
-    foundation::dispatch::mainQueue().sync([&] { memoryFreed = shell().freeMemoryMB(required); });
+    std::string refusal;
+    foundation::dispatch::mainQueue().sync([&] { memoryFreed = shell().freeMemoryMB(required, &refusal); });
     if (!memoryFreed) {
-        foundation::dispatch::mainQueue().async([self] { self->cancelExportAnimation(); });
+        // Unless the user has cancelled meanwhile: then it ends as the cancel they asked for.
+        const bool cancelled = shouldCancelExport_;
+        foundation::dispatch::mainQueue().async([self, refusal, cancelled] {
+            if (cancelled)
+                self->cancelExportAnimation();
+            else
+                self->failExportAnimation(refusal);
+        });
         return;
     }
     ExportProject& zip = exporter();
     if (!zip.startZipExportWithName(name)) {
-        foundation::dispatch::mainQueue().async([self] { self->failExportAnimation(); });
+        foundation::dispatch::mainQueue().async(
+            [self, why = zip.lastError()] { self->failExportAnimation(why); });
         return;
     }
     if (shouldCancelExport_) {
@@ -258,12 +268,14 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
         return;
     }
     if (!added) {
+        const std::string why = zip.lastError();
         zip.cancel();
-        foundation::dispatch::mainQueue().async([self] { self->failExportAnimation(); });
+        foundation::dispatch::mainQueue().async([self, why] { self->failExportAnimation(why); });
         return;
     }
     if (!zip.finishZipExport()) {
-        foundation::dispatch::mainQueue().async([self] { self->failExportAnimation(); });
+        foundation::dispatch::mainQueue().async(
+            [self, why = zip.lastError()] { self->failExportAnimation(why); });
         return;
     }
     const std::string path = zip.outputFilePath();
@@ -290,9 +302,11 @@ void DVExportToStompdeckViewController::cancelExportAnimation()
     if (m_isPad && m_delegate) m_delegate->exportProjectShouldClose();
 }
 
-void DVExportToStompdeckViewController::failExportAnimation()
+void DVExportToStompdeckViewController::failExportAnimation(const std::string& cause)
 {
-    DVAlertView::initWithOneButton("OK", kFailedMessage, "Error", nullptr, m_env.dialogs)->show();
+    // As the Save dialog does: the message, then the cause on a line of its own.
+    const std::string message = cause.empty() ? std::string(kFailedMessage) : kFailedMessage + ("\n" + cause);
+    DVAlertView::initWithOneButton("OK", message, "Error", nullptr, m_env.dialogs)->show();
     cancelExportAnimation();
 }
 

@@ -105,7 +105,8 @@ private:
     void exportToDocument(const std::string& name, double estimateMB);
     void stopExportAnimation(const std::string& zipPath);
     void cancelExportAnimation();
-    void failExportAnimation();
+    // The failure alert, naming the cause when there is one, then the cancelled end.
+    void failExportAnimation(const std::string& cause);
     void closeExportOverlay();
 
     DVAppShell* m_shell = nullptr;

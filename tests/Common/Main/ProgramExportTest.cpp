@@ -2,18 +2,32 @@
 // shell, so the project export frees memory (and both stop the voices) through the program itself.
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/Consts/ConstStrings.h"
 #include "Common/Main/AppShell.h"
+#include "Common/Main/BaseAppDelegate.h"
+#include "Common/ProjectIO/Operations/ExportProject.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Export/DVExportAudioViewController.h"
 #include "Common/Views/Export/DVExportToStompdeckViewController.h"
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuViewController.h"
 #include "iphone/Views/MenuView.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/SystemMemory.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/BoundedWait.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 // Test programs compile as one unit: this file's names stay its own.
@@ -75,7 +89,74 @@ void exportTheProject(dvtest::Program& p, DVExportToStompdeckViewController& sho
         << "the export never ended";
 }
 
+// The kernel's memory statistics as the program reads them, standing for another machine while it lives.
+class MemoryStatistics
+{
+public:
+    explicit MemoryStatistics(const std::string& text)
+    {
+        const std::string path = ConstStrings::sharedString().tmpPath() + "/meminfo-for-the-test";
+        foundation::createDirectories(ConstStrings::sharedString().tmpPath());
+        EXPECT_TRUE(foundation::writeFileAtomically(path, text));
+        foundation::setMemoryStatisticsPathOverride(path);
+    }
+    ~MemoryStatistics() { foundation::setMemoryStatisticsPathOverride(std::nullopt); }
+    MemoryStatistics(const MemoryStatistics&) = delete;
+    MemoryStatistics& operator=(const MemoryStatistics&) = delete;
+};
+
+// The project export from the tablet's menu, as far as the overlay going; answers the alert's text, or ""
+// when none shows.
+std::string exportFromTheTabletMenu(dvtest::Program& p)
+{
+    DVRootViewController& root = *p.pad()->rootViewController();
+    root.showMenuScreen();
+    p.host.flushAnimations();
+    if (root.menuView() == nullptr) return "no menu";
+    DVMenuLeftViewController& menu = root.menuView()->leftView();
+    menu.clickExportProject();
+    if (menu.exportProject() == nullptr) return "no export dialog";
+    exportTheProject(p, *menu.exportProject());
+    p.host.flushAnimations();
+    DVAlertView* alert = DVAlertView::alertShowing(p.delegate->dialogManager().currentView());
+    if (alert == nullptr) return {};
+    EXPECT_EQ(alert->title(), "Error");
+    return alert->message();
+}
+
 } // namespace
+
+// A desktop whose page cache has filled has hardly a page free, and most of its memory available: the
+// export goes by what is available, and the zip is made.
+TEST(ProgramExport, TheExportCountsTheMemoryTheKernelGivesBack)
+{
+    dvtest::Program p("ipad");
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    const MemoryStatistics fullCache("MemTotal: 16000000 kB\nMemFree: 1024 kB\nMemAvailable: 12000000 kB\n"
+                                     "Cached: 11000000 kB\n");
+    const std::string zip = ConstStrings::sharedString().tmpPath() + "/Wiring.zip";
+    std::filesystem::remove(zip);
+    EXPECT_EQ(exportFromTheTabletMenu(p), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(zip)) << "the zip was made";
+}
+
+// Too little memory even after the clean-up: the export says so, with the figures, and makes no zip.
+TEST(ProgramExport, AnExportShortOfMemorySaysWhy)
+{
+    dvtest::Program p("ipad");
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    const MemoryStatistics scarce("MemTotal: 16000000 kB\nMemFree: 1024 kB\nMemAvailable: 1024 kB\n");
+    const double required = double(DVExportToStompdeckViewController::kDiskSpaceFactor) *
+                            ProjectIO::projectSizeWithAudioInMB(false, true);
+    ASSERT_GT(required, 1.0) << "the project needs more than the megabyte the machine has";
+    char figures[200];
+    std::snprintf(figures, sizeof figures, BaseAppDelegate::kNotEnoughMemoryFormat, std::ceil(required), 1.0);
+    const std::string zip = ConstStrings::sharedString().tmpPath() + "/Wiring.zip";
+    std::filesystem::remove(zip);
+    EXPECT_EQ(exportFromTheTabletMenu(p),
+              std::string(DVExportToStompdeckViewController::kFailedMessage) + "\n" + figures);
+    EXPECT_FALSE(std::filesystem::exists(zip));
+}
 
 TEST(ProgramExport, TabletExportsWorkThroughTheProgramsShell)
 {
@@ -131,6 +212,40 @@ TEST(ProgramExport, PhoneExportsWorkThroughTheProgramsShell)
     exportTheProject(p, *menu->exportProject());
     EXPECT_LT(ProjectInfo::get().getNumberOfUsedEntriesInSampleData(), pooled)
         << "the program's memory clean-up freed the unused sample";
+}
+
+// A disk that takes no more when the project is saved for the zip: the export says so, with the system's
+// reason, as the Save dialog does.
+TEST(ProgramExport, AnExportThatCannotSaveTheProjectSaysWhy)
+{
+    dvtest::Program p("ipad");
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    std::string shown;
+    {
+        const dvtest::FileSizeLimit full(512);
+        shown = exportFromTheTabletMenu(p);
+    }
+    const std::string head = std::string(DVExportToStompdeckViewController::kFailedMessage) +
+                             "\ncannot save the project for export: cannot write ";
+    EXPECT_EQ(shown.substr(0, head.size()), head);
+    EXPECT_NE(shown.find("Wiring.dvlprj: File too large"), std::string::npos) << shown;
+}
+
+// The working copy saved on a memory warning onto a disk that takes no more: the log names the cause, as
+// the Save dialog does.
+TEST(ProgramExport, AWorkingCopyThatCannotBeSavedSaysWhy)
+{
+    dvtest::Program p("ipad");
+    ASSERT_TRUE(p.ready) << "the content database was never ready";
+    const dvtest::LogCapture log;
+    {
+        const dvtest::FileSizeLimit full(512);
+        ui::Application::shared().receiveMemoryWarning();
+    }
+    p.settle();
+    EXPECT_TRUE(log.contains("The working copy could not be saved: cannot write"))
+        << "the log names the file";
+    EXPECT_TRUE(log.contains("File too large")) << "and the system's reason";
 }
 
 } // namespace programexporttest

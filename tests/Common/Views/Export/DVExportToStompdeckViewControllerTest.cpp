@@ -36,15 +36,18 @@ struct Workflow : DVExportToStompdeckDelegate
     void exportProjectShouldClose() override { ++closes; }
 };
 
-// The shell's memory clean-up answers as the test says.
+// The shell's memory clean-up answers as the test says, and says why it refuses.
 struct Shell : dvtest::TestAppShell
 {
+    static constexpr const char* kRefusal = "The memory is short.";
     using TestAppShell::TestAppShell;
     std::function<bool(double)> freeMemory;
-    bool freeMemoryMB(double megabytes) override
+    bool freeMemoryMB(double megabytes, std::string* refusal) override
     {
         ++freeMemoryRequests;
-        return freeMemory(megabytes);
+        const bool freed = freeMemory(megabytes);
+        if (!freed && refusal != nullptr) *refusal = kRefusal;
+        return freed;
     }
 };
 
@@ -229,6 +232,7 @@ TEST(DVExportToStompdeckViewController, ACancelThatNeverReachedTheZipDoesNotStop
     EXPECT_EQ(s.alertMessage(), "");
 }
 
+// Each refusal but the tap while another export runs says why on screen.
 TEST(DVExportToStompdeckViewController, RefusalsEndAsCancelledAndShareNothing)
 {
     enum class Refusal { Disk, Memory, ZipFails, AlreadyExporting };
@@ -236,13 +240,15 @@ TEST(DVExportToStompdeckViewController, RefusalsEndAsCancelledAndShareNothing)
     {
         const char* name;
         Refusal refusal;
-        const char* message; // the "Error" alert's, empty for none
+        std::string message; // the "Error" alert's, empty for none
         bool overlayShown;
     };
+    const std::string failed = DVExportToStompdeckViewController::kFailedMessage;
     const Case cases[] = {
         {"the disk is too small", Refusal::Disk, DVExportToStompdeckViewController::kNoSpaceMessage, true},
-        {"the memory clean-up refuses", Refusal::Memory, "", true},
-        {"the zip cannot be created", Refusal::ZipFails, DVExportToStompdeckViewController::kFailedMessage,
+        {"the memory clean-up refuses", Refusal::Memory, failed + "\n" + Shell::kRefusal, true},
+        {"the zip cannot be created", Refusal::ZipFails,
+         failed + "\ncannot make a folder in " + ConstStrings::sharedString().tmpPath() + ": Not a directory",
          true},
         {"another export runs", Refusal::AlreadyExporting, "", false},
     };
