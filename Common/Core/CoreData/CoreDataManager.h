@@ -92,7 +92,8 @@ public:
     std::uint64_t currentIngestCount() const { return m_currentIngestCount.load(); }
 
     // The sound-pack catalogue the ingest consults; without one every pack is known by its folder name.
-    // main thread, before startUp
+    // A catalogue that arrives after the store was (re)built gives the packs registered by folder name
+    // meanwhile their ids (adoptCatalogueIds). main thread
     void setExpansionCatalogLookup(std::shared_ptr<const ExpansionCatalogLookup> lookup);
 
     // ---- The store ----
@@ -193,6 +194,12 @@ public:
     void pruneExpansion(std::string_view productID);
     // Marks packs whose folder is gone as not installed, in a save that the call does not wait for.
     void checkExpansionsExist();
+    // A pack registered under its folder name (the store was rebuilt while no catalogue was known, as a
+    // mixdown or a start before the catalogue does) whose title the catalogue now knows takes the
+    // catalogue's product id and title, keeping its rows; one whose id has a row of its own already is
+    // left as it is. In a save that the call does not wait for; posts "DVReloadSoundBrowser" when a row
+    // changed. any thread
+    void adoptCatalogueIds();
     // The pack's root folder under the user content root: the catalogue's answer, else the name itself.
     std::string getRootFolderForExpansionName(std::string_view name) const;
 

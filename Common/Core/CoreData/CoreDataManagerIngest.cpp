@@ -211,6 +211,37 @@ void CoreDataManager::checkExpansionsExist()
     });
 }
 
+void CoreDataManager::adoptCatalogueIds()
+{
+    const auto lookup = catalog();
+    auto current = store();
+    if (!lookup || !current) return;
+    auto changed = std::make_shared<bool>(false);
+    current->saveWithBlock(
+        [lookup, changed](data::Context& context) {
+            for (CDExpansion* expansion :
+                 context.fetchAll<CDExpansion>("SELECT id FROM cdexpansion WHERE is_system = 0 AND "
+                                               "user_created = 0 AND source_type = ?1 "
+                                               "AND product_id = rel_path ORDER BY id",
+                                               static_cast<std::int64_t>(kPackSource))) {
+                const std::optional<ExpansionCatalogEntry> entry =
+                    lookup->findItemWithTitle(expansion->name());
+                if (!entry || entry->productID == expansion->product_id()) continue;
+                if (CDExpansion::expansionByProductId(entry->productID, context) != nullptr) {
+                    foundation::logMessage("The pack folder %s stays under its name: %s has a row already",
+                                           expansion->rel_path().c_str(), entry->productID.c_str());
+                    continue;
+                }
+                expansion->setProduct_id(entry->productID);
+                expansion->setName(entry->productTitle);
+                *changed = true;
+            }
+        },
+        [changed](bool saved) {
+            if (saved && *changed) foundation::NotificationCenter::defaultCenter().post(kReloadSoundBrowser);
+        });
+}
+
 // ---- User root folders
 
 bool CoreDataManager::insertUserRootNodeIfNotExists(std::string_view name, data::Context& context)

@@ -158,8 +158,12 @@ void CoreDataManager::shutDown()
 
 void CoreDataManager::setExpansionCatalogLookup(std::shared_ptr<const ExpansionCatalogLookup> lookup)
 {
-    std::lock_guard lock(m_mutex);
-    m_catalog = std::move(lookup);
+    {
+        std::lock_guard lock(m_mutex);
+        m_catalog = std::move(lookup);
+    }
+    // A pass running now adopts the ids itself once its packs are registered.
+    if (!m_waitingToReinitializeDatabase.load()) adoptCatalogueIds();
 }
 
 std::shared_ptr<const ExpansionCatalogLookup> CoreDataManager::catalog() const
@@ -223,6 +227,7 @@ void CoreDataManager::startUpPrivate(bool full)
 {
     FileParser::instance().reloadData();
     if (!full) {
+        adoptCatalogueIds();
         checkExpansionsExist();
         return;
     }
@@ -235,6 +240,7 @@ void CoreDataManager::startUpPrivate(bool full)
     if (passCancelled()) return;
     updateExpansionsForCoreData();
     if (passCancelled()) return;
+    adoptCatalogueIds();
     checkExpansionsExist();
 }
 

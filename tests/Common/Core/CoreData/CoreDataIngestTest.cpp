@@ -215,3 +215,35 @@ TEST_F(IngestTest, PacksFollowInstallationReinstallationAndRemoval)
     EXPECT_TRUE(runMainLoopUntil([] { return libraries().at("Unknown Pack").ends_with("|0"); }));
     EXPECT_TRUE(libraries().at("com.drumvale.deephouse").ends_with("|1"));
 }
+
+// A store rebuilt while no catalogue is known (a mixdown, say, which starts no sound-pack services)
+// registers the installed pack under its folder name. The catalogue, once known, gives it back its
+// product id and title, with its rows; a folder it does not know stays as it is.
+TEST_F(IngestTest, APackRebuiltWithoutTheCatalogueTakesItsIdOnceTheCatalogueIsKnown)
+{
+    const auto catalogue = std::make_shared<TableCatalog>(std::vector<ExpansionCatalogEntry>{
+        {"com.drumvale.deephouse", "Deep House"}, {"com.drumvale.techno", "Techno"}});
+    manager().setExpansionCatalogLookup(nullptr);
+    Recorder recorder;
+    rebuild(recorder);
+    const std::string deepHouseRow = "Deep House Library/Samples/Bass/Sub.wav";
+    ASSERT_EQ(libraries().at("Deep House Library"), "Deep House Library|Deep House Library|1|0|0|0|1");
+    const std::size_t reloads = recorder.count(CoreDataManager::kReloadSoundBrowser);
+
+    manager().setExpansionCatalogLookup(catalogue);
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return recorder.count(CoreDataManager::kReloadSoundBrowser) > reloads; }));
+    const auto rebuilt = libraries();
+    EXPECT_FALSE(rebuilt.contains("Deep House Library"));
+    EXPECT_EQ(rebuilt.count("com.drumvale.deephouse") ? rebuilt.at("com.drumvale.deephouse") : "",
+              "Deep House|Deep House Library|1|0|0|0|1");
+    EXPECT_EQ(rebuilt.at("Unknown Pack"), "Unknown Pack|Unknown Pack|1|0|0|0|1");
+    EXPECT_TRUE(rows<CDSample>().contains("com.drumvale.deephouse:" + deepHouseRow))
+        << "the rows stay the pack's";
+
+    // The next start finds the store complete and keeps the ids.
+    manager().shutDown();
+    manager().startUp(storeURL);
+    EXPECT_TRUE(manager().isReady());
+    EXPECT_EQ(libraries(), rebuilt);
+}
