@@ -332,7 +332,8 @@ TEST(ZipArchive, AnArchiveReplacesTheEarlierOneOnlyWhenComplete)
             w.addData("noise.bin", noise.data(), noise.size(), 0);
             std::string error;
             const bool closed = w.close(&error);
-            ::_exit(started && !closed && error == "cannot write " + archive ? 3 : 4);
+            // The system's reason goes with the file's name.
+            ::_exit(started && !closed && error == "cannot write " + archive + ": File too large" ? 3 : 4);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
