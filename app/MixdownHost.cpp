@@ -195,6 +195,9 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
     }
     // Written beside the destination and renamed over it: an old file there stays whole until then.
     if (std::string error; !foundation::moveReplacing(render->outputFilePath(), outPath.string(), &error)) {
+        // The render is of no use once it cannot reach its destination: it does not wait in the temporary
+        // folder for the next start.
+        DVRenderProject::removeOutputFile(render->outputFilePath());
         fail("%s", error);
         return 1;
     }

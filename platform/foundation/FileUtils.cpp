@@ -43,6 +43,11 @@ template <typename Container> bool readWhole(const std::string& path, Container&
 }
 
 constexpr const char* kTemporarySuffix = ".tmp-";
+// The longest name a file may have (NAME_MAX on Linux, and on every common file system) and the most that
+// a temporary adds to the file name it is made from: ".tmp-", a 10-digit process id, "-r" and a 10-digit
+// counter.
+constexpr std::size_t kFileNameMax = 255;
+constexpr std::size_t kTemporaryTailMax = 5 + 10 + 2 + 10;
 
 void setError(std::string* errorOut, const std::string& what, int err)
 {
@@ -89,7 +94,7 @@ int writeAllAndSync(int fd, const void* bytes, std::size_t size)
 std::string temporaryName(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
-    return path + kTemporarySuffix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return temporaryPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 // The data goes into an unnamed file first, so a process killed while writing leaves nothing behind; only
@@ -173,12 +178,27 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
     return true;
 }
 
+std::string temporaryPrefix(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t end = path.size();
+    if (end - nameStart > kFileNameMax - kTemporaryTailMax) {
+        end = nameStart + kFileNameMax - kTemporaryTailMax;
+        // Back to the start of a UTF-8 sequence (at most three continuation bytes).
+        for (int i = 0; i < 3 && end > nameStart && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80;
+             ++i)
+            --end;
+    }
+    return path.substr(0, end) + kTemporarySuffix;
+}
+
 int removeStaleTemporaryFiles(const std::string& path)
 {
     const std::string folder = parentFolder(path);
-    const std::size_t slash = path.rfind('/');
-    const std::string prefix =
-        (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporarySuffix;
+    const std::string temporary = temporaryPrefix(path);
+    const std::size_t slash = temporary.rfind('/');
+    const std::string prefix = slash == std::string::npos ? temporary : temporary.substr(slash + 1);
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -21,6 +21,11 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
                          std::string* errorOut = nullptr, unsigned mode = 0644);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut = nullptr,
                          unsigned mode = 0644);
+// What the names of path's temporaries begin with: "<path>.tmp-". A file name too long to take the rest
+// ("<pid>-<n>" or "<pid>-r<n>") within the file system's 255 bytes is cut short there (never inside a
+// character), so a file of any name can be replaced; the process id and the counter keep each temporary
+// unique.
+std::string temporaryPrefix(const std::string& path);
 // Removes the temporaries of path that writers which no longer run left behind; a loader calls it
 // before reading. Returns how many were removed.
 int removeStaleTemporaryFiles(const std::string& path);

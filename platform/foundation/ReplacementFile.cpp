@@ -76,7 +76,7 @@ int writeAll(int fd, const char* p, std::size_t size)
 std::string temporaryPathBeside(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-r" + std::to_string(counter.fetch_add(1));
+    return temporaryPrefix(path) + std::to_string(::getpid()) + "-r" + std::to_string(counter.fetch_add(1));
 }
 
 ReplacementFile::ReplacementFile(std::string target)

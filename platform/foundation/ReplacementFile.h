@@ -7,8 +7,9 @@
 
 namespace foundation {
 
-// A fresh name beside path for a file that is to replace it: "<path>.tmp-<pid>-r<n>", a form
-// removeStaleTemporaryFiles (FileUtils.h) clears once its writer no longer runs.
+// A fresh name beside path for a file that is to replace it: "<path>.tmp-<pid>-r<n>" (a long file name
+// cut short, see temporaryPrefix), a form removeStaleTemporaryFiles (FileUtils.h) clears once its writer
+// no longer runs.
 std::string temporaryPathBeside(const std::string& path);
 
 class ReplacementFile

@@ -40,6 +40,15 @@ void appendKeepingBytes(std::string& out, char32_t c);
 // Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or value above U+10FFFF).
 bool isValid(std::string_view text);
 
+// Names from outside that may not be UTF-8 (a file copied from an old disk or archive, a music folder), as
+// UTF-8 text that names the same thing. A valid name comes back as it is; in another, each valid UTF-8
+// sequence is kept and each other byte is read as Windows-1252 (Latin-1 with printable characters at 0x80
+// to 0x9F; the five bytes it leaves open as the C1 controls of the same value). Never adds "/" or ".".
+std::string fromUtf8OrWindows1252(std::string_view text);
+// Text in code page 437, as zip archives store names without their UTF-8 flag: ASCII as it is, every
+// byte from 0x80 up as its CP437 character.
+std::string fromCodePage437(std::string_view text);
+
 // Code points, counted by their lead bytes (a continuation byte belongs to the code point before it).
 std::size_t codePointCount(std::string_view text);
 // The byte offset where code point `index` starts (the size of the text when it has fewer).

@@ -1,5 +1,6 @@
 #include "platform/media/MusicLibrary.h"
 
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <taglib/audioproperties.h>
@@ -102,7 +103,9 @@ MusicLibrary::MusicLibrary(std::string folder) : m_folder(std::move(folder))
             item.genre = tag->genre().to8Bit(true);
             item.trackNumber = tag->track();
         }
-        if (item.title.empty()) item.title = it->path().stem().string();
+        // A file name from an old disk may not be UTF-8; the title it gives is shown and named after.
+        if (item.title.empty())
+            item.title = foundation::utf8::fromUtf8OrWindows1252(it->path().stem().string());
         item.duration = static_cast<double>(file.audioProperties()->lengthInMilliseconds()) / 1000.0;
         m_songs.push_back(std::move(item));
     }
@@ -143,7 +146,7 @@ std::vector<MusicCollection> MusicLibrary::playlists() const
         const std::string ext = lower(it->path().extension().string());
         if (!it->is_regular_file(ec) || (ext != ".m3u" && ext != ".m3u8")) continue;
         MusicCollection list;
-        list.name = it->path().stem().string();
+        list.name = foundation::utf8::fromUtf8OrWindows1252(it->path().stem().string());
         std::ifstream in(it->path());
         std::string line;
         while (std::getline(in, line)) {

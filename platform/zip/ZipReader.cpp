@@ -1,5 +1,7 @@
 #include "platform/zip/ZipReader.h"
 
+#include "platform/foundation/TextUtils.h"
+
 #include <minizip/unzip.h>
 
 #include <cerrno>
@@ -60,6 +62,10 @@ bool readCurrentInfo(unzFile file, ZipEntry& entry)
     // A name with an embedded NUL is cut short by minizip; keep the stored length so it is caught.
     const std::size_t length = std::min<std::size_t>(info.size_filename, kNameMax);
     entry.name.assign(name, length);
+    // Without the UTF-8 flag the zip format says code page 437, yet many archivers write UTF-8 and leave
+    // the flag clear: a name that is valid UTF-8 is taken as such, any other as CP437, so what is unpacked
+    // always has a UTF-8 name (which the documents that refer to it can spell).
+    if (!foundation::utf8::isValid(entry.name)) entry.name = foundation::utf8::fromCodePage437(entry.name);
     for (char& c : entry.name)
         if (c == '\\') c = '/';
     entry.uncompressedSize = info.uncompressed_size;

@@ -21,7 +21,7 @@ namespace zip {
 // One entry of the central directory.
 struct ZipEntry
 {
-    std::string name; // as stored, with "\" turned into "/"
+    std::string name; // as stored, with "\" turned into "/"; a name that is not UTF-8 is read as CP437
     std::uint64_t uncompressedSize = 0;
     std::uint64_t compressedSize = 0;
     bool isDirectory = false;

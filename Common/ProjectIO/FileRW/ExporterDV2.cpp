@@ -17,6 +17,7 @@
 #include "io/src/utils/StringHelper.h"
 #include "io/src/utils/XmlArchive.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,12 @@ namespace {
 
 std::wstring wide(const std::string& utf8)
 {
+    // The document can only hold UTF-8: bytes that are not are written as U+FFFD, and a sample referred to
+    // that way is not found again. The library takes no such names in; one that is there all the same is
+    // said in the log rather than lost unnoticed.
+    if (!foundation::utf8::isValid(utf8))
+        foundation::logMessage("Saving: \"%s\" is not UTF-8 and is written with U+FFFD in its place",
+                               foundation::escapedForLog(utf8).c_str());
     return StringHelper::convertUtf8ToWString(utf8);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TemporaryFiles.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -246,7 +247,14 @@ bool ImportProject::importWaveFromDictionary(const WaveImport& entry)
         foundation::logMessage("Refused import destination %s", entry.relativeDestinationPath.c_str());
         return false;
     }
-    const std::string target = appendingPathComponent(m_destinationRoot, entry.relativeDestinationPath);
+    // Projects and kits refer to their samples in UTF-8 documents: a file named otherwise (Latin-1, from an
+    // old disk or archive) enters the library under the UTF-8 form of its name, which they can spell.
+    const std::string relative = foundation::utf8::fromUtf8OrWindows1252(entry.relativeDestinationPath);
+    if (relative != entry.relativeDestinationPath)
+        foundation::logMessage("Importing %s as %s: its name is not UTF-8",
+                               foundation::escapedForLog(entry.relativeDestinationPath).c_str(),
+                               relative.c_str());
+    const std::string target = appendingPathComponent(m_destinationRoot, relative);
     bool cut = false;
     if (!saveFilePart(entry.sourcePath, target, &cut)) return false;
     // A longer file was imported as its first seconds only: the whole recording stays in Documents.
@@ -259,7 +267,7 @@ bool ImportProject::importWaveFromDictionary(const WaveImport& entry)
         if (entry.row >= 0 && static_cast<std::size_t>(entry.row) < m_validWaves.size())
             m_validWaves.erase(m_validWaves.begin() + entry.row);
     }
-    CoreDataManager::sharedInstance().addUserSamplesWithRelPath({entry.relativeDestinationPath});
+    CoreDataManager::sharedInstance().addUserSamplesWithRelPath({relative});
     return true;
 }
 

@@ -200,3 +200,47 @@ TEST(ReplacementFile, ClearsTheTemporariesOfEndedReplacementsOfItsFile)
     EXPECT_EQ(removeStaleTemporaryFilesIn(folder), 1) << "the folder-wide sweep takes the other file's";
     EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav.tmp-" + running + "-r1"});
 }
+
+// A file name long enough that "<name>.tmp-<pid>-<n>" would pass the 255 bytes a name may have (244 bytes
+// and more, 82 CJK characters) is written, copied and moved across file systems like any other; its
+// temporaries fit, and those a killed writer left are cleared as for a short name.
+TEST(ReplacementFile, ReplacesFilesOfTheLongestNames)
+{
+    ASSERT_TRUE(createSandboxFolders());
+    const std::string folder = freshFolder(tmpPath(), "replace-long");
+    const std::string other = otherFileSystemFolder(tmpPath());
+    std::string cjk;
+    for (int i = 0; i < 82; ++i) cjk += "\xE9\xBC\x93"; // U+9F13, three bytes each
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    for (const std::string& name :
+         {std::string(240, 'a') + ".wav", cjk, "x" + cjk + ".wav", std::string(255, 'b')}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        const std::string target = folder + "/" + name;
+        std::string error;
+        ASSERT_TRUE(writeFileAtomically(target, std::string_view("old"), &error)) << error;
+        const std::string stale = temporaryPrefix(target) + std::to_string(child) + "-r0";
+        EXPECT_LE(lastPathComponent(stale).size(), 255u);
+        ASSERT_TRUE(writeFileAtomically(stale, std::string_view("partial"), &error)) << error;
+        {
+            ReplacementFile written(target);
+            EXPECT_LE(lastPathComponent(written.temporaryPath()).size(), 255u);
+            ASSERT_TRUE(writeFileAtomically(written.temporaryPath(), std::string_view("written"), &error))
+                << error;
+            ASSERT_TRUE(written.commit(&error)) << error;
+        }
+        EXPECT_EQ(textOf(target), "written");
+        const std::string source =
+            (other.empty() ? folder : other) + "/dv-long-" + std::to_string(::getpid());
+        ASSERT_TRUE(writeFileAtomically(source, std::string_view("copied")));
+        ASSERT_TRUE(replaceWithCopy(source, target, &error)) << error;
+        EXPECT_EQ(textOf(target), "copied");
+        ASSERT_TRUE(writeFileAtomically(source, std::string_view("moved")));
+        ASSERT_TRUE(moveReplacing(source, target, &error)) << error;
+        EXPECT_EQ(textOf(target), "moved");
+        EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{name});
+        removeItem(target);
+    }
+    if (other.empty()) GTEST_SKIP() << "no second file system to move across";
+}

@@ -104,6 +104,36 @@ TEST(TextUtils, DecodingKeepingBytesLosesNothingAndValidationAgrees)
     }
 }
 
+// Names from old disks and archives become valid UTF-8 naming the same characters; UTF-8 stays as it is.
+TEST(TextUtils, LegacyNamesBecomeUtf8)
+{
+    struct Case
+    {
+        const char* name;
+        std::string_view in;
+        std::string_view windows1252; // fromUtf8OrWindows1252
+        std::string_view cp437;       // fromCodePage437
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"ascii", "Kick 01.wav", "Kick 01.wav", "Kick 01.wav"},
+             {"latin-1", "Caf\xe9 Kick", "Caf\xc3\xa9 Kick", "Caf\xce\x98 Kick"},
+             {"cp437", "Caf\x82 Kick", "Caf\xe2\x80\x9a Kick", "Caf\xc3\xa9 Kick"},
+             {"windows-1252 dash and euro", "a\x96\x80", "a\xe2\x80\x93\xe2\x82\xac", "a\xc3\xbb\xc3\x87"},
+             {"open in windows-1252", "\x81\x9d", "\xc2\x81\xc2\x9d", "\xc3\xbc\xc2\xa5"},
+             {"utf-8 kept", "Caf\xc3\xa9", "Caf\xc3\xa9", "Caf\xe2\x94\x9c\xe2\x8c\x90"},
+             {"utf-8 beside a stray byte", "\xc3\xa9\xe9", "\xc3\xa9\xc3\xa9",
+              "\xe2\x94\x9c\xe2\x8c\x90\xce\x98"},
+             {"last byte", "\xff", "\xc3\xbf", "\xc2\xa0"},
+         })) {
+        SCOPED_TRACE(c.name);
+        const std::string fixed = utf8::fromUtf8OrWindows1252(c.in);
+        EXPECT_EQ(fixed, c.windows1252);
+        EXPECT_EQ(utf8::fromCodePage437(c.in), c.cp437);
+        EXPECT_TRUE(utf8::isValid(fixed));
+        EXPECT_EQ(utf8::fromUtf8OrWindows1252(fixed), fixed);
+    }
+}
+
 TEST(TextUtils, CodePointCountsAndOffsetsNeverCutASequence)
 {
     const std::string_view text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"; // a, e acute, euro, a face

@@ -80,6 +80,26 @@ TEST(MusicLibrary, IndexesTaggedSongsAndGroupsThem)
     EXPECT_TRUE(media::MusicLibrary((root / "nowhere").string()).songs().empty());
 }
 
+// A song file and a playlist named in Latin-1, as a folder copied from an old disk has them: the song
+// plays from its path as it is, and the names shown (and given to what is imported from it) are UTF-8.
+TEST(MusicLibrary, NamesThatAreNotUtf8AreShownInUtf8)
+{
+    const fs::path root = fs::path(std::getenv("DRUMVALE_ROOT")) / "Music-latin1";
+    fs::remove_all(root);
+    writeTaggedSong(root / "Caf\xe9 Kick.wav");
+    writeTaggedSong(root / "Tagged \xe9.wav", "Tagged title");
+    std::ofstream(root / "D\xe9mo Mix.m3u") << "Caf\xe9 Kick.wav\n";
+
+    const media::MusicLibrary library(root.string());
+    EXPECT_EQ(titles(library.songs()), (std::vector<std::string>{"Caf\xc3\xa9 Kick", "Tagged title"}));
+    ASSERT_EQ(library.songs().size(), 2u);
+    EXPECT_EQ(library.songs()[0].path, (root / "Caf\xe9 Kick.wav").string());
+    const auto lists = library.playlists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].name, "D\xc3\xa9mo Mix");
+    EXPECT_EQ(titles(lists[0].items), std::vector<std::string>{"Caf\xc3\xa9 Kick"});
+}
+
 TEST(MusicLibrary, DefaultFolderFollowsTheSettingThenTheDesktop)
 {
     const fs::path home = fs::path(std::getenv("DRUMVALE_ROOT")) / "home";

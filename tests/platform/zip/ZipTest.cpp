@@ -347,3 +347,39 @@ TEST(ZipArchive, AnArchiveReplacesTheEarlierOneOnlyWhenComplete)
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"export.zip"});
     }
 }
+
+// Names stored without the UTF-8 flag are code page 437 by the format; UTF-8 names, which many archivers
+// (this one too) store without the flag, stay as they are. Either way the unpacked file has a UTF-8 name.
+TEST(ZipArchive, EntryNamesAreReadAsUtf8OrCodePage437)
+{
+    struct Case
+    {
+        const char* label;
+        std::string stored;
+        std::string read;
+    };
+    for (const Case& c : std::to_array<Case>({
+             {"ascii", "Pack/Kick 01.wav", "Pack/Kick 01.wav"},
+             {"utf-8", "Pack/Caf\xc3\xa9 Kick.wav", "Pack/Caf\xc3\xa9 Kick.wav"},
+             {"cp437", "Pack/Caf\x82 Kick.wav", "Pack/Caf\xc3\xa9 Kick.wav"},
+             {"cp437 folder", "D\x81sseldorf/\x9c 5.wav", "D\xc3\xbcsseldorf/\xc2\xa3 5.wav"},
+         })) {
+        SCOPED_TRACE(c.label);
+        const fs::path dir = freshFolder("names");
+        const std::string archive = (dir / "names.zip").string();
+        {
+            zip::ZipWriter w;
+            ASSERT_TRUE(w.create(archive));
+            ASSERT_TRUE(w.addText(c.stored, "sound"));
+            ASSERT_TRUE(w.close());
+        }
+        zip::ZipReader r;
+        ASSERT_TRUE(r.open(archive));
+        const std::vector<zip::ZipEntry> entries = r.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, c.read);
+        ASSERT_EQ(r.extractAll((dir / "out").string()), zip::ZipError::None);
+        EXPECT_EQ(readText(dir / "out" / c.read), "sound");
+        EXPECT_EQ(countEntries(dir / "out"), 2u) << "the folder and the file, nothing else";
+    }
+}

@@ -185,6 +185,52 @@ TEST_F(ImportProjectTest, AFailedWaveWriteKeepsTheSampleOfTheSameName)
     EXPECT_EQ(slurp(target), dvtest::toneWavBytes(44100, 1, 44100));
 }
 
+// Names of 244 bytes and more (82 CJK characters) are imported like any other: the replacement's
+// temporary beside the sample still has a name the file system takes.
+TEST_F(ImportProjectTest, WavesOfTheLongestNamesAreImported)
+{
+    std::string cjk;
+    for (int i = 0; i < 82; ++i) cjk += "\xE9\xBC\x93"; // U+9F13
+    for (const std::string& name :
+         {cjk + ".wav", std::string(240, 'a') + ".wav", std::string(251, 'b') + ".wav"}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        const std::string folder = ConstStrings::sharedString().userContentPath() + "/User Library/Long";
+        fs::remove_all(folder);
+        wav(name, 44100, 1000);
+        ASSERT_TRUE(importer->loadWavesFromDocuments());
+        ASSERT_EQ(importer->getValidWaveCount(), 1);
+        importer->addWaveToImportQueueAtRow(0, "User Library/Long");
+        importer->importWavesInQueueInBackground(false);
+        EXPECT_EQ(slurp(folder + "/" + name), dvtest::toneWavBytes(44100, 1, 1000));
+        EXPECT_FALSE(fs::exists(doc(name)));
+        EXPECT_TRUE(registered("User Library/Long/" + name));
+        EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{name}) << "nothing left beside it";
+    }
+}
+
+// A zip made without the UTF-8 flag names its sample in code page 437 ("Caf\x82 Kick.wav"), while its
+// project, a UTF-8 document, says "Caf\xc3\xa9 Kick.wav": the sample lands under the name the project uses.
+TEST_F(ImportProjectTest, AZipNamingItsSamplesInCodePage437LandsThem)
+{
+    const std::string user = ConstStrings::sharedString().userContentPath();
+    const std::string rel = "User Library/Samples/Caf\xc3\xa9 Kick.wav";
+    const std::string tone = dvtest::toneWavBytes(44100, 1, 500);
+    {
+        zip::ZipWriter w;
+        ASSERT_TRUE(w.create(doc("Cafe.zip")));
+        w.addText("Cafe/Cafe.dvlprj", projectUsing({rel}));
+        w.addText("Cafe/User Library/Samples/Caf\x82 Kick.wav", tone);
+        ASSERT_TRUE(w.close());
+    }
+    ASSERT_TRUE(importer->loadProjectFromDocuments());
+    importer->addProjectToImportQueueAtRow(0, user + "/User Library/Projects");
+    importer->importProjectsInQueue();
+    waitForReport();
+    EXPECT_EQ(slurp(user + "/" + rel), tone);
+    EXPECT_TRUE(registered(rel));
+    EXPECT_TRUE(importer->failures().empty());
+}
+
 // Only unsupported files: whether any is new decides the answer (the listing once asked while holding
 // its own lock, and hung).
 TEST_F(ImportProjectTest, OnlyUnsupportedWavesAreOfferedWhileNew)

@@ -1,7 +1,11 @@
 #include "Common/ProjectIO/Operations/ProjectIO.h"
+#include "Common/Core/CoreData/CDSample.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
+#include "Common/ProjectIO/Operations/ImportProject.h"
+#include "platform/foundation/TextUtils.h"
 #include "tests/Common/ProjectIO/Operations/ProjectOpsFixture.h"
+#include "tests/support/ToneWav.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +271,40 @@ TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
     ProjectIO(project).initDrumvaleOnStartUp();
     for (const Leftover& l : leftovers) EXPECT_EQ(fs::exists(l.entry), l.stays) << l.entry;
     for (const Leftover& l : leftovers) fs::remove_all(l.entry);
+}
+
+// A WAV file named in Latin-1 ("Caf\xe9 Kick.wav", as a file copied from an old disk is) enters the library
+// under the UTF-8 form of its name, which the documents can spell: loaded onto a pad, it stays there
+// through the working copy and the next start, and through a user save and its reopening.
+TEST_F(ProjectIOTest, ASampleImportedUnderALatin1NameKeepsItsPad)
+{
+    const ConstStrings& s = ConstStrings::sharedString();
+    writeText(s.documentsPath() + "/Caf\xe9 Kick.wav", dvtest::toneWavBytes(44100, 1, 2000));
+    {
+        ImportProject importer(defaults.get());
+        ASSERT_TRUE(importer.loadWavesFromDocuments());
+        importer.addWaveToImportQueueAtRow(0, "User Library/Samples");
+        importer.importWavesInQueueInBackground(false);
+    }
+    const std::string rel = "User Library/Samples/Caf\xc3\xa9 Kick.wav";
+    EXPECT_TRUE(fs::exists(userPath(rel)));
+    EXPECT_FALSE(fs::exists(s.documentsPath() + "/Caf\xe9 Kick.wav"));
+    CDSample* sample = CDSample::sampleForRelativePath(rel, *context);
+    ASSERT_NE(sample, nullptr) << "the library knows the sample under its UTF-8 name";
+
+    MidiChannel& pad = *project->getGroup(0)->getMidiChannel(0);
+    ASSERT_TRUE(load(pad, sample));
+    ASSERT_TRUE(ProjectIO(project).saveTmpProject());
+    EXPECT_TRUE(foundation::utf8::isValid(slurp(s.tmpProjectFileName())));
+    pad.setName("x");
+    ProjectIO next(project);
+    ASSERT_TRUE(next.loadTmpProject());
+    ASSERT_EQ(pad.getZoneCount(), 1) << "the pad lost its sample at the next start";
+    EXPECT_EQ(pad.getZone(0)->getRelativePath(), rel);
+
+    ASSERT_TRUE(ProjectIO(project).saveProject("User Library/Projects/Latin1 Song"));
+    ASSERT_TRUE(
+        ProjectIO(project).loadProject(s.userContentPath() + "/User Library/Projects/Latin1 Song.dvlprj"));
+    ASSERT_EQ(pad.getZoneCount(), 1) << "the pad lost its sample in the user's save";
+    EXPECT_EQ(pad.getZone(0)->getRelativePath(), rel);
 }
