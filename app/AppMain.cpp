@@ -20,7 +20,14 @@ int main(int argc, char** argv)
         return *answered;
     if (args.windowless()) return app::runWindowless(args);
     if (args.registerUrlHandler) return app::registerUrlHandler(argv[0]);
-    if (!foundation::createSandboxFolders() || !app::createContentFolders()) return 1;
+    if (!foundation::createSandboxFolders()) return 1;
+    // The window and the player each own the data folder while they run (a URL alone is handed over, or
+    // handled, without it): two would each save their own working copy over the other's.
+    foundation::FileLock dataFolder;
+    if (args.window || args.url.empty())
+        if (const std::optional<int> handedOver = app::takeDataFolderOrHandOver(args.url, dataFolder))
+            return *handedOver;
+    if (!app::createContentFolders()) return 1;
     if (args.window) {
         args.windowOptions.url = args.url;
         return app::runWindow(args.windowOptions);

@@ -13,7 +13,6 @@
 #include "app/StopSignal.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ReplacementFile.h"
-#include "platform/foundation/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,8 +162,9 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
         songSeconds(session) +
         (tail ? static_cast<double>(Sequencer::kExportTailFrames) / engine::kEngineSampleRate : 0.0);
 
-    // The render file is named after this process; those of mixdowns that were killed are cleared first.
-    foundation::removeTemporariesOfEndedProcesses(ConstStrings::sharedString().tmpPath(), kMixdownPrefix);
+    // The render file is named after this process; those that killed mixdowns of an earlier version left
+    // in the temporary folder itself are cleared first.
+    worktemporaries::removeUnusedMixdownFiles(ConstStrings::sharedString().tmpPath());
     auto render = DVRenderProject::create(&session);
     render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
     render->setIncludeTail(tail);

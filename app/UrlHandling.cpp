@@ -1,18 +1,24 @@
 #include "app/UrlHandling.h"
 
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace app {
 
 namespace {
+
+// How often a second start tries to hand over, 0.1 s apart.
+constexpr int kHandOffAttempts = 100;
 
 std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
 {
@@ -36,7 +42,39 @@ std::function<void(const std::string&)>& openedUrlHandler()
     return handler;
 }
 
+std::function<void()>& startHandedOverHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 } // namespace
+
+void setStartHandedOverHandler(std::function<void()> handler)
+{
+    startHandedOverHandler() = std::move(handler);
+}
+
+std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::FileLock& lock)
+{
+    const std::string root = foundation::sandboxRootPath();
+    lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
+    if (lock.held()) return std::nullopt;
+    if (!foundation::fileExists(root + "/" + kDataFolderLockName)) {
+        // A data folder the lock file cannot be made in (read-only): nothing to keep apart there.
+        foundation::logMessage("Cannot make the lock file in %s", root.c_str());
+        return std::nullopt;
+    }
+    // The first start listens once its window is open: a start close behind it waits for that a while.
+    bool taken = false;
+    for (int attempt = 0; attempt < kHandOffAttempts && !taken; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        taken = net::handOffUrl(urlHandoffSocket(), url.empty() ? std::string(kStartHandoff) : url);
+    }
+    std::fprintf(stderr, "drumvale: another Drumvale is running with the data folder %s: %s\n", root.c_str(),
+                 taken ? "handed over to it" : "it did not answer; this one ends");
+    return taken ? 0 : 1;
+}
 
 void setOpenedUrlHandler(std::function<void(const std::string&)> handler)
 {
@@ -45,6 +83,11 @@ void setOpenedUrlHandler(std::function<void(const std::string&)> handler)
 
 void handleOpenedUrl(const std::string& url)
 {
+    if (url == kStartHandoff) {
+        foundation::logMessage("Another start with this data folder was handed over to this one");
+        if (startHandedOverHandler()) startHandedOverHandler()();
+        return;
+    }
     if (openedUrlHandler()) {
         openedUrlHandler()(url);
         return;

@@ -1,13 +1,29 @@
 #pragma once
 // URLs the desktop opens with this program (its desktop entry claims their schemes): a second start with a
 // URL hands it to the instance already running for the same sandbox, which routes it on its main loop.
+// One window or player owns a data folder at a time: a second start on it hands over to the first, with
+// its URL when it has one, and ends.
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/net/UrlHandoff.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace app {
+
+// The file in the data folder whose lock the running window or player holds (mixdowns and --info never
+// take it). The kernel lets go of the lock when the process ends, however it ends.
+inline constexpr const char* kDataFolderLockName = "drumvale.lock";
+// What a second start without a URL hands over: the first brings its window to the front.
+inline constexpr const char* kStartHandoff = "drumvale-start:";
+
+// Takes the data folder for this start, holding lock until the process ends. When another start holds it:
+// says so, hands url (or the start itself) to it and returns the exit status (0 when it took it).
+std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::FileLock& lock);
+// While the window runs, a start handed over raises it (null restores the default: a line in the log).
+void setStartHandedOverHandler(std::function<void()> handler);
 
 // The socket through which instances of this sandbox meet.
 std::string urlHandoffSocket();

@@ -142,6 +142,7 @@ int runWindow(const WindowOptions& options)
     app.setDelegate(&delegate);
     app.setOwnSchemes({kMigrationScheme, SoundCloudWebManager::kCallbackScheme});
     setOpenedUrlHandler([&app](const std::string& url) { app.handleIncomingURL(url); });
+    setStartHandedOverHandler([&host] { host.raise(); });
     host.setKeyCommandHandler([&delegate, &host](const ui::KeyCommand& k) {
         // F12 shows or hides the developer overlay over everything.
         if (k.name == "F12") {
@@ -166,6 +167,7 @@ int runWindow(const WindowOptions& options)
     if (DebugView::shownOverlay() != nullptr) DebugView::toggleOverlay(host.window());
     app.terminate(kQuitWaitSeconds);
     setOpenedUrlHandler(nullptr);
+    setStartHandedOverHandler(nullptr);
     app.setDelegate(nullptr);
     return 0;
 }

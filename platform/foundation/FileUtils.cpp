@@ -4,11 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -91,6 +90,18 @@ int writeAllAndSync(int fd, const void* bytes, std::size_t size)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+// Locks fd, the file just made at path; false when path no longer names it.
+bool lockedWhileNamed(int fd, const std::string& path)
+{
+    struct stat opened
+    {};
+    struct stat named
+    {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+           ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
 std::string temporaryName(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
@@ -115,6 +126,8 @@ int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::siz
         setError(errorOut, "cannot write a temporary file for " + path, err);
         return 0;
     }
+    // Locked before it has a name: another process's clearing never takes it for a leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const std::string tmp = temporaryName(path);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -134,10 +147,24 @@ int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::siz
 bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size_t size,
                            std::string* errorOut, unsigned mode)
 {
-    const std::string tmp = temporaryName(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    std::string tmp;
+    int fd = -1;
+    // Held in use while it is written (another process's clearing may take it between its making and its
+    // locking: then another name is made).
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        tmp = temporaryName(path);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd < 0) {
+            setError(errorOut, "cannot create " + tmp, errno);
+            return false;
+        }
+        if (!lockedWhileNamed(fd, tmp)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0) {
-        setError(errorOut, "cannot create " + tmp, errno);
+        setError(errorOut, "cannot create " + tmp, EAGAIN);
         return false;
     }
     if (const int err = writeAllAndSync(fd, bytes, size); err != 0) {
@@ -195,19 +222,17 @@ std::string temporaryPrefix(const std::string& path)
 
 int removeStaleTemporaryFiles(const std::string& path)
 {
-    const std::string folder = parentFolder(path);
-    const std::string temporary = temporaryPrefix(path);
-    const std::size_t slash = temporary.rfind('/');
-    const std::string prefix = slash == std::string::npos ? temporary : temporary.substr(slash + 1);
+    // The name as its temporaries spell it: a long one is cut short there.
+    const std::string prefix = temporaryPrefix(path);
+    const std::string cut = prefix.substr(0, prefix.size() - std::string_view(kTemporarySuffix).size());
+    const std::size_t slash = cut.rfind('/');
+    const std::string fileName = slash == std::string::npos ? cut : cut.substr(slash + 1);
     int removed = 0;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        // "<name>.tmp-<pid>-<n>": only a writer that no longer runs can have left it.
-        const std::string name = it->path().filename().string();
-        const auto rest = restAfterEndedProcess(name, prefix);
-        if (!rest || !rest->starts_with('-')) continue;
-        std::error_code removeError;
-        if (std::filesystem::remove(it->path(), removeError)) ++removed;
+    for (std::filesystem::directory_iterator it(parentFolder(path), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!isTemporaryFileNameOf(it->path().filename().string(), fileName)) continue;
+        if (removeIfUnused(it->path().string(), false)) ++removed;
     }
     return removed;
 }
@@ -217,21 +242,8 @@ int removeStaleTemporaryFilesIn(const std::string& folder)
     int removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::size_t at = name.rfind(kTemporarySuffix);
-        if (at == std::string::npos || at == 0) continue;
-        // "<pid>-<n>" or "<pid>-r<n>" to the end of the name, nothing else.
-        const auto rest =
-            restAfterEndedProcess(name, std::string_view(name).substr(0, at + std::strlen(kTemporarySuffix)));
-        if (!rest || !rest->starts_with('-')) continue;
-        std::string_view counter = rest->substr(1);
-        if (counter.starts_with('r')) counter.remove_prefix(1);
-        unsigned long n = 0;
-        const auto [counterEnd, counterRc] =
-            std::from_chars(counter.data(), counter.data() + counter.size(), n);
-        if (counterRc != std::errc() || counterEnd != counter.data() + counter.size()) continue;
-        std::error_code removeError;
-        if (it->is_regular_file(removeError) && std::filesystem::remove(it->path(), removeError)) ++removed;
+        if (!isTemporaryFileName(it->path().filename().string())) continue;
+        if (removeIfUnused(it->path().string(), false)) ++removed;
     }
     return removed;
 }

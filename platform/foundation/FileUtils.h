@@ -15,7 +15,8 @@ bool readFileText(const std::string& path, std::string& out);
 // Writes bytes to an unnamed file in the same folder (or "<path>.tmp-<pid>-<n>" where the file system has
 // none), fsyncs it, names it "<path>.tmp-<pid>-<n>", renames that over path and fsyncs the folder. On any
 // failure the temporary is removed, the previous file stays as it was, and false is returned (errorOut,
-// when given, says why). A process killed meanwhile leaves at most a named temporary. mode: the new
+// when given, says why). The temporary is held in use (locked) while it is written; a process killed
+// meanwhile leaves at most a named temporary. mode: the new
 // file's permissions (before the umask).
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size,
                          std::string* errorOut = nullptr, unsigned mode = 0644);
@@ -26,11 +27,12 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 // character), so a file of any name can be replaced; the process id and the counter keep each temporary
 // unique.
 std::string temporaryPrefix(const std::string& path);
-// Removes the temporaries of path that writers which no longer run left behind; a loader calls it
-// before reading. Returns how many were removed.
+// Removes the temporaries of path (the forms of isTemporaryFileNameOf, TemporaryFiles.h) that no writer
+// holds in use any more. Only for a path in a folder the program owns: a file of that form beside a
+// person's own files may well be theirs. Returns how many were removed.
 int removeStaleTemporaryFiles(const std::string& path);
-// The same for every file of folder (not its subfolders): each "<name>.tmp-<pid>-<n>" or
-// "<name>.tmp-<pid>-r<n>" whose writer no longer runs. Returns how many were removed.
+// The same for every file of folder (not its subfolders) of the form of isTemporaryFileName. Returns how
+// many were removed.
 int removeStaleTemporaryFilesIn(const std::string& folder);
 
 bool fileExists(const std::string& path);      // anything at the path

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -71,6 +72,13 @@ int writeAll(int fd, const char* p, std::size_t size)
     return 0;
 }
 
+// Makes a rename in path's folder durable; a failure here does not undo the (already visible) rename.
+void syncFolderOf(const std::string& path)
+{
+    Descriptor folder(::open(replacementFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+}
+
 } // namespace
 
 std::string temporaryPathBeside(const std::string& path)
@@ -79,11 +87,17 @@ std::string temporaryPathBeside(const std::string& path)
     return temporaryPrefix(path) + std::to_string(::getpid()) + "-r" + std::to_string(counter.fetch_add(1));
 }
 
-ReplacementFile::ReplacementFile(std::string target)
-    : m_target(std::move(target)), m_temporary(temporaryPathBeside(m_target))
+ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target))
 {
-    // What replacements of this file left when their process was killed goes before another one starts.
-    removeStaleTemporaryFiles(m_target);
+    // Made and held in use at once, so that no clearing of another process takes it while it is written
+    // (should one take it between its making and its locking, another name is made).
+    for (int attempt = 0; attempt < 8 && !m_lock.held(); ++attempt) {
+        m_temporary = temporaryPathBeside(m_target);
+        const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) return; // the writer meets the same failure, and commit names it
+        ::close(fd);
+        m_lock = FileLock::tryTake(m_temporary);
+    }
 }
 
 ReplacementFile::~ReplacementFile()
@@ -96,6 +110,7 @@ void ReplacementFile::discard()
     if (m_done) return;
     m_done = true;
     ::unlink(m_temporary.c_str());
+    m_lock.release();
 }
 
 bool ReplacementFile::commit(std::string* errorOut)
@@ -119,9 +134,8 @@ bool ReplacementFile::commit(std::string* errorOut)
         return false;
     }
     m_done = true;
-    // Make the rename itself durable; a failure here does not undo the (already visible) replacement.
-    Descriptor folder(::open(replacementFolder(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());
+    m_lock.release();
+    syncFolderOf(m_target);
     return true;
 }
 
@@ -132,17 +146,21 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         setReplacementError(errorOut, "cannot read " + from, errno);
         return false;
     }
-    ReplacementFile out(to);
     // The copy goes into an unnamed file of the target's folder where the file system has them, so a copy
-    // killed half-way (a long one onto another disk) leaves nothing behind; it is named only once complete.
+    // killed half-way (a long one onto another disk) leaves nothing behind; it is named only once complete,
+    // and locked before, so that no clearing takes it for a leftover in the moment before the rename.
     Descriptor fd(::open(replacementFolder(to).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
     const bool unnamed = fd.get() >= 0;
-    if (!unnamed) {
+    std::unique_ptr<ReplacementFile> out;
+    if (unnamed) {
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+    } else {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             setReplacementError(errorOut, "cannot write " + to, errno);
             return false;
         }
-        fd.reset(::open(out.temporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        out = std::make_unique<ReplacementFile>(to);
+        fd.reset(::open(out->temporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         if (fd.get() < 0) {
             setReplacementError(errorOut, "cannot write " + to, errno);
             return false;
@@ -162,17 +180,30 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         if ((err = writeAll(fd.get(), buffer.get(), static_cast<std::size_t>(n))) != 0) break;
     }
     if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-    if (err == 0 && unnamed) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, out.temporaryPath().c_str(), AT_SYMLINK_FOLLOW) != 0)
-            err = errno;
-    }
-    if (err == 0) err = fd.close();
     if (err != 0) {
         setReplacementError(errorOut, "cannot write " + to, err);
         return false;
     }
-    return out.commit(errorOut);
+    if (!unnamed) {
+        if ((err = fd.close()) != 0) {
+            setReplacementError(errorOut, "cannot write " + to, err);
+            return false;
+        }
+        return out->commit(errorOut);
+    }
+    const std::string named = temporaryPathBeside(to);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        setReplacementError(errorOut, "cannot write " + to, errno);
+        return false;
+    }
+    if (::rename(named.c_str(), to.c_str()) != 0) {
+        setReplacementError(errorOut, "cannot replace " + to, errno);
+        ::unlink(named.c_str());
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
 }
 
 bool moveReplacing(const std::string& from, const std::string& to, std::string* errorOut)

@@ -3,18 +3,21 @@
 // the target under a temporary name (see temporaryPathBeside), flushed to the disk and only then renamed
 // over it. A failure, or a process killed half-way, leaves the old file as it was; the failure's text
 // names the real cause ("No space left on device"). Any thread; one object per replacement.
+#include "platform/foundation/TemporaryFiles.h"
+
 #include <string>
 
 namespace foundation {
 
 // A fresh name beside path for a file that is to replace it: "<path>.tmp-<pid>-r<n>" (a long file name
-// cut short, see temporaryPrefix), a form removeStaleTemporaryFiles (FileUtils.h) clears once its writer
-// no longer runs.
+// cut short, see temporaryPrefix), a form removeStaleTemporaryFiles (FileUtils.h) clears, in the program's
+// own folders, once no writer holds it.
 std::string temporaryPathBeside(const std::string& path);
 
 class ReplacementFile
 {
 public:
+    // Makes the temporary, empty, and holds it in use until commit or discard.
     explicit ReplacementFile(std::string target);
     ~ReplacementFile(); // discards an uncommitted temporary
     ReplacementFile(const ReplacementFile&) = delete;
@@ -32,6 +35,7 @@ public:
 private:
     std::string m_target;
     std::string m_temporary;
+    FileLock m_lock;
     bool m_done = false;
 };
 

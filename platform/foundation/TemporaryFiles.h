@@ -1,17 +1,59 @@
 #pragma once
-// Clearing the temporaries of processes that no longer run. Any thread.
-#include <optional>
+// The temporaries the program writes, and clearing those no process uses any more. A temporary is in use
+// while a process holds an exclusive flock on it (on the file, or on the folder itself); the kernel lets go
+// of the lock when that process ends, however it ends, so a temporary of a killed process is never taken
+// for one in use, and one in use is never taken for a leftover, whichever process-id namespace its process
+// runs in. The process id in a temporary's name only keeps names apart: it tells nothing about its use.
+// Clearing takes each entry's lock without waiting and removes the entry only while it holds it, and only
+// entries of the exact forms below: whoever calls it passes only folders the program owns. Any thread.
 #include <string>
 #include <string_view>
 
 namespace foundation {
 
-// Removes (with their contents, for folders) the entries of folder named prefix + "<pid>" + anything not a
-// digit, whose process no longer runs. Returns how many were removed.
-int removeTemporariesOfEndedProcesses(const std::string& folder, const std::string& prefix);
+// An exclusive flock held for as long as the object lives (or until release).
+class FileLock
+{
+public:
+    FileLock() = default;
+    explicit FileLock(int lockedFd) : m_fd(lockedFd) {}
+    ~FileLock() { release(); }
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
 
-// For a temporary named prefix + "<pid>" + rest whose process no longer runs: the rest of its name. None
-// for any other name, and while the process runs (or is not ours to ask about).
-std::optional<std::string_view> restAfterEndedProcess(std::string_view name, std::string_view prefix);
+    bool held() const { return m_fd >= 0; }
+    void release();
+
+    // Takes the lock of the file or folder at path (a link is not followed) without waiting; none when
+    // another holds it or the path cannot be opened. create: makes a missing file (0644) first.
+    static FileLock tryTake(const std::string& path, bool create = false);
+
+private:
+    int m_fd = -1;
+};
+
+// The file form: "<name>.tmp-<digits>-<digits>" or "<name>.tmp-<digits>-r<digits>", <name> not empty,
+// nothing after the last digit (what writeFileAtomically and ReplacementFile name their temporaries).
+bool isTemporaryFileName(std::string_view name);
+// The same, for the temporaries of the file called fileName only.
+bool isTemporaryFileNameOf(std::string_view name, std::string_view fileName);
+// The folder form: prefix + "<digits>-" + six letters or digits (makeTemporaryFolderInUse's).
+bool isTemporaryFolderName(std::string_view name, std::string_view prefix);
+
+// Makes a fresh folder parent/prefix + six letters or digits and holds its lock until this process ends
+// or releaseTemporaryFolder(path) is called once the folder is gone. The path, or empty on a failure
+// (errno set).
+std::string makeTemporaryFolderInUse(const std::string& parent, const std::string& prefix);
+void releaseTemporaryFolder(const std::string& path);
+
+// Removes the entry at path (a folder with its contents) when it is a regular file or a folder (wantFolder)
+// whose lock no process holds; the lock is held while it goes. True when it was removed.
+bool removeIfUnused(const std::string& path, bool wantFolder);
+
+// Removes the folders of folder named prefix + "<digits>-XXXXXX" that no process uses. Returns how many
+// went.
+int removeUnusedTemporaryFolders(const std::string& folder, std::string_view prefix);
 
 } // namespace foundation

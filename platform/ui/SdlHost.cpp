@@ -335,6 +335,11 @@ void SdlHost::run()
     }
 }
 
+void SdlHost::raise()
+{
+    if (m_impl && m_impl->window != nullptr) SDL_RaiseWindow(m_impl->window);
+}
+
 void SdlHost::quit()
 {
     m_quit = true;

@@ -65,6 +65,8 @@ public:
     void run();
     void quit();
     bool quitRequested() const { return m_quit; }
+    // Brings the window to the front (another start of the program handed over to this one).
+    void raise();
 
     // One turn without waiting: input, then a frame when one is due; true when pixels went to the screen.
     bool pumpOnce();

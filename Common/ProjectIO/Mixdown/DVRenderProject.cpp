@@ -42,7 +42,9 @@ void removeEmptyRenderFolder(const fs::path& path)
 {
     if (path.empty() || !path.filename().string().starts_with(worktemporaries::kRenderPrefix)) return;
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec) fs::remove(path, ec);
+    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec) && !ec &&
+        fs::remove(path, ec))
+        foundation::releaseTemporaryFolder(path.string());
 }
 
 } // namespace
@@ -135,17 +137,17 @@ bool DVRenderProject::prepareForRender()
         return false;
     }
     // Each render writes into a folder of its own, so renders of the same name (in this process or
-    // another) never write, convert or delete each other's files. The folder carries the process id:
-    // those of killed processes are cleared here and at start-up.
+    // another) never write, convert or delete each other's files. This process holds it in use (locked)
+    // until it removes it or ends: those no process holds any more are cleared here and at start-up.
     const ConstStrings& cs = ConstStrings::sharedString();
     const std::string prefix(worktemporaries::kRenderPrefix);
     std::error_code ec;
     fs::create_directories(cs.tmpPath(), ec);
-    foundation::removeTemporariesOfEndedProcesses(cs.tmpPath(), prefix);
+    foundation::removeUnusedTemporaryFolders(cs.tmpPath(), prefix);
     removeEmptyRenderFolder(m_folder);
-    std::string folder =
-        foundation::appendingPathComponent(cs.tmpPath(), prefix + std::to_string(::getpid()) + "-XXXXXX");
-    if (::mkdtemp(folder.data()) == nullptr) {
+    const std::string folder =
+        foundation::makeTemporaryFolderInUse(cs.tmpPath(), prefix + std::to_string(::getpid()) + "-");
+    if (folder.empty()) {
         foundation::logMessage("Mixdown: cannot make a render folder in %s", cs.tmpPath().c_str());
         return false;
     }

@@ -151,14 +151,14 @@ bool ExportProject::startZipExportWithName(const std::string& name)
     m_folderName = safeExportName(name);
     m_zipName = m_folderName + "." + s.zipPathExt();
     // The scratch folder is a fresh one of our own: removing it afterwards can never take anything else.
-    // Its name carries the process id, so scratch folders and archives of exports that were killed are
-    // cleared here once their process no longer runs.
+    // This process holds it in use (locked) while it lives, so scratch folders and archives of exports
+    // that were killed are cleared here once no process holds them.
     foundation::createDirectories(s.tmpPath());
-    foundation::removeTemporariesOfEndedProcesses(s.tmpPath(), kScratchPrefix);
-    std::string scratch =
-        appendingPathComponent(s.tmpPath(), kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX");
+    foundation::removeUnusedTemporaryFolders(s.tmpPath(), kScratchPrefix);
     errno = 0;
-    const bool haveScratch = ::mkdtemp(scratch.data()) != nullptr;
+    const std::string scratch =
+        foundation::makeTemporaryFolderInUse(s.tmpPath(), kScratchPrefix + std::to_string(::getpid()) + "-");
+    const bool haveScratch = !scratch.empty();
     std::string cause = haveScratch ? std::string() : "cannot make a folder in " + s.tmpPath();
     if (haveScratch) m_scratchRoot = scratch;
     const std::string zipPath = appendingPathComponent(s.tmpPath(), m_zipName);
@@ -394,6 +394,7 @@ void ExportProject::cancel()
 
 void ExportProject::removeScratch()
 {
-    if (!m_scratchRoot.empty()) foundation::removeItem(m_scratchRoot);
+    if (!m_scratchRoot.empty() && foundation::removeItem(m_scratchRoot))
+        foundation::releaseTemporaryFolder(m_scratchRoot);
     m_scratchRoot.clear();
 }

@@ -290,14 +290,15 @@ bool ImportProject::importProjectFromDictionary(const ProjectImport& entry)
 {
     const ConstStrings& s = ConstStrings::sharedString();
     const std::string zip = appendingPathComponent(s.documentsPath(), entry.rowObject);
-    // A staging folder of our own: removing it afterwards can never take anything else with it. Its name
-    // carries the process id, so those of imports that were killed are cleared here (and at start-up).
+    // A staging folder of our own: removing it afterwards can never take anything else with it. This
+    // process holds it in use (locked) until it removes it, so those of imports that were killed are
+    // cleared here (and at start-up) once no process holds them.
     foundation::createDirectories(s.tmpPath());
     const std::string prefix(worktemporaries::kImportPrefix);
-    foundation::removeTemporariesOfEndedProcesses(s.tmpPath(), prefix);
-    std::string unpacked =
-        appendingPathComponent(s.tmpPath(), prefix + std::to_string(::getpid()) + "-XXXXXX");
-    if (::mkdtemp(unpacked.data()) == nullptr) {
+    foundation::removeUnusedTemporaryFolders(s.tmpPath(), prefix);
+    const std::string unpacked =
+        foundation::makeTemporaryFolderInUse(s.tmpPath(), prefix + std::to_string(::getpid()) + "-");
+    if (unpacked.empty()) {
         recordFailure(entry.rowObject, std::string("no staging folder: ") + std::strerror(errno));
         return false;
     }
@@ -347,7 +348,7 @@ bool ImportProject::importProjectFromDictionary(const ProjectImport& entry)
         });
     if (!newSamples.empty()) CoreDataManager::sharedInstance().addUserSamplesWithRelPath(newSamples);
 
-    foundation::removeItem(unpacked);
+    if (foundation::removeItem(unpacked)) foundation::releaseTemporaryFolder(unpacked);
     // A zip that could not be imported in full stays in Documents for another try.
     if (ok) {
         std::error_code ec;

@@ -30,12 +30,12 @@ locale_t cLocale()
     return locale;
 }
 
-// Clears what saves of processes that no longer run left beside the document: temporaries named with their
-// writer's process id, and those of the earlier unnamed form (".dvsave-XXXXXX") once an hour old, long past
-// any save still under way.
+// Clears what saves of the earlier unnamed form (".dvsave-XXXXXX") left beside the document once an hour
+// old, long past any save still under way. The named temporaries of today's saves are cleared only in the
+// program's own folders (at start-up): beside a document opened from elsewhere a file of that form may be
+// a person's own.
 void removeStaleTemporaries(const std::string& path)
 {
-    foundation::removeStaleTemporaryFiles(path);
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);

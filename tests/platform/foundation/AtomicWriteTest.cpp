@@ -1,6 +1,7 @@
 // Atomic file replacement when the writer dies half-way, and the clean-up of what older writers left.
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestFiles.h"
@@ -74,14 +75,16 @@ TEST(AtomicWrite, LoadingSettingsRemovesTemporariesOfEndedWriters)
     const std::string folder = freshFolder("stale-temporaries");
     const std::string path = folder + "/prefs.plist";
     const std::string ended = std::to_string(endedProcessId());
-    const std::string running = std::to_string(::getpid());
+    // A writer still at work holds its temporary, whatever process id its name carries.
+    ReplacementFile running(path);
+    const std::string runningName = running.temporaryPath().substr(folder.size() + 1);
     for (const std::string& name : {"prefs.plist.tmp-" + ended + "-0", "prefs.plist.tmp-" + ended + "-17",
-                                    "prefs.plist.tmp-" + running + "-3", "other.plist.tmp-" + ended + "-0",
-                                    std::string("prefs.plist.tmp-x-1")})
+                                    "other.plist.tmp-" + ended + "-0", std::string("prefs.plist.tmp-x-1")})
         ASSERT_TRUE(writeFileAtomically(folder + "/" + name, std::string_view("partial")));
 
     UserDefaults defaults(path);
-    EXPECT_EQ(dvtest::namesIn(folder),
-              (std::vector<std::string>{"other.plist.tmp-" + ended + "-0",
-                                        "prefs.plist.tmp-" + running + "-3", "prefs.plist.tmp-x-1"}));
+    std::vector<std::string> expected = {"other.plist.tmp-" + ended + "-0", runningName,
+                                         "prefs.plist.tmp-x-1"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dvtest::namesIn(folder), expected);
 }

@@ -180,9 +180,10 @@ TEST(ReplacementFile, KilledCopiesLeaveNothingBehind)
     ::unlink(fifo.c_str());
 }
 
-// A new replacement of a file first clears what replacements of it left when their process was killed;
-// those of other files, and of a process still running, stay.
-TEST(ReplacementFile, ClearsTheTemporariesOfEndedReplacementsOfItsFile)
+// A new replacement of a file leaves whatever lies beside it: its target may be in a person's folder, where
+// a file of a temporary's form may be theirs. The folder-wide sweep, for the program's own folders, takes
+// what no writer holds, whatever process id its name carries; a replacement under way holds its own.
+TEST(ReplacementFile, LeavesWhatLiesBesideItsTargetAndHoldsItsOwnTemporary)
 {
     ASSERT_TRUE(createSandboxFolders());
     const std::string folder = freshFolder(tmpPath(), "replace-stale");
@@ -190,15 +191,18 @@ TEST(ReplacementFile, ClearsTheTemporariesOfEndedReplacementsOfItsFile)
     if (child == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string ended = std::to_string(child);
-    const std::string running = std::to_string(::getpid());
-    for (const std::string& name : {"out.wav.tmp-" + ended + "-r0", "out.wav.tmp-" + ended + "-7",
-                                    "out.wav.tmp-" + running + "-r1", "other.wav.tmp-" + ended + "-r0"})
+    const std::vector<std::string> leftovers = {
+        "other.wav.tmp-" + ended + "-r0", "out.wav.tmp-" + ended + "-7", "out.wav.tmp-" + ended + "-r0"};
+    for (const std::string& name : leftovers)
         ASSERT_TRUE(writeFileAtomically(folder + "/" + name, std::string_view("partial")));
     ReplacementFile replacement(folder + "/out.wav");
-    EXPECT_EQ(dvtest::namesIn(folder),
-              (std::vector<std::string>{"other.wav.tmp-" + ended + "-r0", "out.wav.tmp-" + running + "-r1"}));
-    EXPECT_EQ(removeStaleTemporaryFilesIn(folder), 1) << "the folder-wide sweep takes the other file's";
-    EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{"out.wav.tmp-" + running + "-r1"});
+    const std::string own = replacement.temporaryPath().substr(folder.size() + 1);
+    std::vector<std::string> all = leftovers;
+    all.push_back(own);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(dvtest::namesIn(folder), all);
+    EXPECT_EQ(removeStaleTemporaryFilesIn(folder), 3);
+    EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{own});
 }
 
 // A file name long enough that "<name>.tmp-<pid>-<n>" would pass the 255 bytes a name may have (244 bytes

@@ -7,6 +7,7 @@
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/zip/ZipReader.h"
 #include "tests/Common/ProjectIO/Operations/ProjectOpsFixture.h"
 
@@ -287,7 +288,8 @@ TEST_F(ExportProjectTest, ACancelledExportKeepsTheEarlierOne)
 }
 
 // Scratch folders and unfinished archives of exports whose process was killed are cleared when the next
-// export starts; those of a process still running are not.
+// export starts; one a running process holds is not, whatever process id its name carries (here one that
+// has ended, as a process of another process-id namespace may show).
 TEST_F(ExportProjectTest, StartingAnExportClearsWhatKilledExportsLeft)
 {
     const fs::path tmp = ConstStrings::sharedString().tmpPath();
@@ -296,7 +298,9 @@ TEST_F(ExportProjectTest, StartingAnExportClearsWhatKilledExportsLeft)
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string ended = std::to_string(child);
-    const std::string running = "DVExport-" + std::to_string(::getppid()) + "-Keep01";
+    const std::string held = foundation::makeTemporaryFolderInUse(tmp.string(), "DVExport-" + ended + "-");
+    ASSERT_FALSE(held.empty());
+    const std::string running = fs::path(held).filename().string();
     for (const std::string& folder : {"DVExport-" + ended + "-Ab12Cd/Song", running}) {
         fs::create_directories(tmp / folder);
         writeText((tmp / folder / "partial.wav").string(), "partial");
@@ -311,4 +315,5 @@ TEST_F(ExportProjectTest, StartingAnExportClearsWhatKilledExportsLeft)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{running, "Song.zip"}));
     fs::remove_all(tmp / running);
+    foundation::releaseTemporaryFolder(held);
 }

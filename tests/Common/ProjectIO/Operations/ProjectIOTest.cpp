@@ -3,6 +3,8 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/Operations/ImportProject.h"
+#include "platform/foundation/ReplacementFile.h"
+#include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/TextUtils.h"
 #include "tests/Common/ProjectIO/Operations/ProjectOpsFixture.h"
 #include "tests/support/ToneWav.h"
@@ -229,8 +231,10 @@ TEST_F(ProjectIOTest, StartUpPreparesFoldersChannelsAndGroupModes)
 }
 
 // What killed mixdowns, exports, imports and saves left (render files and folders, scratch and staging
-// folders, named temporaries beside their outputs) goes at start-up; the same work of a process still
-// running stays.
+// folders, named temporaries beside their outputs) in the program's own folders goes at start-up. Work a
+// running process holds stays, whatever process id its name carries (here one that has ended, as a
+// process of another process-id namespace shows); so do Documents, shared with other programs, and files
+// that only look like temporaries.
 TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
 {
     const pid_t child = ::fork();
@@ -238,7 +242,6 @@ TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string ended = std::to_string(child);
-    const std::string running = std::to_string(::getpid());
     const ConstStrings& s = ConstStrings::sharedString();
     struct Leftover
     {
@@ -247,30 +250,38 @@ TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
         bool stays;
     };
     std::vector<Leftover> leftovers;
-    for (const std::string& pid : {ended, running}) {
-        const bool stays = pid == running;
-        const std::string exportFolder = s.tmpPath() + "/DVExport-" + pid + "-Ab12Cd";
-        const std::string importFolder = s.tmpPath() + "/DVImport-" + pid + "-Xy34Zw";
-        leftovers.push_back({exportFolder, exportFolder + "/Song/a.wav", stays});
-        leftovers.push_back({importFolder, importFolder + "/MySong/MySong.dvlprj", stays});
-        const std::string renderFolder = s.tmpPath() + "/DVRender-" + pid + "-Qr56St";
-        leftovers.push_back({renderFolder, renderFolder + "/Song.wav", stays});
-        for (const std::string& file :
-             {s.tmpPath() + "/drumvale-mixdown-" + pid + ".wav", s.tmpPath() + "/Song.zip.tmp-" + pid + "-r0",
-              s.documentsPath() + "/Song.zip.tmp-" + pid + "-r2",
-              s.userProjectPath() + "/Song.dvlprj.tmp-" + pid + "-3",
-              s.tmpProjectPath() + "/tmpProject.dvlprj.tmp-" + pid + "-0"})
-            leftovers.push_back({file, file, stays});
+    for (const std::string prefix : {"DVExport-", "DVImport-", "DVRender-"}) {
+        const std::string left = s.tmpPath() + "/" + prefix + ended + "-Ab12Cd";
+        leftovers.push_back({left, left + "/Song/a.wav", false});
+        const std::string held = foundation::makeTemporaryFolderInUse(s.tmpPath(), prefix + ended + "-");
+        ASSERT_FALSE(held.empty());
+        leftovers.push_back({held, held + "/Song.wav", true});
     }
+    for (const std::string& file :
+         {s.tmpPath() + "/drumvale-mixdown-" + ended + ".wav", s.tmpPath() + "/Song.zip.tmp-" + ended + "-r0",
+          s.userProjectPath() + "/Song.dvlprj.tmp-" + ended + "-3",
+          s.tmpProjectPath() + "/tmpProject.dvlprj.tmp-" + ended + "-0"})
+        leftovers.push_back({file, file, false});
     for (const std::string& other :
-         {s.tmpPath() + "/DVImport-x" + ended, s.userProjectPath() + "/Song.tmp-" + ended,
-          s.userProjectPath() + "/Song.dvlprj.tmp-" + ended + "-3.dvlprj"})
+         {s.documentsPath() + "/Song.zip.tmp-" + ended + "-r2",
+          s.documentsPath() + "/mix.wav.tmp-" + ended + "-3", s.tmpPath() + "/DVImport-x" + ended,
+          s.userProjectPath() + "/Song.tmp-" + ended,
+          s.userProjectPath() + "/Song.dvlprj.tmp-" + ended + "-3.dvlprj",
+          s.userProjectPath() + "/x.dvlprj.tmp-" + ended + "-backup"})
         leftovers.push_back({other, other, true});
     for (const Leftover& l : leftovers) writeText(l.inside, "partial");
+    // Replacements under way hold their temporaries.
+    foundation::ReplacementFile zip(s.tmpPath() + "/Song.zip");
+    foundation::ReplacementFile saved(s.userProjectPath() + "/Song.dvlprj");
 
     ProjectIO(project).initDrumvaleOnStartUp();
     for (const Leftover& l : leftovers) EXPECT_EQ(fs::exists(l.entry), l.stays) << l.entry;
-    for (const Leftover& l : leftovers) fs::remove_all(l.entry);
+    EXPECT_TRUE(fs::exists(zip.temporaryPath()));
+    EXPECT_TRUE(fs::exists(saved.temporaryPath()));
+    for (const Leftover& l : leftovers) {
+        fs::remove_all(l.entry);
+        foundation::releaseTemporaryFolder(l.entry);
+    }
 }
 
 // A WAV file named in Latin-1 ("Caf\xe9 Kick.wav", as a file copied from an old disk is) enters the library

@@ -341,9 +341,10 @@ TEST(XmlArchive, CraftedDocumentsAreRefusedBeforeTheParserRuns)
     }
 }
 
-// A save killed half-way leaves the old document and nothing beside it; opening a document clears what
-// saves of ended processes left beside it (the named form, and the earlier unnamed one once old), never a
-// temporary of a running save.
+// A save killed half-way leaves the old document and nothing beside it; opening a document clears what saves
+// of the earlier unnamed form left beside it once old. Files of the named form it leaves alone: a document
+// may be opened from a person's folder, where such a file may be theirs (the program's own folders are
+// cleared at start-up).
 TEST(XmlArchive, InterruptedSavesLeaveNothingBehind)
 {
     namespace fs = std::filesystem;
@@ -391,5 +392,8 @@ TEST(XmlArchive, InterruptedSavesLeaveNothingBehind)
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".dvsave-new123", "song.dvlprj", running}));
+    std::vector<std::string> expected = {".dvsave-new123", "song.dvlprj",
+                                         "song.dvlprj.tmp-" + std::to_string(ended) + "-3", running};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
