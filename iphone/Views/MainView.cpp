@@ -43,6 +43,22 @@ SessionMgr* session()
 
 } // namespace
 
+// The phone's strip lies over the lower band of the pager, which the square pages leave empty on the
+// taller phones: it takes a touch only where the pager shows nothing to play or press, so that no pad,
+// key or menu button under it stops answering. At rest it draws nothing.
+class MainUndoStrip : public DVUndoRedoView
+{
+public:
+    explicit MainUndoStrip(MainView& host) : m_host(host) {}
+    bool pointInside(ui::Point p, const ui::Event* event) const override
+    {
+        return DVUndoRedoView::pointInside(p, event) && m_host.undoStripTakesTouch(*this, p);
+    }
+
+private:
+    MainView& m_host;
+};
+
 MainView::MainView(RootViewController* root) : DVGroupPagesPanel(kLayoutName), m_root(root)
 {
     registerLayout();
@@ -229,7 +245,7 @@ void MainView::loadPagerAndUndoStrip()
     const double s = static_cast<float>(m_screenWidth);
     m_navigation->view().setFrame({0, 0, s, s});
     m_navigation->view().setFrame(m_tall ? ui::Rect{0, kTallPagerTop, s, s + 27}
-                                         : ui::Rect{0, kShortPagerTop, s, s - kUndoStripHeight});
+                                         : ui::Rect{0, kShortPagerTop, s, s});
     m_navigation->setDelegate(this);
     addChild(m_navigation);
     view().addSubview(m_navigation->viewRef());
@@ -241,7 +257,8 @@ void MainView::loadPagerAndUndoStrip()
         m_inputNavigationInteraction4S->layer().zPosition = mainviewparts::kFrontMost;
         m_navigation->view().addSubview(m_inputNavigationInteraction4S);
     }
-    m_undoRedo = ui::make<DVUndoRedoView>(undoStripFrame());
+    m_undoRedo = ui::make<MainUndoStrip>(*this);
+    m_undoRedo->setFrame(undoStripFrame());
     m_undoRedo->setAutoresizingMask(ui::kFlexibleWidth);
     m_undoRedo->accessibilityLabel = "Undo Strip";
     view().addSubview(m_undoRedo);
@@ -261,29 +278,38 @@ void MainView::viewDidLayoutSubviews()
     if (m_tall) {
         m_groupButtons->view().setFrame({0, h - kGroupBarHeight - kTallGroupBarInset, w, kGroupBarHeight});
         const ui::Rect p = pager.frame();
-        pager.setFrame({p.x(), p.y(), p.width(), h - p.y() - kTallPagerBottom - kUndoStripHeight});
-        placeUndoStrip();
+        pager.setFrame({p.x(), p.y(), p.width(), h - p.y() - kTallPagerBottom});
+        m_undoRedo->setFrame(undoStripFrame());
         reload();
         return;
     }
-    placeUndoStrip();
     // Nothing reloads here on the short phone: the first reload comes from the root after a project load.
-    m_groupButtons->view().setFrame({0, m_undoRedo->frame().maxY(), w, kGroupBarHeight});
+    m_groupButtons->view().setFrame({0, pager.frame().maxY(), w, kGroupBarHeight});
     if (m_groupInteraction4S) m_groupInteraction4S->setFrame(m_groupButtons->view().bounds());
-}
-
-ui::Rect MainView::undoStripFrame() const
-{
-    const ui::Rect pager = m_navigation->view().frame();
-    return {0, pager.maxY(), pager.width(), kUndoStripHeight};
-}
-
-void MainView::placeUndoStrip()
-{
-    if (m_undoRedo->frame() == undoStripFrame()) return;
     m_undoRedo->setFrame(undoStripFrame());
-    // The strip measures its panels and status icon from its size when it is given its delegate.
-    m_undoRedo->setDelegate(this);
+}
+
+ui::Rect MainView::undoStripFrame()
+{
+    const ui::Rect groups = m_groupButtons->view().frame();
+    return {0, groups.y() - kUndoStripHeight, view().bounds().width(), kUndoStripHeight};
+}
+
+bool MainView::undoStripTakesTouch(const ui::View& strip, ui::Point p)
+{
+    ui::View& pager = m_navigation->view();
+    const ui::Point q = strip.convert(p, &pager);
+    if (!pager.bounds().contains(q)) return true;
+    const ui::View* hit = pager.hitTest(q, nullptr);
+    if (hit == nullptr) return true;
+    // The page shown keeps every touch on it; a pattern-edit menu keeps those on its controls, and lets
+    // the strip have its empty background.
+    if (auto* page = shownPage())
+        if (hit == &page->view() || hit->isDescendantOf(page->view())) return false;
+    for (const auto& edit : m_patternEditViews)
+        if (edit && edit->isViewLoaded() && hit != &edit->view() && hit->isDescendantOf(edit->view()))
+            return false;
+    return true;
 }
 
 // --- Pages and their pattern-edit menus ------------------------------------------------------------------

@@ -38,7 +38,7 @@ public:
     static constexpr ui::Size kIndicatorSize{62, 63};
     static constexpr double kTallHeight = 482;
     static constexpr double kGroupBarHeight = 44;
-    // The undo strip above the group buttons; the pager is that much shorter.
+    // The undo strip over the pager's lower band, just above the group buttons.
     static constexpr double kUndoStripHeight = 40;
     static constexpr const char* kBlankKit = "Blank Kit.dvlgrp";
 
@@ -97,6 +97,9 @@ public:
     DVTouchForwardView* groupInteraction4S() const { return m_groupInteraction4S.get(); }
     ui::ImageView& lightDividerBottom() const { return *m_lightDividerBottom; }
     ui::ImageView& shadowDividerBottom() const { return *m_shadowDividerBottom; }
+    // Whether the undo strip takes a touch at `p` (in the strip): not where the pager shows a page or a
+    // menu's control under it.
+    bool undoStripTakesTouch(const ui::View& strip, ui::Point p);
 
 protected:
     std::string keysLayoutName() const override;
@@ -115,9 +118,8 @@ private:
     void loadPagerAndUndoStrip();
     // A group's menu, set up and loaded.
     ui::Ref<DVPatternEditMenuViewController> makePatternEditForGroup(int group, int mode) const;
-    // Between the pager and the group buttons, the pager's width.
-    ui::Rect undoStripFrame() const;
-    void placeUndoStrip();
+    // Over the pager's lower band, ending at the group buttons, the view's width.
+    ui::Rect undoStripFrame();
     void setCatchers(bool timeline, bool pagerAndGroups);
 
     RootViewController* m_root = nullptr;

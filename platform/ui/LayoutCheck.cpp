@@ -6,6 +6,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -35,7 +36,7 @@ std::string rectText(const Rect& r)
     return out.str();
 }
 
-std::string describe(const View& view, const Rect& frame, const std::string& what)
+std::string nameOf(const View& view)
 {
     std::string name = view.accessibilityLabel;
     if (name.empty())
@@ -44,7 +45,12 @@ std::string describe(const View& view, const Rect& frame, const std::string& wha
         if (const auto* button = dynamic_cast<const Button*>(&view))
             if (!button->currentTitle().empty()) name = "\"" + button->currentTitle() + "\"";
     if (name.empty()) name = className(view);
-    return name + " " + rectText(frame) + ": " + what;
+    return name;
+}
+
+std::string describe(const View& view, const Rect& frame, const std::string& what)
+{
+    return nameOf(view) + " " + rectText(frame) + ": " + what;
 }
 
 bool inside(const Rect& r, const Rect& area)
@@ -105,10 +111,48 @@ bool judged(const View& view)
     return label && !label->text().empty();
 }
 
-// `visible`: what the ancestors of `view`'s subviews show, in `top`'s coordinates.
-void collect(const View& view, const View& top, const Rect& visible, std::vector<std::string>& out)
+// A view that hides what lies under it: drawn fully opaque over its whole frame.
+bool covers(const View& view)
 {
-    for (const Ref<View>& sub : view.subviews()) {
+    const auto& background = view.backgroundColor();
+    return background && background->alpha >= 0.99 && view.alpha() >= 0.99;
+}
+
+// What is drawn where the screen shows it now, in drawing order: the controls and labels to judge and the
+// opaque views that may lie over them.
+struct Drawn
+{
+    const View* view;
+    Rect onScreen; // the part not clipped away at the present scroll offsets, in `top`'s coordinates
+    bool judged;
+    bool covers;
+    bool blocks; // takes every touch on the screen: what was drawn before it waits behind a modal panel
+};
+
+bool isAncestor(const View& ancestor, const View& view)
+{
+    for (const View* v = view.superview(); v != nullptr; v = v->superview())
+        if (v == &ancestor) return true;
+    return false;
+}
+
+// The subviews in the order they are drawn: by z position, then in tree order.
+std::vector<const View*> drawingOrder(const View& view)
+{
+    std::vector<const View*> order;
+    for (const Ref<View>& sub : view.subviews()) order.push_back(sub.get());
+    std::stable_sort(order.begin(), order.end(), [](const View* a, const View* b) {
+        return a->layer().zPosition < b->layer().zPosition;
+    });
+    return order;
+}
+
+// `visible`: what the ancestors of `view`'s subviews show, in `top`'s coordinates, scrolling included;
+// `onScreen`: what they show at the present scroll offsets.
+void collect(const View& view, const View& top, const Rect& visible, const Rect& onScreen,
+             std::vector<std::string>& out, std::vector<Drawn>& drawn)
+{
+    for (const View* sub : drawingOrder(view)) {
         if (sub->isHidden() || sub->alpha() < 0.01) continue;
         const Rect r = view.convert(sub->frame(), &top);
         if (r.size.width <= 0 || r.size.height <= 0) continue;
@@ -120,14 +164,20 @@ void collect(const View& view, const View& top, const Rect& visible, std::vector
                 out.push_back(describe(*sub, r, "outside the area its panel shows, " + rectText(visible)));
             continue;
         }
-        if (judged(*sub)) {
+        const bool judge = judged(*sub);
+        const bool blocks = sub->isUserInteractionEnabled() && inside(top.bounds(), r.intersection(onScreen));
+        if ((judge || covers(*sub) || blocks) && overlaps(r, onScreen))
+            drawn.push_back({sub, r.intersection(onScreen), judge, covers(*sub), blocks});
+        if (judge) {
             if (!inside(r, visible))
                 out.push_back(
                     describe(*sub, r, "partly outside the area its panel shows, " + rectText(visible)));
             if (textIsCut(*sub)) out.push_back(describe(*sub, r, "text cut with an ellipsis"));
         }
         Rect shown = visible;
-        if (const auto* scroll = dynamic_cast<const ScrollView*>(sub.get())) {
+        Rect now = onScreen;
+        if (sub->clipsToBounds() || sub->layer().masksToBounds) now = onScreen.intersection(r);
+        if (const auto* scroll = dynamic_cast<const ScrollView*>(sub)) {
             // Scrolling brings the whole content area into the scroll view's bounds.
             const EdgeInsets in = scroll->contentInset();
             const Size content = scroll->contentSize();
@@ -141,7 +191,38 @@ void collect(const View& view, const View& top, const Rect& visible, std::vector
         } else if (sub->clipsToBounds() || sub->layer().masksToBounds) {
             shown = visible.intersection(r);
         }
-        collect(*sub, top, shown, out);
+        collect(*sub, top, shown, now, out, drawn);
+    }
+}
+
+double area(const Rect& r)
+{
+    return std::max(0.0, r.width()) * std::max(0.0, r.height());
+}
+
+// A control or label that an opaque view drawn after it, and not inside it, hides in part: a tenth of it
+// or more, but not all (one wholly behind a panel the user opened over it waits there, as a parked page
+// does). Nothing behind a modal panel, which takes every touch on the screen, is judged.
+void findCovered(const std::vector<Drawn>& drawn, std::vector<std::string>& out)
+{
+    constexpr double kHiddenShare = 0.1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (!drawn[i].judged) continue;
+        const Rect& r = drawn[i].onScreen;
+        const auto later = [&](std::size_t j) { return !isAncestor(*drawn[i].view, *drawn[j].view); };
+        bool behindModal = false;
+        for (std::size_t j = i + 1; j < drawn.size() && !behindModal; ++j)
+            behindModal = drawn[j].blocks && later(j);
+        if (behindModal) continue;
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            if (!drawn[j].covers || !later(j) || !overlaps(r, drawn[j].onScreen)) continue;
+            const double hidden = area(r.intersection(drawn[j].onScreen));
+            if (hidden < kHiddenShare * area(r) || inside(r, drawn[j].onScreen)) continue;
+            out.push_back(describe(*drawn[i].view, r,
+                                   "partly hidden under " + nameOf(*drawn[j].view) + " " +
+                                       rectText(drawn[j].onScreen)));
+            break;
+        }
     }
 }
 
@@ -151,7 +232,17 @@ void collect(const View& view, const View& top, const Rect& visible, std::vector
 std::vector<std::string> findCutControls(const View& top)
 {
     std::vector<std::string> out;
-    cut::collect(top, top, top.bounds(), out);
+    std::vector<cut::Drawn> drawn;
+    cut::collect(top, top, top.bounds(), top.bounds(), out, drawn);
+    return out;
+}
+
+std::vector<std::string> findHiddenControls(const View& top)
+{
+    std::vector<std::string> cut, out;
+    std::vector<cut::Drawn> drawn;
+    cut::collect(top, top, top.bounds(), top.bounds(), cut, drawn);
+    cut::findCovered(drawn, out);
     return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a user cannot see or reach on a built screen: a visible control or label that lies wholly or partly
 // outside the visible area of an ancestor that clips it (a view that clips to its bounds or masks to them,
-// a scroll view's scrollable area, the top view itself), and a one-line label or button title that is
-// cut with an ellipsis at the width it was given. Main thread only.
+// a scroll view's scrollable area, the top view itself), a one-line label or button title that is cut
+// with an ellipsis at the width it was given, and a visible control or label that an opaque view drawn
+// over it hides in part where the screen shows it now. Main thread only.
 #include "platform/ui/View.h"
 
 #include <string>
@@ -14,6 +15,11 @@ namespace ui {
 // Hidden and transparent subtrees are skipped, and so is a subtree that lies wholly outside what its
 // ancestors show (a page parked off screen): only its visible neighbours are judged.
 std::vector<std::string> findCutControls(const View& top);
+
+// Each control or label that an opaque view drawn after it (not inside it) hides in part, a tenth of it or
+// more, at the present scroll offsets: "<name> (<x>, <y>, <w> x <h>): partly hidden under <name> (...)".
+// One wholly behind a panel, or behind a modal panel that takes every touch on the screen, is not judged.
+std::vector<std::string> findHiddenControls(const View& top);
 
 // The view's class as the source spells it ("DVPadButton"), to name a view in a finding.
 std::string className(const View& view);

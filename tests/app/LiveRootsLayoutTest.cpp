@@ -1,6 +1,7 @@
 // The device roots as the program starts them, on every profile, with each tool panel, the mixer with
 // both effects, the menu and the tempo panel opened by tapping the buttons a user taps: no visible control
-// or label lies outside what its panels show, and no label or title is cut with an ellipsis.
+// or label lies outside what its panels show, and no label or title is cut with an ellipsis; on the
+// performance screen, pattern edit and velocity, none lies half hidden under another view.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Sample/DVSampleEditScrollView.h"
@@ -74,6 +75,9 @@ const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "ipho
 constexpr int kMostOpened = 13;
 static_assert(std::size(kTablet) <= kMostOpened && std::size(kPhone) <= kMostOpened);
 
+// The first entries of both lists, judged for controls hidden under others as well.
+constexpr std::size_t kCheckedForHidden = 3;
+
 int g_stores = 0; // each test's content store is a new file
 
 // The device roots over a content store of their own.
@@ -108,6 +112,9 @@ TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
     ProjectInfo::get().setInputState(opened.input);
     ASSERT_EQ(device.tapInTurn(opened.taps), "") << "not shown";
     EXPECT_EQ(ui::findCutControls(device.host.window()), std::vector<std::string>{});
+    // The performance screen, pattern edit and velocity: no control half hidden under another view.
+    if (index < kCheckedForHidden)
+        EXPECT_EQ(ui::findHiddenControls(device.host.window()), std::vector<std::string>{});
     // For a person to look at: live-<profile>-<panel>.png.
     std::string stem = std::string("live-") + profile + "-" + opened.name;
     std::replace(stem.begin(), stem.end(), ' ', '-');

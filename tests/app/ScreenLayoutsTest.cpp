@@ -315,3 +315,33 @@ TEST(ControlsGallery, FixturePage)
 }
 
 } // namespace controlsgallerytest
+
+// A control that an opaque view drawn after it hides in part is found; one under a clear view is not, nor
+// one wholly behind a modal panel.
+TEST(LayoutCheckCovered, FindsAControlUnderAnOpaqueView)
+{
+    auto top = ui::make<ui::View>(ui::Rect{0, 0, 200, 200});
+    auto under = ui::make<ui::Button>(ui::Rect{10, 10, 60, 40});
+    under->accessibilityLabel = "Under";
+    auto free = ui::make<ui::Button>(ui::Rect{10, 120, 60, 40});
+    free->accessibilityLabel = "Free";
+    free->setBackgroundColor(ui::Color::from255(40, 40, 40));
+    auto opaque = ui::make<ui::View>(ui::Rect{0, 30, 200, 50});
+    opaque->setBackgroundColor(ui::Color::from255(24, 24, 28));
+    auto clear = ui::make<ui::View>(ui::Rect{0, 110, 200, 60});
+    clear->setBackgroundColor(ui::Color::clear());
+    for (const auto& v : {ui::Ref<ui::View>(under), ui::Ref<ui::View>(free), opaque, clear})
+        top->addSubview(v);
+    const auto found = ui::findHiddenControls(*top);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("Under (10, 10, 60 x 40): partly hidden under "), std::string::npos) << found[0];
+    // Raised above the opaque view, it is seen whole.
+    under->layer().zPosition = 1;
+    EXPECT_EQ(ui::findHiddenControls(*top), std::vector<std::string>{});
+    under->layer().zPosition = 0;
+    // A panel over the whole screen that takes every touch: what lies behind it waits there.
+    auto modal = ui::make<ui::View>(top->bounds());
+    modal->setBackgroundColor(ui::Color::black().withAlpha(0.5));
+    top->addSubview(modal);
+    EXPECT_EQ(ui::findHiddenControls(*top), std::vector<std::string>{});
+}

@@ -27,12 +27,13 @@ struct DVPadColorViewController::Metrics
 
 namespace {
 // The tablet shows the group's pads beside the sample screen, so its panel holds the grid alone. The
-// 480-point phone, which shares the 320-point phones' entry, sets the palette as the tablet does.
+// 480-point phone, which shares the 320-point phones' entry, sets the palette as the tablet does and has
+// no room for the pads above it; the 568-point phone shows them.
 constexpr DVPadColorViewController::Metrics kTablet{{320, 200},
                                                     false,
                                                     DVPadColorViewController::kPaletteTopFromBottom,
                                                     DVPadColorViewController::kPaletteBottomFromBottom};
-constexpr DVPadColorViewController::Metrics kSmallPhone{DVDialogSheet::kFillsScreen, false, -180, 10};
+constexpr DVPadColorViewController::Metrics kSmallPhone{DVDialogSheet::kFillsScreen, true, -180, 10};
 constexpr DVPadColorViewController::Metrics kTallPhone{DVDialogSheet::kFillsScreen, true, -180, 10};
 } // namespace
 
@@ -83,7 +84,7 @@ void DVPadColorViewController::build(ui::LayoutContext& ctx, DVPadColorViewContr
     back.addTarget(ui::action(&owner, &DVPadColorViewController::clickBack), ui::kTouchUpInside);
     root->addSubview(owner.m_backButton);
 
-    if (m.hasPads) {
+    if (m.hasPads && !ctx.profile().isShortPhone()) {
         const double padsSide = std::min(size.width - 20, size.height + m.paletteTop - kHeadHeight - 10);
         auto& pads = ctx.outlet(
             "padsContainer", owner.m_padsContainer,

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kStatusWidth = 104;
 constexpr double kStatusHeight = 36;
+constexpr double kLabelHeight = 62;
 
 ui::Ref<ui::Label> panelLabel(ui::Rect frame, ui::TextAlignment alignment)
 {
@@ -46,7 +47,7 @@ void DVUndoRedoView::prepareUndoRedoView()
         addSubview(m_leftZoneImageView);
     }
     if (!m_redoLabel) {
-        m_redoLabel = panelLabel({12, 0, 122, 62}, ui::TextAlignment::Right);
+        m_redoLabel = panelLabel({12, 0, 122, kLabelHeight}, ui::TextAlignment::Right);
         m_leftZoneImageView->addSubview(m_redoLabel);
     }
     if (!m_rightZoneImageView) {
@@ -54,7 +55,7 @@ void DVUndoRedoView::prepareUndoRedoView()
         addSubview(m_rightZoneImageView);
     }
     if (!m_undoLabel) {
-        m_undoLabel = panelLabel({46, 0, 122, 62}, ui::TextAlignment::Left);
+        m_undoLabel = panelLabel({46, 0, 122, kLabelHeight}, ui::TextAlignment::Left);
         m_rightZoneImageView->addSubview(m_undoLabel);
     }
     if (!m_statusImageView) {
@@ -77,17 +78,39 @@ void DVUndoRedoView::setDelegate(DVUndoRedoViewDelegate* delegate)
     m_inactiveZoneLenght = m_delegate->inactiveZoneLenght();
     m_firstActionZoneLenght = m_delegate->firstActionZoneLenght();
     m_maxZoneLenght = m_delegate->maxZoneLenght();
+    layoutPanels();
+    setUndoRedoBackground();
+}
+
+void DVUndoRedoView::layoutPanels()
+{
     const double w = bounds().width();
     const double h = bounds().height();
+    m_laidOutSize = bounds().size;
     const auto m = static_cast<double>(m_maxZoneLenght);
-    m_leftZoneImageView->setFrame({-m, 0, m, h});
+    // A drag in progress keeps its offset from the new resting places.
+    const double redoOffset = m_leftZoneImageView->frame().x() - static_cast<double>(m_startLeftPosition);
+    const double undoOffset = m_rightZoneImageView->frame().x() - static_cast<double>(m_startRightPosition);
+    const bool dragging = m_state != kIdle;
     m_startLeftPosition = -m_maxZoneLenght;
-    m_rightZoneImageView->setFrame({w, 0, m, h});
     m_startRightPosition = static_cast<std::int64_t>(w);
+    m_leftZoneImageView->setFrame({-m + (dragging ? redoOffset : 0), 0, m, h});
+    m_rightZoneImageView->setFrame({w + (dragging ? undoOffset : 0), 0, m, h});
+    // A strip lower than the labels' 62 points keeps their texts centred in what it shows.
+    for (const auto& label : {m_redoLabel, m_undoLabel}) {
+        const ui::Rect f = label->frame();
+        label->setFrame({f.x(), 0, f.width(), std::min(kLabelHeight, h)});
+    }
     const float sx = std::floor(static_cast<float>(w - kStatusWidth) * 0.5f);
     const float sy = std::floor(static_cast<float>(h - kStatusHeight) * 0.5f) - 1;
     m_statusImageView->setFrame({sx, sy, kStatusWidth, kStatusHeight});
-    setUndoRedoBackground();
+}
+
+void DVUndoRedoView::layoutSubviews()
+{
+    // The host may size the strip after giving it its delegate (a panel built at the screen's width and
+    // narrowed afterwards): the panels rest at the edges of the size it has now.
+    if (m_delegate != nullptr && bounds().size != m_laidOutSize) layoutPanels();
 }
 
 void DVUndoRedoView::setPanelImage(const ui::Ref<ui::ImageView>& panel, ui::Ref<ui::Image> image)

@@ -47,6 +47,7 @@ public:
     ~DVUndoRedoView() override;
 
     // Reads the zone lengths and lays the panels out for the current size; the same delegate does nothing.
+    // A later change of size lays them out again for the new one.
     void setDelegate(DVUndoRedoViewDelegate* delegate);
     DVUndoRedoViewDelegate* delegate() const { return m_delegate; }
     void setUndoRedoBackground();
@@ -59,6 +60,7 @@ public:
     void setUserInteractionEnabled(bool on);
     void releaseUI();
 
+    void layoutSubviews() override;
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesMoved(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
@@ -75,6 +77,8 @@ public:
 
 private:
     void prepareUndoRedoView();
+    // The panels at rest beside the strip's edges, the labels and the status icon, for the current size.
+    void layoutPanels();
     void processPatternHistoryPosChange();
     void moveRight(double x);
     void moveLeft(double x);
@@ -106,4 +110,5 @@ private:
     std::int64_t m_inactiveZoneLenght = 0;
     std::int64_t m_firstActionZoneLenght = 0;
     std::int64_t m_maxZoneLenght = 0;
+    ui::Size m_laidOutSize; // the size the panels were last laid out for
 };

@@ -9,13 +9,16 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Views/Controls/Slider/DVLineSlider.h"
 #include "Common/Views/Input/Keys/DVKeysScrollViewController.h"
+#include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Input/Velocity/DVArpSettingsViewController.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/Sample/DVSamplePanelChannel.h"
 #include "Common/Views/SampleStartStopEditing/DVSampleStartStopEditingViewController.h"
 #include "Common/Views/Timeline/DVUndoRedoView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Text.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -274,16 +277,15 @@ TEST(ProgramScreens, PhoneNoteRepeatDotsStepAPage)
     EXPECT_DOUBLE_EQ(settings->scrollView()->contentOffset().x, 0);
 }
 
-// The phone's undo strip, between the pads and the group buttons: a swipe to the left takes the last step
-// back, one to the right brings it again.
+// The phone's undo strip, over the band the pads leave above the group buttons: a swipe to the left takes
+// the last step back, one to the right brings it again.
 TEST(ProgramScreens, PhoneUndoStripUndoesAndRedoes)
 {
     Program p(kPhone);
     MainView& main = p.phoneRoot().mainViewController();
     DVUndoRedoView& strip = main.undoRedoView();
     EXPECT_EQ(strip.superview(), &main.view());
-    EXPECT_EQ(strip.frame().y(), main.inputNavigationView().view().frame().maxY());
-    EXPECT_LE(strip.frame().maxY(), main.groupButtonsPanelView().view().frame().y());
+    EXPECT_EQ(strip.frame().maxY(), main.groupButtonsPanelView().view().frame().y());
     const int group = currentGroup();
     const std::int32_t before = p.session.GetGroupColor(group);
     p.session.SetGroupColor(group, (before + 1) % 8, true);
@@ -296,6 +298,105 @@ TEST(ProgramScreens, PhoneUndoStripUndoesAndRedoes)
     p.host.drag(mid, {mid.x + 120, mid.y}, 0.3);
     p.host.flushAnimations();
     EXPECT_EQ(p.session.GetCurrentUndoPos(), pos);
+}
+
+// On every phone the program starts with the pager and the group buttons where the performance view's
+// layout puts them, and the four rows of pads whole: each pad lies inside the pager and the screen between
+// the toolbars, and a touch on its lowest points still reaches it (the undo strip over the pager's lower
+// band leaves it alone).
+TEST(ProgramScreens, PhonePadsAreWholeOnEveryPhone)
+{
+    struct Case
+    {
+        const char* device;
+        ui::Rect pager, groups;
+    };
+    // The main view is the screen between the two 50-point toolbars: 380, 468, 567 and 636 points high.
+    const Case cases[] = {
+        {"iphone4s", {0, 24, 320, 320}, {0, 344, 320, 44}},
+        {"iphone5", {0, 68, 320, 334}, {0, 416, 320, 44}},
+        {"iphone6", {0, 68, 375, 433}, {0, 515, 375, 44}},
+        {"iphone6plus", {0, 68, 414, 502}, {0, 584, 414, 44}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Program p(c.device);
+        RootViewController& root = p.phoneRoot();
+        MainView& main = root.mainViewController();
+        EXPECT_EQ(main.inputNavigationView().view().frame(), c.pager);
+        EXPECT_EQ(main.groupButtonsPanelView().view().frame(), c.groups);
+        auto* pads = dynamic_cast<DVPadsViewController*>(
+            main.inputViews().at(static_cast<std::size_t>(currentGroup())).get());
+        ASSERT_NE(pads, nullptr);
+        ui::View& window = p.host.window();
+        ui::View& pager = main.inputNavigationView().view();
+        const ui::Rect pagerArea = pager.convert(pager.bounds(), &window);
+        ui::ScrollView& center = root.centerView();
+        const ui::Rect screen = center.convert(center.bounds(), &window);
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            ui::View& pad = *pads->padButtonForIndex(i);
+            const ui::Rect r = pad.convert(pad.bounds(), &window);
+            EXPECT_TRUE(pagerArea.contains(r)) << r.y() << " " << r.maxY();
+            EXPECT_TRUE(screen.contains(r)) << r.y() << " " << r.maxY();
+            const ui::View* hit = window.hitTest({r.midX(), r.maxY() - 2}, nullptr);
+            ASSERT_NE(hit, nullptr);
+            EXPECT_TRUE(hit == &pads->view() || hit->isDescendantOf(pads->view())) << ui::className(*hit);
+        }
+    }
+}
+
+// The tablet's undo strip lays its panels out at the width the right panel has on screen: at rest the undo
+// panel waits just past the strip's right edge and the status icon sits in its middle. After a Clear, a
+// drag to the left brings the undo panel into sight with the description of the step to undo.
+TEST(ProgramScreens, TabletUndoPanelShowsTheStepAfterAClear)
+{
+    for (const char* device : {"ipad", "ipadpro"}) {
+        SCOPED_TRACE(device);
+        Program p(device);
+        DVPerformanceRightPanelViewController& right = p.padRoot().performanceView().rightPanel();
+        DVUndoRedoView& strip = right.undoRedoView();
+        const double w = strip.bounds().width();
+        EXPECT_EQ(w, right.view().bounds().width());
+        EXPECT_LT(w, p.host.window().bounds().width());
+        EXPECT_EQ(strip.undoPanel()->frame().x(), w);
+        EXPECT_EQ(strip.redoPanel()->frame().maxX(), 0);
+        EXPECT_EQ(strip.statusView()->frame().midX(), w / 2);
+        p.session.SetPatternLength(p.session.m_selectedPattern, 2);
+        right.performClear();
+        p.host.runUntilIdle();
+        const std::int64_t pos = p.session.GetCurrentUndoPos();
+        ASSERT_GT(pos, 0);
+        const ui::Point start =
+            strip.convert(ui::Point{w - 10, strip.bounds().height() / 2}, &p.host.window());
+        const int finger = p.host.touchDown(start);
+        for (int step = 1; step <= 13; ++step) p.host.move(finger, {start.x - 15.0 * step, start.y});
+        const ui::Rect panel = strip.undoPanel()->frame();
+        EXPECT_LT(panel.x(), w);
+        EXPECT_TRUE(strip.bounds().contains(panel)) << panel.x();
+        EXPECT_EQ(strip.undoLabel()->text(), p.session.GetUndoText(static_cast<std::size_t>(pos)));
+        EXPECT_FALSE(strip.undoLabel()->text().empty());
+        p.host.up(finger);
+        p.host.flushAnimations();
+        EXPECT_EQ(p.session.GetCurrentUndoPos(), pos - 1);
+        EXPECT_EQ(strip.undoPanel()->frame().x(), w);
+    }
+}
+
+// The phone's 40-point strip keeps its panels' texts in what it shows: the labels are as high as the strip
+// (centred in it), and a description of two lines fits.
+TEST(ProgramScreens, PhoneUndoPanelsKeepTheirTextsInTheStrip)
+{
+    Program p(kPhone);
+    DVUndoRedoView& strip = p.phoneRoot().mainViewController().undoRedoView();
+    const double h = strip.bounds().height();
+    for (const auto& panel : {strip.redoPanel(), strip.undoPanel()}) EXPECT_EQ(panel->frame().height(), h);
+    for (const auto& label : {strip.redoLabel(), strip.undoLabel()}) {
+        EXPECT_EQ(label->frame().y(), 0);
+        EXPECT_EQ(label->frame().height(), h);
+        label->setText("Change Pad Color\nof the kick");
+        EXPECT_FALSE(ui::textWillTruncate(label->text(), label->textStyle(), label->bounds().size));
+    }
 }
 
 // A clear of the pattern from the tablet's undo strip goes through the dispatcher, whose answer to the

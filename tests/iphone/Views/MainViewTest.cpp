@@ -142,9 +142,10 @@ TEST(MainViewFrames, PagerGroupButtonsTimelineAndOverlaysOnEachPhone)
     };
     // The main view is the screen between the two 50-point toolbars.
     const Case cases[] = {
-        {"iphone4s", 320, 380, {0, 24, 320, 280}, {0, 344, 320, 44}, {0, 47, 320, 433}, {0, 380, 320, 50}},
-        {"iphone6", 375, 567, {0, 68, 375, 393}, {0, 515, 375, 44}, {0, 47, 375, 620}, {0, 552, 375, 62}},
-        {"iphone6plus", 414, 636, {0, 68, 414, 462}, {0, 584, 414, 44}, {0, 47, 414, 689}, {0, 621, 414, 62}},
+        {"iphone4s", 320, 380, {0, 24, 320, 320}, {0, 344, 320, 44}, {0, 47, 320, 433}, {0, 380, 320, 50}},
+        {"iphone5", 320, 468, {0, 68, 320, 334}, {0, 416, 320, 44}, {0, 47, 320, 521}, {0, 453, 320, 62}},
+        {"iphone6", 375, 567, {0, 68, 375, 433}, {0, 515, 375, 44}, {0, 47, 375, 620}, {0, 552, 375, 62}},
+        {"iphone6plus", 414, 636, {0, 68, 414, 502}, {0, 584, 414, 44}, {0, 47, 414, 689}, {0, 621, 414, 62}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -153,9 +154,9 @@ TEST(MainViewFrames, PagerGroupButtonsTimelineAndOverlaysOnEachPhone)
         EXPECT_EQ(main.view().frame(), (ui::Rect{0, 0, c.w, c.h}));
         EXPECT_EQ(main.inputNavigationView().view().frame(), c.pager);
         EXPECT_EQ(main.groupButtonsPanelView().view().frame(), c.groups);
-        // The undo strip fills the gap the pager leaves above the group buttons.
+        // The undo strip lies over the pager's lower band, ending at the group buttons.
         EXPECT_EQ(main.undoRedoView().frame(),
-                  (ui::Rect{0, c.pager.maxY(), c.w, MainView::kUndoStripHeight}));
+                  (ui::Rect{0, c.groups.y() - MainView::kUndoStripHeight, c.w, MainView::kUndoStripHeight}));
         EXPECT_EQ(p.root->rectExcludingTopToolbar(), c.overlayTop);
         EXPECT_EQ(p.root->rectShortBottomOverlay(), c.shortBottom);
         const ui::Rect timeline = main.sceneTimelineView().view().frame();

@@ -252,8 +252,9 @@ TEST_F(PadColorPanel, PaletteSitsAtTheBottom)
     };
     for (const Case& c : std::to_array<Case>({{"ipad", false, -122, 6},
                                               {"iphone4s", false, -122, 6},
-                                              {"iphone5", false, -180, 10},
-                                              {"iphone6", true, -180, 10}})) {
+                                              {"iphone5", true, -180, 10},
+                                              {"iphone6", true, -180, 10},
+                                              {"iphone6plus", true, -180, 10}})) {
         SCOPED_TRACE(c.profile);
         restart(c.profile);
         open();
@@ -264,6 +265,12 @@ TEST_F(PadColorPanel, PaletteSitsAtTheBottom)
         EXPECT_EQ(panel->colorPickerContainer()->frame().minY(), v.height() + c.top);
         EXPECT_EQ(panel->colorPickerContainer()->frame().maxY(), v.height() - c.bottom);
         EXPECT_EQ(panel->colorPickerVC().view().frame(), panel->colorPickerContainer()->bounds());
+        if (!c.pads) continue;
+        // The sixteen pads whole, between the head and the palette.
+        const Rect pads = panel->padsVC()->view().convert(panel->padsVC()->view().bounds(), &panel->view());
+        EXPECT_TRUE(v.contains(pads));
+        EXPECT_LE(pads.maxY(), panel->colorPickerContainer()->frame().minY());
+        EXPECT_GE(pads.height(), 4 * 60.0);
     }
 }
 
