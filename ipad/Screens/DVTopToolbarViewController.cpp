@@ -258,7 +258,11 @@ void DVTopToolbarViewController::saveProjectDidSave()
     refresh();
 }
 
-void DVTopToolbarViewController::saveProjectDidCancel() {}
+void DVTopToolbarViewController::saveProjectDidCancel()
+{
+    // The name may have changed while the dialog was open (a save elsewhere, a project opened by URL).
+    showProjectName();
+}
 
 void DVTopToolbarViewController::startPlaying()
 {
@@ -357,9 +361,14 @@ void DVTopToolbarViewController::refreshBPMLabel()
 
 void DVTopToolbarViewController::refresh()
 {
+    showProjectName();
+    refreshBPMLabel();
+}
+
+void DVTopToolbarViewController::showProjectName()
+{
     const std::string name = m_shell->projectName();
     setProjectTitle(name.empty() ? kUntitled : name);
-    refreshBPMLabel();
 }
 
 void DVTopToolbarViewController::setProjectTitle(const std::string& title)

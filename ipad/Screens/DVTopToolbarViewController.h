@@ -64,6 +64,7 @@ public:
     void stopRecordingForMoveToMenu();
     // Project name and tempo from the engine.
     void refresh();
+    void showProjectName();
     void setProjectTitle(const std::string& title);
     void updateVoiceStats();
     void clickTempo();

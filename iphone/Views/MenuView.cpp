@@ -311,7 +311,7 @@ void MenuView::projectBrowserShouldClose()
 
 void MenuView::newFeaturesShouldClose()
 {
-    if (m_newFeatures) m_newFeatures->showDetails(false, false, nullptr);
+    if (m_newFeatures) m_newFeatures->closeDetails(false);
     slideOut(m_newFeatures);
 }
 

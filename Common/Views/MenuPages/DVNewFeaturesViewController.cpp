@@ -130,7 +130,7 @@ void DVNewFeaturesViewController::viewDidLoad()
                              ui::kTouchUpInside);
     m_normalHeader->button()->addTarget(ui::action(this, &DVNewFeaturesViewController::closeNewFeatures),
                                         ui::kTouchUpInside);
-    m_detailHeader->button()->addTarget(ui::action(this, &DVNewFeaturesViewController::closeDetails),
+    m_detailHeader->button()->addTarget(ui::action(this, &DVNewFeaturesViewController::clickCloseDetails),
                                         ui::kTouchUpInside);
 
     m_webView->setOpaque(false);
@@ -224,11 +224,17 @@ void DVNewFeaturesViewController::closeNewFeatures()
     if (m_delegate) m_delegate->newFeaturesShouldClose();
 }
 
-void DVNewFeaturesViewController::closeDetails()
+void DVNewFeaturesViewController::clickCloseDetails()
 {
+    closeDetails(true);
+}
+
+void DVNewFeaturesViewController::closeDetails(bool animated)
+{
+    // The reader's place is kept for the next opening of the same page, whoever closes it.
     saveDetailScrollPosition();
     saveDetailsOpenState(false);
-    showDetails(false, true, nullptr);
+    showDetails(false, animated, nullptr);
 }
 
 void DVNewFeaturesViewController::resetDiscoveredFeatures()

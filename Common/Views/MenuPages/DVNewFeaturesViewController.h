@@ -59,7 +59,9 @@ public:
 
     // Actions.
     void closeNewFeatures();
-    void closeDetails();
+    void clickCloseDetails();
+    // Saves where the page was read to, marks it closed and slides it out.
+    void closeDetails(bool animated);
     void resetDiscoveredFeatures();
 
     // Slides the details page in (show) or out; nothing happens, and the completion is not called, when

@@ -301,8 +301,9 @@ void DVSampleEditViewController::viewDidLayoutSubviews()
         s.slider->setUseResetToDefault(true);
         s.slider->setResetValue(s.reset);
         s.slider->setUseOffsetFineTune(true);
-        if (s.zero) s.slider->setZeroBase(*s.zero);
+        // The zero mark is placed from the thumb's length, which only exists once the slider is built.
         s.slider->prepareSlider();
+        if (s.zero) s.slider->setZeroBase(*s.zero);
     }
     for (DVAnimatedSwitch* s :
          {m_oneShotSwitch.get(), m_chokeSwitch.get(), m_monoSwitch.get(), m_reverseSwitch.get()})

@@ -4,14 +4,19 @@
 // shows, and is drawn into a PNG to look at.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
+#include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Views/MenuPages/DVMenuPagesState.h"
+#include "Common/Views/MenuPages/DVNewFeatureCell.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
+#include "platform/ui/WebView.h"
 #include "tests/Common/Main/Walk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -225,6 +230,47 @@ TEST_P(ProgramWalk, HelpAndNewFeatures)
     if (!w.tablet()) w.tap(p.phoneRoot().topToolbar().view(), "Menu");
     expectPerformance();
     w.shot("back from new features");
+}
+
+// The first visible view of the type in `root`'s tree, front to back; `accept` narrows the choice.
+template <class T> T* firstShown(ui::View& root, const std::function<bool(T&)>& accept = {})
+{
+    if (root.isHidden()) return nullptr;
+    if (auto* hit = dynamic_cast<T*>(&root); hit != nullptr && (!accept || accept(*hit))) return hit;
+    const auto& subs = root.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (T* hit = firstShown<T>(**it, accept)) return hit;
+    return nullptr;
+}
+
+// On the phone the root closes the menu over an open feature page (as a quick action or an opened project
+// does): where the reader had scrolled to is kept for the next opening of that page (the shipped pages fit
+// the screen, so the offset is set as a reader's finger would leave it).
+TEST(ProgramWalkPhone, AFeaturePageClosedWithTheMenuKeepsWhereItWasRead)
+{
+    Walk w("feature-offset", dvtest::WalkDevice{"iphone4s", false});
+    Program& p = w.p;
+    ui::View& toolbar = p.phoneRoot().topToolbar().view();
+    w.tap(toolbar, "Menu");
+    w.tap("MenuMainFeaturesText");
+    auto* cell = firstShown<DVNewFeatureCell>(p.host.window(),
+                                              [](DVNewFeatureCell& c) { return c.featureInfo() != nullptr; });
+    ASSERT_NE(cell, nullptr);
+    const int id = cell->featureInfo()->ID();
+    w.tap(*cell);
+    p.host.advance(1);
+    ui::WebView* page = firstShown<ui::WebView>(p.host.window());
+    ASSERT_NE(page, nullptr);
+    page->setContentOffset({0, 120});
+    w.shot("page open");
+
+    p.phoneRoot().closeMenu();
+    p.host.flushAnimations();
+    EXPECT_EQ(p.phoneRoot().currentlyPresentedOverlayViewController(), nullptr) << "the menu closed";
+    const DVMenuPagesState& state = DVMenuPagesState::shared();
+    EXPECT_EQ(state.lastNewFeatureID, id);
+    EXPECT_EQ(state.lastNewFeatureScrollPosition, 120);
+    EXPECT_FALSE(state.lastNewFeaturesDetailsOpen) << "the menu opens on the list next time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramWalk, dvtest::walkDevices(), dvtest::walkDeviceName);

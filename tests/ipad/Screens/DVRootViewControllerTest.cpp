@@ -95,5 +95,9 @@ TEST_F(DVRootViewControllerTest, TitleFollowsLoadsAndUnloads)
     name.clear();
     root->refreshProjectTitle();
     EXPECT_EQ(root->projectTitle(), "Untitled");
+    // A save dialog cancelled after the project was renamed elsewhere shows the name as it is now.
+    name = "Renamed Meanwhile";
+    root->topToolbarView().saveProjectDidCancel();
+    EXPECT_EQ(root->projectTitle(), "Renamed Meanwhile");
     foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }

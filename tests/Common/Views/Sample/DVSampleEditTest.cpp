@@ -91,6 +91,17 @@ TEST_F(SampleEditTest, SliderLawsWriteTheLiveChannelAndMarkTheProjectEdited)
     }
 }
 
+TEST_F(SampleEditTest, PitchAndPanZeroMarksSitAtTheMiddleFromTheFirstLayout)
+{
+    open();
+    for (DVLineSlider* slider : {page->pitchSlider(), page->panSlider()}) {
+        slider->setValue(0.5);
+        const ui::Rect line = slider->lineImage()->frame();
+        EXPECT_NEAR(line.minX(), slider->bounds().width() / 2, 0.5) << "the line starts at the middle";
+        EXPECT_LT(line.width(), 1) << "at the middle value there is no line to draw";
+    }
+}
+
 TEST_F(SampleEditTest, MonoGovernsGlideAndLegato)
 {
     session->SetGroupMode(0, eGroupDataModeKeys);
