@@ -38,10 +38,9 @@ void BM_PerformanceScreenFrame(benchmark::State& state)
         session.SetSelectedPattern(SelectedPattern(0, 0), false);
         {
             ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
-            auto screen = ui::make<DVPerformanceViewController>();
             dvtest::TestAppShell shell(session);
+            auto screen = ui::make<DVPerformanceViewController>(shell);
             shell.root = screen.get();
-            screen->setAppShell(&shell);
             // A count-in that moves a quarter beat per frame.
             shell.transport.countingIn = true;
             shell.transport.musicTime = -4 * 4096;

@@ -7,6 +7,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Views/Projects/DVProjectBrowserViewController.h"
 #include "platform/ui/HeadlessHost.h"
+#include "tests/support/TestAppShell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,8 @@ void BM_ProjectBrowserUserRefresh(benchmark::State& state)
     }
     ProjectInfo::get().setProjectPath("User Library/Projects/Song 1500.dvlprj");
     ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
-    auto browser = ui::make<DVProjectBrowserViewController>();
+    dvtest::TestAppShell shell;
+    auto browser = ui::make<DVProjectBrowserViewController>(shell);
     browser->setIsUserFolder(true);
     host.setRoot(browser);
     host.runUntilIdle();

@@ -81,11 +81,10 @@ void BM_SoundBrowserStackRebuild(benchmark::State& state)
     env.selectedGroup = [&group] { return &group; };
     env.changedLevel = [] { return 0; };
     ui::test::HeadlessHost host(ui::DeviceProfile::named("ipad"));
-    auto browser = ui::make<DVSoundBrowserViewController>(env);
     // The browser locks the root through the application shell while it loads; a test shell counts it.
     dvtest::TestAppShell shell;
+    auto browser = ui::make<DVSoundBrowserViewController>(shell, env);
     shell.root = browser.get();
-    browser->setAppShell(&shell);
     host.setRoot(browser);
     host.runUntilIdle();
     browser->prepareForDisplay();

@@ -27,7 +27,8 @@ void DVMenuLeftViewController::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<DVMenuLeftViewController>(kLayoutName, &build, {"tableView", "titleLabel"},
                                                     [](const std::string&) -> ui::Ref<ui::ViewController> {
-                                                        return ui::make<DVMenuLeftViewController>(nullptr);
+                                                        return ui::Ref<DVMenuLeftViewController>(
+                                                            new DVMenuLeftViewController(LayoutOnly{}));
                                                     });
         return true;
     }();
@@ -58,11 +59,15 @@ void DVMenuLeftViewController::build(ui::LayoutContext& ctx, DVMenuLeftViewContr
     root.addSubview(owner.m_tableView);
 }
 
-DVMenuLeftViewController::DVMenuLeftViewController(ui::View* rightPanel)
-    : DVMainMenuController(kLayoutName, false), m_rightPanel(rightPanel)
+DVMenuLeftViewController::DVMenuLeftViewController(DVAppShell& shell, ui::View* rightPanel)
+    : DVMainMenuController(shell, kLayoutName, false), m_rightPanel(rightPanel)
 {
     registerLayout();
 }
+
+DVMenuLeftViewController::DVMenuLeftViewController(LayoutOnly)
+    : DVMainMenuController(LayoutOnly{}, kLayoutName, false), m_rightPanel(nullptr)
+{}
 
 DVMenuLeftViewController::~DVMenuLeftViewController()
 {

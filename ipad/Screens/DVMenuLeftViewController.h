@@ -34,8 +34,9 @@ public:
     static constexpr double kShareSheetShift = -100;
     static void registerLayout();
 
-    // `rightPanel`: the content panel the pages go into (the panel controller's view; not owned).
-    explicit DVMenuLeftViewController(ui::View* rightPanel);
+    // `shell` (not owned): the application the menu's commands reach the program through. `rightPanel`:
+    // the content panel the pages go into (the panel controller's view; not owned).
+    DVMenuLeftViewController(DVAppShell& shell, ui::View* rightPanel);
     ~DVMenuLeftViewController() override;
 
     DVMenuLeftDelegate* delegate = nullptr; // not owned
@@ -95,6 +96,7 @@ public:
     void alertViewDidCancel(DVAlertView& alert) override;
 
 private:
+    explicit DVMenuLeftViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVMenuLeftViewController& owner);
     void expansionsMissed(const foundation::Notification& note) override;
     void presentSoundCloud(DVSoundCloudBaseViewController& screen) override;

@@ -46,9 +46,8 @@ void DVMenuViewController::viewDidLoad()
 {
     ui::View& screen = view();
     m_right = ui::make<DVMenuRightViewController>();
-    m_left = ui::make<DVMenuLeftViewController>(&m_right->view());
+    m_left = ui::make<DVMenuLeftViewController>(root().shell(), &m_right->view());
     m_left->delegate = this;
-    m_left->setAppShell(&this->root().shell());
     const double listWidth = m_left->view().frame().width();
     m_left->view().setFrame({0, 0, listWidth, screen.bounds().height()});
     m_right->view().setFrame({listWidth, 0, DVMenuRightViewController::kWidth, screen.bounds().height()});

@@ -33,10 +33,15 @@ bool isToolGroup(int group)
 
 } // namespace
 
-DVPerformanceLeftPanelViewController::DVPerformanceLeftPanelViewController() : ui::ViewController(kLayoutName)
+DVPerformanceLeftPanelViewController::DVPerformanceLeftPanelViewController(DVAppShell& shell)
+    : ui::ViewController(kLayoutName), m_shell(&shell)
 {
     registerLayout();
 }
+
+DVPerformanceLeftPanelViewController::DVPerformanceLeftPanelViewController(LayoutOnly)
+    : ui::ViewController(kLayoutName)
+{}
 
 DVPerformanceLeftPanelViewController::~DVPerformanceLeftPanelViewController()
 {
@@ -46,8 +51,12 @@ DVPerformanceLeftPanelViewController::~DVPerformanceLeftPanelViewController()
 void DVPerformanceLeftPanelViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVPerformanceLeftPanelViewController>(kLayoutName,
-                                                                &DVPerformanceLeftPanelViewController::build);
+        ui::layouts().add<DVPerformanceLeftPanelViewController>(
+            kLayoutName, &DVPerformanceLeftPanelViewController::build, {},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVPerformanceLeftPanelViewController>(
+                    new DVPerformanceLeftPanelViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;
@@ -69,19 +78,10 @@ void DVPerformanceLeftPanelViewController::viewDidLoad()
     initBrowser();
 }
 
-void DVPerformanceLeftPanelViewController::setAppShell(DVAppShell* shell)
-{
-    m_shell = shell;
-    if (m_soundBrowser) m_soundBrowser->setAppShell(shell);
-    if (m_sampleEdit) m_sampleEdit->setAppShell(shell);
-    if (m_patternEdit) m_patternEdit->setAppShell(shell);
-}
-
 void DVPerformanceLeftPanelViewController::initBrowser()
 {
     if (m_soundBrowser) return;
-    m_soundBrowser = ui::make<DVSoundBrowserViewController>();
-    m_soundBrowser->setAppShell(m_shell);
+    m_soundBrowser = ui::make<DVSoundBrowserViewController>(shell());
 }
 
 int DVPerformanceLeftPanelViewController::currentLeftViewType(int group) const
@@ -154,8 +154,7 @@ void DVPerformanceLeftPanelViewController::loadSampleEditView()
 {
     (void)view();
     releaseViews();
-    m_sampleEdit = ui::make<DVSampleEditRootViewController>();
-    m_sampleEdit->setAppShell(m_shell);
+    m_sampleEdit = ui::make<DVSampleEditRootViewController>(shell());
     addLeftMenuView(*m_sampleEdit);
     setCurrentGroupEntry(DVLeftToolViewSampleEdit);
 }
@@ -164,8 +163,7 @@ void DVPerformanceLeftPanelViewController::openPatternEditMenu(bool withHistory)
 {
     (void)view();
     releaseViews();
-    m_patternEdit = ui::make<DVPatternEditMenuViewController>();
-    m_patternEdit->setAppShell(m_shell);
+    m_patternEdit = ui::make<DVPatternEditMenuViewController>(shell());
     if (withHistory) m_patternEdit->setNeedsLoadHistoryOnStart(true);
     addLeftMenuView(*m_patternEdit);
 }

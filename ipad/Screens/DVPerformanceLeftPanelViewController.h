@@ -35,15 +35,14 @@ public:
     // The band above the tool views, kept free for the scene timeline.
     static constexpr double kHeaderHeight = 61;
 
-    DVPerformanceLeftPanelViewController();
+    // `shell` (not owned): the application shell, handed to the tools the panel makes.
+    explicit DVPerformanceLeftPanelViewController(DVAppShell& shell);
     ~DVPerformanceLeftPanelViewController() override;
     static void registerLayout();
     // The performance screen's delegate (the root; not owned): it hears the group changes and the tool the
     // panel chose by itself, for the left control panel.
     void setDelegate(DVPerformanceDelegate* delegate) { m_delegate = delegate; }
     DVPerformanceDelegate* delegate() const { return m_delegate; }
-    // The application shell (not owned), handed to the tools the panel makes.
-    void setAppShell(DVAppShell* shell);
 
     void viewDidLoad() override;
 
@@ -75,7 +74,12 @@ public:
     bool isWaitingForBrowser() const { return m_waitingForBrowser; }
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVPerformanceLeftPanelViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPerformanceLeftPanelViewController& owner);
+    DVAppShell& shell() const { return requireAppShell(m_shell, "the performance screen's tool panel"); }
     void initBrowser();
     void addLeftMenuView(ui::ViewController& tool);
     void releaseBrowserView();

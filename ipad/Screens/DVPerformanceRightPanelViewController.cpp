@@ -18,11 +18,15 @@ DVPerformanceRightPanelViewController::~DVPerformanceRightPanelViewController()
     finalizeEditing();
 }
 
-DVPerformanceRightPanelViewController::DVPerformanceRightPanelViewController()
-    : DVGroupPagesPanel(kLayoutName)
+DVPerformanceRightPanelViewController::DVPerformanceRightPanelViewController(DVAppShell& shell)
+    : DVGroupPagesPanel(shell, kLayoutName)
 {
     registerLayout();
 }
+
+DVPerformanceRightPanelViewController::DVPerformanceRightPanelViewController(LayoutOnly)
+    : DVGroupPagesPanel(LayoutOnly{}, kLayoutName)
+{}
 
 void DVPerformanceRightPanelViewController::registerLayout()
 {
@@ -30,7 +34,10 @@ void DVPerformanceRightPanelViewController::registerLayout()
         ui::layouts().add<DVPerformanceRightPanelViewController>(
             kLayoutName, &DVPerformanceRightPanelViewController::build,
             {"undoRedoView", "undoImageViewHelper", "topDividerImageView", "bottomDividerImageView"},
-            [](const std::string&) { return ui::make<DVPerformanceRightPanelViewController>(); });
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVPerformanceRightPanelViewController>(
+                    new DVPerformanceRightPanelViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;

@@ -33,7 +33,8 @@ public:
 
     static constexpr const char* kLayoutName = "DVPerformanceRightPanelViewController";
 
-    DVPerformanceRightPanelViewController();
+    // `shell` (not owned): the application the panel reaches the program through.
+    explicit DVPerformanceRightPanelViewController(DVAppShell& shell);
     ~DVPerformanceRightPanelViewController() override;
 
     static void registerLayout();
@@ -69,6 +70,7 @@ protected:
     bool mayShowModeSelect() const override;
 
 private:
+    explicit DVPerformanceRightPanelViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPerformanceRightPanelViewController& owner);
 
     DVPerformanceRightPanelDelegate* m_delegate = nullptr;

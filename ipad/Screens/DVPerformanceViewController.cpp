@@ -10,10 +10,13 @@
 #include <cmath>
 #include <cstdio>
 
-DVPerformanceViewController::DVPerformanceViewController() : ui::ViewController(kLayoutName)
+DVPerformanceViewController::DVPerformanceViewController(DVAppShell& shell)
+    : ui::ViewController(kLayoutName), m_shell(&shell)
 {
     registerLayout();
 }
+
+DVPerformanceViewController::DVPerformanceViewController(LayoutOnly) : ui::ViewController(kLayoutName) {}
 
 DVPerformanceViewController::~DVPerformanceViewController()
 {
@@ -26,7 +29,11 @@ DVPerformanceViewController::~DVPerformanceViewController()
 void DVPerformanceViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVPerformanceViewController>(kLayoutName, &DVPerformanceViewController::build);
+        ui::layouts().add<DVPerformanceViewController>(kLayoutName, &DVPerformanceViewController::build, {},
+                                                       [](const std::string&) -> ui::Ref<ui::ViewController> {
+                                                           return ui::Ref<DVPerformanceViewController>(
+                                                               new DVPerformanceViewController(LayoutOnly{}));
+                                                       });
         return true;
     }();
     (void)registered;
@@ -63,13 +70,11 @@ void DVPerformanceViewController::viewDidLoad()
     // The right panel keeps its width; the tool panel takes what is left.
     const double r = DVPerformanceRightPanelViewController::kWidth;
     const double l = std::max(0.0, root.bounds().width() - r);
-    m_leftPanel = ui::make<DVPerformanceLeftPanelViewController>();
+    m_leftPanel = ui::make<DVPerformanceLeftPanelViewController>(shell());
     m_leftPanel->setDelegate(m_delegate);
-    m_leftPanel->setAppShell(m_shell);
     m_leftPanel->view().setFrame({0, 0, l, h});
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
-    m_rightPanel = ui::make<DVPerformanceRightPanelViewController>();
-    m_rightPanel->setAppShell(m_shell);
+    m_rightPanel = ui::make<DVPerformanceRightPanelViewController>(shell());
     m_rightPanel->setDelegate(this);
     m_rightPanel->view().setFrame({m_leftPanel->view().frame().width(), 0, r, h});
     m_rightPanel->view().setAutoresizingMask(ui::kFlexibleLeftMargin | ui::kFlexibleHeight);

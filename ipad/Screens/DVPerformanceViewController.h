@@ -36,12 +36,11 @@ public:
     static constexpr double kCleanUpInterval = 60;
     static constexpr double kCountInSide = 146;
 
-    DVPerformanceViewController();
+    // `shell` (not owned): the application shell; it goes on to both panels.
+    explicit DVPerformanceViewController(DVAppShell& shell);
     ~DVPerformanceViewController() override;
     static void registerLayout();
 
-    // Set before the view loads. The application shell (not owned) goes on to both panels.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // The root (not owned); the tool panel reports to it too.
     void setDelegate(DVPerformanceDelegate* delegate) { m_delegate = delegate; }
     DVPerformanceDelegate* delegate() const { return m_delegate; }
@@ -71,6 +70,10 @@ public:
     std::int64_t countInPos() const { return m_countInPos; }
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVPerformanceViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPerformanceViewController& owner);
     void showBeat(std::int64_t beat);
 

@@ -144,8 +144,7 @@ void DVRootViewController::viewDidLoad()
     m_leftPanel->view().setAutoresizingMask(ui::kFlexibleHeight);
     addChild(m_leftPanel);
 
-    m_performance = ui::make<DVPerformanceViewController>();
-    m_performance->setAppShell(&shell());
+    m_performance = ui::make<DVPerformanceViewController>(shell());
     m_performance->setDelegate(this);
     m_mixer = ui::make<DVMixerViewController>();
     addChild(m_performance);

@@ -247,8 +247,7 @@ void DVTopToolbarViewController::clickMetronome()
 void DVTopToolbarViewController::clickProjectName()
 {
     stopPlaying();
-    auto dialog = std::make_shared<DVSaveProjectDialog>();
-    dialog->setAppShell(m_shell);
+    auto dialog = std::make_shared<DVSaveProjectDialog>(shell());
     dialog->setDelegate(this);
     dialog->show();
 }

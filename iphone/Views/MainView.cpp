@@ -59,10 +59,13 @@ private:
     MainView& m_host;
 };
 
-MainView::MainView(RootViewController* root) : DVGroupPagesPanel(kLayoutName), m_root(root)
+MainView::MainView(DVAppShell& shell, RootViewController* root)
+    : DVGroupPagesPanel(shell, kLayoutName), m_root(root)
 {
     registerLayout();
 }
+
+MainView::MainView(LayoutOnly) : DVGroupPagesPanel(LayoutOnly{}, kLayoutName) {}
 
 MainView::~MainView()
 {
@@ -76,7 +79,9 @@ void MainView::registerLayout()
         ui::layouts().add<MainView>(kLayoutName, &MainView::build,
                                     {"m_ivCountIn", "topLine", "bottomLine", "shadowDividerTop",
                                      "lightDividerTop", "shadowDividerBottom", "lightDividerBottom"},
-                                    [](const std::string&) { return ui::make<MainView>(nullptr); });
+                                    [](const std::string&) -> ui::Ref<ui::ViewController> {
+                                        return ui::Ref<MainView>(new MainView(LayoutOnly{}));
+                                    });
         return true;
     }();
     (void)registered;
@@ -322,13 +327,13 @@ std::string MainView::keysLayoutName() const
 ui::Ref<DVPatternEditMenuViewController> MainView::createPatternEditViewForGroup(int mode) const
 {
     const int m = dvgrouppages::playableMode(mode);
-    return ui::make<DVPatternEditMenuViewController>(DVPatternEditMenuViewController::phoneLayoutName(m), m);
+    return ui::make<DVPatternEditMenuViewController>(shell(),
+                                                     DVPatternEditMenuViewController::phoneLayoutName(m), m);
 }
 
 ui::Ref<DVPatternEditMenuViewController> MainView::makePatternEditForGroup(int group, int mode) const
 {
     auto edit = createPatternEditViewForGroup(mode);
-    edit->setAppShell(m_shell);
     edit->setGroupIndex(group);
     if (m_root != nullptr)
         edit->setSubMenuHost(&m_root->rootView(), m_root->rectExcludingBothToolbarsAndTimeline());

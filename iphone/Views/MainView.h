@@ -42,8 +42,8 @@ public:
     static constexpr double kUndoStripHeight = 40;
     static constexpr const char* kBlankKit = "Blank Kit.dvlgrp";
 
-    // `root` owns the view (null only for the layout check, which never loads it).
-    explicit MainView(RootViewController* root);
+    // `shell` (not owned): the application the panel reaches the program through. `root` owns the view.
+    MainView(DVAppShell& shell, RootViewController* root);
     ~MainView() override;
     static void registerLayout();
 
@@ -110,6 +110,8 @@ protected:
     ui::Rect modeSelectFrame(const ui::View& host) const override;
 
 private:
+    // The layout check's panel: no root and no shell, and it never loads.
+    explicit MainView(LayoutOnly);
     static void build(ui::LayoutContext& ctx, MainView& owner);
     RootViewController& root() const;
     // The parts of viewDidLoad: the timeline with its catcher, the group buttons, the pager and the strip.

@@ -40,7 +40,10 @@ ui::Rect applicationRootFrame()
 void MenuView::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<MenuView>(kLayoutName, &build, {"tableView"});
+        ui::layouts().add<MenuView>(kLayoutName, &build, {"tableView"},
+                                    [](const std::string&) -> ui::Ref<ui::ViewController> {
+                                        return ui::Ref<MenuView>(new MenuView(LayoutOnly{}));
+                                    });
         return true;
     }();
     (void)registered;
@@ -64,10 +67,12 @@ void MenuView::build(ui::LayoutContext& ctx, MenuView& owner)
     owner.m_listScrolls = ctx.profile().isShortPhone();
 }
 
-MenuView::MenuView() : DVMainMenuController(kLayoutName, true)
+MenuView::MenuView(DVAppShell& shell) : DVMainMenuController(shell, kLayoutName, true)
 {
     registerLayout();
 }
+
+MenuView::MenuView(LayoutOnly) : DVMainMenuController(LayoutOnly{}, kLayoutName, true) {}
 
 MenuView::~MenuView()
 {

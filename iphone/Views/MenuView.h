@@ -26,7 +26,8 @@ public:
     static constexpr double kSlideSeconds = 0.25;
     static void registerLayout();
 
-    MenuView();
+    // `shell` (not owned): the application the menu's commands reach the program through.
+    explicit MenuView(DVAppShell& shell);
     ~MenuView() override;
 
     MenuViewDelegate* delegate = nullptr; // not owned
@@ -75,6 +76,7 @@ public:
     void exitAudioClipboardWorkflow() override;
 
 private:
+    explicit MenuView(LayoutOnly);
     static void build(ui::LayoutContext& ctx, MenuView& owner);
     void expansionsMissed(const foundation::Notification& note) override;
     void presentSoundCloud(DVSoundCloudBaseViewController& screen) override;

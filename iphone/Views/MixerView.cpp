@@ -35,7 +35,12 @@ const ui::Color kMixerColor = ui::Color::from255(44, 45, 49);
 
 } // namespace
 
-MixerView::MixerView()
+MixerView::MixerView(DVAppShell& shell) : MixerView(LayoutOnly{})
+{
+    m_shell = &shell;
+}
+
+MixerView::MixerView(LayoutOnly)
     : DVMixerStripsPanel(kLayoutName),
       m_units({{"FX1 Select", "FX2 Select"}, [this]() -> ui::View* { return &shell().rootView(); }})
 {
@@ -64,7 +69,10 @@ void MixerView::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<MixerView>(kLayoutName, &MixerView::build,
                                      {"fader1", "fader2", "fader3", "fader4", "fx1", "fx2", "m_btnMixer",
-                                      "m_btnFX1", "m_btnFX2", "topLine"});
+                                      "m_btnFX1", "m_btnFX2", "topLine"},
+                                     [](const std::string&) -> ui::Ref<ui::ViewController> {
+                                         return ui::Ref<MixerView>(new MixerView(LayoutOnly{}));
+                                     });
         return true;
     }();
     (void)registered;

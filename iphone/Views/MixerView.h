@@ -24,11 +24,10 @@ class MixerView : public DVMixerStripsPanel, public DVFXControllerDelegate
 public:
     static constexpr const char* kLayoutName = "MixerView";
 
-    MixerView();
+    // `shell` (not owned): the effect list slides over its root view, and playback starts the meters only
+    // while the mixer is the screen shown.
+    explicit MixerView(DVAppShell& shell);
     ~MixerView() override;
-    // The application shell (not owned), set by the root before the view loads: the effect list slides
-    // over its root view, and playback starts the meters only while the mixer is the screen shown.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     // Shows each unit's selected effect (the engine is left as it is).
     void activateView();
@@ -65,6 +64,10 @@ protected:
     bool isMixerShown() const override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit MixerView(LayoutOnly);
     static void build(ui::LayoutContext& ctx, MixerView& owner);
     void updateBottomBarForMode(int mode);
     void placePanel(DVFXViewController& panel, const ui::View& placeholder);

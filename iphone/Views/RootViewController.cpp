@@ -171,11 +171,9 @@ void RootViewController::loadScreens()
 {
     // The strips are the layout's: the main view measures its popups and menus against them.
     m_mainViewController = makeMainView();
-    m_mainViewController->setAppShell(&shell());
     addChild(m_mainViewController);
     m_mainView = m_mainViewController->viewRef();
-    m_mixer = ui::make<MixerView>();
-    m_mixer->setAppShell(&shell());
+    m_mixer = ui::make<MixerView>(shell());
     addChild(m_mixer);
     m_mixerView = m_mixer->viewRef();
     m_centerView->addSubview(m_mixerView);
@@ -185,7 +183,7 @@ void RootViewController::loadScreens()
 
 ui::Ref<MainView> RootViewController::makeMainView()
 {
-    return ui::make<MainView>(this);
+    return ui::make<MainView>(shell(), this);
 }
 
 void RootViewController::loadToolbars()
@@ -269,8 +267,7 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
 {
     switch (p) {
     case DVPhonePanel::Menu: {
-        auto menu = ui::make<MenuView>();
-        menu->setAppShell(&shell());
+        auto menu = ui::make<MenuView>(shell());
         menu->delegate = this;
         return menu;
     }
@@ -284,13 +281,11 @@ ui::Ref<ui::ViewController> RootViewController::makeScreen(DVPhonePanel p)
     case DVPhonePanel::Velocity:
         return ui::make<DVVelocityComplexViewController>();
     case DVPhonePanel::SampleEdit: {
-        auto sample = ui::make<DVSampleEditRootViewController>();
-        sample->setAppShell(&shell());
+        auto sample = ui::make<DVSampleEditRootViewController>(shell());
         return sample;
     }
     case DVPhonePanel::SoundBrowser: {
-        auto browser = ui::make<DVSoundBrowserViewController>();
-        browser->setAppShell(&shell());
+        auto browser = ui::make<DVSoundBrowserViewController>(shell());
         return browser;
     }
     }

@@ -48,7 +48,7 @@ void RootViewController::askForProjectName(DVUnsavedWorkDelegate* delegate)
     // would empty one that is nowhere on disk, so only the dialog's save lets the delegate go on.
     if (m_saveProject) m_saveProject->close();
     m_saveProjectFor = delegate;
-    m_saveProject = std::make_shared<DVSaveProjectDialog>();
+    m_saveProject = std::make_shared<DVSaveProjectDialog>(shell());
     m_saveProject->setDelegate(this);
     m_saveProject->show();
 }

@@ -147,14 +147,15 @@ public:
     // A controller layout under `name` plus each of `suffixes`, whose numbers follow the device it is built
     // on whichever of its names was asked for (views that line up with ones the device sizes): every build
     // gets the profile's entry of `metrics`, which may hold entries that have no name of their own.
+    // `factory` as for add().
     template <class C, class M>
     void addFollowingDevice(const std::string& name, const std::vector<std::string>& suffixes,
                             std::vector<std::pair<std::string, M>> metrics,
                             void (*build)(LayoutContext&, C&, const M&),
-                            std::vector<std::string> outlets = {})
+                            std::vector<std::string> outlets = {}, Factory factory = {})
     {
         for (const std::string& suffix : suffixes)
-            addEntry(typeid(C), name + suffix, outlets, makeFactory<C>(),
+            addEntry(typeid(C), name + suffix, outlets, factory ? factory : makeFactory<C>(),
                      [build, metrics](LayoutContext& ctx, ViewController& vc) {
                          build(ctx, cast<C>(vc, ctx.name()), variantMetrics<M>(ctx.profile(), metrics));
                      });

@@ -109,6 +109,7 @@ public:
     virtual void closeAppStore() = 0;
 };
 
-// The shell a screen was handed. A screen that is used before its owner handed it one is a wiring fault:
-// this stops the program naming `where`, so no screen ever runs on a stand-in.
+// The shell a screen was made with. A screen takes its shell when it is made, so only one made for the
+// layout check has none; using such a screen is a wiring fault: this stops the program naming `where`, so
+// no screen ever runs on a stand-in.
 DVAppShell& requireAppShell(DVAppShell* shell, const char* where);

@@ -19,7 +19,11 @@ DVMenuPagesState& state()
 
 } // namespace
 
-DVMainMenuController::DVMainMenuController(const char* layoutName, bool phone)
+DVMainMenuController::DVMainMenuController(DVAppShell& shell, const char* layoutName, bool phone)
+    : ui::ViewController(layoutName), m_list(phone, phone), m_shell(&shell)
+{}
+
+DVMainMenuController::DVMainMenuController(LayoutOnly, const char* layoutName, bool phone)
     : ui::ViewController(layoutName), m_list(phone, phone)
 {}
 
@@ -65,8 +69,7 @@ bool DVMainMenuController::isOnline() const
 void DVMainMenuController::showNewProjectDialog()
 {
     shell().stopPlaying();
-    auto dialog = std::make_shared<DVNewProjectDialog>();
-    dialog->setAppShell(m_shell);
+    auto dialog = std::make_shared<DVNewProjectDialog>(shell());
     dialog->setDelegate(this);
     dialog->show();
 }
@@ -74,8 +77,7 @@ void DVMainMenuController::showNewProjectDialog()
 DVProjectBrowserViewController& DVMainMenuController::makeProjectBrowser()
 {
     if (m_projectBrowser) m_projectBrowser->setDelegate(nullptr);
-    m_projectBrowser = ui::make<DVProjectBrowserViewController>();
-    m_projectBrowser->setAppShell(m_shell);
+    m_projectBrowser = ui::make<DVProjectBrowserViewController>(shell());
     m_projectBrowser->setIsUserFolder(state().isProjectBrowserUserFolderSelected);
     m_projectBrowser->setDelegate(this);
     state().lastMenuState = DVMenuPageLoadProject;
@@ -85,8 +87,7 @@ DVProjectBrowserViewController& DVMainMenuController::makeProjectBrowser()
 std::shared_ptr<DVSaveProjectDialog> DVMainMenuController::makeSaveDialog()
 {
     shell().stopPlaying();
-    auto dialog = std::make_shared<DVSaveProjectDialog>();
-    dialog->setAppShell(m_shell);
+    auto dialog = std::make_shared<DVSaveProjectDialog>(shell());
     dialog->setDelegate(this);
     return dialog;
 }

@@ -37,9 +37,6 @@ class DVMainMenuController : public ui::ViewController,
 public:
     ~DVMainMenuController() override;
 
-    // The application shell (not owned), set by the root that makes the menu; every command needs it.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
-
     ui::TableView& tableView() { return (view(), *m_tableView); }
     DVMainMenuList& list() { return m_list; }
     // Carries out the item's command as the device presents it.
@@ -65,8 +62,13 @@ public:
     void exportWorkflowCannotConnectToSoundCloud() override;
 
 protected:
-    // `phone`: the phone's rows (marks and heights), whose store cell is made once and kept.
-    DVMainMenuController(const char* layoutName, bool phone);
+    // `shell` (not owned): the application every command reaches the program through. `phone`: the
+    // phone's rows (marks and heights), whose store cell is made once and kept.
+    DVMainMenuController(DVAppShell& shell, const char* layoutName, bool phone);
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    DVMainMenuController(LayoutOnly, const char* layoutName, bool phone);
 
     DVAppShell& shell() const;
     // Once the list exists: the missing-pack notices are heard, the table draws its badges past its edges

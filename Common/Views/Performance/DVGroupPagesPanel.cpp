@@ -21,7 +21,13 @@ SessionMgr* pagesSession()
 
 } // namespace
 
-DVGroupPagesPanel::DVGroupPagesPanel(std::string layoutName) : ui::ViewController(std::move(layoutName)) {}
+DVGroupPagesPanel::DVGroupPagesPanel(DVAppShell& shell, std::string layoutName)
+    : ui::ViewController(std::move(layoutName)), m_shell(&shell)
+{}
+
+DVGroupPagesPanel::DVGroupPagesPanel(LayoutOnly, std::string layoutName)
+    : ui::ViewController(std::move(layoutName))
+{}
 
 DVGroupPagesPanel::~DVGroupPagesPanel()
 {
@@ -198,9 +204,8 @@ void DVGroupPagesPanel::showModeSelectView(int g)
     if (m_modeSelect || !mayShowModeSelect()) return;
     m_isModeSelectShown = false;
     ui::View& host = popupHost();
-    m_modeSelect = ui::make<DVModeSelectViewController>(DVModeSelectViewController::kLayoutName,
+    m_modeSelect = ui::make<DVModeSelectViewController>(shell(), DVModeSelectViewController::kLayoutName,
                                                         groupButtonRectInRoot(g));
-    m_modeSelect->setAppShell(m_shell);
     m_modeSelect->setDelegate(this);
     ui::View& popup = m_modeSelect->view();
     popup.setFrame(modeSelectFrame(host));

@@ -38,9 +38,6 @@ public:
         "No Microphone Available in your device. Connect a Headset to your device to use this Mode.";
 
     ~DVGroupPagesPanel() override;
-    // The application shell (not owned), set by the owner before the view loads; the popups and dialogs
-    // the panel makes get it.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     // --- Pages ---
     // Builds the four pages anew after a project load or unload.
@@ -99,7 +96,13 @@ public:
     const DVSaveInstrumentDialog* saveInstrumentDialog() const { return m_saveInstrumentDialog.get(); }
 
 protected:
-    explicit DVGroupPagesPanel(std::string layoutName = {});
+    // `shell` (not owned): the application the panel and the popups and dialogs it makes reach the
+    // program through.
+    DVGroupPagesPanel(DVAppShell& shell, std::string layoutName);
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    DVGroupPagesPanel(LayoutOnly, std::string layoutName);
     DVAppShell& shell() const;
 
     // --- The device screen's steps ---

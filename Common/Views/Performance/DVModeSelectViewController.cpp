@@ -41,11 +41,16 @@ constexpr int kPadCount = 16;
 
 } // namespace
 
-DVModeSelectViewController::DVModeSelectViewController(std::string layoutName, ui::Rect fromRect)
-    : ui::ViewController(std::move(layoutName)), fromRect_(fromRect)
+DVModeSelectViewController::DVModeSelectViewController(DVAppShell& shell, std::string layoutName,
+                                                       ui::Rect fromRect)
+    : ui::ViewController(std::move(layoutName)), fromRect_(fromRect), m_shell(&shell)
 {
     registerLayout();
 }
+
+DVModeSelectViewController::DVModeSelectViewController(LayoutOnly, std::string layoutName, ui::Rect fromRect)
+    : ui::ViewController(std::move(layoutName)), fromRect_(fromRect)
+{}
 
 DVModeSelectViewController::~DVModeSelectViewController()
 {
@@ -61,7 +66,8 @@ void DVModeSelectViewController::registerLayout()
              "buttonsContainer", "padsButton", "keysButton", "recorderButton", "saveButton",
              "changeColorButton"},
             [](const std::string& name) -> ui::Ref<ui::ViewController> {
-                return ui::make<DVModeSelectViewController>(name, ui::Rect(700, 600, 80, 60));
+                return ui::Ref<DVModeSelectViewController>(
+                    new DVModeSelectViewController(LayoutOnly{}, name, ui::Rect(700, 600, 80, 60)));
             });
         return true;
     }();

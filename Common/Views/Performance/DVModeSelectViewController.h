@@ -37,8 +37,9 @@ public:
     static constexpr double kRightShift = 102;
     static constexpr double kColorSlideDuration = 0.2;
 
-    // fromRect: the group button's frame the popup points at, in the popup's coordinates.
-    DVModeSelectViewController(std::string layoutName, ui::Rect fromRect);
+    // `shell` (not owned): Save stops the song through it, so the toolbar follows. fromRect: the group
+    // button's frame the popup points at, in the popup's coordinates.
+    DVModeSelectViewController(DVAppShell& shell, std::string layoutName, ui::Rect fromRect);
     ~DVModeSelectViewController() override;
 
     static void registerLayout();
@@ -46,9 +47,6 @@ public:
     void viewDidLayoutSubviews() override;
 
     void setDelegate(DVModeSelectDelegate* delegate) { delegate_ = delegate; } // not owned
-    // The application around the popup (not owned), handed over by its creator before it shows: Save stops
-    // the song through it, so the toolbar follows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void setTransparentRect(ui::Rect rect);
     ui::Rect getTransparentRect() const;
 
@@ -83,6 +81,10 @@ public:
     struct Metrics;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    DVModeSelectViewController(LayoutOnly, std::string layoutName, ui::Rect fromRect);
     static void build(ui::LayoutContext& ctx, DVModeSelectViewController& owner);
     bool padsHaveSound(int group) const;
     void placePhoneContainer();

@@ -37,7 +37,12 @@ constexpr DVPadColorViewController::Metrics kSmallPhone{DVDialogSheet::kFillsScr
 constexpr DVPadColorViewController::Metrics kTallPhone{DVDialogSheet::kFillsScreen, true, -180, 10};
 } // namespace
 
-DVPadColorViewController::DVPadColorViewController() : ui::ViewController(kLayoutName)
+DVPadColorViewController::DVPadColorViewController(DVAppShell& shell) : DVPadColorViewController(LayoutOnly{})
+{
+    m_shell = &shell;
+}
+
+DVPadColorViewController::DVPadColorViewController(LayoutOnly) : ui::ViewController(kLayoutName)
 {
     registerLayout();
     m_colorPickerVC = ui::make<DVColorPickerViewController>();
@@ -58,8 +63,11 @@ DVPadColorViewController::~DVPadColorViewController()
 void DVPadColorViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVPadColorViewController>(kLayoutName, &DVPadColorViewController::build,
-                                                    {"colorPickerContainer", "backButton"});
+        ui::layouts().add<DVPadColorViewController>(
+            kLayoutName, &DVPadColorViewController::build, {"colorPickerContainer", "backButton"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVPadColorViewController>(new DVPadColorViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;

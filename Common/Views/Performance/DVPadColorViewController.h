@@ -28,7 +28,8 @@ public:
     static constexpr double kPaletteTopFromBottom = -122;
     static constexpr double kPaletteBottomFromBottom = 6;
 
-    DVPadColorViewController();
+    // `shell` (not owned): the application around the panel, handed over by the sample screen.
+    explicit DVPadColorViewController(DVAppShell& shell);
     ~DVPadColorViewController() override;
 
     static void registerLayout();
@@ -36,8 +37,6 @@ public:
     void viewDidLayoutSubviews() override;
 
     void setDelegate(DVPadColorDelegate* delegate) { m_delegate = delegate; } // not owned
-    // The application around the panel (not owned), handed over by the sample screen before it shows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     void clickBack();
     // Gives the group's current pad the colour; only in pads mode.
@@ -57,6 +56,10 @@ public:
     struct Metrics;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVPadColorViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPadColorViewController& owner);
     void placePalette();
 

@@ -78,7 +78,15 @@ std::string DVPatternEditMenuViewController::phoneLayoutName(int groupMode)
     return std::string(kLayoutName) + kModeNames[std::clamp(groupMode, 0, 2)];
 }
 
-DVPatternEditMenuViewController::DVPatternEditMenuViewController(std::string layoutName, int groupMode)
+DVPatternEditMenuViewController::DVPatternEditMenuViewController(DVAppShell& shell, std::string layoutName,
+                                                                 int groupMode)
+    : DVPatternEditMenuViewController(LayoutOnly{}, std::move(layoutName), groupMode)
+{
+    m_shell = &shell;
+}
+
+DVPatternEditMenuViewController::DVPatternEditMenuViewController(LayoutOnly, std::string layoutName,
+                                                                 int groupMode)
     : DVInputPatternEditController(std::move(layoutName)), groupMode_(groupMode)
 {
     registerLayout();
@@ -121,8 +129,12 @@ void DVPatternEditMenuViewController::registerLayout()
             "noPatternSwitch", "containerScrollView", "titleLabel"};
         std::vector<std::string> tablet = common;
         tablet.push_back("tableView");
+        const auto layoutOnly = [](const std::string& name) -> ui::Ref<ui::ViewController> {
+            return ui::Ref<DVPatternEditMenuViewController>(
+                new DVPatternEditMenuViewController(LayoutOnly{}, name, -1));
+        };
         ui::layouts().add<DVPatternEditMenuViewController>(
-            kLayoutName, &DVPatternEditMenuViewController::buildTablet, tablet);
+            kLayoutName, &DVPatternEditMenuViewController::buildTablet, tablet, layoutOnly);
         // A phone's buttons follow its width whichever of a mode's names is asked for.
         for (int mode = 0; mode < 3; ++mode) {
             std::vector<std::string> phone = common;
@@ -131,7 +143,7 @@ void DVPatternEditMenuViewController::registerLayout()
             ui::layouts().addFollowingDevice<DVPatternEditMenuViewController, PhoneMetrics>(
                 std::string(kLayoutName) + kModeNames[mode], {"", "6", "6Plus"},
                 {{"", {mode, 0}}, {"5", {mode, 0}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
-                &DVPatternEditMenuViewController::buildPhone, phone);
+                &DVPatternEditMenuViewController::buildPhone, phone, layoutOnly);
         }
         return true;
     }();

@@ -65,9 +65,10 @@ public:
     // Its buttons follow the width of the phone it is built on (the "6" and "6Plus" names build the same).
     static std::string phoneLayoutName(int groupMode);
 
-    DVPatternEditMenuViewController(std::string layoutName, int groupMode);
-    explicit DVPatternEditMenuViewController(std::string layoutName = kLayoutName)
-        : DVPatternEditMenuViewController(std::move(layoutName), -1)
+    // `shell` (not owned): a recording stops through it, so the toolbar follows.
+    DVPatternEditMenuViewController(DVAppShell& shell, std::string layoutName, int groupMode);
+    explicit DVPatternEditMenuViewController(DVAppShell& shell, std::string layoutName = kLayoutName)
+        : DVPatternEditMenuViewController(shell, std::move(layoutName), -1)
     {}
     ~DVPatternEditMenuViewController() override;
 
@@ -91,9 +92,6 @@ public:
         m_subMenuParent = parent;
         m_subMenuArea = area;
     }
-    // The application around the menu (not owned), handed over by its creator before it shows: a
-    // recording stops through it, so the toolbar follows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
 
     // Commands.
     void patternEditButtonTouchEnd(int tag) override;
@@ -162,6 +160,10 @@ public:
     struct TableMetrics;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    DVPatternEditMenuViewController(LayoutOnly, std::string layoutName, int groupMode);
     static void buildTablet(ui::LayoutContext& ctx, DVPatternEditMenuViewController& owner);
     static void buildPhone(ui::LayoutContext& ctx, DVPatternEditMenuViewController& owner,
                            const PhoneMetrics& m);

@@ -13,8 +13,7 @@ DVNewProjectDialog::~DVNewProjectDialog()
 void DVNewProjectDialog::show()
 {
     if (g_sessionMgr != nullptr && g_sessionMgr->HasCurrentProjectChanged()) {
-        m_unsavedWorkView = ui::make<DVUnsavedWorkViewController>();
-        m_unsavedWorkView->setAppShell(m_shell);
+        m_unsavedWorkView = ui::make<DVUnsavedWorkViewController>(m_shell);
         if (DVDialogManager* manager = DVDialogManager::shared()) manager->showDialog(*m_unsavedWorkView);
         m_unsavedWorkView->setDelegate(this);
         m_unsavedWorkView->setMessage(DVUnsavedWorkViewController::kNewProjectMessage);
@@ -26,7 +25,7 @@ void DVNewProjectDialog::show()
 
 void DVNewProjectDialog::replaceProject()
 {
-    requireAppShell(m_shell, "the new-project dialog").dispatcher().unloadProjectWithoutUnloadingChannels();
+    m_shell.dispatcher().unloadProjectWithoutUnloadingChannels();
     if (m_delegate) m_delegate->newProjectComplete();
 }
 

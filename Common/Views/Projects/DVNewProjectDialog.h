@@ -20,14 +20,13 @@ class DVNewProjectDialog : public std::enable_shared_from_this<DVNewProjectDialo
                            private DVUnsavedWorkDelegate
 {
 public:
-    DVNewProjectDialog() = default;
+    // `shell` (not owned) is the application the project is replaced through.
+    explicit DVNewProjectDialog(DVAppShell& shell) : m_shell(shell) {}
     ~DVNewProjectDialog() override;
     DVNewProjectDialog(const DVNewProjectDialog&) = delete;
     DVNewProjectDialog& operator=(const DVNewProjectDialog&) = delete;
 
     void setDelegate(DVNewProjectDelegate* delegate) { m_delegate = delegate; } // not owned
-    // The application around the screen (not owned), handed over by its creator before it shows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void show();
 
     // The question while it is asked.
@@ -42,7 +41,7 @@ private:
     void unsavedWorkDidSave() override;
 
     DVNewProjectDelegate* m_delegate = nullptr;
-    DVAppShell* m_shell = nullptr;
+    DVAppShell& m_shell;
     ui::Ref<DVUnsavedWorkViewController> m_unsavedWorkView;
     std::shared_ptr<DVNewProjectDialog> m_selfHold;
 };

@@ -23,10 +23,14 @@
 
 #include <future>
 
-DVProjectBrowserViewController::DVProjectBrowserViewController() : ui::ViewController(kLayoutName)
+DVProjectBrowserViewController::DVProjectBrowserViewController(DVAppShell& shell)
+    : ui::ViewController(kLayoutName), m_shell(&shell)
 {
     registerLayout();
 }
+
+DVProjectBrowserViewController::DVProjectBrowserViewController(LayoutOnly) : ui::ViewController(kLayoutName)
+{}
 
 DVProjectBrowserViewController::~DVProjectBrowserViewController()
 {
@@ -48,7 +52,8 @@ void DVProjectBrowserViewController::registerLayout()
             kLayoutName, &DVProjectBrowserViewController::build,
             {"tableView", "userButton", "factoryButton", "editButton", "backButton"},
             [](const std::string&) -> ui::Ref<ui::ViewController> {
-                return ui::make<DVProjectBrowserViewController>();
+                return ui::Ref<DVProjectBrowserViewController>(
+                    new DVProjectBrowserViewController(LayoutOnly{}));
             });
         return true;
     }();
@@ -457,8 +462,7 @@ void DVProjectBrowserViewController::didSelectRow(ui::TableView&, ui::IndexPath 
     shell().stopPlaying();
     m_indexPathToScroll = path;
     if (g_sessionMgr != nullptr && g_sessionMgr->HasCurrentProjectChanged()) {
-        m_unsavedWorkView = ui::make<DVUnsavedWorkViewController>();
-        m_unsavedWorkView->setAppShell(m_shell);
+        m_unsavedWorkView = ui::make<DVUnsavedWorkViewController>(shell());
         if (DVDialogManager* manager = DVDialogManager::shared()) manager->showDialog(*m_unsavedWorkView);
         m_unsavedWorkView->setDelegate(this);
         m_unsavedWorkView->setMessage(

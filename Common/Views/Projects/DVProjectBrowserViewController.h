@@ -65,12 +65,11 @@ public:
         "To open Drumvale 1 Projects, you must update Drumvale 1 to the latest version";
     static constexpr const char* kUpdateDrumvale1Button = "Go to the App Store";
 
-    DVProjectBrowserViewController();
+    // `shell` (not owned) is the application the projects are opened through.
+    explicit DVProjectBrowserViewController(DVAppShell& shell);
     ~DVProjectBrowserViewController() override;
 
     void setDelegate(DVProjectBrowserDelegate* delegate) { m_delegate = delegate; } // not owned
-    // The application around the screen (not owned), handed over by its creator before it shows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // The side to open on, before the view loads; a loaded library project overrides it.
     void setIsUserFolder(bool isUserFolder) { m_isUserFolder = isUserFolder; }
     bool isUserFolder() const { return m_isUserFolder; }
@@ -113,6 +112,10 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVProjectBrowserViewController(LayoutOnly);
     DVAppShell& shell() const { return requireAppShell(m_shell, "the project browser"); }
 
     DVAppShell* m_shell = nullptr;

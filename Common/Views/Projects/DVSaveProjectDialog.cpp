@@ -81,7 +81,7 @@ std::optional<bool> DVSaveProjectDialog::isFileExists(const std::string& name)
 void DVSaveProjectDialog::didConfirm(DVInputDialogViewController&, const std::string& text)
 {
     // Nothing may sound from the old state while the document is written.
-    DVDispatcher& dispatcher = requireAppShell(m_shell, "the save-project dialog").dispatcher();
+    DVDispatcher& dispatcher = m_shell.dispatcher();
     dispatcher.stopAllVoices();
     if (!dispatcher.saveProjectByName(text)) {
         // Nothing was written: the dialog stays for another name, and nobody hears of a save. The cause

@@ -34,14 +34,13 @@ public:
     static constexpr const char* kFailureTitle = "Failure";
     static constexpr const char* kFailedMessage = "The project could not be saved.";
 
-    DVSaveProjectDialog() = default;
+    // `shell` (not owned) is the application the project is saved through.
+    explicit DVSaveProjectDialog(DVAppShell& shell) : m_shell(shell) {}
     ~DVSaveProjectDialog() override;
     DVSaveProjectDialog(const DVSaveProjectDialog&) = delete;
     DVSaveProjectDialog& operator=(const DVSaveProjectDialog&) = delete;
 
     void setDelegate(DVSaveProjectDelegate* delegate) { m_delegate = delegate; } // not owned
-    // The application around the screen (not owned), handed over by its creator before it shows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // Over the dimming overlay.
     void show();
     // Slid in from the right without the overlay (the phone's menu); the handler runs when it is in.
@@ -61,7 +60,7 @@ private:
     std::optional<bool> isFileExists(const std::string& name) override;
 
     DVSaveProjectDelegate* m_delegate = nullptr;
-    DVAppShell* m_shell = nullptr;
+    DVAppShell& m_shell;
     ui::Ref<DVSaveFileViewController> m_saveFileView;
     bool m_wasShownWithSlidingAnimation = false;
     std::shared_ptr<DVSaveProjectDialog> m_selfHold;

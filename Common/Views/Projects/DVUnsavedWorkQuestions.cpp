@@ -8,9 +8,8 @@ class DVUnsavedWorkQuestions::Asked : public DVUnsavedWorkDelegate
 public:
     Asked(DVUnsavedWorkQuestions& owner, const std::shared_ptr<DVUnsavedWorkDialog>& dialog)
         : m_owner(owner), m_key(dialog.get()), m_dialog(dialog),
-          m_question(ui::make<DVUnsavedWorkViewController>())
+          m_question(ui::make<DVUnsavedWorkViewController>(owner.m_shell))
     {
-        m_question->setAppShell(&owner.m_shell);
         m_question->setKitSaving(true);
         m_question->setMessage(dialog->message);
         m_question->setDelegate(this);

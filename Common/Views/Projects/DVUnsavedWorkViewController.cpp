@@ -7,10 +7,13 @@
 #include "Common/ProjectIO/ProjectParser.h"
 #include "Common/Views/Projects/DVProjectTexts.h"
 
-DVUnsavedWorkViewController::DVUnsavedWorkViewController() : ui::ViewController(kLayoutName)
+DVUnsavedWorkViewController::DVUnsavedWorkViewController(DVAppShell& shell)
+    : ui::ViewController(kLayoutName), m_shell(&shell)
 {
     registerLayout();
 }
+
+DVUnsavedWorkViewController::DVUnsavedWorkViewController(LayoutOnly) : ui::ViewController(kLayoutName) {}
 
 DVUnsavedWorkViewController::~DVUnsavedWorkViewController()
 {
@@ -49,7 +52,8 @@ void DVUnsavedWorkViewController::registerLayout()
         ui::layouts().add<DVUnsavedWorkViewController>(
             kLayoutName, &DVUnsavedWorkViewController::build, {"box"},
             [](const std::string&) -> ui::Ref<ui::ViewController> {
-                auto question = ui::make<DVUnsavedWorkViewController>();
+                auto question =
+                    ui::Ref<DVUnsavedWorkViewController>(new DVUnsavedWorkViewController(LayoutOnly{}));
                 question->setMessage(textWithName(kOpenProjectMessage, "Club - Breathless"));
                 return question;
             });
@@ -107,8 +111,7 @@ void DVUnsavedWorkViewController::clickSave()
     }
     // Never saved, a factory or template project, or the direct save failed: ask for a name.
     shell.lockUI(false);
-    m_saveProject = std::make_shared<DVSaveProjectDialog>();
-    m_saveProject->setAppShell(m_shell);
+    m_saveProject = std::make_shared<DVSaveProjectDialog>(shell);
     m_saveProject->setDelegate(this);
     m_saveProject->show();
 }

@@ -29,12 +29,11 @@ public:
     static constexpr const char* kQuickActionMessage = "Save your work before opening new project?";
     static constexpr const char* kOpenKitMessage = "Save your kit before opening %@?";
 
-    DVUnsavedWorkViewController();
+    // `shell` (not owned) is the application Save reaches the program through.
+    explicit DVUnsavedWorkViewController(DVAppShell& shell);
     ~DVUnsavedWorkViewController() override;
 
     void setDelegate(DVUnsavedWorkDelegate* delegate) { m_delegate = delegate; } // not owned
-    // The application around the screen (not owned), handed over by its creator before it shows.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     // The label is sized to the text.
     void setMessage(const std::string& message);
     void setKitSaving(bool kitSaving);
@@ -61,6 +60,10 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVUnsavedWorkViewController(LayoutOnly);
     DVAppShell* m_shell = nullptr;
     static void build(ui::LayoutContext& ctx, DVUnsavedWorkViewController& owner);
     // A tap on a box that lies under a later dialog does nothing.

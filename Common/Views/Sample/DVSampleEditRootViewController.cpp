@@ -50,7 +50,13 @@ constexpr RootMetrics kRootPhone{
 
 } // namespace
 
-DVSampleEditRootViewController::DVSampleEditRootViewController() : ui::ViewController(kLayoutName)
+DVSampleEditRootViewController::DVSampleEditRootViewController(DVAppShell& shell)
+    : DVSampleEditRootViewController(LayoutOnly{})
+{
+    m_shell = &shell;
+}
+
+DVSampleEditRootViewController::DVSampleEditRootViewController(LayoutOnly) : ui::ViewController(kLayoutName)
 {
     registerLayout();
 }
@@ -74,8 +80,12 @@ DVSampleEditRootViewController::~DVSampleEditRootViewController()
 void DVSampleEditRootViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVSampleEditRootViewController>(kLayoutName, &DVSampleEditRootViewController::build,
-                                                          {"recordButton", "editButton"});
+        ui::layouts().add<DVSampleEditRootViewController>(
+            kLayoutName, &DVSampleEditRootViewController::build, {"recordButton", "editButton"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVSampleEditRootViewController>(
+                    new DVSampleEditRootViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;
@@ -110,13 +120,6 @@ void DVSampleEditRootViewController::build(ui::LayoutContext& ctx, DVSampleEditR
     edit.addTarget(ui::action(&owner, &DVSampleEditRootViewController::clickEdit), ui::kTouchUpInside);
     root->addSubview(owner.m_editButton);
     owner.setView(root);
-}
-
-void DVSampleEditRootViewController::setAppShell(DVAppShell* shell)
-{
-    m_shell = shell;
-    if (m_sampleRecordView) m_sampleRecordView->setAppShell(shell);
-    if (m_changeColorController) m_changeColorController->setAppShell(shell);
 }
 
 int DVSampleEditRootViewController::lastSamplerState() const
@@ -165,9 +168,8 @@ void DVSampleEditRootViewController::clickRecordFromUser(bool user)
     releaseSampleEdit();
     m_recordButton->setSelected(true);
     m_editButton->setSelected(false);
-    m_sampleRecordView = ui::make<DVSampleRecordViewController>();
+    m_sampleRecordView = ui::make<DVSampleRecordViewController>(appShell());
     m_sampleRecordView->setDelegate(this);
-    m_sampleRecordView->setAppShell(m_shell);
     placePanel(*m_sampleRecordView, m_recordTop);
     setLastSamplerState(DVSamplerPageRecord);
 }
@@ -234,8 +236,7 @@ void DVSampleEditRootViewController::didFinishEditFile(const std::optional<std::
 void DVSampleEditRootViewController::showColorPicker()
 {
     if (m_changeColorController) return;
-    m_changeColorController = ui::make<DVPadColorViewController>();
-    m_changeColorController->setAppShell(m_shell);
+    m_changeColorController = ui::make<DVPadColorViewController>(appShell());
     ui::View& panel = m_changeColorController->view();
     ui::View* host = &view();
     ui::Rect frame;

@@ -36,13 +36,10 @@ public:
         "No Microphone Available in your device. Connect a Headset to your device to use this Mode.";
     static constexpr const char* kNoInputButton = "Dismiss";
 
-    DVSampleEditRootViewController();
+    // `shell` (not owned): the application around the screen; the screen hands it to the panels it makes.
+    explicit DVSampleEditRootViewController(DVAppShell& shell);
     ~DVSampleEditRootViewController() override;
     static void registerLayout();
-
-    // The application around the screen (not owned); its creator hands it over before the view loads,
-    // and the screen hands it to the panels it makes.
-    void setAppShell(DVAppShell* shell);
 
     // ---- tabs and pages ----
     void clickRecord() { clickRecordFromUser(true); }
@@ -78,6 +75,10 @@ public:
     void viewWillDisappear(bool animated) override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVSampleEditRootViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVSampleEditRootViewController& owner);
     void setLastSamplerState(int page);
     void releaseSampleEdit();

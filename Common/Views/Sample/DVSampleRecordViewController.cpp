@@ -70,7 +70,13 @@ constexpr DVSampleRecordViewController::Metrics kPhone6{0, 340, 110, 56, 124, kP
 constexpr DVSampleRecordViewController::Metrics kPhone6Plus{0, 350, 116, 60, 124, kPhoneSave, kPhoneErase};
 } // namespace
 
-DVSampleRecordViewController::DVSampleRecordViewController() : ui::ViewController(kLayoutName)
+DVSampleRecordViewController::DVSampleRecordViewController(DVAppShell& shell)
+    : DVSampleRecordViewController(LayoutOnly{})
+{
+    m_shell = &shell;
+}
+
+DVSampleRecordViewController::DVSampleRecordViewController(LayoutOnly) : ui::ViewController(kLayoutName)
 {
     registerLayout();
 }
@@ -91,8 +97,11 @@ DVSampleRecordViewController::~DVSampleRecordViewController()
 void DVSampleRecordViewController::registerLayout()
 {
     static const bool registered = [] {
-        ui::layouts().add<DVSampleRecordViewController>(kLayoutName, &DVSampleRecordViewController::build,
-                                                        {std::begin(kOutlets), std::end(kOutlets)});
+        ui::layouts().add<DVSampleRecordViewController>(
+            kLayoutName, &DVSampleRecordViewController::build, {std::begin(kOutlets), std::end(kOutlets)},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVSampleRecordViewController>(new DVSampleRecordViewController(LayoutOnly{}));
+            });
         return true;
     }();
     (void)registered;

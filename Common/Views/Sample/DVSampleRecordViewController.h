@@ -70,13 +70,12 @@ public:
     // Answers the free bytes for a save; unset asks the volume.
     using FreeSpace = std::function<std::uint64_t()>;
 
-    DVSampleRecordViewController();
+    // `shell` (not owned): the application around the panel, handed over by the sample screen.
+    explicit DVSampleRecordViewController(DVAppShell& shell);
     ~DVSampleRecordViewController() override;
     static void registerLayout();
 
     void setDelegate(DVSampleRecordDelegate* d) { m_delegate = d; } // not owned
-    // The application around the panel (not owned), handed over by the sample screen.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     void setFreeSpace(FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
 
     // ---- the owner's calls ----
@@ -147,6 +146,10 @@ public:
     struct Metrics;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    explicit DVSampleRecordViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVSampleRecordViewController& owner);
     // The layout in three bands, top to bottom: the waveform, the takes, the controls.
     static void buildWaveformBand(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,

@@ -118,7 +118,11 @@ void DVSoundBrowserViewController::registerLayout()
         ui::layouts().add<DVSoundBrowserViewController>(
             kLayoutName, &DVSoundBrowserViewController::build,
             {"headBkg", "samplesButton", "kitsButton", "userButton", "factoryButton", "iTunesButton",
-             "audioClipboardPasteButton", "lockActionsView", "horizontalShadow", "verticalShadow"});
+             "audioClipboardPasteButton", "lockActionsView", "horizontalShadow", "verticalShadow"},
+            [](const std::string&) -> ui::Ref<ui::ViewController> {
+                return ui::Ref<DVSoundBrowserViewController>(
+                    new DVSoundBrowserViewController(LayoutOnly{}, Environment{}));
+            });
         DVPlainTableViewController::registerLayout();
         return true;
     }();
@@ -192,9 +196,17 @@ void DVSoundBrowserViewController::build(ui::LayoutContext& ctx, DVSoundBrowserV
     }
 }
 
-DVSoundBrowserViewController::DVSoundBrowserViewController() : DVSoundBrowserViewController(Environment{}) {}
+DVSoundBrowserViewController::DVSoundBrowserViewController(DVAppShell& shell)
+    : DVSoundBrowserViewController(shell, Environment{})
+{}
 
-DVSoundBrowserViewController::DVSoundBrowserViewController(Environment environment)
+DVSoundBrowserViewController::DVSoundBrowserViewController(DVAppShell& shell, Environment environment)
+    : DVSoundBrowserViewController(LayoutOnly{}, std::move(environment))
+{
+    m_shell = &shell;
+}
+
+DVSoundBrowserViewController::DVSoundBrowserViewController(LayoutOnly, Environment environment)
     : ui::ViewController(kLayoutName), m_env(std::move(environment))
 {
     registerLayout();

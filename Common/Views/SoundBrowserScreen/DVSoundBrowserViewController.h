@@ -101,14 +101,13 @@ public:
     // Registers "DVSoundBrowserViewController" once.
     static void registerLayout();
 
-    DVSoundBrowserViewController();
-    explicit DVSoundBrowserViewController(Environment environment);
+    // `shell` (not owned): the application around the browser: the busy lock while the lists are rebuilt,
+    // and the end of a sequencer recording before a song preview.
+    explicit DVSoundBrowserViewController(DVAppShell& shell);
+    DVSoundBrowserViewController(DVAppShell& shell, Environment environment);
     ~DVSoundBrowserViewController() override;
 
     // ---- called by the hosts ----
-    // The application around the browser (not owned), handed over by its host before it shows: the busy
-    // lock while the lists are rebuilt, and the end of a sequencer recording before a song preview.
-    void setAppShell(DVAppShell* shell) { m_shell = shell; }
     DVAppShell* appShell() const { return m_shell; }
     void prepareForDisplay();
     void prepareSoundBrowser();
@@ -215,6 +214,10 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Only for building the layout where no program runs (the layout check); every use needs a shell.
+    struct LayoutOnly
+    {};
+    DVSoundBrowserViewController(LayoutOnly, Environment environment);
     // What differs between the tablet's browser and a phone's, from the device's table at the build.
     struct Metrics
     {

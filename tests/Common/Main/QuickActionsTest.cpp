@@ -1,13 +1,16 @@
 // The phone's home-screen quick actions in the program as it starts: carried out at once without unsaved
 // changes (the project emptied, the right screen open, the feature step done), after the root's unsaved-work
-// question otherwise (Cancel leaves the project as it was, Discard carries the action out), a newer action
-// replaces one still waiting, and the completion is always told whether the action ran.
+// question otherwise (Cancel leaves the project as it was, Discard carries the action out, Save asks for a
+// name, saves the work under it and then carries the action out), a newer action replaces one still
+// waiting, and the completion is always told whether the action ran.
 #include "Common/Main/QuickActions.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureIDs.h"
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
+#include "Common/Views/Dialogs/DVInputDialogViewController.h"
+#include "Common/Views/Projects/DVSaveProjectDialog.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/LogCapture.h"
 
@@ -142,6 +145,54 @@ TEST(QuickActions, RecordSampleLoadsTheShippedBlankKitIntoGroupD)
     EXPECT_EQ(soundedPads(), 0) << "the blank kit leaves every pad without a sound";
     for (const std::string& line : logged)
         EXPECT_EQ(line.find("Can not serialize"), std::string::npos) << line;
+}
+
+// Save over work that was never saved asks for a name; the name confirmed, the work is written under it in
+// the user library and only then is the new project opened.
+TEST(QuickActions, NewProjectSaveNamesTheWorkSavesItAndOpensTheNewProject)
+{
+    dvtest::Program p("iphone6");
+    ASSERT_TRUE(p.ready);
+    AppDelegatePhone& phone = *p.phone();
+    RootViewController& root = *phone.rootViewController();
+    const fs::path saved = fs::path(ConstStrings::sharedString().userContentPath()) / "User Library" /
+                           "Projects" / "Before New.dvlprj";
+    fs::remove(saved);
+    // The demo the first start opens is a factory project: it cannot be saved in place.
+    const std::string loaded = phone.shell().projectName();
+    p.session.CaptureUndoPoint("Edit", 0);
+    ASSERT_TRUE(p.session.HasCurrentProjectChanged());
+
+    std::optional<bool> completed;
+    ui::Application::shared().performShortcut(*QuickActions::fromOption("new-project", kBundle),
+                                              [&](bool done) { completed = done; });
+    DVMessageDialogView* shown = question(phone);
+    ASSERT_NE(shown, nullptr);
+    p.host.advance(1);
+    p.host.tap(*shown->button(2)); // Save
+    p.settle();
+    p.host.flushAnimations();
+
+    const DVSaveProjectDialog* dialog = root.saveProjectDialog();
+    ASSERT_NE(dialog, nullptr) << "the work was never saved: a name is asked for";
+    ASSERT_NE(dialog->saveFileView(), nullptr);
+    DVSaveFileViewController& name = *dialog->saveFileView();
+    EXPECT_EQ(name.textField().text(), loaded.empty() ? DVSaveProjectDialog::kUntitled : loaded);
+    EXPECT_FALSE(completed) << "nothing goes on before the name is confirmed";
+    name.textField().setText("Before New");
+    p.host.tap(name.okButton());
+    p.settle();
+    p.host.flushAnimations();
+
+    EXPECT_EQ(completed, true);
+    EXPECT_EQ(root.saveProjectDialog(), nullptr);
+    EXPECT_EQ(root.unsavedWorkView(), nullptr);
+    EXPECT_TRUE(fs::is_regular_file(saved)) << saved;
+    EXPECT_GT(fs::file_size(saved), 0u);
+    EXPECT_FALSE(p.session.HasCurrentProjectChanged()) << "the new project is open";
+    EXPECT_EQ(phone.shell().projectName(), "") << "the new project has no name yet";
+    EXPECT_EQ(phone.shell().currentScreen(), DVScreenPerformance);
+    fs::remove(saved);
 }
 
 TEST(QuickActions, NewerActionReplacesTheWaitingOneAndUnknownTypesDoNothing)

@@ -47,8 +47,8 @@ struct Stage
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = paneltest::startSession(defaults, "ipad-left-panel");
     test::HeadlessHost host;
-    Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>();
     dvtest::TestAppShell shell{session};
+    Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>(shell);
     Root rootPart;
     std::vector<int>& toolsTold = rootPart.toolsTold;
     std::vector<std::string> posted;
@@ -56,7 +56,6 @@ struct Stage
     explicit Stage(const char* profile) : host(DeviceProfile::named(profile))
     {
         shell.root = screen.get();
-        screen->setAppShell(&shell);
         screen->setDelegate(&rootPart);
         host.setRoot(screen);
         auto& center = foundation::NotificationCenter::defaultCenter();

@@ -69,8 +69,7 @@ struct RightPanel : testing::Test
         screen.session = &session;
         host.setRoot(root);
         shell.root = root.get();
-        panel = make<DVPerformanceRightPanelViewController>();
-        panel->setAppShell(&shell);
+        panel = make<DVPerformanceRightPanelViewController>(shell);
         panel->setDelegate(&screen);
         const Rect b = root->view().bounds();
         // Where the performance screen puts it: at the right, 576 points wide.

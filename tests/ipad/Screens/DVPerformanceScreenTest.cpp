@@ -36,8 +36,8 @@ struct PerformanceScreen : testing::Test
     std::unique_ptr<foundation::UserDefaults> defaults;
     SessionMgr& session = paneltest::startSession(defaults, "ipad-performance");
     test::HeadlessHost host{DeviceProfile::named("ipad")};
-    Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>();
     dvtest::TestAppShell shell{session};
+    Ref<DVPerformanceViewController> screen = make<DVPerformanceViewController>(shell);
     // The transport the shell reports, as the test scripts it.
     bool& countIn = shell.transport.countingIn;
     bool& link = shell.transport.linkConnected;
@@ -49,7 +49,6 @@ struct PerformanceScreen : testing::Test
     PerformanceScreen()
     {
         shell.root = screen.get();
-        screen->setAppShell(&shell);
         screen->setDelegate(&rootPart);
         host.setRoot(screen);
         screen->reload();

@@ -32,8 +32,7 @@ protected:
         root->view().setFrame(host.window().bounds());
         host.setRoot(root);
         shell.root = root.get();
-        menu = ui::make<MenuView>();
-        menu->setAppShell(&shell);
+        menu = ui::make<MenuView>(shell);
         menu->delegate = this;
         menu->view().setFrame({0, 44, root->view().bounds().width(), root->view().bounds().height() - 94});
         root->view().addSubview(menu->viewRef());

@@ -37,9 +37,8 @@ protected:
         Application::shared().setDelegate(&app);
         shell = std::make_unique<dvtest::TestAppShell>(*session);
         shell->root = holder.get();
-        mixer = make<MixerView>();
+        mixer = make<MixerView>(*shell);
         shell->screen = DVScreenPerformance;
-        mixer->setAppShell(shell.get());
         const Rect b = host->window().bounds();
         mixer->view().setFrame({0, 0, b.width(), b.height() - 100});
         holder->addChild(mixer);

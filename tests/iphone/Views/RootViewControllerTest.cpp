@@ -69,7 +69,7 @@ struct WatchedRoot : RootViewController
     WatchedMainView* watched = nullptr;
     ui::Ref<MainView> makeMainView() override
     {
-        auto main = ui::make<WatchedMainView>(this);
+        auto main = ui::make<WatchedMainView>(shell(), this);
         watched = main.get();
         return main;
     }

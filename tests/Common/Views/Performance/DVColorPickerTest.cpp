@@ -186,10 +186,9 @@ struct PadColorPanel : perftest::PerformanceSession
         screen->view().addSubview(groupPage->viewRef());
         groupPage->view().setFrame({0, 0, 400, 400});
         groupPage->activateView();
-        panel = std::make_shared<DVPadColorViewController>();
+        panel = std::make_shared<DVPadColorViewController>(shell);
         panel->setDelegate(&rec);
         shell.padsPage = groupPage.get();
-        panel->setAppShell(&shell);
         screen->addChild(panel);
         screen->view().addSubview(panel->viewRef());
         host->runUntilIdle();

@@ -54,9 +54,9 @@ struct ModeSelect : perftest::PerformanceSession
         owner.win = &host->window();
         owner.root = screen.get();
         Application::shared().setDelegate(&owner);
-        popup = std::make_shared<DVModeSelectViewController>(DVModeSelectViewController::kLayoutName, from);
+        popup = std::make_shared<DVModeSelectViewController>(shell, DVModeSelectViewController::kLayoutName,
+                                                             from);
         popup->setDelegate(&owner);
-        popup->setAppShell(&shell);
         screen->addChild(popup);
         screen->view().addSubview(popup->viewRef());
         popup->setTransparentRect(from);

@@ -27,8 +27,7 @@ struct PatternEdit : perftest::PerformanceSession
 
     void open(const std::string& layout = Menu::kLayoutName, int mode = -1)
     {
-        menu = std::make_shared<Menu>(layout, mode);
-        menu->setAppShell(appShell.get());
+        menu = std::make_shared<Menu>(*appShell, layout, mode);
         menu->setGroupIndex(0);
         screen->addChild(menu);
         screen->view().addSubview(menu->viewRef());

@@ -38,8 +38,7 @@ protected:
     }
     void open(bool userSide)
     {
-        browser = ui::make<DVProjectBrowserViewController>();
-        browser->setAppShell(stage->shell.get());
+        browser = ui::make<DVProjectBrowserViewController>(*stage->shell);
         browser->setDelegate(&owner);
         browser->setIsUserFolder(userSide);
         stage->show(browser);
@@ -288,8 +287,7 @@ TEST_P(ProjectBrowserWalk, TapWhilePlayingThenSwipeToDelete)
         const std::string beta = stage.saveUserProject("Beta Groove", 2);
         stage.saveUserProject("Closing Set", 3);
         const std::string alpha = stage.saveUserProject("Alpha Demo", 1);
-        auto browser = ui::make<DVProjectBrowserViewController>();
-        browser->setAppShell(stage.shell.get());
+        auto browser = ui::make<DVProjectBrowserViewController>(*stage.shell);
         browser->setDelegate(&owner);
         browser->setIsUserFolder(false);
         stage.show(browser);

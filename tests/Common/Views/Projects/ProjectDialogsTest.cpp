@@ -35,8 +35,7 @@ protected:
 
     std::shared_ptr<DVSaveProjectDialog> showSave()
     {
-        auto dialog = std::make_shared<DVSaveProjectDialog>();
-        dialog->setAppShell(stage->shell.get());
+        auto dialog = std::make_shared<DVSaveProjectDialog>(*stage->shell);
         dialog->setDelegate(&answers);
         dialog->show();
         return dialog;
@@ -50,8 +49,7 @@ protected:
     // The question as an owner shows it.
     ui::Ref<DVUnsavedWorkViewController> ask(bool kit = false)
     {
-        auto question = ui::make<DVUnsavedWorkViewController>();
-        question->setAppShell(stage->shell.get());
+        auto question = ui::make<DVUnsavedWorkViewController>(*stage->shell);
         stage->manager->showDialog(*question);
         question->setDelegate(&answers);
         question->setMessage(DVUnsavedWorkViewController::kNewProjectMessage);
@@ -133,8 +131,7 @@ TEST_F(ProjectDialogs, AFailedSaveKeepsTheDialogAndReportsNothing)
     fs::remove_all(projects);
     std::ofstream(projects) << "not a folder";
     stage->session->SetCurrentProjectEdited(true);
-    auto newProject = std::make_shared<DVNewProjectDialog>();
-    newProject->setAppShell(stage->shell.get());
+    auto newProject = std::make_shared<DVNewProjectDialog>(*stage->shell);
     newProject->setDelegate(&answers);
     newProject->show();
     ASSERT_NE(newProject->unsavedWorkView(), nullptr);
@@ -182,8 +179,7 @@ TEST_F(ProjectDialogs, NewProjectWithAndWithoutChanges)
         stage->session->SetCurrentProjectEdited(c.changed);
         const auto written = fs::last_write_time(ProjectsStage::userFile(loaded));
         const int unloads = stage->screens.unloads;
-        auto dialog = std::make_shared<DVNewProjectDialog>();
-        dialog->setAppShell(stage->shell.get());
+        auto dialog = std::make_shared<DVNewProjectDialog>(*stage->shell);
         dialog->setDelegate(&answers);
         dialog->show();
         if (c.button) {

@@ -19,8 +19,7 @@ protected:
     void open(const char* profile = "ipad")
     {
         if (!stage) openStage(profile);
-        screen = ui::make<Root>();
-        screen->setAppShell(shell.get());
+        screen = ui::make<Root>(*shell);
         stage->root->addChild(screen);
         stage->root->view().addSubview(screen->viewRef());
         stage->host.runUntilIdle();

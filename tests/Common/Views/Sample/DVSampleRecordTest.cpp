@@ -18,8 +18,7 @@ protected:
     void open(const char* profile = "ipad")
     {
         openStage(profile);
-        panel = ui::make<Panel>();
-        panel->setAppShell(shell.get());
+        panel = ui::make<Panel>(*shell);
         stage->root->addChild(panel);
         stage->root->view().addSubview(panel->viewRef());
         stage->host.runUntilIdle();

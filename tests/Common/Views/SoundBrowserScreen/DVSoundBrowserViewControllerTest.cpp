@@ -125,8 +125,7 @@ protected:
             openedEditor = editor;
             return editor;
         };
-        browser = ui::make<Browser>(env);
-        browser->setAppShell(&shell);
+        browser = ui::make<Browser>(shell, env);
         host->setRoot(browser);
         host->runUntilIdle();
         browser->prepareForDisplay();
