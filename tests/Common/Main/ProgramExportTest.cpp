@@ -121,7 +121,12 @@ std::string exportFromTheTabletMenu(dvtest::Program& p)
     DVAlertView* alert = DVAlertView::alertShowing(p.delegate->dialogManager().currentView());
     if (alert == nullptr) return {};
     EXPECT_EQ(alert->title(), "Error");
-    return alert->message();
+    const std::string message = alert->message();
+    // Read, the alert is dismissed as the user does.
+    p.host.tap(dvtest::requireLabel(p.host.window(), "OK"), true);
+    p.host.flushAnimations();
+    EXPECT_EQ(DVAlertView::alertShowing(p.delegate->dialogManager().currentView()), nullptr);
+    return message;
 }
 
 } // namespace

@@ -243,6 +243,8 @@ TEST(ReplacementFile, ReplacesFilesOfTheLongestNames)
         ASSERT_TRUE(writeFileAtomically(source, std::string_view("moved")));
         ASSERT_TRUE(moveReplacing(source, target, &error)) << error;
         EXPECT_EQ(textOf(target), "moved");
+        // What the killed writer left is cleared where the program owns the folder, as for a short name.
+        EXPECT_EQ(removeStaleTemporaryFiles(target), 1);
         EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{name});
         removeItem(target);
     }

@@ -3,6 +3,7 @@
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/ProjectIO/FileHelper.h"
 #include "Common/ProjectIO/Operations/ImportProject.h"
+#include "platform/foundation/FileUtils.h"
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/TemporaryFiles.h"
 #include "platform/foundation/TextUtils.h"
@@ -250,6 +251,7 @@ TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
         bool stays;
     };
     std::vector<Leftover> leftovers;
+    ASSERT_TRUE(foundation::createDirectories(s.tmpPath()));
     for (const std::string prefix : {"DVExport-", "DVImport-", "DVRender-"}) {
         const std::string left = s.tmpPath() + "/" + prefix + ended + "-Ab12Cd";
         leftovers.push_back({left, left + "/Song/a.wav", false});
