@@ -710,6 +710,29 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
         host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
 }
 
+// The mixer slides in over the pads and out again; on the 480-point phone it also rises 8 points, grows 25
+// and the group buttons above it sit 4 points lower while it shows. Everything is back after it leaves.
+TEST_P(RootFramesTest, TheMixerMovesTheShortPhonesGroupButtons)
+{
+    finishRebuild();
+    const bool shortPhone = std::string(GetParam().device) == "iphone4s";
+    ui::View& buttons = root->mainViewController().groupButtonsPanelView().view();
+    ui::View& mixer = root->mixerView().view();
+    const ui::Point centre = buttons.center();
+    const ui::Rect mixerFrame = mixer.frame();
+    root->didOpenMixer();
+    host.advance(1);
+    ASSERT_EQ(root->currentScreen(), DVScreenMixer);
+    EXPECT_EQ(buttons.center().y, centre.y + (shortPhone ? 4 : 0));
+    EXPECT_EQ(buttons.center().x, centre.x);
+    EXPECT_EQ(mixer.frame().minY(), mixerFrame.minY() - (shortPhone ? 8 : 0));
+    EXPECT_EQ(mixer.frame().height(), mixerFrame.height() + (shortPhone ? 25 : 0));
+    root->didCloseMixer();
+    host.advance(1);
+    EXPECT_EQ(buttons.center().y, centre.y);
+    EXPECT_EQ(mixer.frame(), mixerFrame);
+}
+
 // The profile the root was built for answers its size questions, whichever device is current later (the
 // layout check builds every device's layouts in one process): another device made current changes none of
 // its rectangles, nor the tempo picker it makes.
