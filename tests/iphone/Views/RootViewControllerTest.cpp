@@ -752,6 +752,8 @@ TEST_P(RootFramesTest, TheMixerMovesTheShortPhonesGroupButtons)
     EXPECT_EQ(buttons.center().x, centre.x);
     EXPECT_EQ(mixer.frame().minY(), mixerFrame.minY() - (shortPhone ? 8 : 0));
     EXPECT_EQ(mixer.frame().height(), mixerFrame.height() + (shortPhone ? 25 : 0));
+    ASSERT_TRUE(
+        host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-mixer-") + GetParam().device + ".png")));
     root->didCloseMixer();
     host.advance(1);
     EXPECT_EQ(buttons.center().y, centre.y);
