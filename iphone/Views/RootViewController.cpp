@@ -13,10 +13,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/DeviceProfile.h"
+#include "platform/ui/ImageContext.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -47,7 +49,8 @@ void RootViewController::registerLayout()
     static const bool registered = [] {
         ui::layouts().add<RootViewController>(
             kLayoutName, &RootViewController::build,
-            {"topView", "bottomView", "centerView", "overlayView", "databaseInitView", "dbInitProgressView"},
+            {"topView", "bottomView", "centerView", "overlayView", "databaseInitView", "dbInitSplash",
+             "dbInitTextLine1", "dbInitTextLine2", "dbInitTextLine3", "dbInitProgressView"},
             [](const std::string&) -> ui::Ref<ui::ViewController> {
                 return ui::Ref<RootViewController>(new RootViewController(LayoutOnly{}));
             });
@@ -55,6 +58,25 @@ void RootViewController::registerLayout()
     }();
     (void)registered;
 }
+
+namespace {
+
+// The splash's artwork: a warm glow in the middle of the dark ground, drawn once.
+ui::Ref<ui::Image> splashImage()
+{
+    static const ui::Ref<ui::Image> image = [] {
+        constexpr double kSide = 256;
+        ui::ImageContext ic({kSide, kSide}, true, 1);
+        ui::GraphicsContext& ctx = ic.context();
+        const ui::Point centre{kSide / 2, kSide / 2};
+        ctx.drawRadialGradient(ui::Gradient({ui::Color::from255(70, 38, 14), ui::Color::from255(12, 12, 14)}),
+                               centre, 0, centre, kSide / 2, ui::GradientExtend::Both);
+        return ic.takeImage();
+    }();
+    return image;
+}
+
+} // namespace
 
 void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner)
 {
@@ -86,6 +108,35 @@ void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner
     ui::View& splash = ctx.outlet("databaseInitView", owner.m_splash, ui::make<ui::View>(v));
     splash.setBackgroundColor(ui::Color::from255(12, 12, 14));
     splash.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
+    // The image: a square over the whole screen, placed by each layout pass.
+    ui::ImageView& image = ctx.outlet("dbInitSplash", owner.m_splashImage, ui::make<ui::ImageView>(v));
+    image.setImage(splashImage());
+    image.setContentMode(ui::ContentMode::ScaleAspectFill);
+    splash.addSubview(owner.m_splashImage);
+    // What the wait is for, above the bar, and the plea below it.
+    struct Line
+    {
+        const char* outlet;
+        ui::Ref<ui::Label>& label;
+        const char* text;
+        const char* font;
+        double y; // from the top, in screen heights
+    };
+    for (const Line& l :
+         {Line{"dbInitTextLine1", owner.m_splashLine1, "Preparing the sound library", "HelveticaNeue-Light",
+               0.62},
+          Line{"dbInitTextLine2", owner.m_splashLine2, "This happens once after an update.",
+               "HelveticaNeue-Light", 0.66},
+          Line{"dbInitTextLine3", owner.m_splashLine3, "Please wait", "HelveticaNeue-Medium", 0.78}}) {
+        auto& label = ctx.outlet(l.outlet, l.label,
+                                 ui::make<ui::Label>(ui::Rect{10, std::round(v.height() * l.y), w - 20, 20}));
+        label.setText(l.text);
+        label.setFont(ui::Font::named(l.font, kSplashFontSize));
+        label.setTextColor(ui::Color::from255(200, 200, 205));
+        label.setTextAlignment(ui::TextAlignment::Center);
+        label.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
+        splash.addSubview(l.label);
+    }
     ctx.outlet("dbInitProgressView", owner.m_splashBar, ui::make<ui::View>())
         .setBackgroundColor(ui::Color::from255(255, 150, 40));
     splash.addSubview(owner.m_splashBar);
@@ -314,4 +365,17 @@ void RootViewController::dropMismatchedNoteRepeat()
 MenuView* RootViewController::menuView() const
 {
     return dynamic_cast<MenuView*>(m_panels[index(DVPhonePanel::Menu)].get());
+}
+
+void RootViewController::viewDidLayoutSubviews()
+{
+    if (!m_splashImage) return;
+    const ui::Rect b = view().bounds();
+    const double w = b.width(), h = b.height();
+    m_splashImage->setFrame(w < h ? ui::Rect{(w - h) / 2, 0, h, h} : ui::Rect{0, (h - w) / 2, w, w});
+    // The wide phones' labels; the others keep the layout's.
+    if (ui::variantSuffix(m_profile, {"6", "6Plus"}).empty()) return;
+    m_splashLine1->setFont(ui::Font::named("HelveticaNeue-Light", kWideSplashFontSize));
+    m_splashLine2->setFont(ui::Font::named("HelveticaNeue-Light", kWideSplashFontSize));
+    m_splashLine3->setFont(ui::Font::named("HelveticaNeue-Medium", kWideSplashFontSize));
 }

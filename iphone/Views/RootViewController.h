@@ -16,6 +16,8 @@
 #include "iphone/Views/MainView.h"
 #include "iphone/Views/MenuView.h"
 #include "iphone/Views/MixerView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
 
 #include <array>
@@ -73,6 +75,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Lays out the splash: its image a centred square of the longer side, the wide phones' label fonts.
+    void viewDidLayoutSubviews() override;
     // Pressure on the pads follows the device's force-touch capability.
     void traitCollectionDidChange() override;
 
@@ -89,7 +93,15 @@ public:
     // --- The content database splash: up while the database is rebuilt, and at least kSplashMinimum ---
     static constexpr double kSplashMinimum = 3.5;
     static constexpr double kSplashTick = 0.05;
+    // The splash labels' size where the wide phones do not set their own.
+    static constexpr double kSplashFontSize = 14;
+    static constexpr double kWideSplashFontSize = 16;
     bool isSplashShown() const { return m_splash && !m_splash->isHidden(); }
+    ui::ImageView& splashImageView() const { return *m_splashImage; }
+    ui::Label& splashLine(int line) const
+    {
+        return line == 1 ? *m_splashLine1 : line == 2 ? *m_splashLine2 : *m_splashLine3;
+    }
     // The bar's fill: the rebuild's progress, but never faster than kSplashMinimum allows.
     double splashProgress() const { return m_splashFill; }
 
@@ -269,6 +281,8 @@ private:
     foundation::ObserverToken m_initCompleteObserver = foundation::kInvalidObserverToken;
     ui::Ref<ui::View> m_splash;
     ui::Ref<ui::View> m_splashBar;
+    ui::Ref<ui::ImageView> m_splashImage;
+    ui::Ref<ui::Label> m_splashLine1, m_splashLine2, m_splashLine3;
     double m_dbInitViewStartTime = 0;
     double m_dbInitCurrProgress = 0;
     double m_splashFill = 0;

@@ -18,6 +18,8 @@ constexpr double kGroupButtonsShownShort = 48;
 // On the short phone the mixer takes the strip the hidden bottom toolbar leaves.
 constexpr double kShortMixerLift = 8;
 constexpr double kShortMixerGrowth = 25;
+// ... and the group buttons above it sit that much lower while it shows.
+constexpr double kShortGroupButtonsDrop = 4;
 
 } // namespace
 
@@ -42,11 +44,14 @@ void RootViewController::moveToMixerScreen(bool animated)
     m_lastMoveAnimated = animated;
     const bool tall = isTallPhone();
     const double mainHeight = m_mainView->frame().height();
+    ui::View& groupButtons = m_mainViewController->groupButtonsPanelView().view();
     ui::animate(slide(animated), [&] {
         if (!tall) {
             ui::Rect m = m_mixerView->frame();
             m_mixerView->setFrame(
                 {m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
+            const ui::Point c = groupButtons.center();
+            groupButtons.setCenter({c.x, c.y + kShortGroupButtonsDrop});
         }
         const double shown = tall ? kGroupButtonsShownTall : kGroupButtonsShownShort;
         m_centerView->setContentOffset({0, mainHeight - shown + 1});
@@ -63,10 +68,15 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
     m_topToolbar->deselectOpenScreenButtons();
     m_lastMoveAnimated = animated;
     const bool tall = isTallPhone();
+    ui::View& groupButtons = m_mainViewController->groupButtonsPanelView().view();
     ui::animate(
         slide(animated),
         [&] {
             m_centerView->setContentOffset({0, 0});
+            if (!tall) {
+                const ui::Point c = groupButtons.center();
+                groupButtons.setCenter({c.x, c.y - kShortGroupButtonsDrop});
+            }
             ui::Rect b = m_bottomView->frame();
             b.origin.y -= b.height();
             m_bottomView->setFrame(b);

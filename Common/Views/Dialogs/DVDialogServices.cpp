@@ -1,5 +1,8 @@
 #include "Common/Views/Dialogs/DVDialogServices.h"
 
+#include "Common/Additional/UIButton+DVAdditional.h"
+#include "Common/Additional/UIColor+DVAdditional.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -105,6 +108,20 @@ double DVMessageDialogView::width(const ui::DeviceProfile& profile)
     return ui::variantSuffix(profile, {"5", "6", "6Plus"}).empty() ? kWidth : kPhoneWidth;
 }
 
+void DVMessageDialogView::styleUnsavedWorkButtons()
+{
+    if (m_buttons.size() != 3) return;
+    using UIButtonDVAdditional::setDialogStyle;
+    namespace colors = UIColorDVAdditional;
+    setDialogStyle(*m_buttons[0], "DialogLeftBtn", "Cancel", 6, "Light");
+    setDialogStyle(*m_buttons[1], "DialogMiddleBtn", "Discard", 2, "Bold");
+    m_buttons[1]->setTitleColor(colors::buttonRedTextColor(), ui::kStateNormal);
+    m_buttons[1]->setTitleColor(colors::buttonRedTextColorTouch(), ui::kStateHighlighted);
+    setDialogStyle(*m_buttons[2], "DialogRightBtn", "Save", 2, "Bold");
+    m_buttons[2]->setTitleColor(colors::buttonGreenTextColor(), ui::kStateNormal);
+    m_buttons[2]->setTitleColor(colors::buttonGreenTextColorTouch(), ui::kStateHighlighted);
+}
+
 DVDialogServices::DVDialogServices(DVDialogManager& manager) : m_manager(manager)
 {
     DVDialogService::setShared(this);
@@ -125,8 +142,11 @@ void DVDialogServices::showDialog(const std::shared_ptr<DVUnsavedWorkDialog>& di
     if (!dialog || m_questions.count(dialog.get())) return;
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<DVUnsavedWorkDialog> weak = dialog;
+    // The program's question, as the screens' own unsaved-work dialog shows it.
     auto view = ui::make<DVMessageDialogView>(
-        servicesDevice(), "", dialog->message, std::vector<std::string>{"Cancel", "Discard", "Save"},
+        servicesDevice(),
+        dialog->kitSaving ? DVMessageDialogView::kUnsavedKitTitle : DVMessageDialogView::kUnsavedWorkTitle,
+        dialog->message, std::vector<std::string>{"Cancel", "Discard", "Save"},
         [this, alive, weak](std::size_t i) {
             auto d = weak.lock();
             if (!alive.lock() || !d) return;
@@ -136,6 +156,7 @@ void DVDialogServices::showDialog(const std::shared_ptr<DVUnsavedWorkDialog>& di
                 DVUnsavedWorkAnswer::Cancel, DVUnsavedWorkAnswer::Discard, DVUnsavedWorkAnswer::Save};
             if (d->onAnswer) d->onAnswer(kAnswers[i]);
         });
+    view->styleUnsavedWorkButtons();
     m_questions[dialog.get()] = view;
     m_manager.showDialog(view, true);
 }

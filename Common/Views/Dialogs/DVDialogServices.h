@@ -23,6 +23,9 @@ public:
     static constexpr double kPhoneWidth = 300;
     // The box's width on the device of `profile`: the tablet's, or the phones' ("5", "6", "6Plus").
     static double width(const ui::DeviceProfile& profile);
+    // The unsaved-work question's titles, whoever shows it.
+    static constexpr const char* kUnsavedWorkTitle = "Unsaved Work";
+    static constexpr const char* kUnsavedKitTitle = "Unsaved Kit";
 
     // A box as wide as it is on the device of `profile`. Without `onButton` the buttons have no action; the
     // owner wires them.
@@ -43,6 +46,9 @@ public:
     void setMessageToFit(const std::string& message);
     std::size_t buttonCount() const { return m_buttons.size(); }
     const ui::Label& messageLabel() const { return *m_message; }
+    // Styles the three buttons of an unsaved-work question (Cancel, Discard, Save): a light Cancel, a red
+    // Discard and a green Save on the dialog's left, middle and right backgrounds.
+    void styleUnsavedWorkButtons();
 
 private:
     ui::Ref<ui::Label> m_title, m_message;

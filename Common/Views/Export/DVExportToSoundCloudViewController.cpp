@@ -249,6 +249,8 @@ void DVExportToSoundCloudViewController::viewDidLoad()
     m_userNameActivityIndicator->setHidden(true);
     m_userConnectionsActivityIndicator->setHidden(true);
     m_trackName->setDelegate(this);
+    // A track's title is any name a file could have, not only the restricted names.
+    m_trackName->setType(DVTextField::General);
     // The share rows stay hidden: connecting other services is not offered.
     for (ui::View* v :
          {static_cast<ui::View*>(m_twitterSwitch.get()), static_cast<ui::View*>(m_facebookSwitch.get()),

@@ -54,10 +54,8 @@ DVPadColorViewController::~DVPadColorViewController()
         m_colorPickerVC->setDelegate(nullptr);
         if (m_colorPickerVC->isViewLoaded()) m_colorPickerVC->view().removeFromSuperview();
     }
-    if (m_padsVC) {
-        m_padsVC->deactivateView();
-        if (m_padsVC->isViewLoaded()) m_padsVC->view().removeFromSuperview();
-    }
+    releasePads();
+    if (m_padsVC && m_padsVC->isViewLoaded()) m_padsVC->view().removeFromSuperview();
 }
 
 void DVPadColorViewController::registerLayout()
@@ -133,18 +131,23 @@ void DVPadColorViewController::viewDidLayoutSubviews()
     m_colorPickerVC->view().setFrame(m_colorPickerContainer->bounds());
     if (!m_padsVC) return;
     m_padsVC->view().setFrame(m_padsContainer->bounds());
+    // A panel on its way out keeps its pads off (a layout pass may come while it slides away).
+    if (m_padsReleased) return;
     const int group = g_sessionMgr ? g_sessionMgr->GetSelectedGroup() : 0;
     m_padsVC->setGroupIndex(group);
     if (GroupInfo* info = ProjectInfo::get().getGroup(group)) {
         const int pad = info->getCurrentChannel();
         if (pad >= 0 && pad < 16) m_padsVC->setCurrentSelectedPadIndex(static_cast<unsigned>(pad));
     }
-    if (!m_groupPageDeactivated)
-        m_groupPadsPage = requireAppShell(m_shell, "the pad colour panel").groupPadsPage();
-    if (m_groupPadsPage && !m_groupPageDeactivated) {
-        m_groupPadsPage->willDeactivateView();
-        m_groupPadsPage->deactivateView();
-        m_groupPageDeactivated = true;
+    if (!m_groupPageDeactivated) {
+        if (DVBaseInputViewController* page =
+                requireAppShell(m_shell, "the pad colour panel").groupPadsPage()) {
+            page->willDeactivateView();
+            page->deactivateView();
+            if (const std::shared_ptr<ui::ViewController> owner = page->weak_from_this().lock())
+                m_groupPadsPage = std::shared_ptr<DVBaseInputViewController>(owner, page);
+            m_groupPageDeactivated = true;
+        }
     }
     m_padsVC->activateView();
 }
@@ -160,12 +163,25 @@ void DVPadColorViewController::colorPressed(int colorIndex)
     DVFeatureManager::instance().markFeatureStepComplete(kPadColorFeature, 0);
 }
 
+void DVPadColorViewController::releasePads()
+{
+    m_padsReleased = true;
+    if (m_padsVC) m_padsVC->deactivateView();
+    if (!m_groupPageDeactivated) return;
+    m_groupPageDeactivated = false;
+    const std::shared_ptr<DVBaseInputViewController> page = m_groupPadsPage.lock();
+    m_groupPadsPage.reset();
+    // The page is given back only while it is still the selected group's pads: after a group switch under
+    // the panel the switch has activated the new group's page, and a second active page would double the
+    // pads' lights and notices.
+    if (!page || g_sessionMgr == nullptr) return;
+    const int group = g_sessionMgr->GetSelectedGroup();
+    if (page->groupIndex() == group && g_sessionMgr->GetGroupMode(group) == eGroupDataModePads)
+        page->activateView();
+}
+
 void DVPadColorViewController::clickBack()
 {
-    if (m_padsVC) m_padsVC->deactivateView();
-    if (m_groupPadsPage && m_groupPageDeactivated) {
-        m_groupPadsPage->activateView();
-        m_groupPageDeactivated = false;
-    }
+    releasePads();
     if (m_delegate) m_delegate->padColorPickerShouldClose();
 }

@@ -2,12 +2,14 @@
 // The pad colour panel of the sample screen: the colour grid and, where the layout has room, the group's 16
 // pads, so the user picks a pad and gives it a colour. One pads page per group is active at a time: while
 // the panel's own pads page shows, the group's page on screen (the application shell's answer) is
-// deactivated, and Back activates it again. Main thread only.
+// deactivated, and every way the panel closes (Back, its owner hiding it, its release) activates it again.
+// Main thread only.
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/Views/Performance/DVColorPickerViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstant.h"
 
+#include <memory>
 #include <optional>
 
 class DVBaseInputViewController;
@@ -39,6 +41,10 @@ public:
     void setDelegate(DVPadColorDelegate* delegate) { m_delegate = delegate; } // not owned
 
     void clickBack();
+    // Stops the panel's own pads page for good and activates the group's page it stopped, when that page
+    // still shows the selected group's pads. Runs on Back and on release; an owner that hides the panel
+    // without Back calls it at once rather than when the panel's slide-out ends.
+    void releasePads();
     // Gives the group's current pad the colour; only in pads mode.
     void colorPressed(int colorIndex) override;
 
@@ -70,7 +76,9 @@ private:
     ui::Ref<DVPadsViewController> m_padsVC;
     DVPadColorDelegate* m_delegate = nullptr;
     DVAppShell* m_shell = nullptr;
-    // The group's page this panel deactivated, to activate again on Back.
-    DVBaseInputViewController* m_groupPadsPage = nullptr;
+    // The group's page this panel deactivated, to activate again when the panel closes; not owned (the
+    // main view's page may go first).
+    std::weak_ptr<DVBaseInputViewController> m_groupPadsPage;
     bool m_groupPageDeactivated = false;
+    bool m_padsReleased = false;
 };

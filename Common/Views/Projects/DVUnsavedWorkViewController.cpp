@@ -1,7 +1,5 @@
 #include "Common/Views/Projects/DVUnsavedWorkViewController.h"
 
-#include "Common/Additional/UIButton+DVAdditional.h"
-#include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/ProjectIO/ProjectParser.h"
@@ -29,15 +27,7 @@ void DVUnsavedWorkViewController::build(ui::LayoutContext& ctx, DVUnsavedWorkVie
         ui::make<DVMessageDialogView>(ctx.profile(), owner.m_kitSaving ? kKitTitle : kWorkTitle,
                                       owner.m_message, std::vector<std::string>{"Cancel", "Discard", "Save"},
                                       std::function<void(std::size_t)>()));
-    using UIButtonDVAdditional::setDialogStyle;
-    namespace colors = UIColorDVAdditional;
-    setDialogStyle(*box.button(0), "DialogLeftBtn", "Cancel", 6, "Light");
-    setDialogStyle(*box.button(1), "DialogMiddleBtn", "Discard", 2, "Bold");
-    box.button(1)->setTitleColor(colors::buttonRedTextColor(), ui::kStateNormal);
-    box.button(1)->setTitleColor(colors::buttonRedTextColorTouch(), ui::kStateHighlighted);
-    setDialogStyle(*box.button(2), "DialogRightBtn", "Save", 2, "Bold");
-    box.button(2)->setTitleColor(colors::buttonGreenTextColor(), ui::kStateNormal);
-    box.button(2)->setTitleColor(colors::buttonGreenTextColorTouch(), ui::kStateHighlighted);
+    box.styleUnsavedWorkButtons();
     box.button(0)->addTarget(ui::action(&owner, &DVUnsavedWorkViewController::clickCancel),
                              ui::kTouchUpInside);
     box.button(1)->addTarget(ui::action(&owner, &DVUnsavedWorkViewController::clickDiscard),

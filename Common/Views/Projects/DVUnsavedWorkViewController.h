@@ -20,8 +20,8 @@ class DVUnsavedWorkViewController : public ui::ViewController,
 {
 public:
     static constexpr const char* kLayoutName = "DVUnsavedWorkViewController";
-    static constexpr const char* kWorkTitle = "Unsaved Work";
-    static constexpr const char* kKitTitle = "Unsaved Kit";
+    static constexpr const char* kWorkTitle = DVMessageDialogView::kUnsavedWorkTitle;
+    static constexpr const char* kKitTitle = DVMessageDialogView::kUnsavedKitTitle;
     // The owners' messages.
     static constexpr const char* kNewProjectMessage =
         "Do you want to save your work before opening a New Project?";

@@ -260,6 +260,7 @@ void DVSampleEditRootViewController::hideColorPicker()
     if (m_sampleEditView) m_sampleEditView->updateColors();
     ui::Ref<DVPadColorViewController> panel = std::move(m_changeColorController);
     panel->setDelegate(nullptr);
+    panel->releasePads();
     ui::Rect frame = panel->view().frame();
     frame.origin.x = frame.width();
     ui::animate(

@@ -311,10 +311,19 @@ void DVSampleEditViewController::viewDidLayoutSubviews()
     updateColors();
     updateControls();
     if (m_waveGrowth > 0 && !m_smallHeightDone) {
+        // The large tablet: the controls move down inside the scroll view, which keeps its place at the
+        // page's foot, and the backgrounds grow by as much: they keep their top in the scroll view (they
+        // lie in the controls view here, so they reach up by the move) and still end below the rows.
         m_smallHeightDone = true;
-        ui::Rect controls = m_scrollView->frame();
+        ui::Rect controls = m_controlsView->frame();
         controls.origin.y += m_waveGrowth;
-        m_scrollView->setFrame(controls);
+        m_controlsView->setFrame(controls);
+        ui::Rect backdrop = m_backgroundPads->frame();
+        backdrop.origin.y -= m_waveGrowth;
+        backdrop.size.height += m_waveGrowth;
+        m_backgroundPads->setFrame(backdrop);
+        m_backgroundKeys->setFrame(backdrop);
+        updateBackground();
         ui::Rect wave = m_waveformViewPlaceholder->frame();
         wave.size.height += m_waveGrowth;
         m_waveformViewPlaceholder->setFrame(wave);
@@ -470,13 +479,15 @@ void DVSampleEditViewController::updateBackground()
                                           m_glideLabel.get(), m_monoLabel.get()})
         v->setHidden(pads);
     const ui::Size size = m_scrollView->bounds().size;
+    // The controls view's own place in the scroll view (moved down on the large tablet) counts too.
+    const double top = m_controlsView->frame().minY();
     if (pads) {
         const double gap = m_changeColorButton->frame().minY() - m_backgroundPads->frame().maxY();
-        m_scrollView->setContentSize({size.width, m_changeColorButton->frame().maxY() + gap});
+        m_scrollView->setContentSize({size.width, top + m_changeColorButton->frame().maxY() + gap});
     } else {
         // The keys' rows reach below a short phone's panel too.
         m_scrollView->setContentSize(
-            {size.width, std::max(size.height, m_backgroundKeys->frame().maxY() + kKeysBottomGap)});
+            {size.width, std::max(size.height, top + m_backgroundKeys->frame().maxY() + kKeysBottomGap)});
     }
 }
 

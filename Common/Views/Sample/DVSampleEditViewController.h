@@ -86,6 +86,10 @@ public:
 
     // ---- views ----
     DVSampleEditScrollView* scrollView() const { return m_scrollView.get(); }
+    ui::View* controlsView() const { return m_controlsView.get(); }
+    ui::ImageView* backgroundPads() const { return m_backgroundPads.get(); }
+    ui::ImageView* backgroundKeys() const { return m_backgroundKeys.get(); }
+    ui::View* waveformViewPlaceholder() const { return m_waveformViewPlaceholder.get(); }
     ui::Label* sampleNameLabel() const { return m_sampleNameLabel.get(); }
     ui::Label* multisampleLabel() const { return m_multisampleLabel.get(); }
     ui::Label* glideLabel() const { return m_glideLabel.get(); }

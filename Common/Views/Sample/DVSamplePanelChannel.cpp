@@ -41,9 +41,14 @@ void clearKeepingNote(MidiChannel& channel, bool postReset)
     if (postReset) channel.postChannelResetNotification();
 }
 
+bool loadTake(MidiChannel& channel, const CDSample* sample)
+{
+    return sample && MidiChannelController(&channel).setAudioData(sample);
+}
+
 bool loadSample(MidiChannel& channel, const CDSample* sample)
 {
-    if (!sample || !MidiChannelController(&channel).setAudioData(sample)) return false;
+    if (!loadTake(channel, sample)) return false;
     if (GroupInfo* group = ProjectInfo::get().getGroup(-1)) group->setOriginal(false);
     return true;
 }

@@ -17,6 +17,8 @@ int currentChannelIndex();
 bool isKeysMode();
 // Empties the channel but keeps its root note and octave, which the user set for the pad, not the sound.
 void clearKeepingNote(MidiChannel& channel, bool postReset);
+// Loads a library sample into a channel of no group (a take's preview); nothing is marked changed.
+bool loadTake(MidiChannel& channel, const CDSample* sample);
 // Loads a library sample into the channel; a success marks the current group changed.
 bool loadSample(MidiChannel& channel, const CDSample* sample);
 // The library sample of a path relative to the user content root, in the main context.

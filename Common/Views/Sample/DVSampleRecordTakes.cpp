@@ -23,9 +23,10 @@ void DVSampleRecordViewController::refreshWaveformStrip()
     SamplingHistory& history = channel->getSamplingHistory();
     std::vector<int> missing;
     for (int i = 0; i < history.getSamplingCount(); ++i) {
+        // A throw-away channel for the strip's picture: the group's sound is not touched.
         MidiChannel take;
-        if (dvsamplepanel::loadSample(take,
-                                      dvsamplepanel::sampleForRelativePath(history.getSamplingPathAtPos(i))))
+        if (dvsamplepanel::loadTake(take,
+                                    dvsamplepanel::sampleForRelativePath(history.getSamplingPathAtPos(i))))
             m_waveformPreviewStrip->addSamplePreview(&take, false);
         else
             missing.push_back(i);

@@ -1,11 +1,13 @@
 // What the program itself wires around recordings and the pads, from its own start-up: the sample screen's
 // Record ends a running sequencer recording and asks for the microphone before it arms; one pads page is
-// active at a time while the pad colour panel shows its own pads; the mode popup's Save stops the song
-// and the toolbar follows; on the phone, an audio-input recording asks about Bluetooth and the microphone
-// first.
+// active at a time while the pad colour panel shows its own pads, and the pads come back however the panel
+// closes; the mode popup's Save stops the song and the toolbar follows; on the phone, an audio-input
+// recording asks about Bluetooth and the microphone first.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVLiveInput.h"
+#include "Common/Main/QuickActions.h"
 #include "Common/ProjectIO/FileHelper.h"
+#include "Common/Views/Dialogs/DVDialogServices.h"
 #include "Common/Views/GroupButtonsPanel/DVGroupButtonsPanelViewController.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Performance/DVModeSelectViewController.h"
@@ -18,6 +20,10 @@
 #include "tests/Common/Main/Program.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 // Test programs compile as one unit: this file's names stay its own.
 namespace programrecordingtest {
@@ -89,15 +95,9 @@ void sampleScreenStopsTheSequencerRecordingAndAsksForTheMicrophone(const char* p
     EXPECT_EQ(dvliveinput::samplingState(), dvliveinput::kSamplingIdle);
 }
 
-void onePadsPageIsActive(const char* profile)
+// Opens the pad colour panel from the edit page's Color row.
+DVPadColorViewController* openPadColourPanel(Program& p, DVSampleEditRootViewController& screen)
 {
-    Program p(profile);
-    ASSERT_TRUE(p.ready);
-    DVBaseInputViewController* groupPage = p.delegate->shell().groupPadsPage();
-    ASSERT_NE(groupPage, nullptr);
-    EXPECT_TRUE(groupPage->isActivated());
-
-    DVSampleEditRootViewController& screen = openSampleScreen(p);
     p.tap("Edit Tab");
     ui::View& colour = requireLabel(screen.view(), "Color");
     // The phone's settings list is scrolled to its end, where the Color row is.
@@ -110,7 +110,19 @@ void onePadsPageIsActive(const char* profile)
     p.host.flushAnimations();
     p.host.tap(colour);
     p.host.flushAnimations();
-    DVPadColorViewController* panel = screen.changeColorController();
+    return screen.changeColorController();
+}
+
+void onePadsPageIsActive(const char* profile)
+{
+    Program p(profile);
+    ASSERT_TRUE(p.ready);
+    DVBaseInputViewController* groupPage = p.delegate->shell().groupPadsPage();
+    ASSERT_NE(groupPage, nullptr);
+    EXPECT_TRUE(groupPage->isActivated());
+
+    DVSampleEditRootViewController& screen = openSampleScreen(p);
+    DVPadColorViewController* panel = openPadColourPanel(p, screen);
     ASSERT_NE(panel, nullptr);
     if (panel->padsVC() != nullptr) {
         EXPECT_TRUE(panel->padsVC()->isActivated());
@@ -126,6 +138,69 @@ void onePadsPageIsActive(const char* profile)
     EXPECT_EQ(screen.changeColorController(), nullptr);
     EXPECT_TRUE(groupPage->isActivated()) << "Back starts the group's page again";
 }
+
+// The group pages that are active, front to back.
+std::vector<DVBaseInputViewController*> activePages(Program& p)
+{
+    std::vector<DVBaseInputViewController*> active;
+    for (const auto& page : p.phoneRoot().mainViewController().inputViews())
+        if (page->isActivated()) active.push_back(page.get());
+    return active;
+}
+
+} // namespace
+
+// A home-screen quick action closes the sample screen under the phone's pad colour panel without Back: the
+// selected group's pads page is the one active page afterwards, as after Back.
+TEST(ProgramRecording, PhoneQuickActionUnderThePadColourPanelGivesThePadsBack)
+{
+    struct Case
+    {
+        const char* option;
+        int group; // the group selected under the panel
+    };
+    // Record-sample moves to group D: from group A the switch itself brings D's pads, from D nothing does.
+    for (const Case c : {Case{"new-project", 0}, Case{"record-sample", 0},
+                         Case{"record-sample", RootViewController::kSampleRecordGroup}}) {
+        SCOPED_TRACE(std::string(c.option) + " from group " + std::to_string(c.group));
+        Program p("iphone6");
+        ASSERT_TRUE(p.ready);
+        p.host.tap(*p.phoneRoot().mainViewController().groupButtonsPanelView().buttonAtIndex(c.group));
+        p.session.SetGroupMode(c.group, eGroupDataModePads);
+        p.settle();
+        ASSERT_EQ(p.session.GetSelectedGroup(), c.group);
+        DVSampleEditRootViewController& screen = openSampleScreen(p);
+        DVPadColorViewController* panel = openPadColourPanel(p, screen);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(panel->padsVC(), nullptr);
+        ASSERT_TRUE(activePages(p).empty()) << "the panel's own pads are the active ones";
+        const std::weak_ptr<ui::ViewController> panelPads = panel->padsVC()->weak_from_this();
+
+        std::optional<bool> completed;
+        ui::Application::shared().performShortcut(
+            *QuickActions::fromOption(c.option, "org.drumvale.Drumvale"),
+            [&](bool done) { completed = done; });
+        // A group's mode changed for the case is unsaved work: the answer is Discard.
+        if (const DVUnsavedWorkDialog* asked = p.phoneRoot().unsavedWorkView()) {
+            DVMessageDialogView* shown = p.phone()->dialogServices().viewFor(*asked);
+            ASSERT_NE(shown, nullptr);
+            p.host.advance(1);
+            p.host.tap(*shown->button(1));
+        }
+        p.settle();
+        p.host.flushAnimations();
+        p.settle();
+        ASSERT_EQ(completed, true);
+        if (const auto pads = panelPads.lock())
+            EXPECT_FALSE(static_cast<DVPadsViewController&>(*pads).isActivated()) << "the panel's pads stop";
+        DVBaseInputViewController* groupPage = p.delegate->shell().groupPadsPage();
+        ASSERT_NE(groupPage, nullptr);
+        EXPECT_EQ(activePages(p), std::vector<DVBaseInputViewController*>{groupPage})
+            << "the selected group's pads, and only they, take the pads again";
+    }
+}
+
+namespace {
 
 void modePopupSaveStopsTheSong(const char* profile)
 {

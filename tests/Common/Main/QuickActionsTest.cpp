@@ -71,6 +71,7 @@ TEST(QuickActions, CarriedOutAtOnceOrAfterTheRootsQuestion)
             DVMessageDialogView* shown = question(phone);
             ASSERT_NE(shown, nullptr);
             EXPECT_EQ(shown->message(), "Save your work before opening new project?");
+            EXPECT_EQ(shown->title(), DVMessageDialogView::kUnsavedWorkTitle) << "the program's own question";
             EXPECT_FALSE(completed) << "nothing goes on before the answer";
             p.host.advance(1);
             p.host.tap(*shown->button(std::size_t(c.answer)));

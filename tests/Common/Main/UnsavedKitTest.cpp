@@ -1,6 +1,8 @@
 // The kit loader's question in the program as it starts: the program's own dialogs serve it. An edited kit
 // asked about before another replaces it: Save stores the edited kit in the user library and then loads
-// the next one; a failed save keeps the edited kit and says so; Cancel changes nothing.
+// the next one; a failed save keeps the edited kit and says so; Cancel changes nothing. Only a change
+// counts: showing a pad's takes on the record page leaves the kit as it was.
+#include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioIO/AudioFileIO.h"
@@ -16,7 +18,10 @@
 #include "Common/Views/Dialogs/DVAlertView.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Projects/DVUnsavedWorkViewController.h"
+#include "Common/Views/Sample/DVSampleEditRootViewController.h"
+#include "Common/Views/Sample/DVSampleRecordViewController.h"
 #include "Common/Views/UserLibrarySave/DVSaveKitDialog.h"
+#include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/GlobalQueueWait.h"
@@ -300,7 +305,67 @@ void walkSampleEditEdits(const char* profile)
     }
 }
 
+// A pad that comes with takes, as a loaded project's pads do: opening the record page draws the takes'
+// strip and changes nothing, so the group stays the kit it was and a kit load afterwards asks nothing.
+void walkRecordPageOverTakes(const char* profile)
+{
+    KitProgram program(profile);
+    ASSERT_TRUE(program.ready) << "the content database was never ready";
+    program.session.SetSelectedGroup(0);
+    program.group().setCurrentChannel(0);
+    CDSample* take = program.librarySample("Kept Take", 4);
+    ASSERT_NE(take, nullptr);
+    const std::string takePath = take->rel_path();
+    ASSERT_TRUE(program.loadSample(*take));
+    {
+        auto save = std::make_shared<DVSaveKitDialog>();
+        save->show();
+    }
+    program.saveKitAs("Takes Base");
+    CDKit* base = CDKit::kitForRelativePath("User Library/Kits/Takes Base.dvlgrp");
+    ASSERT_NE(base, nullptr);
+    SamplingHistory& history = program.group().getMidiChannel(0)->getSamplingHistory();
+    history.clearSamplingHistory();
+    history.setSamplingHistory({takePath, takePath});
+    history.setSamplingPos(1);
+    ASSERT_EQ(program.session.HasCurrentGroupChanged(), 0);
+    ASSERT_TRUE(program.group().isOriginal());
+
+    if (AppDelegatePad* pad = program.pad()) {
+        program.host.tap(pad->rootViewController()->leftControlPanelView().button(DVLeftToolViewSampleEdit));
+    } else {
+        program.tap(program.phoneRoot().bottomToolbar().view(), "Sample");
+    }
+    program.host.flushAnimations();
+    program.tap("Record Tab");
+    program.settle();
+    DVSampleRecordViewController* page = nullptr;
+    for (ui::View* v = &dvtest::requireLabel(program.window(), "Record Tab"); v && !page; v = v->superview())
+        if (auto* screen = dynamic_cast<DVSampleEditRootViewController*>(v->nextResponder()))
+            page = screen->sampleRecordView();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->waveformPreviewStrip()->usedButtons(), 2) << "the strip shows both takes";
+    EXPECT_EQ(page->waveformPreviewStrip()->currentSelection(), 1);
+
+    EXPECT_TRUE(program.group().isOriginal()) << "the kit row is not marked edited";
+    EXPECT_EQ(program.session.HasCurrentGroupChanged(), 0);
+    auto result = program.loadKit(*base, "Takes Base");
+    EXPECT_EQ(program.shown<DVUnsavedWorkViewController>(), nullptr) << "nothing changed: nothing to ask";
+    finishLoading();
+    EXPECT_EQ(*result, (std::pair<bool, bool>{true, false}));
+}
+
 } // namespace
+
+TEST(UnsavedKit, TabletRecordPageOverAPadsTakesLeavesTheKitUnchanged)
+{
+    walkRecordPageOverTakes("ipad");
+}
+
+TEST(UnsavedKit, PhoneRecordPageOverAPadsTakesLeavesTheKitUnchanged)
+{
+    walkRecordPageOverTakes("iphone6");
+}
 
 TEST(UnsavedKit, TabletSampleEditPageEditsAreAskedAboutBeforeAKitLoad)
 {

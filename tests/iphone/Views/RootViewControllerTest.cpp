@@ -710,6 +710,56 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
         host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-velocity-") + f.device + ".png")));
 }
 
+// While the content database is rebuilt the splash covers the screen: its image a square of the screen's
+// longer side, centred, and its three lines, in the wide phones' fonts on the 375- and 414-point phones.
+TEST_P(RootFramesTest, TheSplashShowsASquareImageAndItsLines)
+{
+    ASSERT_TRUE(root->isSplashShown());
+    host.runUntilIdle();
+    host.frame();
+    const ui::Rect b = root->view().bounds();
+    ASSERT_LT(b.width(), b.height());
+    EXPECT_EQ(root->splashImageView().frame(),
+              (ui::Rect{(b.width() - b.height()) / 2, 0, b.height(), b.height()}));
+    EXPECT_TRUE(root->splashImageView().image());
+    const bool wide = std::string(GetParam().device) != "iphone4s";
+    const double size = wide ? 16 : RootViewController::kSplashFontSize;
+    for (const auto& [line, font] : {std::pair{1, "HelveticaNeue-Light"}, std::pair{2, "HelveticaNeue-Light"},
+                                     std::pair{3, "HelveticaNeue-Medium"}}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(root->splashLine(line).text().empty());
+        EXPECT_FALSE(root->splashLine(line).isHidden());
+        EXPECT_EQ(root->splashLine(line).font(), ui::Font::named(font, size));
+    }
+    ASSERT_TRUE(host.renderPNG(
+        uiprobe::fixturePath(std::string("iphone-root-splash-") + GetParam().device + ".png")));
+}
+
+// The mixer slides in over the pads and out again; on the 480-point phone it also rises 8 points, grows 25
+// and the group buttons above it sit 4 points lower while it shows. Everything is back after it leaves.
+TEST_P(RootFramesTest, TheMixerMovesTheShortPhonesGroupButtons)
+{
+    finishRebuild();
+    const bool shortPhone = std::string(GetParam().device) == "iphone4s";
+    ui::View& buttons = root->mainViewController().groupButtonsPanelView().view();
+    ui::View& mixer = root->mixerView().view();
+    const ui::Point centre = buttons.center();
+    const ui::Rect mixerFrame = mixer.frame();
+    root->didOpenMixer();
+    host.advance(1);
+    ASSERT_EQ(root->currentScreen(), DVScreenMixer);
+    EXPECT_EQ(buttons.center().y, centre.y + (shortPhone ? 4 : 0));
+    EXPECT_EQ(buttons.center().x, centre.x);
+    EXPECT_EQ(mixer.frame().minY(), mixerFrame.minY() - (shortPhone ? 8 : 0));
+    EXPECT_EQ(mixer.frame().height(), mixerFrame.height() + (shortPhone ? 25 : 0));
+    ASSERT_TRUE(
+        host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-mixer-") + GetParam().device + ".png")));
+    root->didCloseMixer();
+    host.advance(1);
+    EXPECT_EQ(buttons.center().y, centre.y);
+    EXPECT_EQ(mixer.frame(), mixerFrame);
+}
+
 // The profile the root was built for answers its size questions, whichever device is current later (the
 // layout check builds every device's layouts in one process): another device made current changes none of
 // its rectangles, nor the tempo picker it makes.

@@ -407,10 +407,8 @@ void DVKeysViewController::touchesBegan(const ui::TouchSet& touches, const ui::E
         const int key = keyIndexAtTouch(*touch);
         if (key == -1) continue;
         _touchKeyMap[touch] = key;
+        // Keys read no touch force: every key plays at the keys channel's velocity.
         processKey(key, true);
-        if (touch->force() > 0 && g_sessionMgr != nullptr && g_sessionMgr->Has3DTouch())
-            DVFeatureManager::instance().markFeatureStepComplete(dvfeature::kNoteRepeatByPressure,
-                                                                 dvfeature::kPressurePressed);
     }
 }
 

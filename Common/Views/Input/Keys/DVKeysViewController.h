@@ -74,8 +74,6 @@ public:
     int currentKeyIndex() const;
     int selectedKeyIndex() const { return currentKeyIndex_; }
 
-    // Whether pattern-edit erase mode is on; the page passes in who knows (none: never).
-
     void reInitView();
     void activateView();
     void deactivateView();

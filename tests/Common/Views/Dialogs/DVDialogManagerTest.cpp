@@ -1,11 +1,14 @@
 // The dialog manager on the headless host: the stacking and overlay rules, slides and the return of a
 // slid dialog, keyboard avoidance on tablet and phone, entries whose dialog was freed without a pop, and
-// the dialogs that serve the unsaved-work question and the alert of the code below the screens.
+// the dialogs that serve the unsaved-work question (titled and styled as the program's own) and the alert
+// of the code below the screens.
 #include "Common/Views/Dialogs/DVDialogManager.h"
+#include "Common/Additional/UIColor+DVAdditional.h"
 #include "Common/Views/Dialogs/DVDialogServices.h"
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Keyboard.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -230,4 +233,38 @@ TEST(DVDialogManager, ServesTheUnsavedWorkQuestionAndAlerts)
     services.reset();
     EXPECT_EQ(DVDialogService::shared(), nullptr);
     EXPECT_EQ(DVAlertService::shared(), nullptr);
+}
+
+// The question the services show for the code below the screens (the phone's quick actions ask it) is the
+// program's own: titled by what it saves, with a light Cancel, a red Discard and a green Save on the
+// dialog's button backgrounds.
+TEST(DVDialogManager, TheServedQuestionIsTitledAndStyledAsTheProgramsOwn)
+{
+    for (const bool pad : {true, false}) {
+        DialogManagerStage st(pad);
+        auto services = std::make_unique<DVDialogServices>(*st.manager);
+        for (const bool kit : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (pad ? "tablet" : "phone") << (kit ? " kit" : " project"));
+            auto q = std::make_shared<DVUnsavedWorkDialog>();
+            q->message = "Save your work before opening new project?";
+            q->kitSaving = kit;
+            DVDialogService::show(q);
+            DVMessageDialogView* box = services->viewFor(*q);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->title(),
+                      kit ? DVMessageDialogView::kUnsavedKitTitle : DVMessageDialogView::kUnsavedWorkTitle);
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_TRUE(box->button(i)->backgroundImageForState(kStateNormal)) << "button " << i;
+            EXPECT_EQ(box->button(1)->titleColorForState(kStateNormal),
+                      UIColorDVAdditional::buttonRedTextColor());
+            EXPECT_EQ(box->button(2)->titleColorForState(kStateNormal),
+                      UIColorDVAdditional::buttonGreenTextColor());
+            if (!kit) {
+                st.host.runUntilIdle();
+                EXPECT_TRUE(st.host.renderPNG(uiprobe::fixturePath(std::string("unsaved-work-served-") +
+                                                                   (pad ? "ipad" : "iphone6") + ".png")));
+            }
+            DVDialogService::hide(q);
+        }
+    }
 }

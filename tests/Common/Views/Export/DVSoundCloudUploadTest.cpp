@@ -1,7 +1,7 @@
 // The SoundCloud container and its upload form on the headless host, with the client talking to a loopback
 // server that plays the service: the browser login and its two endings, the fields an upload sends, the
-// file it sends (and the names that may not pick one), the end of an upload, sign-out and the stored
-// sharing options.
+// file it sends (and the names that may not pick one), the titles the form takes, the end of an upload,
+// sign-out and the stored sharing options.
 #include "Common/AudioEngine/AudioLoop/AudioEngine.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
@@ -263,6 +263,29 @@ TEST(DVSoundCloudUpload, LoggedInOpensTheFormWithTheExportAndSignOutReturnsToThe
         ASSERT_TRUE(s.host.renderPNG(
             uiprobe::fixturePath(std::string("soundcloud-login-waiting-") + device + ".png")));
         EXPECT_TRUE(s.workflow.closes.empty());
+    }
+}
+
+// The track's title takes any name a file could have: accents and names the restricted check keeps for
+// devices pass, the characters a file name cannot hold and an empty title do not.
+TEST(DVSoundCloudUpload, TheTrackTitleTakesAnyGeneralName)
+{
+    Stage s("iphone6", true);
+    s.workflow.path = s.tmp("Jam.wav");
+    s.open();
+    ASSERT_TRUE(s.formShown());
+    DVExportToSoundCloudViewController& f = s.form();
+    EXPECT_EQ(f.trackName().type(), DVTextField::General);
+    struct Case
+    {
+        const char* title;
+        bool shareable;
+    };
+    for (const Case c : {Case{"Café Groove", true}, Case{"Con", true}, Case{"Beat #2 (live)", true},
+                         Case{"Side A/B", false}, Case{"Why?", false}, Case{"  ", false}}) {
+        SCOPED_TRACE(c.title);
+        f.setProjectName(c.title);
+        EXPECT_EQ(f.shareButton().isEnabled(), c.shareable);
     }
 }
 

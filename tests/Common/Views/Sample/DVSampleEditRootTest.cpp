@@ -1,10 +1,13 @@
 // The sample screen's root on the headless host with the live setup: which page opens, the tabs, undo
-// refreshing the page shown, and the whole road of a take on the tablet: recorded from a synthetic input on
-// the stepped device, saved into the user library under a typed name, and played by its pad.
+// refreshing the page shown, the pads given back however the colour panel closes, and the whole road of a
+// take on the tablet: recorded from a synthetic input on the stepped device, saved into the user library
+// under a typed name, and played by its pad.
 #include "Common/Views/Sample/DVSampleEditRootViewController.h"
 
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
+#include "Common/Views/Input/Pads/DVPadsViewController.h"
+#include "Common/Views/Performance/DVPadColorViewController.h"
 #include "tests/Common/Views/Sample/SampleScreenStage.h"
 #include "tests/support/UiProbe.h"
 
@@ -129,6 +132,55 @@ TEST_F(SampleRootTest, TheColourPanelSlidesInAndOut)
     EXPECT_FALSE(screen->changeColorController());
     stage->host.advance(0.3);
     stage->host.runUntilIdle();
+}
+
+// On the phone the pad colour panel shows its own pads and stops the group's page under it: whichever way
+// the panel goes, the group's page takes the pads again.
+TEST_F(SampleRootTest, EveryWayThePadColourPanelClosesGivesThePadsBack)
+{
+    enum class Close { Back, ScreenHidden, ScreenReleased };
+    for (const Close close : {Close::Back, Close::ScreenHidden, Close::ScreenReleased}) {
+        SCOPED_TRACE(static_cast<int>(close));
+        openStage("iphone6");
+        session->SetSelectedGroup(0);
+        session->SetGroupMode(0, eGroupDataModePads);
+        auto groupPage = ui::make<DVPadsViewController>();
+        groupPage->setGroupIndex(0);
+        stage->root->addChild(groupPage);
+        stage->root->view().addSubview(groupPage->viewRef());
+        groupPage->activateView();
+        shell->padsPage = groupPage.get();
+        open("iphone6");
+        ASSERT_TRUE(screen->sampleEditView());
+        stage->host.tap(screen->sampleEditView()->changeColorButton()->bkgButton());
+        stage->host.flushAnimations();
+        ASSERT_TRUE(screen->changeColorController());
+        DVPadsViewController* panelPads = screen->changeColorController()->padsVC();
+        ASSERT_TRUE(panelPads);
+        const std::weak_ptr<ui::ViewController> panelPadsAlive = panelPads->weak_from_this();
+        ASSERT_TRUE(panelPads->isActivated());
+        ASSERT_FALSE(groupPage->isActivated());
+
+        switch (close) {
+        case Close::Back:
+            stage->host.tap(*screen->changeColorController()->backButton());
+            break;
+        case Close::ScreenHidden:
+            screen->viewWillDisappear(false);
+            EXPECT_TRUE(groupPage->isActivated()) << "at once, not when the panel has slid away";
+            break;
+        case Close::ScreenReleased:
+            closeScreen();
+            break;
+        }
+        if (stage) stage->host.flushAnimations();
+        EXPECT_TRUE(groupPage->isActivated());
+        EXPECT_TRUE(groupPage->timerRunning()) << "the pads light again";
+        if (!panelPadsAlive.expired()) EXPECT_FALSE(panelPads->isActivated());
+        groupPage->deactivateView();
+        shell->padsPage = nullptr;
+        closeScreen();
+    }
 }
 
 TEST_F(SampleRootTest, ATakeRecordedOnPadThreeIsSavedIntoTheLibraryAndPlayedByThePad)

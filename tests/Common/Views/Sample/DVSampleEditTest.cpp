@@ -169,6 +169,40 @@ TEST_F(SampleEditTest, PadsAndKeysShowTheirOwnControls)
     }
 }
 
+// The large tablet's page gives its waveform 16 points more: the controls move down inside the scroll view,
+// which still ends at the page's foot, and scroll as far as the last control; the backgrounds still lie
+// behind every row.
+TEST_F(SampleEditTest, TheLargeTabletMovesTheControlsInsideThePage)
+{
+    struct Case
+    {
+        const char* profile;
+        eGroupDataMode mode;
+        double moved;
+    };
+    for (const Case& c : {Case{"ipad", eGroupDataModePads, 0}, Case{"ipadpro", eGroupDataModePads, 16},
+                          Case{"ipadpro", eGroupDataModeKeys, 16}}) {
+        SCOPED_TRACE(std::string(c.profile) + (c.mode == eGroupDataModePads ? " pads" : " keys"));
+        session->SetGroupMode(0, c.mode);
+        open(c.profile);
+        const double foot = page->view().bounds().height();
+        EXPECT_EQ(page->scrollView()->frame().maxY(), foot) << "the scroll view ends at the page's foot";
+        EXPECT_EQ(page->controlsView()->frame().minY(), c.moved);
+        EXPECT_EQ(page->waveformViewPlaceholder()->frame().height(), 150 + c.moved);
+        const bool pads = c.mode == eGroupDataModePads;
+        ui::View* last = pads ? static_cast<ui::View*>(page->changeColorButton()) : page->monoSwitch();
+        EXPECT_GE(page->scrollView()->contentSize().height, c.moved + last->frame().maxY())
+            << "the last control can be scrolled to";
+        const ui::Rect backdrop = (pads ? page->backgroundPads() : page->backgroundKeys())->frame();
+        EXPECT_EQ(page->controlsView()->frame().minY() + backdrop.minY(), 0) << "the backdrop keeps its top";
+        const ui::View* lastRow = pads ? static_cast<ui::View*>(page->reverseSwitch()) : page->monoSwitch();
+        EXPECT_GE(backdrop.maxY(), lastRow->frame().maxY()) << "and reaches below the rows";
+        if (pads) EXPECT_LE(backdrop.maxY(), page->changeColorButton()->frame().minY());
+        closeScreen();
+    }
+    session->SetGroupMode(0, eGroupDataModePads);
+}
+
 TEST_F(SampleEditTest, AMultiZoneSoundShowsTheLabelAndCannotBeTrimmed)
 {
     channel().getNewZone();
@@ -219,7 +253,7 @@ TEST_F(SampleEditTest, EditAndColourGoToTheOwner)
 TEST_F(SampleEditTest, FixturePages)
 {
     const std::string rel = registerTake("Snare");
-    for (const char* profile : {"ipad", "iphone6"}) {
+    for (const char* profile : {"ipad", "ipadpro", "iphone6"}) {
         SCOPED_TRACE(profile);
         dvsamplepanel::loadSample(channel(), dvsamplepanel::sampleForRelativePath(rel));
         open(profile);

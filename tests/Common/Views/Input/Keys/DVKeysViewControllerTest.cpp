@@ -334,9 +334,9 @@ TEST_F(Keyboard, AKeyPressMarksTheDiscoveryStepsOfWhatIsOn)
     EXPECT_FALSE(features.featureForID(dvfeature::kChords)->stepsComplete().at(1));
 }
 
-// A key pressed with pressure, on a device that has it, is the first step of pressure playing; a plain
-// press, or pressure the device does not take, is not.
-TEST_F(Keyboard, AKeyPressedWithPressureDiscoversPressurePlaying)
+// The keys read no touch force: a key pressed with pressure, on a device that has it or not, discovers
+// nothing of pressure playing (a pad pressed in that mode does).
+TEST_F(Keyboard, AKeyPressedWithPressureDiscoversNothingOfPressurePlaying)
 {
     DVFeatureManager& features = DVFeatureManager::instance();
     const auto discovered = [&] {
@@ -349,7 +349,7 @@ TEST_F(Keyboard, AKeyPressedWithPressureDiscoversPressurePlaying)
         double force;
         bool discovered;
     };
-    for (const Case c : {Case{false, 0.5, false}, Case{true, 0, false}, Case{true, 0.5, true}}) {
+    for (const Case c : {Case{false, 0.5, false}, Case{true, 0, false}, Case{true, 0.5, false}}) {
         SCOPED_TRACE(testing::Message() << c.device << " " << c.force);
         features.resetDiscoveredFeatures();
         session->Enable3DTouch(c.device);
