@@ -40,22 +40,21 @@ void DVPadsViewController::setStepMode(bool on)
 {
     if (on) {
         stepMode_ = true;
-        // An empty pattern first gets a bar to edit. That edit is heard at once, and a listener may leave
-        // step mode again before this returns (the pattern-edit menu does when no pattern is selected): that
-        // step-mode-off has run to its end and stands, so nothing of the grid is made or touched after it.
-        if (g_sessionMgr != nullptr) {
-            SessionMgr& session = *g_sessionMgr;
-            if (session.GetPatternLength(session.m_selectedPattern) < 1)
-                session.SetPatternLength(session.m_selectedPattern, 1);
-            if (!stepMode_) return;
-        }
         if (_padsStepViewController != nullptr)
             _padsStepViewController->activateView();
         else
             initPadsStepView();
-        if (g_sessionMgr != nullptr)
+        if (g_sessionMgr != nullptr) {
+            SessionMgr& session = *g_sessionMgr;
+            // An empty pattern gets a bar to edit. That edit is heard at once, and a listener may leave step
+            // mode again before it returns (the pattern-edit menu does when no pattern is selected): that
+            // step-mode-off has run to its end, grid released, and stands.
+            if (session.GetPatternLength(session.m_selectedPattern) < 1)
+                session.SetPatternLength(session.m_selectedPattern, 1);
+            if (!stepMode_) return;
             _padsStepViewController->setColorIndex(
-                g_sessionMgr->GetColorForPad(selectedGroup(), static_cast<int>(m_uCurrentSelected)));
+                session.GetColorForPad(selectedGroup(), static_cast<int>(m_uCurrentSelected)));
+        }
         showSequenceView(true);
         selectPad(static_cast<int>(m_uCurrentSelected));
         for (int i = 0; i < kPadCount; ++i) changeImagesOfPad(i, m_bIsMute[slot(i)], isPadLoaded(i));
