@@ -1,8 +1,9 @@
 // The main menus in the program as it starts, on the tablet and a phone: what their rows do reaches the
 // program through its own application shell. An export stops the song through the toolbar (Play goes off)
 // and turns input monitoring off, the export screens lie over the root, which also presents the share
-// sheet; the tablet's save dialog puts the project's name back in the toolbar; the phone's store row
-// slides the application delegate's store in, and closing the menu takes it away again.
+// sheet; SoundCloud chosen there without a configured login ends the share with an alert saying why; the
+// tablet's save dialog puts the project's name back in the toolbar; the phone's store row slides the
+// application delegate's store in, and closing the menu takes it away again.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Services/SoundCloud/SoundCloudWebManager.h"
