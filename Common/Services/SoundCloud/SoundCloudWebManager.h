@@ -71,6 +71,8 @@ public:
     // The authorisation page for a new login; each call starts a new login (a fresh state and PKCE
     // verifier) and forgets the previous one. nullopt when no client id is configured. main thread
     std::optional<std::string> getLoginUrl();
+    // A client id is configured: without one no login can start.
+    bool isLoginConfigured() const { return !clientID().empty(); }
     std::string callbackUrl() const { return kCallbackURL; }
     // True when url has the redirect scheme, compared exactly (case-sensitive).
     static bool isCallbackUrl(std::string_view url);

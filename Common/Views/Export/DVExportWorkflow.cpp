@@ -188,6 +188,9 @@ void DVExportWorkflow::soundCloudControllerShouldClose(bool cancelled)
 void DVExportWorkflow::soundCloudControllerFailedToConnect()
 {
     if (delegate != nullptr) delegate->exportWorkflowCannotConnectToSoundCloud();
+    // Nothing went to SoundCloud: the activity ends as cancelled. Its end takes the share sheet away, which
+    // would otherwise lie over the menu's alert saying why.
+    if (m_soundCloudAppActivity) m_soundCloudAppActivity->soundCloudActivityDidFinish(true);
 }
 
 void DVExportWorkflow::AudioClipboardDidCopy()

@@ -4,6 +4,7 @@
 #include "Common/Core/Dispatcher/DVAppShell.h"
 #include "Common/ProjectIO/FileRW/DVMissingExpansionRecorder.h"
 #include "Common/Services/Analytics/Analytics.h"
+#include "Common/Services/SoundCloud/SoundCloudWebManager.h"
 #include "Common/Services/SoundPacks/DVNetworkMonitor.h"
 #include "Common/Services/SoundPacks/ExpansionManager.h"
 #include "Common/Views/Dialogs/DVDialogManager.h"
@@ -54,7 +55,13 @@ void DVMainMenuController::startMenu()
         std::string(DVMissingExpansionRecorder::kNotification),
         [this](const foundation::Notification& n) { expansionsMissed(n); });
     m_tableView->setClipsToBounds(false);
-    m_networkMonitor = std::make_unique<DVNetworkMonitor>();
+    setNetworkStatusSource(nullptr);
+}
+
+void DVMainMenuController::setNetworkStatusSource(std::function<net::NetworkStatus()> source)
+{
+    if (m_networkMonitor) m_networkMonitor->stopNotifier();
+    m_networkMonitor = std::make_unique<DVNetworkMonitor>(std::move(source));
     m_networkMonitor->startNotifier();
 }
 
@@ -207,12 +214,21 @@ void DVMainMenuController::exportWorkflowTransitionToSoundCloud()
     if (!m_soundCloud) m_soundCloud = ui::make<DVSoundCloudBaseViewController>();
     m_soundCloud->delegate = m_workflow.get();
     m_soundCloud->dataSource = m_workflow.get();
-    presentSoundCloud(*m_soundCloud);
+    // The screen starts the login as it loads, and a login that cannot start closes it there and then. It
+    // is loaded here, held while it loads, and shown only when it is still the open one.
+    const ui::Ref<DVSoundCloudBaseViewController> screen = m_soundCloud;
+    screen->view();
+    if (m_soundCloud != screen) return;
+    presentSoundCloud(*screen);
 }
 
 void DVMainMenuController::exportWorkflowCannotConnectToSoundCloud()
 {
-    mainmenu::showSoundCloudOfflineAlert();
+    // Without a configured login no connection can work, online or not: the alert says so.
+    if (SoundCloudWebManager::sharedSC().isLoginConfigured())
+        mainmenu::showSoundCloudOfflineAlert();
+    else
+        mainmenu::showSoundCloudNotConfiguredAlert();
     closeSoundCloud(false);
 }
 

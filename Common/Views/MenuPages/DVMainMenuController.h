@@ -18,6 +18,9 @@
 #include "Common/Views/Projects/DVProjectBrowserViewController.h"
 #include "Common/Views/Projects/DVSaveProjectDialog.h"
 
+#include "platform/net/NetworkStatus.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +45,8 @@ public:
     // Carries out the item's command as the device presents it.
     virtual void performAction(int item) = 0;
     bool isOnline() const;
+    // Where `isOnline` reads the network's state: the kernel's routes unless given (tests give their own).
+    void setNetworkStatusSource(std::function<net::NetworkStatus()> source);
 
     // The pages and dialogs it holds, for the root and tests.
     DVProjectBrowserViewController* projectBrowser() const { return m_projectBrowser.get(); }

@@ -172,6 +172,13 @@ void showSoundCloudOfflineAlert()
         ->show();
 }
 
+void showSoundCloudNotConfiguredAlert()
+{
+    DVAlertView::initWithOneButton(kDismissButton, kSoundCloudNotConfiguredMessage, kSoundCloudOfflineTitle,
+                                   nullptr)
+        ->show();
+}
+
 void switchInputMonitorOff()
 {
     dvliveinput::setMonitor(false);

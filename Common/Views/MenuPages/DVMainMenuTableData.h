@@ -61,6 +61,8 @@ inline constexpr const char* kStoreEmptyOfflineMessage =
     "Could not load products. You need an internet connection to load data.";
 inline constexpr const char* kSoundCloudOfflineTitle = "SoundCloud Login Failed";
 inline constexpr const char* kSoundCloudOfflineMessage = "You are not connected to the Internet.";
+inline constexpr const char* kSoundCloudNotConfiguredMessage =
+    "No SoundCloud login is configured for this program, so it cannot upload to SoundCloud.";
 inline constexpr const char* kHelpEvent = "MENU Help Selected";
 
 // Item = the rows of the sections above + the row; -1 (or an invalid path) outside the table.
@@ -98,6 +100,8 @@ bool catalogueHasSource(ExpansionManager& manager);
 // "Store Info" with "Dismiss": no products while online, no connection while offline.
 void showStoreUnavailableAlert(int onlineStatus);
 void showSoundCloudOfflineAlert();
+// "SoundCloud Login Failed" with "Dismiss": the program has no SoundCloud login configured.
+void showSoundCloudNotConfiguredAlert();
 
 // Monitoring of the input goes off before an export, and the input pages hear of it.
 void switchInputMonitorOff();

@@ -5,6 +5,7 @@
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
+#include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
 #include "Common/Views/MenuPages/DVNewFeatureCell.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
@@ -271,6 +272,43 @@ TEST(ProgramWalkPhone, AFeaturePageClosedWithTheMenuKeepsWhereItWasRead)
     EXPECT_EQ(state.lastNewFeatureID, id);
     EXPECT_EQ(state.lastNewFeatureScrollPosition, 120);
     EXPECT_FALSE(state.lastNewFeaturesDetailsOpen) << "the menu opens on the list next time";
+}
+
+// Step Mode chosen while the group plays no pattern: the pads begin to enter step mode, and the pattern-edit
+// menu ends it again at once (a grid edits a pattern). The program runs on with the pads in sight and no
+// grid; once a pattern is chosen, Step Mode shows the grid.
+TEST_P(ProgramWalk, StepModeWithoutAPatternLeavesThePadsInSight)
+{
+    Walk w("step-no-pattern", GetParam());
+    Program& p = w.p;
+    const DVPatternEditState& modes = DVPatternEditState::shared();
+    w.tap("A");
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "No Pattern");
+    ASSERT_EQ(selectedPattern(w).m_nPattern, -1);
+    w.shot("no pattern");
+
+    w.tap(patternMenu(w), "Step Mode");
+    p.settle();
+    auto* pads = dynamic_cast<DVPadsViewController*>(p.delegate->shell().groupPadsPage());
+    ASSERT_NE(pads, nullptr);
+    EXPECT_FALSE(modes.stepMode());
+    EXPECT_FALSE(pads->stepMode());
+    EXPECT_EQ(pads->padsStepViewController(), nullptr);
+    EXPECT_NE(dvtest::findLabel(w.padsPage(), "Pad 0"), nullptr) << "the pads stay in sight";
+    w.shot("Step Mode without a pattern");
+
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "No Pattern");
+    ASSERT_NE(selectedPattern(w).m_nPattern, -1);
+    w.tap(patternMenu(w), "Step Mode");
+    p.settle();
+    EXPECT_TRUE(modes.stepMode());
+    EXPECT_TRUE(pads->stepMode());
+    ASSERT_NE(pads->padsStepViewController(), nullptr);
+    EXPECT_NE(dvtest::findLabel(w.padsPage(), "Step 0"), nullptr) << "the grid in sight";
+    EXPECT_EQ(dvtest::findLabel(w.padsPage(), "Pad 0"), nullptr);
+    w.shot("Step Mode with a pattern");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramWalk, dvtest::walkDevices(), dvtest::walkDeviceName);

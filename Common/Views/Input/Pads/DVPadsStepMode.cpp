@@ -46,8 +46,12 @@ void DVPadsViewController::setStepMode(bool on)
             initPadsStepView();
         if (g_sessionMgr != nullptr) {
             SessionMgr& session = *g_sessionMgr;
+            // An empty pattern gets a bar to edit. That edit is heard at once, and a listener may leave step
+            // mode again before it returns (the pattern-edit menu does when no pattern is selected): that
+            // step-mode-off has run to its end, grid released, and stands.
             if (session.GetPatternLength(session.m_selectedPattern) < 1)
                 session.SetPatternLength(session.m_selectedPattern, 1);
+            if (!stepMode_) return;
             _padsStepViewController->setColorIndex(
                 session.GetColorForPad(selectedGroup(), static_cast<int>(m_uCurrentSelected)));
         }
