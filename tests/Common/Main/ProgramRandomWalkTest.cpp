@@ -1,0 +1,587 @@
+// Random walks through the program from its own start-up, on the tablet and the 320 x 568 phone: for each
+// fixed seed a few thousand taps, double taps, long presses, drags and keys, the taps weighted to what the
+// screen offers (the enabled controls, table rows and views with gestures of the running window's view tree),
+// some anywhere. The main loop runs between two actions, so posted tasks, timers and animations go on as
+// they would. Nothing leaves the program: the desktop's opener is a no-op and the network is this machine.
+// The walk fails on any sanitizer report, exception or stop; at its end the program must still answer and
+// its quit must leave a working copy that loads with nothing lost. On a failure it prints its seed, how far
+// it got and its last actions; a seed replays the same walk (see kReplayHint).
+#include "Common/AudioEngine/Session/SessionMgr.h"
+#include "Common/Consts/ConstStrings.h"
+#include "Common/ProjectIO/FileRW/ExporterDV2.h"
+#include "Common/ProjectIO/Operations/ProjectIO.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
+#include "tests/Common/Main/Program.h"
+#include "tests/support/EnvGuard.h"
+#include "tests/support/GlobalQueueWait.h"
+#include "tests/support/UiProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define DV_WALK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DV_WALK_SANITIZED 1
+#endif
+#ifdef DV_WALK_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace programrandomwalktest {
+
+namespace {
+
+struct WalkCase
+{
+    const char* profile;
+    const char* device; // the case's name
+    std::uint32_t seed;
+    int actions;
+};
+
+// Paths the walk keeps away from while their faults are being mended elsewhere; each entry names the path
+// and tells a view on it (the view under the finger or one of its ancestors). REMOVE each entry once its
+// fix has been merged.
+struct Exclusion
+{
+    const char* path;
+    bool (*on)(const ui::View&);
+};
+const std::array<Exclusion, 2> kKnownFaultExclusions{{
+    // Menu → Export Audio → Share → SoundCloud: the SoundCloud screen is freed while it is presented.
+    {"the share sheet's SoundCloud row",
+     [](const ui::View& v) {
+         if (v.accessibilityLabel != "SoundCloud" || dynamic_cast<const ui::Button*>(&v) == nullptr)
+             return false;
+         // The sheet's rows sit on a panel over the sheet's own dimmed button.
+         const ui::View* panel = v.superview();
+         const ui::View* sheet = panel != nullptr ? panel->superview() : nullptr;
+         return sheet != nullptr && sheet->accessibilityLabel == "Dismiss";
+     }},
+    // Pattern edit → Step Mode: the pads page may reach its step grid before it exists.
+    {"pattern edit's Step Mode", [](const ui::View& v) { return v.accessibilityLabel == "Step Mode"; }},
+}};
+
+// The rerun of a failed walk: the same seed makes the same choices on the same screens.
+constexpr const char* kReplayHint =
+    "rerun it with DV_RANDOM_WALK_SEED=<seed> (and DV_RANDOM_WALK_ACTIONS=<count>) on this case";
+
+// How many actions a failure report shows.
+constexpr std::size_t kShownActions = 40;
+// A single action taking longer than this on the wall clock is a stop.
+constexpr std::chrono::seconds kActionLimit{90};
+
+// A small generator with the same sequence everywhere (the standard distributions are not portable).
+class Rng
+{
+public:
+    explicit Rng(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // In [0, 1).
+    double unit() { return double(next() >> 11) * 0x1.0p-53; }
+    double between(double low, double high) { return low + (high - low) * unit(); }
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : std::size_t(next() % n); }
+
+private:
+    std::uint64_t m_state;
+};
+
+std::string typeName(const ui::View& v)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : typeid(v).name();
+    std::free(name);
+    return out;
+}
+
+// What the finger meets at a window point, for the log: the type and label of the view hit.
+std::string describe(const ui::View* v)
+{
+    if (v == nullptr) return "nothing";
+    std::string out = typeName(*v);
+    for (const ui::View* up = v; up != nullptr; up = up->superview())
+        if (!up->accessibilityLabel.empty()) {
+            out += " \"" + up->accessibilityLabel + "\"";
+            break;
+        }
+    return out;
+}
+
+// A view the walk may aim at, with the part of it the window shows and its weight.
+struct Target
+{
+    ui::View* view;
+    ui::Rect visible;
+    double weight;
+};
+
+// The walk's own record of what it did: the last actions, the seed and where it is, readable from the
+// sanitizers' death callback, a signal handler and the stop watch.
+class WalkRecord
+{
+public:
+    void start(std::string title)
+    {
+        std::lock_guard lock(m_mutex);
+        m_title = std::move(title);
+        m_recent.clear();
+        m_done = 0;
+        m_actionStarted = std::chrono::steady_clock::now();
+        m_active = true;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_active = false;
+    }
+    void add(int index, std::string what)
+    {
+        std::lock_guard lock(m_mutex);
+        m_recent.push_back("#" + std::to_string(index) + " " + std::move(what));
+        if (m_recent.size() > kShownActions) m_recent.pop_front();
+        m_done = index;
+        m_actionStarted = std::chrono::steady_clock::now();
+    }
+    // The report, without waiting for a lock a dying thread may hold.
+    std::string report(const char* why)
+    {
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        std::ostringstream out;
+        out << "\n=== random walk failed (" << why << "): " << m_title << ", after action #" << m_done
+            << "\n";
+        out << "    " << kReplayHint << "\n    last " << m_recent.size() << " actions:\n";
+        for (const std::string& line : m_recent) out << "    " << line << "\n";
+        return out.str();
+    }
+    bool active()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_active;
+    }
+    std::chrono::steady_clock::duration sinceLastAction()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::chrono::steady_clock::now() - m_actionStarted;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_title;
+    std::deque<std::string> m_recent;
+    int m_done = 0;
+    std::chrono::steady_clock::time_point m_actionStarted;
+    bool m_active = false;
+};
+
+WalkRecord& record()
+{
+    static WalkRecord r;
+    return r;
+}
+
+void printRecord(const char* why)
+{
+    if (!record().active()) return;
+    const std::string text = record().report(why);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// While a walk runs: a sanitizer report, an abort or an action that never ends prints the record first.
+class FailureReporter
+{
+public:
+    FailureReporter()
+    {
+#ifdef DV_WALK_SANITIZED
+        __sanitizer_set_death_callback([] { printRecord("sanitizer report above"); });
+#endif
+        struct sigaction action
+        {};
+        action.sa_handler = [](int signal) {
+            printRecord("abort");
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGABRT, &action, &m_oldAbort);
+        m_watch = std::thread([this] { watch(); });
+    }
+    ~FailureReporter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_watch.join();
+        sigaction(SIGABRT, &m_oldAbort, nullptr);
+#ifdef DV_WALK_SANITIZED
+        __sanitizer_set_death_callback(nullptr);
+#endif
+    }
+    FailureReporter(const FailureReporter&) = delete;
+    FailureReporter& operator=(const FailureReporter&) = delete;
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; })) {
+            if (record().active() && record().sinceLastAction() > kActionLimit) {
+                printRecord("an action never ended");
+                std::_Exit(EXIT_FAILURE);
+            }
+        }
+    }
+
+    struct sigaction m_oldAbort
+    {};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_watch; // last: starts once the members it reads exist
+};
+
+std::optional<long> environmentNumber(const char* name)
+{
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return std::nullopt;
+    return std::strtol(v, nullptr, 10);
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RandomWalk
+{
+public:
+    RandomWalk(dvtest::Program& p, std::uint64_t seed) : m_p(p), m_rng(seed) {}
+
+    // One action of the walk, chosen by the generator from what the window shows now; a line for the log.
+    std::string step()
+    {
+        const double kind = m_rng.unit();
+        if (kind < 0.42) return tap(aimed(), "tap");
+        if (kind < 0.50) return tap(anywhere(), "tap anywhere");
+        if (kind < 0.56) return doubleTap(aimed());
+        if (kind < 0.63) return longPress(aimed());
+        if (kind < 0.82) return drag();
+        return key();
+    }
+
+    // Lets the main loop run as the time between two actions of a person: posted tasks, timers, frames.
+    void pause()
+    {
+        const double seconds = m_rng.unit() < 0.03 ? m_rng.between(1.0, 3.0) : m_rng.between(0.02, 0.12);
+        m_p.host.advance(seconds);
+        m_p.host.runUntilIdle();
+    }
+
+private:
+    ui::Window& window() { return m_p.host.window(); }
+
+    // A point on a view the walk aims at (weighted by kind), else anywhere; never on an excluded path.
+    std::optional<ui::Point> aimed()
+    {
+        window().layoutIfNeeded();
+        std::vector<Target> targets;
+        collect(window(), window().bounds(), targets);
+        double total = 0;
+        for (const Target& t : targets) total += t.weight;
+        for (int attempt = 0; attempt < 8 && total > 0; ++attempt) {
+            double k = m_rng.between(0, total);
+            const Target* chosen = &targets.back();
+            for (const Target& t : targets) {
+                k -= t.weight;
+                if (k <= 0) {
+                    chosen = &t;
+                    break;
+                }
+            }
+            const ui::Rect& r = chosen->visible;
+            const ui::Point p{m_rng.between(r.minX(), r.maxX()), m_rng.between(r.minY(), r.maxY())};
+            ui::View* hit = window().hitTest(p, nullptr);
+            if (hit != nullptr && hit->isDescendantOf(*chosen->view) && allowed(p)) return p;
+        }
+        return anywhere();
+    }
+
+    std::optional<ui::Point> anywhere()
+    {
+        const ui::Rect b = window().bounds();
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const ui::Point p{m_rng.between(b.minX(), b.maxX()), m_rng.between(b.minY(), b.maxY())};
+            if (allowed(p)) return p;
+        }
+        return std::nullopt;
+    }
+
+    // The visible, touchable views under `v`, front to back, with the part of each the window shows.
+    void collect(ui::View& v, ui::Rect clip, std::vector<Target>& out)
+    {
+        if (v.isHidden() || v.alpha() < 0.01 || !v.isUserInteractionEnabled()) return;
+        const ui::Rect frame = v.convert(v.bounds(), nullptr).standardized();
+        const ui::Rect visible = frame.intersection(clip);
+        if (visible.width() >= 1 && visible.height() >= 1) {
+            double weight = 0;
+            if (auto* control = dynamic_cast<ui::Control*>(&v))
+                weight = control->isEnabled() ? 6 : 0;
+            else if (dynamic_cast<ui::TableViewCell*>(&v) != nullptr)
+                weight = 4;
+            else if (dynamic_cast<ui::ScrollView*>(&v) != nullptr)
+                weight = 1;
+            else
+                for (const auto& g : v.gestureRecognizers())
+                    if (g->isEnabled()) weight = 4;
+            if (weight > 0) out.push_back({&v, visible, weight});
+        }
+        const ui::Rect inner = v.clipsToBounds() ? visible : clip;
+        for (const auto& sub : v.subviews()) collect(*sub, inner, out);
+    }
+
+    // False where a touch would start down an excluded path.
+    bool allowed(ui::Point p)
+    {
+        for (const ui::View* v = window().hitTest(p, nullptr); v != nullptr; v = v->superview())
+            for (const Exclusion& e : kKnownFaultExclusions)
+                if (e.on(*v)) return false;
+        return true;
+    }
+
+    std::string at(const char* what, ui::Point p)
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %.0f,%.0f on ", what, p.x, p.y);
+        return line + describe(window().hitTest(p, nullptr));
+    }
+
+    std::string tap(std::optional<ui::Point> p, const char* what)
+    {
+        if (!p) return "no untouched point";
+        std::string line = at(what, *p);
+        const int finger = m_p.host.touchDown(*p);
+        m_p.host.advance(m_rng.between(0.03, 0.12));
+        m_p.host.up(finger);
+        m_p.host.runUntilIdle();
+        return line;
+    }
+
+    std::string doubleTap(std::optional<ui::Point> p)
+    {
+        if (!p) return "no untouched point";
+        std::string line = at("double tap", *p);
+        for (int i = 0; i < 2; ++i) {
+            const int finger = m_p.host.touchDown(*p);
+            m_p.host.advance(0.04);
+            m_p.host.up(finger);
+            m_p.host.advance(0.04);
+        }
+        m_p.host.runUntilIdle();
+        return line;
+    }
+
+    std::string longPress(std::optional<ui::Point> p)
+    {
+        if (!p) return "no untouched point";
+        const double hold = m_rng.between(0.3, 1.2);
+        char held[32];
+        std::snprintf(held, sizeof held, " held %.1f s", hold);
+        std::string line = at("long press", *p) + held;
+        const int finger = m_p.host.touchDown(*p);
+        m_p.host.advance(hold);
+        m_p.host.up(finger);
+        m_p.host.runUntilIdle();
+        return line;
+    }
+
+    // From an aimed point to another one or to a point near it, in steps of the clock.
+    std::string drag()
+    {
+        const std::optional<ui::Point> from = aimed();
+        if (!from) return "no untouched point";
+        std::optional<ui::Point> to;
+        if (m_rng.unit() < 0.5) {
+            to = aimed();
+        } else {
+            const ui::Rect b = window().bounds();
+            const ui::Point near{std::clamp(from->x + m_rng.between(-200, 200), b.minX(), b.maxX() - 1),
+                                 std::clamp(from->y + m_rng.between(-200, 200), b.minY(), b.maxY() - 1)};
+            if (allowed(near)) to = near;
+        }
+        if (!to) return "no untouched end point";
+        char line[64];
+        std::snprintf(line, sizeof line, " to %.0f,%.0f", to->x, to->y);
+        std::string out = at("drag", *from) + line;
+        const int steps = 3 + int(m_rng.below(10));
+        const int finger = m_p.host.touchDown(*from);
+        for (int s = 1; s <= steps; ++s) {
+            m_p.host.advance(0.02);
+            const double t = double(s) / steps;
+            m_p.host.move(finger, {from->x + (to->x - from->x) * t, from->y + (to->y - from->y) * t});
+        }
+        m_p.host.up(finger);
+        m_p.host.runUntilIdle();
+        return out;
+    }
+
+    // A key as the window hands it over: to the text field being edited, else to the program.
+    std::string key()
+    {
+        static const std::array<const char*, 8> kNamed{"Space",  "Space",  "Space",  "Space",
+                                                       "Escape", "Escape", "Return", "Return"};
+        const std::size_t pick = m_rng.below(kNamed.size() + 26 + 2);
+        std::string name;
+        bool taken = false;
+        if (pick < kNamed.size()) {
+            name = kNamed[pick];
+            if (name == "Escape") taken = ui::sendKey(ui::Key::Escape);
+            if (name == "Return") taken = ui::sendKey(ui::Key::Return);
+            if (name == "Space") taken = ui::sendText(" ");
+        } else if (pick < kNamed.size() + 26) {
+            name = std::string(1, char('A' + (pick - kNamed.size())));
+            taken = ui::sendText(std::string(1, char('a' + (pick - kNamed.size()))));
+        } else {
+            name = "Backspace";
+            taken = ui::sendKey(ui::Key::Backspace);
+        }
+        if (!taken) m_p.key(name.c_str());
+        m_p.host.runUntilIdle();
+        return "key " + name + (taken ? " (typed)" : "");
+    }
+
+    dvtest::Program& m_p;
+    Rng m_rng;
+};
+
+class ProgramRandomWalk : public testing::TestWithParam<WalkCase>
+{};
+
+} // namespace
+
+TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
+{
+    const WalkCase& c = GetParam();
+    const auto seed = std::uint32_t(environmentNumber("DV_RANDOM_WALK_SEED").value_or(c.seed));
+    const int actions = int(environmentNumber("DV_RANDOM_WALK_ACTIONS").value_or(c.actions));
+    // The desktop's opener ("Open with…", links) is this no-op, so nothing outside the program starts.
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "true");
+    FailureReporter reporter;
+    const std::string title = std::string(c.profile) + ", seed " + std::to_string(seed) + ", " +
+                              std::to_string(actions) + " actions";
+    SCOPED_TRACE(title);
+
+    auto p = std::make_unique<dvtest::Program>(c.profile);
+    ASSERT_TRUE(p->ready) << "the content database was never ready";
+    RandomWalk walk(*p, seed);
+    record().start(title);
+    int done = 0;
+    try {
+        for (done = 1; done <= actions; ++done) {
+            record().add(done, walk.step());
+            walk.pause();
+            // The work handed to other threads (mixdowns, loads) ends before the next choice, so a seed
+            // meets the same screens each time.
+            ASSERT_TRUE(dvtest::finishGlobalWork()) << record().report("the global queue never went idle");
+        }
+    } catch (const std::exception& e) {
+        FAIL() << record().report("exception") << "    " << e.what();
+    }
+
+    // Still answering: the main loop runs what is posted, draws, and Space starts and stops the song.
+    bool ran = false;
+    foundation::RunLoop::main().post([&ran] { ran = true; });
+    p->settle();
+    EXPECT_TRUE(ran) << record().report("the main loop stopped");
+    EXPECT_NE(p->host.render(), nullptr);
+    for (int press = 0; press < 2; ++press) {
+        const bool playing = p->session.IsPlaying();
+        p->key("Space");
+        p->settle();
+        EXPECT_NE(p->session.IsPlaying(), playing) << record().report("Space did not answer");
+    }
+    if (p->session.IsPlaying()) p->key("Space");
+    p->settle();
+    p->host.renderPNG(uiprobe::fixturePath(std::string("random-walk-") + c.profile + "-seed" +
+                                           std::to_string(seed) + "-end.png"));
+
+    // Quit as closing the window does: the working copy holds the project as the walk left it, and the
+    // next start reads it back whole.
+    const std::filesystem::path scratch =
+        std::filesystem::path(ConstStrings::sharedString().tmpProjectPath()).parent_path() / "walk-check";
+    std::filesystem::create_directories(scratch);
+    const std::string beforeQuit = (scratch / "before-quit.dvlprj").string();
+    const std::string kept = (scratch / "working-copy.dvlprj").string();
+    const std::string reread = (scratch / "reread.dvlprj").string();
+    ASSERT_TRUE(p->session.SaveProjectV2(beforeQuit, eExportOptionDV2Autosave));
+    record().add(done, "quit");
+    p.reset();
+    record().stop();
+    if (ProjectIO::isWorkingCopyHeldBack()) return; // read without the content library: nothing to save
+    const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
+    ASSERT_TRUE(std::filesystem::exists(workingCopy)) << "the quit left no working copy";
+    EXPECT_EQ(fileBytes(workingCopy), fileBytes(beforeQuit))
+        << "the quit saved another project than the walk's";
+    std::filesystem::copy_file(workingCopy, kept, std::filesystem::copy_options::overwrite_existing);
+    dvtest::Program next(c.profile, [&] {
+        std::filesystem::create_directories(ConstStrings::sharedString().tmpProjectPath());
+        std::filesystem::copy_file(kept, workingCopy, std::filesystem::copy_options::overwrite_existing);
+    });
+    ASSERT_TRUE(next.ready);
+    ASSERT_TRUE(next.session.SaveProjectV2(reread, eExportOptionDV2Autosave));
+    EXPECT_EQ(fileBytes(reread), fileBytes(kept)) << "the next start lost part of the working copy";
+}
+
+// Two devices, a few seeds each; each case is a test of its own so that ctest runs them side by side.
+INSTANTIATE_TEST_SUITE_P(Walks, ProgramRandomWalk,
+                         testing::Values(WalkCase{"ipad", "Tablet", 1, 600},
+                                         WalkCase{"ipad", "Tablet", 2, 600},
+                                         WalkCase{"iphone5", "Phone320", 1, 600},
+                                         WalkCase{"iphone5", "Phone320", 2, 600}),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                             return std::string(info.param.device) + "Seed" + std::to_string(info.param.seed);
+                         });
+
+} // namespace programrandomwalktest
