@@ -10,6 +10,7 @@
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/ProjectIO/Operations/ProjectIO.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -18,15 +19,17 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/Common/Main/Program.h"
+#include "tests/support/BoundedWait.h"
 #include "tests/support/EnvGuard.h"
-#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -37,10 +40,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -186,8 +191,7 @@ public:
     {
         std::unique_lock lock(m_mutex, std::try_to_lock);
         std::ostringstream out;
-        out << "\n=== random walk failed (" << why << "): " << m_title << ", after action #" << m_done
-            << "\n";
+        out << "\n=== random walk failed (" << why << "): " << m_title << ", at action #" << m_done << "\n";
         out << "    " << kReplayHint << "\n    last " << m_recent.size() << " actions:\n";
         for (const std::string& line : m_recent) out << "    " << line << "\n";
         return out.str();
@@ -295,21 +299,87 @@ std::string fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Two project documents say the same: equal text, numbers equal to the precision a float keeps (a value
+// read back into a float may print one digit apart in its sixth place).
+testing::AssertionResult sameProject(const std::string& aPath, const std::string& bPath)
+{
+    const std::string a = fileBytes(aPath), b = fileBytes(bPath);
+    if (a.empty() || b.empty()) return testing::AssertionFailure() << "an empty document";
+    static const std::regex number(R"(-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]+)?)");
+    std::sregex_token_iterator ai(a.begin(), a.end(), number, {-1, 0}),
+        bi(b.begin(), b.end(), number, {-1, 0});
+    const std::sregex_token_iterator end;
+    for (int part = 0; ai != end && bi != end; ++ai, ++bi, ++part) {
+        const std::string x = *ai, y = *bi;
+        if (x == y) continue;
+        // Texts and numbers alternate, a text first.
+        const bool numbers = part % 2 == 1;
+        if (numbers) {
+            const double u = std::strtod(x.c_str(), nullptr), v = std::strtod(y.c_str(), nullptr);
+            if (std::abs(u - v) <= 1e-5 * std::max({1.0, std::abs(u), std::abs(v)})) continue;
+        }
+        const auto line = [](const std::string& text, const std::sregex_token_iterator& at) {
+            const auto from = text.rfind('\n', std::size_t(at->first - text.begin()));
+            const auto to = text.find('\n', std::size_t(at->first - text.begin()));
+            return text.substr(from == std::string::npos ? 0 : from + 1,
+                               to == std::string::npos ? std::string::npos : to - from - 1);
+        };
+        return testing::AssertionFailure() << "first difference:\n  " << line(a, ai) << "\n  " << line(b, bi);
+    }
+    if (ai != end || bi != end) return testing::AssertionFailure() << "one document is longer";
+    return testing::AssertionSuccess();
+}
+
+// Lets the work handed to the global queue (mixdowns, zips, loads) end before the walk chooses again, so a
+// seed meets the same screens each time. A mixdown renders what the main loop plans: when the work does
+// not end at once, the main loop's clock runs on meanwhile, as the program's own clock would.
+bool finishBackgroundWork(dvtest::Program& p)
+{
+    auto idle = std::make_shared<std::atomic<bool>>(false);
+    std::thread([idle] {
+        foundation::dispatch::globalQueue().waitUntilIdle();
+        idle->store(true, std::memory_order_release);
+    }).detach();
+    const auto started = std::chrono::steady_clock::now();
+    const auto clockRunsFrom = started + std::chrono::milliseconds(20);
+    while (!idle->load(std::memory_order_acquire)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - started > dvtest::kGiveUpAfter) return false;
+        if (now < clockRunsFrom) {
+            if (foundation::RunLoop::main().runOnce() == 0) std::this_thread::yield();
+            continue;
+        }
+        p.host.advance(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    p.host.runUntilIdle();
+    return true;
+}
+
 class RandomWalk
 {
 public:
     RandomWalk(dvtest::Program& p, std::uint64_t seed) : m_p(p), m_rng(seed) {}
 
-    // One action of the walk, chosen by the generator from what the window shows now; a line for the log.
-    std::string step()
+    // One action of the walk, chosen by the generator from what the window shows now; `note` hears what it
+    // is before it happens.
+    void step(const std::function<void(std::string)>& note)
     {
+        m_note = &note;
         const double kind = m_rng.unit();
-        if (kind < 0.42) return tap(aimed(), "tap");
-        if (kind < 0.50) return tap(anywhere(), "tap anywhere");
-        if (kind < 0.56) return doubleTap(aimed());
-        if (kind < 0.63) return longPress(aimed());
-        if (kind < 0.82) return drag();
-        return key();
+        if (kind < 0.42)
+            tap(aimed(), "tap");
+        else if (kind < 0.50)
+            tap(anywhere(), "tap anywhere");
+        else if (kind < 0.56)
+            doubleTap(aimed());
+        else if (kind < 0.63)
+            longPress(aimed());
+        else if (kind < 0.82)
+            drag();
+        else
+            key();
+        m_note = nullptr;
     }
 
     // Lets the main loop run as the time between two actions of a person: posted tasks, timers, frames.
@@ -398,21 +468,20 @@ private:
         return line + describe(window().hitTest(p, nullptr));
     }
 
-    std::string tap(std::optional<ui::Point> p, const char* what)
+    void tap(std::optional<ui::Point> p, const char* what)
     {
-        if (!p) return "no untouched point";
-        std::string line = at(what, *p);
+        if (!p) return (*m_note)("no untouched point");
+        (*m_note)(at(what, *p));
         const int finger = m_p.host.touchDown(*p);
         m_p.host.advance(m_rng.between(0.03, 0.12));
         m_p.host.up(finger);
         m_p.host.runUntilIdle();
-        return line;
     }
 
-    std::string doubleTap(std::optional<ui::Point> p)
+    void doubleTap(std::optional<ui::Point> p)
     {
-        if (!p) return "no untouched point";
-        std::string line = at("double tap", *p);
+        if (!p) return (*m_note)("no untouched point");
+        (*m_note)(at("double tap", *p));
         for (int i = 0; i < 2; ++i) {
             const int finger = m_p.host.touchDown(*p);
             m_p.host.advance(0.04);
@@ -420,28 +489,26 @@ private:
             m_p.host.advance(0.04);
         }
         m_p.host.runUntilIdle();
-        return line;
     }
 
-    std::string longPress(std::optional<ui::Point> p)
+    void longPress(std::optional<ui::Point> p)
     {
-        if (!p) return "no untouched point";
+        if (!p) return (*m_note)("no untouched point");
         const double hold = m_rng.between(0.3, 1.2);
         char held[32];
         std::snprintf(held, sizeof held, " held %.1f s", hold);
-        std::string line = at("long press", *p) + held;
+        (*m_note)(at("long press", *p) + held);
         const int finger = m_p.host.touchDown(*p);
         m_p.host.advance(hold);
         m_p.host.up(finger);
         m_p.host.runUntilIdle();
-        return line;
     }
 
     // From an aimed point to another one or to a point near it, in steps of the clock.
-    std::string drag()
+    void drag()
     {
         const std::optional<ui::Point> from = aimed();
-        if (!from) return "no untouched point";
+        if (!from) return (*m_note)("no untouched point");
         std::optional<ui::Point> to;
         if (m_rng.unit() < 0.5) {
             to = aimed();
@@ -451,10 +518,10 @@ private:
                                  std::clamp(from->y + m_rng.between(-200, 200), b.minY(), b.maxY() - 1)};
             if (allowed(near)) to = near;
         }
-        if (!to) return "no untouched end point";
+        if (!to) return (*m_note)("no untouched end point");
         char line[64];
         std::snprintf(line, sizeof line, " to %.0f,%.0f", to->x, to->y);
-        std::string out = at("drag", *from) + line;
+        (*m_note)(at("drag", *from) + line);
         const int steps = 3 + int(m_rng.below(10));
         const int finger = m_p.host.touchDown(*from);
         for (int s = 1; s <= steps; ++s) {
@@ -464,36 +531,37 @@ private:
         }
         m_p.host.up(finger);
         m_p.host.runUntilIdle();
-        return out;
     }
 
     // A key as the window hands it over: to the text field being edited, else to the program.
-    std::string key()
+    void key()
     {
         static const std::array<const char*, 8> kNamed{"Space",  "Space",  "Space",  "Space",
                                                        "Escape", "Escape", "Return", "Return"};
         const std::size_t pick = m_rng.below(kNamed.size() + 26 + 2);
-        std::string name;
+        const std::string name = pick < kNamed.size() ? std::string(kNamed[pick])
+                                 : pick < kNamed.size() + 26
+                                     ? std::string(1, char('A' + (pick - kNamed.size())))
+                                     : std::string("Backspace");
+        (*m_note)("key " + name);
         bool taken = false;
-        if (pick < kNamed.size()) {
-            name = kNamed[pick];
-            if (name == "Escape") taken = ui::sendKey(ui::Key::Escape);
-            if (name == "Return") taken = ui::sendKey(ui::Key::Return);
-            if (name == "Space") taken = ui::sendText(" ");
-        } else if (pick < kNamed.size() + 26) {
-            name = std::string(1, char('A' + (pick - kNamed.size())));
-            taken = ui::sendText(std::string(1, char('a' + (pick - kNamed.size()))));
-        } else {
-            name = "Backspace";
+        if (name == "Escape")
+            taken = ui::sendKey(ui::Key::Escape);
+        else if (name == "Return")
+            taken = ui::sendKey(ui::Key::Return);
+        else if (name == "Backspace")
             taken = ui::sendKey(ui::Key::Backspace);
-        }
+        else if (name == "Space")
+            taken = ui::sendText(" ");
+        else
+            taken = ui::sendText(std::string(1, char(name[0] - 'A' + 'a')));
         if (!taken) m_p.key(name.c_str());
         m_p.host.runUntilIdle();
-        return "key " + name + (taken ? " (typed)" : "");
     }
 
     dvtest::Program& m_p;
     Rng m_rng;
+    const std::function<void(std::string)>* m_note = nullptr;
 };
 
 class ProgramRandomWalk : public testing::TestWithParam<WalkCase>
@@ -520,11 +588,9 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     int done = 0;
     try {
         for (done = 1; done <= actions; ++done) {
-            record().add(done, walk.step());
+            walk.step([done](std::string what) { record().add(done, std::move(what)); });
             walk.pause();
-            // The work handed to other threads (mixdowns, loads) ends before the next choice, so a seed
-            // meets the same screens each time.
-            ASSERT_TRUE(dvtest::finishGlobalWork()) << record().report("the global queue never went idle");
+            ASSERT_TRUE(finishBackgroundWork(*p)) << record().report("the global queue never went idle");
         }
     } catch (const std::exception& e) {
         FAIL() << record().report("exception") << "    " << e.what();
@@ -562,8 +628,7 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     if (ProjectIO::isWorkingCopyHeldBack()) return; // read without the content library: nothing to save
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
     ASSERT_TRUE(std::filesystem::exists(workingCopy)) << "the quit left no working copy";
-    EXPECT_EQ(fileBytes(workingCopy), fileBytes(beforeQuit))
-        << "the quit saved another project than the walk's";
+    EXPECT_TRUE(sameProject(workingCopy, beforeQuit)) << "the quit saved another project than the walk's";
     std::filesystem::copy_file(workingCopy, kept, std::filesystem::copy_options::overwrite_existing);
     dvtest::Program next(c.profile, [&] {
         std::filesystem::create_directories(ConstStrings::sharedString().tmpProjectPath());
@@ -571,7 +636,7 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     });
     ASSERT_TRUE(next.ready);
     ASSERT_TRUE(next.session.SaveProjectV2(reread, eExportOptionDV2Autosave));
-    EXPECT_EQ(fileBytes(reread), fileBytes(kept)) << "the next start lost part of the working copy";
+    EXPECT_TRUE(sameProject(reread, kept)) << "the next start lost part of the working copy";
 }
 
 // Two devices, a few seeds each; each case is a test of its own so that ctest runs them side by side.
