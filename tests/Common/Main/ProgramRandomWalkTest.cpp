@@ -5,7 +5,7 @@
 // they would. Nothing leaves the program: the desktop's opener is a no-op and the network is this machine.
 // The walk fails on any sanitizer report, exception or stop; at its end the program must still answer and
 // its quit must leave a working copy that loads with nothing lost. On a failure it prints its seed, how far
-// it got and its last actions; a seed replays the same walk (see kReplayHint).
+// it got, its last actions and how to replay it (replayHint).
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
@@ -45,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -84,7 +85,7 @@ struct Exclusion
     const char* path;
     bool (*on)(const ui::View&);
 };
-const std::array<Exclusion, 2> kKnownFaultExclusions{{
+const std::vector<Exclusion> kKnownFaultExclusions{
     // Menu → Export Audio → Share → SoundCloud: the SoundCloud screen is freed while it is presented.
     {"the share sheet's SoundCloud row",
      [](const ui::View& v) {
@@ -97,11 +98,18 @@ const std::array<Exclusion, 2> kKnownFaultExclusions{{
      }},
     // Pattern edit → Step Mode: the pads page may reach its step grid before it exists.
     {"pattern edit's Step Mode", [](const ui::View& v) { return v.accessibilityLabel == "Step Mode"; }},
-}};
+};
 
-// The rerun of a failed walk: the same seed makes the same choices on the same screens.
-constexpr const char* kReplayHint =
-    "rerun it with DV_RANDOM_WALK_SEED=<seed> (and DV_RANDOM_WALK_ACTIONS=<count>) on this case";
+// The rerun of a failed walk: the same seed makes the same choices on the same screens (a song playing on
+// the audio thread's own clock may still land a recorded note elsewhere).
+std::string replayHint(std::uint32_t seed, int actions)
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return "replay: DV_RANDOM_WALK_SEED=" + std::to_string(seed) +
+           " DV_RANDOM_WALK_ACTIONS=" + std::to_string(actions) + " " +
+           std::filesystem::read_symlink("/proc/self/exe").string() +
+           " --gtest_filter=" + test->test_suite_name() + "." + test->name();
+}
 
 // How many actions a failure report shows.
 constexpr std::size_t kShownActions = 40;
@@ -164,10 +172,11 @@ struct Target
 class WalkRecord
 {
 public:
-    void start(std::string title)
+    void start(std::string title, std::string replay)
     {
         std::lock_guard lock(m_mutex);
         m_title = std::move(title);
+        m_replay = std::move(replay);
         m_recent.clear();
         m_done = 0;
         m_actionStarted = std::chrono::steady_clock::now();
@@ -192,7 +201,7 @@ public:
         std::unique_lock lock(m_mutex, std::try_to_lock);
         std::ostringstream out;
         out << "\n=== random walk failed (" << why << "): " << m_title << ", at action #" << m_done << "\n";
-        out << "    " << kReplayHint << "\n    last " << m_recent.size() << " actions:\n";
+        out << "    " << m_replay << "\n    last " << m_recent.size() << " actions:\n";
         for (const std::string& line : m_recent) out << "    " << line << "\n";
         return out.str();
     }
@@ -209,7 +218,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::string m_title;
+    std::string m_title, m_replay;
     std::deque<std::string> m_recent;
     int m_done = 0;
     std::chrono::steady_clock::time_point m_actionStarted;
@@ -564,6 +573,12 @@ private:
     const std::function<void(std::string)>* m_note = nullptr;
 };
 
+// The case as ctest names it.
+void PrintTo(const WalkCase& c, std::ostream* out)
+{
+    *out << c.profile << ", seed " << c.seed << ", " << c.actions << " actions";
+}
+
 class ProgramRandomWalk : public testing::TestWithParam<WalkCase>
 {};
 
@@ -581,10 +596,15 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
                               std::to_string(actions) + " actions";
     SCOPED_TRACE(title);
 
+    // The record ends with the test, however it ends (after the program's quit, which is part of the walk).
+    struct EndRecord
+    {
+        ~EndRecord() { record().stop(); }
+    } endRecord;
     auto p = std::make_unique<dvtest::Program>(c.profile);
     ASSERT_TRUE(p->ready) << "the content database was never ready";
     RandomWalk walk(*p, seed);
-    record().start(title);
+    record().start(title, replayHint(seed, actions));
     int done = 0;
     try {
         for (done = 1; done <= actions; ++done) {
@@ -639,14 +659,14 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     EXPECT_TRUE(sameProject(reread, kept)) << "the next start lost part of the working copy";
 }
 
-// Two devices, a few seeds each; each case is a test of its own so that ctest runs them side by side.
-INSTANTIATE_TEST_SUITE_P(Walks, ProgramRandomWalk,
-                         testing::Values(WalkCase{"ipad", "Tablet", 1, 600},
-                                         WalkCase{"ipad", "Tablet", 2, 600},
-                                         WalkCase{"iphone5", "Phone320", 1, 600},
-                                         WalkCase{"iphone5", "Phone320", 2, 600}),
-                         [](const testing::TestParamInfo<WalkCase>& info) {
-                             return std::string(info.param.device) + "Seed" + std::to_string(info.param.seed);
-                         });
+// Two devices, three seeds each; each case is a test of its own so that ctest runs them side by side.
+INSTANTIATE_TEST_SUITE_P(
+    Walks, ProgramRandomWalk,
+    testing::Values(WalkCase{"ipad", "Tablet", 1, 700}, WalkCase{"ipad", "Tablet", 2, 700},
+                    WalkCase{"ipad", "Tablet", 5, 700}, WalkCase{"iphone5", "Phone320", 1, 700},
+                    WalkCase{"iphone5", "Phone320", 2, 700}, WalkCase{"iphone5", "Phone320", 5, 700}),
+    [](const testing::TestParamInfo<WalkCase>& info) {
+        return std::string(info.param.device) + "Seed" + std::to_string(info.param.seed);
+    });
 
 } // namespace programrandomwalktest
