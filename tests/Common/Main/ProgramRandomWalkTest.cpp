@@ -309,7 +309,7 @@ std::string fileBytes(const std::string& path)
 }
 
 // Two project documents say the same: equal text, numbers equal to the precision a float keeps (a value
-// read back into a float may print one digit apart in its sixth place).
+// read back into a float may print one digit apart in its sixth place), note lengths as reading makes them.
 testing::AssertionResult sameProject(const std::string& aPath, const std::string& bPath)
 {
     const std::string a = fileBytes(aPath), b = fileBytes(bPath);
@@ -318,13 +318,17 @@ testing::AssertionResult sameProject(const std::string& aPath, const std::string
     std::sregex_token_iterator ai(a.begin(), a.end(), number, {-1, 0}),
         bi(b.begin(), b.end(), number, {-1, 0});
     const std::sregex_token_iterator end;
+    std::string text; // the text before the number compared
     for (int part = 0; ai != end && bi != end; ++ai, ++bi, ++part) {
         const std::string x = *ai, y = *bi;
-        if (x == y) continue;
         // Texts and numbers alternate, a text first.
         const bool numbers = part % 2 == 1;
+        if (!numbers) text = x;
+        if (x == y) continue;
         if (numbers) {
-            const double u = std::strtod(x.c_str(), nullptr), v = std::strtod(y.c_str(), nullptr);
+            double u = std::strtod(x.c_str(), nullptr), v = std::strtod(y.c_str(), nullptr);
+            // A note still held when the copy was saved has no length yet; reading gives it the shortest.
+            if (text.ends_with("duration=\"")) u = std::max(u, 60.0), v = std::max(v, 60.0);
             if (std::abs(u - v) <= 1e-5 * std::max({1.0, std::abs(u), std::abs(v)})) continue;
         }
         const auto line = [](const std::string& text, const std::sregex_token_iterator& at) {
