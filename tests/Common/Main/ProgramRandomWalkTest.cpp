@@ -156,9 +156,9 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     record().stop();
     if (ProjectIO::isWorkingCopyHeldBack()) return; // read without the content library: nothing to save
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
-    ASSERT_TRUE(std::filesystem::exists(workingCopy)) << "the quit left no working copy";
+    ASSERT_TRUE(std::filesystem::exists(workingCopy)) << record().report("the quit left no working copy");
     EXPECT_TRUE(dvtest::randomwalk::sameProject(workingCopy, beforeQuit))
-        << "the quit saved another project than the walk's";
+        << record().report("the quit saved another project than the walk's");
     std::filesystem::copy_file(workingCopy, kept, std::filesystem::copy_options::overwrite_existing);
     dvtest::Program next(c.profile, [&] {
         std::filesystem::create_directories(ConstStrings::sharedString().tmpProjectPath());
@@ -167,7 +167,7 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     ASSERT_TRUE(next.ready);
     ASSERT_TRUE(next.session.SaveProjectV2(reread, eExportOptionDV2Autosave));
     EXPECT_TRUE(dvtest::randomwalk::sameProject(reread, kept))
-        << "the next start lost part of the working copy";
+        << record().report("the next start lost part of the working copy");
 }
 
 // Two devices, three seeds each; each case is a test of its own so that ctest runs them side by side.
