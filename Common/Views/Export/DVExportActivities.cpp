@@ -23,6 +23,11 @@ DVItunesFileSharingAppActivity::DVItunesFileSharingAppActivity()
 
 DVItunesFileSharingAppActivity::DVItunesFileSharingAppActivity(Environment env) : m_env(std::move(env)) {}
 
+DVItunesFileSharingAppActivity::~DVItunesFileSharingAppActivity()
+{
+    if (const std::shared_ptr<DVAlertView> alert = m_alert.lock()) alert->setDelegate(nullptr);
+}
+
 std::string DVItunesFileSharingAppActivity::copyName(const std::string& path, std::time_t when)
 {
     std::tm local{};
@@ -67,8 +72,10 @@ void DVItunesFileSharingAppActivity::perform()
     defaults.setArray(defaultsKey, std::move(names));
     // The sheet would cover the alert: it goes first, and ends the share when OK is pressed.
     auto showDone = [this] {
-        DVAlertView::initWithOneButton("OK", exportMessage, "Export Complete", this, m_env.dialogs)
-            ->showDone();
+        const std::shared_ptr<DVAlertView> alert =
+            DVAlertView::initWithOneButton("OK", exportMessage, "Export Complete", this, m_env.dialogs);
+        m_alert = alert;
+        alert->showDone();
     };
     auto sheet = m_sheet.lock();
     if (sheet && sheet->presentingViewController())
@@ -99,7 +106,8 @@ void DVAudioClipboardAppActivity::perform()
 {
     m_items.clear();
     if (dataSource == nullptr) {
-        // A programming error: the workflow always sets itself before the sheet shows.
+        // The workflow sets itself before the sheet shows; without it (it has gone while the sheet stayed
+        // up) there is no export to copy.
         foundation::logMessage("dataSource not set!");
         activityDidFinish(false);
         return;

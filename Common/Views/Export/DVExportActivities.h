@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
 
     DVItunesFileSharingAppActivity();
     explicit DVItunesFileSharingAppActivity(Environment env);
+    // Its alert may stay up after it (the sheet that owns it went): the alert's OK then only closes it.
+    ~DVItunesFileSharingAppActivity() override;
+    DVItunesFileSharingAppActivity(const DVItunesFileSharingAppActivity&) = delete;
+    DVItunesFileSharingAppActivity& operator=(const DVItunesFileSharingAppActivity&) = delete;
 
     std::string type() const override { return kType; }
     std::string title() const override { return "iTunes File Sharing"; }
@@ -49,6 +54,7 @@ private:
 
     Environment m_env;
     std::vector<std::string> m_items;
+    std::weak_ptr<DVAlertView> m_alert;
 };
 
 class DVSoundCloudAppActivityDelegate

@@ -21,6 +21,23 @@ DVExportWorkflow::DVExportWorkflow() : DVExportWorkflow(Environment()) {}
 
 DVExportWorkflow::DVExportWorkflow(Environment env) : m_env(std::move(env)) {}
 
+DVExportWorkflow::~DVExportWorkflow()
+{
+    // The share sheet may outlive the workflow (the menu that owns it goes while the sheet is up): what the
+    // sheet still runs must not call back into this one.
+    if (m_shareSheet) {
+        m_shareSheet->completion = nullptr;
+        for (const ui::Ref<ui::Activity>& activity : m_shareSheet->shownActivities()) {
+            if (auto* openIn = dynamic_cast<DVOpenInActivity*>(activity.get())) openIn->delegate = nullptr;
+            if (auto* clipboard = dynamic_cast<DVAudioClipboardAppActivity*>(activity.get())) {
+                clipboard->delegate = nullptr;
+                clipboard->dataSource = nullptr;
+            }
+        }
+    }
+    if (m_soundCloudAppActivity) m_soundCloudAppActivity->delegate = nullptr;
+}
+
 void DVExportWorkflow::exportAudioRenderComplete(const std::string& path,
                                                  const std::optional<std::string>& wavFile,
                                                  const std::string& name, bool scene, bool loop,

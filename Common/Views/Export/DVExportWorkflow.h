@@ -73,6 +73,7 @@ public:
 
     DVExportWorkflow();
     explicit DVExportWorkflow(Environment env);
+    ~DVExportWorkflow() override;
     DVExportWorkflow(const DVExportWorkflow&) = delete;
     DVExportWorkflow& operator=(const DVExportWorkflow&) = delete;
 

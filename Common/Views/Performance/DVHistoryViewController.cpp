@@ -82,10 +82,14 @@ ui::Ref<ui::View> DVHistoryViewController::viewForHeader(ui::TableView&, int)
 void DVHistoryViewController::didSelectRow(ui::TableView& table, ui::IndexPath path)
 {
     if (g_sessionMgr == nullptr) return;
+    // The jump may rebuild the pages this list sits in (a group's mode comes back with it): the list and
+    // its table live through it, and a list no longer shown has nothing left to mark.
+    const ui::Ref<ui::ViewController> self = shared_from_this();
+    const ui::Ref<ui::View> keepTable = table.shared_from_this();
     currentSelection_ = path.row;
     g_sessionMgr->SetCurrentUndoPos(path.row);
     // The session's answer does not tell whether the jump was made; its position does.
-    if (g_sessionMgr->GetCurrentUndoPos() != path.row) return;
+    if (g_sessionMgr->GetCurrentUndoPos() != path.row || table.window() == nullptr) return;
     for (ui::TableViewCell* cell : table.visibleCells())
         if (auto* row = dynamic_cast<DVPlainCheckedCell*>(cell)) row->setIsChecked(false);
     if (auto* row = dynamic_cast<DVPlainCheckedCell*>(table.cellForRow(path))) row->setIsChecked(true);

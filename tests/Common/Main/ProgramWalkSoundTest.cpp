@@ -106,33 +106,36 @@ TEST_P(ProgramSoundWalk, SetFX2MixOnTheMixer)
     toggleMixer(w);
 }
 
-TEST_P(ProgramSoundWalk, ExportTheSongToWav)
+namespace {
+
+// The scene exported to WAV under `name` from the menu, up to the share sheet; answers its File Sharing row.
+ui::View* exportTheSceneToTheShareSheet(Walk& w, const std::string& name)
 {
-    Walk w("export", GetParam());
     Program& p = w.p;
-    w.shot("started");
     if (w.tablet()) {
         w.tap(p.padRoot().leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
-        ASSERT_EQ(p.padRoot().currentScreen(), DVScreenMenu);
+        EXPECT_EQ(p.padRoot().currentScreen(), DVScreenMenu);
     } else {
         w.tap(p.phoneRoot().topToolbar().view(), "Menu");
-        ASSERT_NE(p.phoneRoot().menuView(), nullptr);
+        EXPECT_NE(p.phoneRoot().menuView(), nullptr);
     }
     w.tap("MenuMainExportAudioText");
     DVExportAudioViewController* dialog = w.tablet() ? p.padRoot().menuView()->leftView().exportAudio()
                                                      : p.phoneRoot().menuView()->exportAudio();
-    ASSERT_NE(dialog, nullptr);
+    if (dialog == nullptr) {
+        ADD_FAILURE() << "no export dialog";
+        return nullptr;
+    }
     w.tap(dialog->waveButton());
     w.tap(dialog->currentSceneButton());
     dialog->trackName().setText("");
     w.tap(dialog->trackName());
-    p.host.type("Walk Export");
+    p.host.type(name);
     p.host.runUntilIdle();
-    ASSERT_TRUE(dialog->exportButton().isEnabled());
+    EXPECT_TRUE(dialog->exportButton().isEnabled());
     w.shot("export audio: WAV, this scene");
 
     // The mixdown runs on a thread of its own, far faster than real time; the share sheet follows.
-    const std::time_t before = std::time(nullptr);
     // The render's overlay spins until the render ends: no waiting for animations here.
     p.host.tap(dialog->exportButton());
     ui::View* sharing = nullptr;
@@ -143,22 +146,39 @@ TEST_P(ProgramSoundWalk, ExportTheSongToWav)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }))
         << "the render ended without a share sheet";
-    ASSERT_NE(sharing, nullptr);
     p.host.advance(0.5);
     w.shot("the share sheet");
+    return sharing;
+}
+
+// The copy of `file` the file sharing made into the documents since `before` (named after the minute it
+// was made in; a walk may straddle a minute); empty when there is none.
+fs::path sharedCopy(const std::string& file, std::time_t before)
+{
+    const fs::path documents = ConstStrings::sharedString().documentsPath();
+    for (std::time_t t = before; t <= std::time(nullptr) + 60; t += 60)
+        if (const fs::path c = documents / DVItunesFileSharingAppActivity::copyName(file, t); fs::exists(c))
+            return c;
+    return {};
+}
+
+} // namespace
+
+TEST_P(ProgramSoundWalk, ExportTheSongToWav)
+{
+    Walk w("export", GetParam());
+    Program& p = w.p;
+    w.shot("started");
+    const std::time_t before = std::time(nullptr);
+    ui::View* sharing = exportTheSceneToTheShareSheet(w, "Walk Export");
+    ASSERT_NE(sharing, nullptr);
     w.tap(*sharing);
     p.host.advance(0.5);
     w.shot("shared into the documents");
     w.tap("OK");
     p.host.advance(0.5);
 
-    // The copy is named after the minute it was made in; the walk may straddle a minute.
-    const fs::path documents = ConstStrings::sharedString().documentsPath();
-    fs::path copy;
-    for (std::time_t t = before; t <= std::time(nullptr) + 60 && copy.empty(); t += 60)
-        if (const fs::path c = documents / DVItunesFileSharingAppActivity::copyName("Walk Export.wav", t);
-            fs::exists(c))
-            copy = c;
+    const fs::path copy = sharedCopy("Walk Export.wav", before);
     ASSERT_FALSE(copy.empty()) << "the WAV in the documents";
 
     // The decoder reads the scene's length back, and it is not silent.
@@ -179,6 +199,62 @@ TEST_P(ProgramSoundWalk, ExportTheSongToWav)
     for (std::int16_t s : frames) loud = std::max<std::int64_t>(loud, std::abs(static_cast<int>(s)));
     EXPECT_GT(loud, 1000) << "the scene plays";
     fs::remove(copy);
+    w.expectTransport(false, false);
+}
+
+// The tablet's menu is a screen of its own, left with the tool panel's Menu button while its share sheet is
+// up or going: what the sheet still runs carries on without the menu that made it.
+const WalkDevice kTablet{"ipad", true};
+
+void leaveTheTabletMenu(Program& p)
+{
+    p.host.tap(p.padRoot().leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
+}
+
+// File Sharing, and at once away from the menu while the sheet goes: the copy is made, the alert that says so
+// stays over the pads and its OK closes it.
+TEST(ProgramShareSheet, LeavingTheMenuWhileFileSharingShares)
+{
+    Walk w("export-leave-menu", kTablet);
+    Program& p = w.p;
+    const std::time_t before = std::time(nullptr);
+    ui::View* sharing = exportTheSceneToTheShareSheet(w, "Walk Away");
+    ASSERT_NE(sharing, nullptr);
+    p.host.tap(*sharing);
+    leaveTheTabletMenu(p); // no waiting for the sheet's animation
+    p.host.flushAnimations();
+    p.settle();
+    w.shot("left the menu while sharing");
+    w.tap("OK");
+    p.host.flushAnimations();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), "OK"), nullptr) << "the alert has gone";
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), "iTunes File Sharing"), nullptr) << "the sheet has gone";
+    const fs::path copy = sharedCopy("Walk Away.wav", before);
+    EXPECT_FALSE(copy.empty()) << "the WAV in the documents";
+    if (!copy.empty()) fs::remove(copy);
+    w.expectTransport(false, false);
+}
+
+// Away from the menu while its share sheet is up, then Show in folder on the sheet: the folder opens and
+// the sheet goes.
+TEST(ProgramShareSheet, TheShareSheetOutlivesItsMenu)
+{
+    // The desktop's opener is this no-op: nothing outside the program starts.
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "true");
+    Walk w("export-sheet-after-menu", kTablet);
+    Program& p = w.p;
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Walk Without Menu"), nullptr);
+    leaveTheTabletMenu(p);
+    p.host.flushAnimations();
+    p.settle();
+    w.shot("the sheet without its menu");
+    ui::View* folder = dvtest::findLabel(p.host.window(), "Show in folder");
+    ASSERT_NE(folder, nullptr) << "the sheet stays up";
+    w.tap(*folder);
+    EXPECT_TRUE(dvtest::finishGlobalWork());
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), "Show in folder"), nullptr) << "the sheet has gone";
     w.expectTransport(false, false);
 }
 

@@ -3,6 +3,7 @@
 // and new features from the menu and come back. Each step checks the session and what the top toolbar
 // shows, and is drawn into a PNG to look at.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/PatternClasses/GroupData.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
@@ -10,6 +11,8 @@
 #include "Common/Views/MenuPages/DVNewFeatureCell.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "ipad/Screens/DVPerformanceLeftPanelViewController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/WebView.h"
 #include "tests/Common/Main/Walk.h"
 
@@ -76,11 +79,15 @@ void openPatternEdit(Walk& w)
 }
 
 // The pattern-edit menu of the selected group.
+ui::ViewController& patternMenuController(Walk& w)
+{
+    if (w.tablet()) return *w.p.padRoot().performanceView().leftPanel().patternEditView();
+    MainView& main = w.p.phoneRoot().mainViewController();
+    return *main.patternEditViews().at(static_cast<std::size_t>(w.p.session.GetSelectedGroup()));
+}
 ui::View& patternMenu(Walk& w)
 {
-    if (w.tablet()) return w.p.padRoot().performanceView().leftPanel().patternEditView()->view();
-    MainView& main = w.p.phoneRoot().mainViewController();
-    return main.patternEditViews().at(static_cast<std::size_t>(w.p.session.GetSelectedGroup()))->view();
+    return patternMenuController(w).view();
 }
 
 // Pumps the main loop until the audio thread's clock has passed `beat`.
@@ -309,6 +316,43 @@ TEST_P(ProgramWalk, StepModeWithoutAPatternLeavesThePadsInSight)
     EXPECT_NE(dvtest::findLabel(w.padsPage(), "Step 0"), nullptr) << "the grid in sight";
     EXPECT_EQ(dvtest::findLabel(w.padsPage(), "Pad 0"), nullptr);
     w.shot("Step Mode with a pattern");
+}
+
+// Group A played as keys, then the project's opening chosen in pattern edit's history: group A is pads again
+// and its pattern is back, though the jump rebuilds the pages around the history itself.
+TEST_P(ProgramWalk, JumpBackInTheHistory)
+{
+    Walk w("history", GetParam());
+    Program& p = w.p;
+    w.tap("A");
+    p.session.SetGroupMode(0, eGroupDataModeKeys);
+    p.settle();
+    p.host.flushAnimations();
+    ASSERT_EQ(p.session.GetGroupMode(0), eGroupDataModeKeys);
+    openPatternEdit(w);
+    if (!w.tablet()) {
+        // The phone's menu runs below the screen: History is scrolled up to first.
+        const ui::Point undo = p.host.center(dvtest::requireLabel(patternMenu(w), "Undo"));
+        p.host.drag(undo, {undo.x, undo.y - 250}, 0.3);
+        p.host.flushAnimations();
+    }
+    w.tap(patternMenu(w), "History");
+    auto* menu = dynamic_cast<DVPatternEditMenuViewController*>(&patternMenuController(w));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->historyView(), nullptr);
+    ui::TableView* table = menu->historyView()->tableView();
+    ASSERT_NE(table, nullptr);
+    table->scrollToRow({0, 0}, ui::ScrollPosition::Top, false);
+    p.settle();
+    ui::TableViewCell* row = table->cellForRow({0, 0});
+    ASSERT_NE(row, nullptr);
+    w.shot("history");
+    p.host.tap(*row, true);
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(p.session.GetCurrentUndoPos(), 0);
+    EXPECT_EQ(p.session.GetGroupMode(0), eGroupDataModePads);
+    w.shot("back at the opening");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramWalk, dvtest::walkDevices(), dvtest::walkDeviceName);
