@@ -6,6 +6,8 @@
 #include "iphone/Views/RootViewControllerParts.h"
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
+
 using phoneroot::postScreenWillChange;
 using phoneroot::postToolOverlayWillShow;
 using phoneroot::slide;
@@ -47,6 +49,10 @@ void RootViewController::moveToMixerScreen(bool animated)
             ui::Rect m = m_mixerView->frame();
             m_mixerView->setFrame(
                 {m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
+            // The scrolled content reaches the mixer's new bottom edge, which the screen's edge shows.
+            const ui::Size content = m_centerView->contentSize();
+            m_centerView->setContentSize(
+                {content.width, std::max(content.height, m_mixerView->frame().maxY())});
         }
         const double shown = tall ? kGroupButtonsShownTall : kGroupButtonsShownShort;
         m_centerView->setContentOffset({0, mainHeight - shown + 1});
