@@ -4,6 +4,7 @@
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/AudioEngine/Session/SessionNotifications.h"
 #include "Common/Utils/DVFeatureToggleManager.h"
+#include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeviceProfile.h"
 
@@ -13,23 +14,26 @@
 
 namespace {
 
-// What the mixer's layout follows: the strips' size and the tab bar's height by screen class.
+// What the mixer's layout follows: the strips' width and the tab bar's height by screen class.
 struct MixerMetrics
 {
-    ui::Size strip;
+    double stripWidth;
     double tabHeight;
     double sendsHeight; // the strips' send buttons, which stay above an effect panel
 };
-constexpr MixerMetrics kMixer320{{80, 372}, 32, 94};
-constexpr MixerMetrics kMixer375{{93, 450}, 36, 98};
-constexpr MixerMetrics kMixer414{{103, 510}, 40, 102};
+constexpr MixerMetrics kMixer320{80, 32, 94};
+constexpr MixerMetrics kMixer375{93, 36, 98};
+constexpr MixerMetrics kMixer414{103, 40, 102};
 
-// The root's strips above and below its scroll view, and how much of the mixer the scroll leaves hidden
-// under the group buttons' strip on tall and short screens.
-constexpr double kToolbarsHeight = 100;
+// The mixer shows under the root's top strip down to the screen's bottom edge: the bottom toolbar slides
+// away as it comes in. The scroll leaves the mixer's top under the group buttons' strip (kHiddenTall or
+// kHiddenShort points of it), and a short phone's root makes it kShortGrowth points taller as it shows it.
+constexpr double kTopStripHeight = DVTopToolbarIPhoneViewController::kHeight;
 constexpr double kHiddenTall = 65;
 constexpr double kHiddenShort = 39;
+constexpr double kShortGrowth = 25;
 constexpr double kStripTop = 2;
+constexpr double kStripBottomGap = 6;
 
 const ui::Color kMixerColor = ui::Color::from255(44, 45, 49);
 
@@ -84,11 +88,11 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
         ctx.profile(), {{"", kMixer320}, {"5", kMixer320}, {"6", kMixer375}, {"6Plus", kMixer414}});
     const ui::Rect screen = ctx.profile().bounds();
     const double w = screen.width();
-    const double h = std::max(0.0, screen.height() - kToolbarsHeight);
     const bool tall = screen.height() > 480;
     owner.m_tallPhone = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
-    // The part of the mixer the user sees below the group buttons.
-    const double visible = std::max(0.0, h - (tall ? kHiddenTall : kHiddenShort));
+    // The mixer ends where the screen does once it shows, its tab bar along that edge.
+    const double h =
+        std::max(0.0, screen.height() - kTopStripHeight - (tall ? kHiddenTall : kHiddenShort + kShortGrowth));
     auto root = ui::make<ui::View>(ui::Rect{0, 0, w, h});
     root->setBackgroundColor(kMixerColor);
     root->setAutoresizingMask(ui::kFlexibleWidth);
@@ -99,20 +103,23 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
     line.setHidden(true);
     root->addSubview(owner.m_topLine);
 
-    const double tabTop = visible - m.tabHeight;
-    const double sw = std::min(m.strip.width, w / 4);
-    const double sh = std::min(m.strip.height, std::max(0.0, tabTop - kStripTop - 2));
+    const double tabTop = h - m.tabHeight;
+    const double sw = std::min(m.stripWidth, w / 4);
+    // The strips reach down to the tab bar, and grow with the mixer as the tabs move down.
+    const double sh = std::max(0.0, tabTop - kStripTop - kStripBottomGap);
     const double x0 = std::floor((w - 4 * sw) / 2);
     for (int g = 0; g < 4; ++g) {
         auto& box = ctx.outlet("fader" + std::to_string(g + 1), owner.m_faders[static_cast<std::size_t>(g)],
                                ui::make<ui::View>(ui::Rect{x0 + sw * g, kStripTop, sw, sh}));
         box.accessibilityLabel = "Group " + std::string(1, static_cast<char>('A' + g)) + " Strip";
+        box.setAutoresizingMask(ui::kFlexibleHeight);
         root->addSubview(owner.m_faders[static_cast<std::size_t>(g)]);
     }
     const ui::Rect panel{0, kStripTop + m.sendsHeight, w, std::max(0.0, tabTop - kStripTop - m.sendsHeight)};
     for (auto [name, slot] : {std::pair{"fx1", &owner.m_fx1}, std::pair{"fx2", &owner.m_fx2}}) {
         auto& box = ctx.outlet(name, *slot, ui::make<ui::View>(panel));
-        box.setAutoresizingMask(ui::kFlexibleWidth);
+        // The effect panels and the tab bar follow the mixer's bottom edge as the root grows it.
+        box.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
         box.setClipsToBounds(true);
         root->addSubview(*slot);
     }
@@ -134,6 +141,7 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
         auto& b = ctx.outlet(tabs[i].outlet, *tabs[i].slot,
                              ui::make<ui::Button>(ui::Rect{x, tabTop, bw, m.tabHeight}));
         b.accessibilityLabel = tabs[i].title;
+        b.setAutoresizingMask(ui::kFlexibleTopMargin);
         b.addTarget(ui::action(&owner, tabs[i].click), ui::kTouchUpInside);
         root->addSubview(*tabs[i].slot);
     }

@@ -84,12 +84,12 @@ void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner
     ui::View& root = ctx.root();
     const ui::Rect v = root.bounds();
     const double w = v.width();
-    // The strips: the toolbars at the top and the bottom, the screens' scroll view between them and the
-    // panels' overlay over it; the toolbars and the screens arrive when the root loads.
-    ui::ScrollView& center =
-        ctx.outlet("centerView", owner.m_centerView,
-                   ui::make<ui::ScrollView>(ui::Rect{0, kTopToolbarHeight, w,
-                                                     v.height() - kBottomToolbarHeight - kTopToolbarHeight}));
+    // The strips: the toolbars at the top and the bottom, the screens' scroll view under the top one down
+    // to the screen's edge, behind the bottom toolbar (which slides away to leave the mixer that strip),
+    // and the panels' overlay over it; the toolbars and the screens arrive when the root loads.
+    ui::ScrollView& center = ctx.outlet(
+        "centerView", owner.m_centerView,
+        ui::make<ui::ScrollView>(ui::Rect{0, kTopToolbarHeight, w, v.height() - kTopToolbarHeight}));
     center.setScrollEnabled(false);
     center.setBackgroundColor(ui::Color::from255(10, 10, 12));
     ui::View& overlay = ctx.outlet("overlayView", owner.m_overlayView, ui::make<ui::View>());
@@ -289,10 +289,11 @@ void RootViewController::layoutStrips()
     m_topView->setFrame({0, 0, w, kTopToolbarHeight});
     m_bottomView->setFrame({0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight});
     const double mainHeight = v.height() - kBottomToolbarHeight - kTopToolbarHeight;
-    m_centerView->setFrame({0, kTopToolbarHeight, w, mainHeight});
+    m_centerView->setFrame({0, kTopToolbarHeight, w, v.height() - kTopToolbarHeight});
     m_mainView->setFrame({0, 0, w, mainHeight});
-    m_mixerView->setFrame({0, mainHeight, w, mainHeight});
-    m_centerView->setContentSize({w, mainHeight * 2});
+    // The mixer keeps the height its layout gave it.
+    m_mixerView->setFrame({0, mainHeight, w, m_mixerView->frame().height()});
+    m_centerView->setContentSize({w, m_mixerView->frame().maxY()});
 }
 
 void RootViewController::processLoadingNewProject()

@@ -6,6 +6,8 @@
 #include "iphone/Views/RootViewControllerParts.h"
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
+
 using phoneroot::postScreenWillChange;
 using phoneroot::postToolOverlayWillShow;
 using phoneroot::slide;
@@ -52,6 +54,10 @@ void RootViewController::moveToMixerScreen(bool animated)
                 {m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
             const ui::Point c = groupButtons.center();
             groupButtons.setCenter({c.x, c.y + kShortGroupButtonsDrop});
+            // The scrolled content reaches the mixer's new bottom edge, which the screen's edge shows.
+            const ui::Size content = m_centerView->contentSize();
+            m_centerView->setContentSize(
+                {content.width, std::max(content.height, m_mixerView->frame().maxY())});
         }
         const double shown = tall ? kGroupButtonsShownTall : kGroupButtonsShownShort;
         m_centerView->setContentOffset({0, mainHeight - shown + 1});

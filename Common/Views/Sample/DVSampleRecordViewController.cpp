@@ -53,7 +53,7 @@ struct DVSampleRecordViewController::Metrics
     double controlsHeight;
     const char* saveBackground; // the backgrounds of Save and Erase
     const char* deleteBackground;
-    double waveformGrowth = 0; // how far the waveform and its backdrop reach over the name below them
+    double waveformGrowth = 0; // how much taller the waveform and its backdrop grow, pushing the rest down
 };
 
 namespace {
@@ -63,7 +63,7 @@ constexpr const char* kTabletErase = "SampleRecordErase";
 constexpr const char* kPhoneSave = "iph_btn_bg_sample_edit_right";
 constexpr const char* kPhoneErase = "iph_btn_bg_sample_edit_left";
 constexpr DVSampleRecordViewController::Metrics kTablet{368, 420, 150, 72, 150, kTabletSave, kTabletErase};
-constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420,         150,          72,
+constexpr DVSampleRecordViewController::Metrics kTabletPro{468, 420 + 16,    150,          72,
                                                            150, kTabletSave, kTabletErase, 16};
 constexpr DVSampleRecordViewController::Metrics kSmallPhone{0, 330, 110, 52, 120, kPhoneSave, kPhoneErase};
 constexpr DVSampleRecordViewController::Metrics kPhone6{0, 340, 110, 56, 124, kPhoneSave, kPhoneErase};
@@ -120,8 +120,14 @@ void DVSampleRecordViewController::build(ui::LayoutContext& ctx, DVSampleRecordV
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
     if (m.width == 0) root->setAutoresizingMask(ui::kFlexibleWidth);
     buildWaveformBand(ctx, owner, *root, m, width);
-    const double controlsTop = buildTakesBand(ctx, owner, *root, m, width);
-    buildControls(ctx, owner, *root, m, width, controlsTop);
+    // Everything under the waveform is one view, so that it moves down as one when the waveform grows.
+    auto& lower = ctx.outlet(
+        "controlView", owner.m_controlView,
+        ui::make<ui::View>(ui::Rect(0, m.waveHeight, width, m.height - m.waveHeight - m.waveformGrowth)));
+    lower.setBackgroundColor(ui::Color::clear());
+    root->addSubview(owner.m_controlView);
+    const double controlsTop = buildTakesBand(ctx, owner, lower, m, width);
+    buildControls(ctx, owner, lower, m, width, controlsTop);
 
     auto& lock =
         ctx.outlet("lockView", owner.m_lockView, ui::make<ui::View>(ui::Rect(0, 0, width, m.height)));
@@ -167,13 +173,13 @@ void DVSampleRecordViewController::buildWaveformBand(ui::LayoutContext& ctx,
     root.addSubview(owner.m_editButton);
 }
 
-// The sound's name, the multisample mark and the strip of takes under the waveform; returns where the
-// controls start.
+// The sound's name, the multisample mark and the strip of takes at the top of the view under the waveform;
+// returns where the controls start in it.
 double DVSampleRecordViewController::buildTakesBand(ui::LayoutContext& ctx,
                                                     DVSampleRecordViewController& owner, ui::View& root,
                                                     const Metrics& m, double width)
 {
-    double y = m.waveHeight + 4;
+    double y = 4;
     auto& name = ctx.outlet("soundNameLabel", owner.m_soundNameLabel,
                             ui::make<ui::Label>(ui::Rect(10, y, width - 20, 20)));
     name.setFont(ui::Font::bold(15));
@@ -197,34 +203,31 @@ double DVSampleRecordViewController::buildTakesBand(ui::LayoutContext& ctx,
     return y;
 }
 
-// Erase, Record and Save, their caption and the input threshold.
+// Erase, Record and Save, their caption and the input threshold, from `y` down in the view under the
+// waveform.
 void DVSampleRecordViewController::buildControls(ui::LayoutContext& ctx, DVSampleRecordViewController& owner,
-                                                 ui::View& root, const Metrics& m, double width, double y)
+                                                 ui::View& controls, const Metrics& m, double width, double y)
 {
     const ui::Font caption = ui::Font::bold(11);
-    auto& controls = ctx.outlet("controlView", owner.m_controlView,
-                                ui::make<ui::View>(ui::Rect(0, y, width, m.controlsHeight)));
-    controls.setBackgroundColor(ui::Color::clear());
-    root.addSubview(owner.m_controlView);
     const double side = 44, rec = 60;
     auto& erase = ctx.outlet("deleteButton", owner.m_deleteButton,
-                             ui::make<ui::Button>(ui::Rect(10, (70 - side) / 2, side * 1.5, side)));
+                             ui::make<ui::Button>(ui::Rect(10, y + (70 - side) / 2, side * 1.5, side)));
     erase.accessibilityLabel = "Erase";
     erase.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickErase), ui::kTouchUpInside);
     controls.addSubview(owner.m_deleteButton);
     auto& record = ctx.outlet("recordButton", owner.m_recordButton,
-                              ui::make<ui::Button>(ui::Rect((width - rec) / 2, 0, rec, rec)));
+                              ui::make<ui::Button>(ui::Rect((width - rec) / 2, y, rec, rec)));
     record.accessibilityLabel = "Record";
     record.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickRecord), ui::kTouchUpInside);
     controls.addSubview(owner.m_recordButton);
     auto& save = ctx.outlet(
         "saveButton", owner.m_saveButton,
-        ui::make<ui::Button>(ui::Rect(width - 10 - side * 1.5, (70 - side) / 2, side * 1.5, side)));
+        ui::make<ui::Button>(ui::Rect(width - 10 - side * 1.5, y + (70 - side) / 2, side * 1.5, side)));
     save.accessibilityLabel = "Save";
     save.addTarget(ui::action(&owner, &DVSampleRecordViewController::clickSave), ui::kTouchUpInside);
     controls.addSubview(owner.m_saveButton);
     auto& recordLabel = ctx.outlet("recordLabel", owner.m_recordLabel,
-                                   ui::make<ui::Label>(ui::Rect((width - 100) / 2, rec, 100, 12)));
+                                   ui::make<ui::Label>(ui::Rect((width - 100) / 2, y + rec, 100, 12)));
     recordLabel.setFont(caption);
     recordLabel.setTextAlignment(ui::TextAlignment::Center);
     recordLabel.setTextColor(UIColorDVAdditional::buttonGreyTextColor());
@@ -232,13 +235,13 @@ void DVSampleRecordViewController::buildControls(ui::LayoutContext& ctx, DVSampl
     controls.addSubview(owner.m_recordLabel);
     auto& thresholdLabel =
         ctx.outlet("thresholdLabel", owner.m_thresholdLabel,
-                   ui::make<ui::Label>(ui::Rect(10, m.controlsHeight - 46, width - 20, 12)));
+                   ui::make<ui::Label>(ui::Rect(10, y + m.controlsHeight - 46, width - 20, 12)));
     thresholdLabel.setFont(caption);
     thresholdLabel.setTextColor(UIColorDVAdditional::buttonGreyTextColor());
     thresholdLabel.setText("INPUT THRESHOLD");
     controls.addSubview(owner.m_thresholdLabel);
     ctx.outlet("thresholdSlider", owner.m_thresholdSlider,
-               ui::make<DVThresholdSlider>(ui::Rect(10, m.controlsHeight - 32, width - 20, 30)));
+               ui::make<DVThresholdSlider>(ui::Rect(10, y + m.controlsHeight - 32, width - 20, 30)));
     owner.m_thresholdSlider->accessibilityLabel = "Threshold";
     controls.addSubview(owner.m_thresholdSlider);
 }

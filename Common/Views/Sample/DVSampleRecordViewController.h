@@ -123,6 +123,7 @@ public:
     ui::Label* soundNameLabel() const { return m_soundNameLabel.get(); }
     ui::Label* multisampleLabel() const { return m_multisampleLabel.get(); }
     ui::View* lockView() const { return m_lockView.get(); }
+    ui::ImageView* background() const { return m_background.get(); }
     ui::Button* playButton() const { return m_playButton.get(); }
     ui::Button* recordButton() const { return m_recordButton.get(); }
     ui::Button* deleteButton() const { return m_deleteButton.get(); }
@@ -151,12 +152,13 @@ private:
     {};
     explicit DVSampleRecordViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVSampleRecordViewController& owner);
-    // The layout in three bands, top to bottom: the waveform, the takes, the controls.
+    // The layout in three bands, top to bottom: the waveform, the takes, the controls; the last two in the
+    // control view.
     static void buildWaveformBand(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,
                                   const Metrics& m, double width);
     static double buildTakesBand(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,
                                  const Metrics& m, double width);
-    static void buildControls(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& root,
+    static void buildControls(ui::LayoutContext& ctx, DVSampleRecordViewController& owner, ui::View& controls,
                               const Metrics& m, double width, double y);
     void storeTake();
     void setSampleTitle(const std::string& title);

@@ -20,6 +20,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 #include "tests/Common/Main/Program.h"
+#include "tests/support/FixturePage.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,44 @@ TEST(ProgramScreens, PhoneMixerEndsStepModeAndPatternEditEndsEraseAndMute)
         root.didClosePatternEdit();
         p.host.flushAnimations();
     }
+}
+
+// On the mixer the bottom toolbar slides off the screen and the mixer takes its strip: on every phone the
+// tab bar lies along the screen's bottom edge, with the mixer's own ground under it rather than the bare
+// window. Going back brings the bottom toolbar to that edge again.
+TEST(ProgramScreens, PhoneMixerTabsLieAlongTheScreensBottomEdge)
+{
+    std::vector<uiprobe::PageCell> cells;
+    for (const char* profile : {"iphone4s", "iphone5", "iphone6", "iphone6plus"}) {
+        SCOPED_TRACE(profile);
+        Program p(profile);
+        RootViewController& root = p.phoneRoot();
+        ui::View& window = p.window();
+        const ui::Rect screen = window.bounds();
+        p.tap(root.topToolbar().view(), "Mixer");
+        ASSERT_EQ(root.currentScreen(), DVScreenMixer);
+        MixerView& mixer = root.mixerView();
+        const ui::Ref<ui::Image> shot = p.host.render();
+        for (ui::Button* tab : {mixer.btnMixer(), mixer.btnFX1(), mixer.btnFX2()}) {
+            SCOPED_TRACE(tab->accessibilityLabel);
+            const ui::Rect f = tab->convert(tab->bounds(), &window);
+            EXPECT_NEAR(f.maxY(), screen.maxY(), 0.5);
+            const ui::Point edge{f.midX(), screen.maxY() - 0.5};
+            EXPECT_EQ(window.hitTest(edge, nullptr), tab);
+            const ui::Color under = shot->colorAt(edge);
+            EXPECT_GT(under.red + under.green + under.blue, 0.15) << "black under the tab";
+        }
+        // The group buttons stay in sight above the strips.
+        const ui::View& groups = root.mainViewController().groupButtonsPanelView().view();
+        EXPECT_GE(groups.convert(groups.bounds(), &window).y(), root.topView().frame().maxY());
+        cells.push_back({profile, shot});
+        p.tap(root.topToolbar().view(), "Mixer");
+        ASSERT_EQ(root.currentScreen(), DVScreenPerformance);
+        EXPECT_EQ(root.bottomView().convert(root.bottomView().bounds(), &window).maxY(), screen.maxY());
+    }
+    EXPECT_FALSE(
+        uiprobe::writeFixturePage("phone-mixer-screens.png", "Phone mixer through the program", cells, 4, 1)
+            .empty());
 }
 
 // A recording started from the mixer brings the pads back with their bottom divider.

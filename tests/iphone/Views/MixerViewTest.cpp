@@ -39,8 +39,8 @@ protected:
         shell->root = holder.get();
         mixer = make<MixerView>(*shell);
         shell->screen = DVScreenPerformance;
-        const Rect b = host->window().bounds();
-        mixer->view().setFrame({0, 0, b.width(), b.height() - 100});
+        // As the root places it: the screen's width, the height of its own layout.
+        mixer->view().setFrame({0, 0, host->window().bounds().width(), mixer->view().frame().height()});
         holder->addChild(mixer);
         holder->view().addSubview(mixer->viewRef());
         host->runUntilIdle();

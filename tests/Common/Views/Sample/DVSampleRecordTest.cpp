@@ -344,9 +344,34 @@ TEST_F(SampleRecordTest, LayoutPassesPlaceTheWaveformAndControlsAlikeOnEveryDevi
     }
 }
 
+// The sound's name, the multisample mark and the strip of takes lie under the waveform and its backdrop on
+// every device, the large tablet's taller waveform included, and Erase, Record and Save under them.
+TEST_F(SampleRecordTest, TheNameAndTheTakesLieUnderTheWaveformAndItsBackdrop)
+{
+    for (const char* profile : {"ipad", "ipadpro", "iphone4s", "iphone5", "iphone6", "iphone6plus"}) {
+        SCOPED_TRACE(profile);
+        TearDown();
+        SetUp();
+        open(profile);
+        const ui::View& page = panel->view();
+        const auto inPage = [&](const ui::View& v) { return v.convert(v.bounds(), &page); };
+        const double band =
+            std::max(inPage(*panel->background()).maxY(), inPage(panel->waveformView()->view()).maxY());
+        const ui::Rect name = inPage(*panel->soundNameLabel());
+        EXPECT_GE(name.minY(), band);
+        const ui::Rect mark = inPage(*panel->multisampleLabel());
+        EXPECT_GE(mark.minY(), name.maxY());
+        const ui::Rect takes = inPage(panel->waveformPreviewStrip()->view());
+        EXPECT_GE(takes.minY(), mark.maxY());
+        for (const ui::Button* b : {panel->deleteButton(), panel->recordButton(), panel->saveButton()})
+            EXPECT_GE(inPage(*b).minY(), takes.maxY()) << b->accessibilityLabel;
+        EXPECT_LE(inPage(*panel->thresholdSlider()).maxY(), page.bounds().maxY());
+    }
+}
+
 TEST_F(SampleRecordTest, FixturePagesShowThreeTakes)
 {
-    for (const char* profile : {"ipad", "iphone6"}) {
+    for (const char* profile : {"ipad", "ipadpro", "iphone6"}) {
         SCOPED_TRACE(profile);
         TearDown();
         SetUp();
