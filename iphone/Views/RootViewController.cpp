@@ -84,12 +84,13 @@ void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner
     ui::View& root = ctx.root();
     const ui::Rect v = root.bounds();
     const double w = v.width();
-    // The strips: the toolbars at the top and the bottom, the screens' scroll view under the top one down
-    // to the screen's edge, behind the bottom toolbar (which slides away to leave the mixer that strip),
-    // and the panels' overlay over it; the toolbars and the screens arrive when the root loads.
-    ui::ScrollView& center = ctx.outlet(
-        "centerView", owner.m_centerView,
-        ui::make<ui::ScrollView>(ui::Rect{0, kTopToolbarHeight, w, v.height() - kTopToolbarHeight}));
+    // The strips: the toolbars at the top and the bottom, the screens' scroll view between them (down to the
+    // screen's edge while the mixer shows, the bottom toolbar having slid away) and the panels' overlay over
+    // it; the toolbars and the screens arrive when the root loads.
+    ui::ScrollView& center =
+        ctx.outlet("centerView", owner.m_centerView,
+                   ui::make<ui::ScrollView>(ui::Rect{0, kTopToolbarHeight, w,
+                                                     v.height() - kBottomToolbarHeight - kTopToolbarHeight}));
     center.setScrollEnabled(false);
     center.setBackgroundColor(ui::Color::from255(10, 10, 12));
     ui::View& overlay = ctx.outlet("overlayView", owner.m_overlayView, ui::make<ui::View>());
@@ -289,11 +290,20 @@ void RootViewController::layoutStrips()
     m_topView->setFrame({0, 0, w, kTopToolbarHeight});
     m_bottomView->setFrame({0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight});
     const double mainHeight = v.height() - kBottomToolbarHeight - kTopToolbarHeight;
-    m_centerView->setFrame({0, kTopToolbarHeight, w, v.height() - kTopToolbarHeight});
+    fitCenterView(m_screen == DVScreenMixer);
     m_mainView->setFrame({0, 0, w, mainHeight});
     // The mixer keeps the height its layout gave it.
     m_mixerView->setFrame({0, mainHeight, w, m_mixerView->frame().height()});
     m_centerView->setContentSize({w, m_mixerView->frame().maxY()});
+}
+
+void RootViewController::fitCenterView(bool toTheScreensEdge)
+{
+    // The mixer takes the strip the bottom toolbar leaves as it slides away; the performance screen ends
+    // at the toolbar, so what the main view cannot fit on a short phone is cut there, not shown behind it.
+    const ui::Rect v = view().bounds();
+    const double bottom = toTheScreensEdge ? v.height() : v.height() - kBottomToolbarHeight;
+    m_centerView->setFrame({0, kTopToolbarHeight, v.width(), std::max(0.0, bottom - kTopToolbarHeight)});
 }
 
 void RootViewController::processLoadingNewProject()

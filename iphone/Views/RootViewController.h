@@ -239,6 +239,7 @@ private:
     void dropPanel(DVPhonePanel p);
     void presentPanel(DVPhonePanel p, const ui::Rect& frame);
     void layoutStrips();
+    void fitCenterView(bool toTheScreensEdge);
     // The viewDidLoad steps: the screens in the centre view, the toolbars, the notifications, the splash.
     void loadScreens();
     void loadToolbars();

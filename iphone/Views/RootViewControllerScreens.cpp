@@ -47,6 +47,7 @@ void RootViewController::moveToMixerScreen(bool animated)
     const bool tall = isTallPhone();
     const double mainHeight = m_mainView->frame().height();
     ui::View& groupButtons = m_mainViewController->groupButtonsPanelView().view();
+    fitCenterView(true);
     ui::animate(slide(animated), [&] {
         if (!tall) {
             ui::Rect m = m_mixerView->frame();
@@ -88,7 +89,9 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
             m_bottomView->setFrame(b);
         },
         [this, tall, alive = std::weak_ptr<char>(m_alive)](bool) {
-            if (alive.expired() || tall) return;
+            if (alive.expired()) return;
+            if (m_screen != DVScreenMixer) fitCenterView(false);
+            if (tall) return;
             ui::Rect m = m_mixerView->frame();
             m_mixerView->setFrame(
                 {m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
