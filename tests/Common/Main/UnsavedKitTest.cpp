@@ -239,22 +239,30 @@ template <class T> T* findControl(ui::View& root, const std::string& label)
     return nullptr;
 }
 
+// Group A's first pad given a library sample of its own, saved as a kit of the name: the kit to load back
+// over the walk's edits (null when any step fails). `samplePath` receives the sample's path.
+CDKit* kitOfOneSample(KitProgram& program, const char* sampleName, int seed, const char* kitName,
+                      std::string* samplePath = nullptr)
+{
+    program.session.SetSelectedGroup(0);
+    program.group().setCurrentChannel(0);
+    CDSample* sample = program.librarySample(sampleName, seed);
+    if (sample == nullptr || !program.loadSample(*sample)) return nullptr;
+    if (samplePath != nullptr) *samplePath = sample->rel_path();
+    {
+        auto save = std::make_shared<DVSaveKitDialog>();
+        save->show();
+    }
+    program.saveKitAs(kitName);
+    return CDKit::kitForRelativePath(std::string("User Library/Kits/") + kitName + ".dvlgrp");
+}
+
 // Each edit of the sample edit page changes the group's sound: a kit load afterwards asks first.
 void walkSampleEditEdits(const char* profile)
 {
     KitProgram program(profile);
     ASSERT_TRUE(program.ready) << "the content database was never ready";
-    program.session.SetSelectedGroup(0);
-    program.group().setCurrentChannel(0);
-    CDSample* take = program.librarySample("Edit Take", 3);
-    ASSERT_NE(take, nullptr);
-    ASSERT_TRUE(program.loadSample(*take));
-    {
-        auto save = std::make_shared<DVSaveKitDialog>();
-        save->show();
-    }
-    program.saveKitAs("Edit Base");
-    CDKit* base = CDKit::kitForRelativePath("User Library/Kits/Edit Base.dvlgrp");
+    CDKit* base = kitOfOneSample(program, "Edit Take", 3, "Edit Base");
     ASSERT_NE(base, nullptr);
 
     if (AppDelegatePad* pad = program.pad()) {
@@ -311,18 +319,8 @@ void walkRecordPageOverTakes(const char* profile)
 {
     KitProgram program(profile);
     ASSERT_TRUE(program.ready) << "the content database was never ready";
-    program.session.SetSelectedGroup(0);
-    program.group().setCurrentChannel(0);
-    CDSample* take = program.librarySample("Kept Take", 4);
-    ASSERT_NE(take, nullptr);
-    const std::string takePath = take->rel_path();
-    ASSERT_TRUE(program.loadSample(*take));
-    {
-        auto save = std::make_shared<DVSaveKitDialog>();
-        save->show();
-    }
-    program.saveKitAs("Takes Base");
-    CDKit* base = CDKit::kitForRelativePath("User Library/Kits/Takes Base.dvlgrp");
+    std::string takePath;
+    CDKit* base = kitOfOneSample(program, "Kept Take", 4, "Takes Base", &takePath);
     ASSERT_NE(base, nullptr);
     SamplingHistory& history = program.group().getMidiChannel(0)->getSamplingHistory();
     history.clearSamplingHistory();
