@@ -360,6 +360,7 @@ TEST_P(ProgramWalk, AStepTappedAfterUndoingTheStepBarKeepsItsNote)
     p.settle();
     EXPECT_EQ(p.session.GetPatternLength(selectedPattern(w)), 1);
     EXPECT_EQ(stepsOfCurrentPad(w), std::vector<int>{1}) << "the step is read back";
+    std::filesystem::remove(saved);
 }
 
 // Group A played as keys, then the project's opening chosen in pattern edit's history: group A is pads again
