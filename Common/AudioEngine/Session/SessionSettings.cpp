@@ -109,6 +109,11 @@ void SessionMgr::AddStep(int step)
     GroupInfo* info = SelectedGroupInfo();
     const int pad = info != nullptr ? info->getCurrentChannel() : -1;
     if (isPad(pad)) {
+        // A note needs a bar of the pattern to live in: a pattern left empty in step mode (by an undo, or by
+        // choosing another pattern) gets the bar that entering step mode gives it, else the note would lie
+        // past the pattern's end, never play and be dropped when the song is read back.
+        if (DoesPatternExist(m_selectedPattern) && GetPatternLength(m_selectedPattern) < 1)
+            SetPatternLength(m_selectedPattern, 1);
         const MidiChannel* channel = info->getMidiChannel(pad);
         const int tick = kTicksPerStep * step + engine::kTicksPerBar * info->getStepEditFocusBar();
         PatternEvent note;

@@ -3,8 +3,12 @@
 // and new features from the menu and come back. Each step checks the session and what the top toolbar
 // shows, and is drawn into a PNG to look at.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
+#include "Common/AudioEngine/GeneralClasses/MixMusicTime.h"
 #include "Common/AudioEngine/PatternClasses/GroupData.h"
+#include "Common/AudioEngine/PatternClasses/PatternData.h"
+#include "Common/AudioEngine/PatternClasses/ProjectData.h"
 #include "Common/AudioEngine/Session/DVPatternEditState.h"
+#include "Common/ProjectIO/FileRW/ExporterDV2.h"
 #include "Common/Services/FeatureDiscovery/DVFeature.h"
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/MenuPages/DVMenuPagesState.h"
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -316,6 +321,46 @@ TEST_P(ProgramWalk, StepModeWithoutAPatternLeavesThePadsInSight)
     EXPECT_NE(dvtest::findLabel(w.padsPage(), "Step 0"), nullptr) << "the grid in sight";
     EXPECT_EQ(dvtest::findLabel(w.padsPage(), "Pad 0"), nullptr);
     w.shot("Step Mode with a pattern");
+}
+
+// Step mode gives an empty pattern a bar; Undo takes that bar back while the grid stays. A step tapped then
+// still needs a bar to live in: the note plays in the pattern and a save reads it back.
+TEST_P(ProgramWalk, AStepTappedAfterUndoingTheStepBarKeepsItsNote)
+{
+    Walk w("step-after-undo", GetParam());
+    Program& p = w.p;
+    w.tap("A");
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "Clear");
+    ASSERT_TRUE(p.session.IsPatternEmpty(selectedPattern(w)));
+    ASSERT_EQ(p.session.GetPatternLength(selectedPattern(w)), 0);
+    w.tap(patternMenu(w), "Step Mode");
+    ASSERT_TRUE(DVPatternEditState::shared().stepMode());
+    ASSERT_EQ(p.session.GetPatternLength(selectedPattern(w)), 1) << "step mode gives the empty pattern a bar";
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "Undo");
+    p.settle();
+    ASSERT_EQ(p.session.GetPatternLength(selectedPattern(w)), 0) << "the undo took the bar back";
+    if (!w.tablet()) w.tap(p.phoneRoot().bottomToolbar().view(), "Edit");
+    p.settle();
+    ASSERT_TRUE(DVPatternEditState::shared().stepMode());
+    w.tapPad("Step 1");
+    w.shot("step 1 after the undo");
+
+    EXPECT_EQ(p.session.GetPatternLength(selectedPattern(w)), 1);
+    EXPECT_EQ(stepsOfCurrentPad(w), std::vector<int>{1});
+    std::vector<PatternEvent> played;
+    PatternData data;
+    ASSERT_TRUE(p.session.GetProjectData().GetPattern(selectedPattern(w), data));
+    EXPECT_TRUE(data.GetEventsInRange(0, engine::barsToMusicTime(1), played)) << "the song plays the step";
+
+    const std::string saved = (std::filesystem::path(testing::TempDir()) / "step-after-undo.dvlprj").string();
+    ASSERT_TRUE(p.session.SaveProjectV2(saved, eExportOptionDV2Autosave));
+    ASSERT_TRUE(p.session.LoadProjectV2(saved, false));
+    p.settle();
+    EXPECT_EQ(p.session.GetPatternLength(selectedPattern(w)), 1);
+    EXPECT_EQ(stepsOfCurrentPad(w), std::vector<int>{1}) << "the step is read back";
+    std::filesystem::remove(saved);
 }
 
 // Group A played as keys, then the project's opening chosen in pattern edit's history: group A is pads again

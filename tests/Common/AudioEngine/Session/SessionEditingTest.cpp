@@ -265,6 +265,34 @@ TEST_F(SessionTest, StepNotesAreAddedAndRemovedAtTheirStep)
     EXPECT_EQ(session->GetProjectData().FindGroup(0)->FindPattern(0)->GetEventCount(), 1);
 }
 
+// A pattern left with no bar in step mode (an undo took back the bar step mode gave it, or another empty
+// pattern was chosen) gets that bar back from the first step: the note lies inside the pattern and plays.
+TEST_F(SessionTest, AStepIntoAPatternWithoutABarGivesItOne)
+{
+    startWithOneScene();
+    padsMode(2);
+    session->SetScreenWidth(1024.0f);
+    const SelectedPattern p(0, 0);
+    session->GetProjectData().SetPatternLength(p, 0);
+    ASSERT_TRUE(session->IsPatternEmpty(p));
+    session->AddStep(1);
+
+    EXPECT_EQ(session->GetPatternLength(p), 1);
+    PatternData data;
+    ASSERT_TRUE(session->GetProjectData().GetPattern(p, data));
+    ASSERT_EQ(data.GetEventCount(), 1);
+    EXPECT_EQ(data.GetEvents().begin()->first, 240);
+    std::vector<PatternEvent> played;
+    EXPECT_TRUE(data.GetEventsInRange(0, engine::barsToMusicTime(1), played));
+    std::vector<bool> steps;
+    session->GetPadStepStatesForBar(0, steps);
+    ASSERT_EQ(steps.size(), 16u);
+    EXPECT_TRUE(steps[1]);
+    const std::size_t count = session->GetUndoCount();
+    EXPECT_EQ(session->GetUndoText(count - 2), "Increased Pattern to 1 bar (Group A)");
+    EXPECT_EQ(session->GetUndoText(count - 1), "Add Step Note (Group A)");
+}
+
 TEST_F(SessionTest, CurrentStepFollowsThePlayheadInTheFocusBar)
 {
     startWithOneScene();
