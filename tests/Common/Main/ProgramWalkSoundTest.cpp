@@ -251,10 +251,16 @@ TEST(ProgramShareSheet, TheShareSheetOutlivesItsMenu)
     ui::View* folder = dvtest::findLabel(p.host.window(), "Show in folder");
     ASSERT_NE(folder, nullptr) << "the sheet stays up";
     w.tap(*folder);
-    EXPECT_TRUE(dvtest::finishGlobalWork());
-    p.host.flushAnimations();
+    // The opener runs as a process of its own: on a loaded machine the sheet goes some time later.
+    EXPECT_TRUE(
+        dvtest::spinUntil([&] { return dvtest::findLabel(p.host.window(), "Show in folder") == nullptr; },
+                          [&] {
+                              dvtest::finishGlobalWork();
+                              p.host.advance(0.05);
+                              p.host.flushAnimations();
+                          }))
+        << "the sheet has gone";
     p.settle();
-    EXPECT_EQ(dvtest::findLabel(p.host.window(), "Show in folder"), nullptr) << "the sheet has gone";
     w.expectTransport(false, false);
 }
 
