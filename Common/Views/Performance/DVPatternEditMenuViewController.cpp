@@ -562,6 +562,11 @@ void DVPatternEditMenuViewController::didSelectRow(ui::TableView& table, ui::Ind
 {
     const int item = itemAt(path);
     if (item < 0) return;
+    // A disabled row takes no command, as a disabled button does.
+    if (!tableData_[static_cast<std::size_t>(item)].enabled) {
+        table.deselectRow(path, false);
+        return;
+    }
     if (item != kErase && item != kMute) {
         modes().setEraseMode(false);
         modes().setMuteMode(false);

@@ -300,8 +300,10 @@ TEST_P(ProgramWalk, StepModeWithoutAPatternLeavesThePadsInSight)
     ASSERT_EQ(selectedPattern(w).m_nPattern, -1);
     w.shot("no pattern");
 
+    const std::size_t undoSteps = p.session.GetUndoCount();
     w.tap(patternMenu(w), "Step Mode");
     p.settle();
+    EXPECT_EQ(p.session.GetUndoCount(), undoSteps) << "the disabled Step Mode changes nothing";
     auto* pads = dynamic_cast<DVPadsViewController*>(p.delegate->shell().groupPadsPage());
     ASSERT_NE(pads, nullptr);
     EXPECT_FALSE(modes.stepMode());

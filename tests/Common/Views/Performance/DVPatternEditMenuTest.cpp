@@ -184,8 +184,17 @@ TEST_F(PatternEdit, ModesExcludeEachOtherAndCommandRowsDeselect)
         EXPECT_EQ(m.stepMode(), s.step);
         EXPECT_EQ(selectedItems(), s.selected);
     }
-    // While erase is on the row reads as a prompt.
+    // The undo took the note with it: Erase is disabled and its row takes no tap.
+    ASSERT_TRUE(session->IsPatternEmpty(session->m_selectedPattern));
+    ASSERT_FALSE(menu->tableData()[Menu::kErase].enabled);
     tapRow(Menu::kErase);
+    EXPECT_FALSE(m.eraseMode());
+    EXPECT_EQ(selectedItems(), std::vector<Menu::Item>{});
+    // With a note again, erase on, the row reads as a prompt.
+    addNote(0, 0);
+    menu->updateButtonStates();
+    tapRow(Menu::kErase);
+    EXPECT_TRUE(m.eraseMode());
     EXPECT_EQ(menu->tableData()[Menu::kErase].cell->titleLabel().text(), "Press Pad to Erase Sequence");
 }
 
