@@ -90,18 +90,6 @@ int writeAllAndSync(int fd, const void* bytes, std::size_t size)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Locks fd, the file just made at path; false when path no longer names it.
-bool lockedWhileNamed(int fd, const std::string& path)
-{
-    struct stat opened
-    {};
-    struct stat named
-    {};
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-           ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
 std::string temporaryName(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
@@ -158,7 +146,7 @@ bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size
             setError(errorOut, "cannot create " + tmp, errno);
             return false;
         }
-        if (!lockedWhileNamed(fd, tmp)) {
+        if (!lockWhileNamed(fd, tmp)) {
             ::close(fd);
             fd = -1;
         }

@@ -37,16 +37,11 @@ bool sameEntry(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The open descriptor, locked, while path still names what it opened; -1 otherwise.
+// The open descriptor, locked, while path still names what it opened; -1 otherwise (closed).
 int lockIfStillThere(int fd, const std::string& path)
 {
-    struct stat opened
-    {};
-    struct stat named
-    {};
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
-        ::lstat(path.c_str(), &named) != 0 || !sameEntry(opened, named)) {
+    if (!lockWhileNamed(fd, path)) {
         ::close(fd);
         return -1;
     }
@@ -88,6 +83,16 @@ std::map<std::string, FileLock>& foldersInUse()
 }
 
 } // namespace
+
+bool lockWhileNamed(int fd, const std::string& path)
+{
+    struct stat opened
+    {};
+    struct stat named
+    {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+           ::lstat(path.c_str(), &named) == 0 && sameEntry(opened, named);
+}
 
 FileLock FileLock::tryTake(const std::string& path, bool create)
 {

@@ -34,6 +34,10 @@ private:
     int m_fd = -1;
 };
 
+// Takes fd's lock without waiting; true while path still names what fd opened (another process's clearing
+// may have taken the entry between its making and its locking). fd stays open either way.
+bool lockWhileNamed(int fd, const std::string& path);
+
 // The file form: "<name>.tmp-<digits>-<digits>" or "<name>.tmp-<digits>-r<digits>", <name> not empty,
 // nothing after the last digit (what writeFileAtomically and ReplacementFile name their temporaries).
 bool isTemporaryFileName(std::string_view name);
