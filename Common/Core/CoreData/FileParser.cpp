@@ -1,13 +1,16 @@
 #include "Common/Core/CoreData/FileParser.h"
 
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Utils/LibraryFileNames.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/FolderWalk.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/TextUtils.h"
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 using foundation::isDotEntry;
@@ -127,11 +130,26 @@ std::vector<std::vector<std::string>> FileParser::createUserDataForFolder(std::s
     if (enumPath != nullptr) *enumPath = walked;
 
     std::vector<std::string> paths;
+    std::vector<std::pair<std::size_t, std::string>> misnamed; // files whose names are not UTF-8
     const std::string prefix = joined(constStrings_->userLibraryFolderName(), folder);
     const bool walkedAll = walkFolder(walked, prefix, [&](const WalkEntry& e) {
-        if (!isDotEntry(e.name)) paths.push_back(e.relative);
+        if (isDotEntry(e.name)) return;
+        if (e.isRegularFile && !foundation::utf8::isValid(e.name))
+            misnamed.emplace_back(paths.size(), e.name);
+        paths.push_back(e.relative);
     });
     if (complete != nullptr) *complete = walkedAll && isReadableFolder(library);
+    // Projects and kits refer to samples in UTF-8 documents, which cannot spell such a name: a file copied
+    // into the library by hand or by an older version takes the UTF-8 form of its name, as an imported
+    // one does, and is listed under it. The first generation's library belongs to that application and
+    // keeps its names.
+    if (rootPath == constStrings_->userContentPath())
+        for (const auto& [at, name] : misnamed) {
+            std::string& relative = paths[at];
+            const std::string parent = relative.substr(0, relative.size() - name.size());
+            const std::string renamed = libraryfilenames::renameToUtf8Name(joined(rootPath, parent), name);
+            if (!renamed.empty()) relative = parent + renamed;
+        }
 
     std::vector<std::vector<std::string>> result;
     result.push_back(std::move(paths));

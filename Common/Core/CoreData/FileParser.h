@@ -73,7 +73,9 @@ public:
                                                                   std::string_view rootPath,
                                                                   std::string* enumPath = nullptr,
                                                                   bool* complete = nullptr) const;
-    // The same below the user content root.
+    // The same below the user content root. A file there whose name is not UTF-8 (copied in by hand or by
+    // an older version) is first renamed to the UTF-8 form of its name, or the next free name when a
+    // different file has that form (libraryfilenames::renameToUtf8Name), and listed under it.
     std::vector<std::vector<std::string>> createUserDataForFolder(std::string_view folder,
                                                                   std::string* enumPath = nullptr,
                                                                   bool* complete = nullptr) const;

@@ -9,6 +9,7 @@
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/WorkTemporaries.h"
 #include "Common/Utils/DVZipper.h"
+#include "Common/Utils/LibraryFileNames.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
 #include "platform/foundation/Dispatch.h"
@@ -249,11 +250,19 @@ bool ImportProject::importWaveFromDictionary(const WaveImport& entry)
     }
     // Projects and kits refer to their samples in UTF-8 documents: a file named otherwise (Latin-1, from an
     // old disk or archive) enters the library under the UTF-8 form of its name, which they can spell.
-    const std::string relative = foundation::utf8::fromUtf8OrWindows1252(entry.relativeDestinationPath);
-    if (relative != entry.relativeDestinationPath)
+    std::string relative = foundation::utf8::fromUtf8OrWindows1252(entry.relativeDestinationPath);
+    if (relative != entry.relativeDestinationPath) {
+        // The converted name may be that of a different sample already in the library, which the user's
+        // projects play: it is never replaced by a name the user did not give, so the import takes the
+        // next free one.
+        const std::string folder = foundation::deletingLastPathComponent(relative);
+        relative = appendingPathComponent(
+            folder, libraryfilenames::freeName(appendingPathComponent(m_destinationRoot, folder),
+                                               foundation::lastPathComponent(relative)));
         foundation::logMessage("Importing %s as %s: its name is not UTF-8",
                                foundation::escapedForLog(entry.relativeDestinationPath).c_str(),
                                relative.c_str());
+    }
     const std::string target = appendingPathComponent(m_destinationRoot, relative);
     bool cut = false;
     if (!saveFilePart(entry.sourcePath, target, &cut)) return false;

@@ -185,6 +185,31 @@ TEST_F(ImportProjectTest, AFailedWaveWriteKeepsTheSampleOfTheSameName)
     EXPECT_EQ(slurp(target), dvtest::toneWavBytes(44100, 1, 44100));
 }
 
+// A WAV named in Latin-1 whose UTF-8 form is the name of a different sample already in the library never
+// replaces it (the user's projects play it): each import takes the next free name, and leaves Documents.
+TEST_F(ImportProjectTest, AConvertedNameNeverReplacesAnotherSample)
+{
+    const std::string folder = ConstStrings::sharedString().userContentPath() + "/User Library/Samples";
+    const std::string there = dvtest::toneWavBytes(44100, 1, 500);
+    writeText(folder + "/Caf\xc3\xa9 Clap.wav", there);
+    for (const int frames : {1000, 1500}) {
+        SCOPED_TRACE(frames);
+        wav("Caf\xe9 Clap.wav", 44100, frames);
+        ASSERT_TRUE(importer->loadWavesFromDocuments());
+        ASSERT_EQ(importer->getValidWaveCount(), 1);
+        importer->addWaveToImportQueueAtRow(0, "User Library/Samples");
+        importer->importWavesInQueueInBackground(false);
+        EXPECT_FALSE(fs::exists(doc("Caf\xe9 Clap.wav"))) << "imported, it leaves Documents";
+    }
+    EXPECT_TRUE(slurp(folder + "/Caf\xc3\xa9 Clap.wav") == there)
+        << "the sample already there keeps its sound";
+    EXPECT_TRUE(slurp(folder + "/Caf\xc3\xa9 Clap 1.wav") == dvtest::toneWavBytes(44100, 1, 1000));
+    EXPECT_TRUE(slurp(folder + "/Caf\xc3\xa9 Clap 2.wav") == dvtest::toneWavBytes(44100, 1, 1500));
+    EXPECT_TRUE(registered("User Library/Samples/Caf\xc3\xa9 Clap 1.wav"));
+    EXPECT_TRUE(registered("User Library/Samples/Caf\xc3\xa9 Clap 2.wav"));
+    EXPECT_EQ(dvtest::namesIn(folder).size(), 3u) << "nothing else beside them";
+}
+
 // Names of 244 bytes and more (82 CJK characters) are imported like any other: the replacement's
 // temporary beside the sample still has a name the file system takes.
 TEST_F(ImportProjectTest, WavesOfTheLongestNamesAreImported)

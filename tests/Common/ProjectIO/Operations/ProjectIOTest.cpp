@@ -286,6 +286,43 @@ TEST_F(ProjectIOTest, StartUpClearsTheTemporariesOfEndedProcesses)
     }
 }
 
+// A WAV file copied into the user library by hand under a Latin-1 name takes the UTF-8 form of its name when
+// the library is scanned, as an imported one does, and the library lists it so: loaded onto a pad it stays
+// there through a save and its reopening. A different file that has that form already keeps it; the copied
+// one takes the next free name.
+TEST_F(ProjectIOTest, ASampleCopiedInUnderALatin1NameKeepsItsPadAfterTheScan)
+{
+    const ConstStrings& s = ConstStrings::sharedString();
+    const std::string tom = "User Library/Samples/Caf\xc3\xa9 Tom.wav";
+    const std::string snare = "User Library/My Samples/Caf\xc3\xa9 Snare.wav";
+    for (const char* folder : {"User Library/Samples", "User Library/My Samples"})
+        for (const char* name : {"Caf\xe9 Tom.wav", "Caf\xc3\xa9 Tom.wav", "Caf\xc3\xa9 Snare 1.wav"})
+            fs::remove(userPath(std::string(folder) + "/" + name));
+    writeText(userPath("User Library/Samples/Caf\xe9 Tom.wav"), dvtest::toneWavBytes(44100, 1, 2000));
+    writeText(userPath(snare), dvtest::toneWavBytes(44100, 1, 500));
+    writeText(userPath("User Library/My Samples/Caf\xe9 Snare.wav"), dvtest::toneWavBytes(44100, 1, 700));
+
+    CoreDataManager::sharedInstance().reloadUserSamples();
+    EXPECT_FALSE(fs::exists(userPath("User Library/Samples/Caf\xe9 Tom.wav")));
+    EXPECT_TRUE(slurp(userPath(tom)) == dvtest::toneWavBytes(44100, 1, 2000));
+    EXPECT_TRUE(slurp(userPath(snare)) == dvtest::toneWavBytes(44100, 1, 500))
+        << "the file there keeps its name";
+    const std::string snareCopy = "User Library/My Samples/Caf\xc3\xa9 Snare 1.wav";
+    EXPECT_TRUE(slurp(userPath(snareCopy)) == dvtest::toneWavBytes(44100, 1, 700));
+    EXPECT_NE(CDSample::sampleForRelativePath(snareCopy, *context), nullptr);
+
+    CDSample* sample = CDSample::sampleForRelativePath(tom, *context);
+    ASSERT_NE(sample, nullptr) << "the library knows the sample under its UTF-8 name";
+    MidiChannel& pad = *project->getGroup(0)->getMidiChannel(0);
+    ASSERT_TRUE(load(pad, sample));
+    ASSERT_TRUE(ProjectIO(project).saveProject("User Library/Projects/Copied In"));
+    pad.setName("x");
+    ASSERT_TRUE(
+        ProjectIO(project).loadProject(s.userContentPath() + "/User Library/Projects/Copied In.dvlprj"));
+    ASSERT_EQ(pad.getZoneCount(), 1) << "the pad lost its sample in the user's save";
+    EXPECT_EQ(pad.getZone(0)->getRelativePath(), tom);
+}
+
 // A WAV file named in Latin-1 ("Caf\xe9 Kick.wav", as a file copied from an old disk is) enters the library
 // under the UTF-8 form of its name, which the documents can spell: loaded onto a pad, it stays there
 // through the working copy and the next start, and through a user save and its reopening.
