@@ -105,6 +105,37 @@ void ExportProject::setLastError(std::string text)
     m_lastError = std::move(text);
 }
 
+std::vector<std::string> ExportProject::leftOut() const
+{
+    std::lock_guard lock(m_textMutex);
+    return m_leftOut;
+}
+
+std::string ExportProject::leftOutMessage() const
+{
+    const std::vector<std::string> samples = leftOut();
+    if (samples.empty()) return {};
+    std::string text(kLeftOutHead);
+    for (std::size_t i = 0; i < samples.size() && i < kLeftOutShown; ++i) {
+        if (i > 0) text += "; ";
+        text += samples[i];
+    }
+    if (samples.size() > kLeftOutShown)
+        text += "; and " + std::to_string(samples.size() - kLeftOutShown) + " more";
+    return text;
+}
+
+void ExportProject::leaveOut(const std::string& path, std::string_view why)
+{
+    foundation::logMessage("Left out of the export: %s: %.*s", foundation::escapedForLog(path).c_str(),
+                           static_cast<int>(why.size()), why.data());
+    std::string entry = path + ": " + std::string(why);
+    std::lock_guard lock(m_textMutex);
+    // A file several zones play is named once.
+    if (std::find(m_leftOut.begin(), m_leftOut.end(), entry) == m_leftOut.end())
+        m_leftOut.push_back(std::move(entry));
+}
+
 void ExportProject::setCurrentDoing(std::string text)
 {
     std::lock_guard lock(m_textMutex);
@@ -144,6 +175,7 @@ bool ExportProject::startZipExportWithName(const std::string& name)
     {
         std::lock_guard lock(m_textMutex);
         m_lastError.clear();
+        m_leftOut.clear();
     }
     setCurrentDoing("Create a zip archive");
 
@@ -244,8 +276,13 @@ bool ExportProject::addProjectWithName(const std::string& name)
         for (const Sample& sample : collectGroupSamples(project, g, renamed)) {
             if (!inZip.insert(sample.entry).second) continue; // a file shared by several zones goes in once
             setCurrentDoing("Adding File: " + lastPathComponent(sample.source));
-            if (!m_zipper->addFileToZip(sample.source, appendingPathComponent(m_folderName, sample.entry)))
+            errno = 0;
+            if (!m_zipper->addFileToZip(sample.source, appendingPathComponent(m_folderName, sample.entry))) {
                 foundation::logMessage("Cannot add %s to the export", sample.source.c_str());
+                leaveOut(sample.entry, errno != 0
+                                           ? std::string(kCannotBeRead) + " (" + std::strerror(errno) + ")"
+                                           : std::string(kCannotBeRead));
+            }
         }
     }
     return added;
@@ -298,9 +335,9 @@ std::vector<ExportProject::Sample> ExportProject::renameUnsavedRecordings(KV::DV
     return renamed;
 }
 
-std::vector<ExportProject::Sample>
-ExportProject::collectGroupSamples(const KV::DVIO2::Project& project, int g,
-                                   const std::vector<Sample>& renamed) const
+std::vector<ExportProject::Sample> ExportProject::collectGroupSamples(const KV::DVIO2::Project& project,
+                                                                      int g,
+                                                                      const std::vector<Sample>& renamed)
 {
     std::vector<Sample> out;
     if (g >= static_cast<int>(project.group.size())) return out;
@@ -326,7 +363,7 @@ ExportProject::collectGroupSamples(const KV::DVIO2::Project& project, int g,
         if (path.empty()) continue;
         // The path becomes a zip entry name and a file to read: it must stay below its roots.
         if (!documentpaths::isSafeRelativePath(path)) {
-            foundation::logMessage("Unsafe sample path left out of the export: %s", path.c_str());
+            leaveOut(path, kUnsafePath);
             continue;
         }
         const auto copied =
@@ -336,15 +373,19 @@ ExportProject::collectGroupSamples(const KV::DVIO2::Project& project, int g,
             continue;
         }
         std::string found;
+        bool present = false; // something of that name is there, though it cannot be read
         for (const std::string& root : roots) {
             const std::string candidate = appendingPathComponent(root, path);
             if (isReadableFile(candidate)) {
                 found = candidate;
                 break;
             }
+            struct stat st
+            {};
+            present = present || ::stat(candidate.c_str(), &st) == 0;
         }
         if (found.empty()) {
-            foundation::logMessage("Sample not found for the export: %s", path.c_str());
+            leaveOut(path, present ? kCannotBeRead : kNotFound);
             continue;
         }
         out.push_back({path, found});

@@ -10,6 +10,7 @@
 // recordings, sound names and project name are applied to that document, never to the live project, and
 // the recordings are zipped straight from their files, so nothing is copied into the user's folders.
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +48,8 @@ public:
     // cannot be created (then nothing is left behind).
     bool startZipExportWithName(const std::string& name);
     // Saves the project for the desktop product and adds it and every sample it uses. Answers whether the
-    // project document went into the zip (samples that cannot be found are left out and logged).
+    // project document went into the zip; a sample that cannot be found or read is left out (the rest of
+    // the project is still worth having) and listed in leftOut.
     bool addProjectWithName(const std::string& name);
     // Closes the zip, which stays at outputFilePath, and removes the scratch folder. Answers whether the
     // zip was completed.
@@ -69,6 +71,18 @@ public:
     // space left on device"); "" while none has since the last start.
     std::string lastError() const;
 
+    // The samples the last export left out, each as its path in the project and why ("Kick.wav: not
+    // found"), in the project's order; empty when none was, or while an export starts.
+    std::vector<std::string> leftOut() const;
+    // The line that tells the user about them, for the completion alert ("" when nothing was left out):
+    // "Left out of the zip: " and the first kLeftOutShown of them, then how many more.
+    std::string leftOutMessage() const;
+    static constexpr std::string_view kLeftOutHead = "Left out of the zip: ";
+    static constexpr std::size_t kLeftOutShown = 3; // what a phone's alert shows whole
+    static constexpr std::string_view kNotFound = "not found";
+    static constexpr std::string_view kCannotBeRead = "cannot be read";
+    static constexpr std::string_view kUnsafePath = "its path leaves the library";
+
     // The path with the project extension in place of its own.
     static std::string validV2Path(const std::string& path);
     // The typed export name as one safe file name: "/", "\" and control characters become "_", a
@@ -89,9 +103,10 @@ private:
     // Renames the unsaved recordings inside the document; returns the files the zip must take them from.
     std::vector<Sample> renameUnsavedRecordings(KV::DVIO2::Project& project, const std::string& name) const;
     // The samples of one group by its mode, each found in the content roots (renamed recordings are
-    // taken from their own files).
+    // taken from their own files); those it cannot find or read go to leftOut.
     std::vector<Sample> collectGroupSamples(const KV::DVIO2::Project& project, int group,
-                                            const std::vector<Sample>& renamed) const;
+                                            const std::vector<Sample>& renamed);
+    void leaveOut(const std::string& path, std::string_view why);
     void removeScratch();
     // Closes the zip (completing: a failure is the export's; otherwise it was discarded before) and ends
     // the export.
@@ -111,4 +126,5 @@ private:
     std::string m_currentDoing;
     std::string m_outputFilePath;
     std::string m_lastError;
+    std::vector<std::string> m_leftOut;
 };

@@ -19,7 +19,8 @@ class DVExportToStompdeckDelegate
 {
 public:
     virtual ~DVExportToStompdeckDelegate() = default;
-    virtual void exportProjectComplete(const std::string& zipPath) = 0;
+    // `leftOut`: the line naming the samples the zip had to leave out and why, "" when it has them all.
+    virtual void exportProjectComplete(const std::string& zipPath, const std::string& leftOut) = 0;
     virtual void exportProjectShouldClose() = 0;
 };
 

@@ -279,7 +279,9 @@ void DVExportToStompdeckViewController::exportToDocument(const std::string& name
         return;
     }
     const std::string path = zip.outputFilePath();
-    foundation::dispatch::mainQueue().sync([self, path] { self->stopExportAnimation(path); });
+    const std::string leftOut = zip.leftOutMessage();
+    foundation::dispatch::mainQueue().sync(
+        [self, path, leftOut] { self->stopExportAnimation(path, leftOut); });
 }
 
 void DVExportToStompdeckViewController::closeExportOverlay()
@@ -287,10 +289,11 @@ void DVExportToStompdeckViewController::closeExportOverlay()
     m_progress.close();
 }
 
-void DVExportToStompdeckViewController::stopExportAnimation(const std::string& zipPath)
+void DVExportToStompdeckViewController::stopExportAnimation(const std::string& zipPath,
+                                                            const std::string& leftOut)
 {
     closeExportOverlay();
-    if (m_delegate) m_delegate->exportProjectComplete(zipPath);
+    if (m_delegate) m_delegate->exportProjectComplete(zipPath, leftOut);
 }
 
 void DVExportToStompdeckViewController::cancelExportAnimation()

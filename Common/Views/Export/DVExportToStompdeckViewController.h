@@ -103,7 +103,7 @@ private:
     // The steps on the export thread; `name` is the field's text when Export was pressed, `estimateMB`
     // the zip's size estimate taken on the main thread.
     void exportToDocument(const std::string& name, double estimateMB);
-    void stopExportAnimation(const std::string& zipPath);
+    void stopExportAnimation(const std::string& zipPath, const std::string& leftOut);
     void cancelExportAnimation();
     // The failure alert, naming the cause when there is one, then the cancelled end.
     void failExportAnimation(const std::string& cause);

@@ -128,20 +128,22 @@ void DVExportWorkflow::audioSheetDidComplete(const std::string& activityType, bo
     finish(false);
 }
 
-void DVExportWorkflow::exportProjectComplete(const std::string& zipPath)
+void DVExportWorkflow::exportProjectComplete(const std::string& zipPath, const std::string& leftOut)
 {
     exportFilePath = zipPath;
     intermediateWavPath.clear();
     exportProject = true;
     m_exportOpen = true;
-    openProjectShareSheet();
+    openProjectShareSheet(leftOut);
     if (m_env.isPad && delegate != nullptr) delegate->exportProjectShouldClose();
 }
 
-void DVExportWorkflow::openProjectShareSheet()
+void DVExportWorkflow::openProjectShareSheet(const std::string& leftOut)
 {
     auto fileSharing = std::make_shared<DVItunesFileSharingAppActivity>(m_env.fileSharing);
-    fileSharing->exportMessage = kProjectDoneMessage;
+    // The zip is kept without what it left out, since the rest of the project is in it; the user is told.
+    fileSharing->exportMessage =
+        leftOut.empty() ? std::string(kProjectDoneMessage) : kProjectDoneMessage + ("\n" + leftOut);
     fileSharing->defaultsKey = std::string(ImportProject::kProjectsExportedKey);
 
     const ui::Rect rect = delegate != nullptr

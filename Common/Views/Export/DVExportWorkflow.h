@@ -85,7 +85,7 @@ public:
                                    bool canceled) override;
     void exportAudioBackPressed() override;
     // DVExportToStompdeckDelegate
-    void exportProjectComplete(const std::string& zipPath) override;
+    void exportProjectComplete(const std::string& zipPath, const std::string& leftOut) override;
     void exportProjectShouldClose() override;
     // DVSoundCloudBaseDelegate
     void soundCloudControllerShouldClose(bool cancelled) override;
@@ -106,7 +106,8 @@ public:
     bool getLoopable() override { return loopable; }
 
     void openAudioShareSheet();
-    void openProjectShareSheet();
+    // The completion alert says what the zip left out (`leftOut`, "" for nothing) below the done message.
+    void openProjectShareSheet(const std::string& leftOut);
     // The common end: deletes the temporary files and tells the delegate, once per export.
     void finish(bool cancelled);
 

@@ -1,24 +1,34 @@
 // The export dialogs in the program as it starts: the menus build them with the program's own application
 // shell, so the project export frees memory (and both stop the voices) through the program itself.
 #include "Common/AudioEngine/ChannelClasses/MidiChannel.h"
+#include "Common/AudioEngine/ChannelClasses/MidiChannelController.h"
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/CoreData/CDSample.h"
+#include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Main/AppShell.h"
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/ProjectIO/Operations/ExportProject.h"
 #include "Common/ProjectIO/Operations/ProjectIO.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Export/DVExportActivities.h"
 #include "Common/Views/Export/DVExportAudioViewController.h"
 #include "Common/Views/Export/DVExportToStompdeckViewController.h"
+#include "Common/Views/Export/DVExportWorkflow.h"
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuViewController.h"
 #include "iphone/Views/MenuView.h"
+#include "iphone/Views/RootViewController.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/SystemMemory.h"
+#include "platform/ui/ActivityViewController.h"
+#include "platform/zip/ZipReader.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/BoundedWait.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ToneWav.h"
+#include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -127,6 +138,27 @@ std::string exportFromTheTabletMenu(dvtest::Program& p)
     p.host.flushAnimations();
     EXPECT_EQ(DVAlertView::alertShowing(p.delegate->dialogManager().currentView()), nullptr);
     return message;
+}
+
+// The main menu as the user opens it: the tablet's menu screen, the phone's menu button.
+DVMainMenuController* openMenu(dvtest::Program& p)
+{
+    if (p.pad() != nullptr) {
+        DVRootViewController& root = *p.pad()->rootViewController();
+        p.host.tap(root.leftControlPanelView().button(DVLeftControlPanelViewController::kMainMenu));
+        p.host.flushAnimations();
+        return root.menuView() != nullptr ? &root.menuView()->leftView() : nullptr;
+    }
+    p.host.tap(p.phone()->rootViewController()->topToolbar().menuButton());
+    p.host.flushAnimations();
+    return p.phone()->rootViewController()->menuView();
+}
+
+// The share sheet the finished export opens, or null when none shows.
+ui::ActivityViewController* shareSheet(dvtest::Program& p)
+{
+    return dynamic_cast<ui::ActivityViewController*>(
+        p.delegate->shell().rootController().presentedViewController());
 }
 
 } // namespace
@@ -251,6 +283,90 @@ TEST(ProgramExport, AWorkingCopyThatCannotBeSavedSaysWhy)
     EXPECT_TRUE(log.contains("The working copy could not be saved: cannot write"))
         << "the log names the file";
     EXPECT_TRUE(log.contains("File too large")) << "and the system's reason";
+}
+
+// Samples the project plays that the export cannot find, or finds but cannot read, are left out of the zip,
+// which is kept with the rest of the project: the completion alert says which and why, on the tablet and a
+// phone, from the menu through the share sheet's copy into the file-sharing folder.
+TEST(ProgramExport, TheCompletionAlertNamesTheSamplesLeftOut)
+{
+    for (const char* profile : {"ipad", "iphone6"}) {
+        SCOPED_TRACE(profile);
+        dvtest::Program p(profile);
+        ASSERT_TRUE(p.ready) << "the content database was never ready";
+        const ConstStrings& s = ConstStrings::sharedString();
+        const std::string gone = "User Library/Samples/Gone.wav";
+        const std::string unreadable = "User Library/Samples/Unreadable.wav";
+        const std::vector<std::string> samples{gone, unreadable};
+        for (const std::string& rel : samples) {
+            std::filesystem::create_directories(
+                std::filesystem::path(s.userContentPath() + "/" + rel).parent_path());
+            std::ofstream(s.userContentPath() + "/" + rel, std::ios::binary)
+                << dvtest::toneWavBytes(44100, 1, 500);
+        }
+        CoreDataManager::sharedInstance().addUserSamplesWithRelPath(samples);
+        GroupInfo& group = *ProjectInfo::get().getGroup(0);
+        for (int pad = 0; pad < 2; ++pad) {
+            CDSample* sample = CDSample::sampleForRelativePath(samples[static_cast<std::size_t>(pad)]);
+            ASSERT_NE(sample, nullptr);
+            group.getMidiChannel(pad)->clearChannel(true);
+            ASSERT_TRUE(MidiChannelController(group.getMidiChannel(pad)).setAudioData(sample));
+        }
+        // One file deleted behind the program's back; where the other was, something that is no file.
+        std::filesystem::remove(s.userContentPath() + "/" + gone);
+        std::filesystem::remove(s.userContentPath() + "/" + unreadable);
+        std::filesystem::create_directory(s.userContentPath() + "/" + unreadable);
+        const std::string documents = s.documentsPath();
+        std::filesystem::remove_all(documents);
+
+        DVMainMenuController* menu = openMenu(p);
+        ASSERT_NE(menu, nullptr);
+        p.host.tap(menu->list().rows()[DVMainMenuItemExportProject].title);
+        p.host.flushAnimations();
+        ASSERT_NE(menu->exportProject(), nullptr);
+        exportTheProject(p, *menu->exportProject());
+        p.host.flushAnimations();
+        ASSERT_NE(shareSheet(p), nullptr) << "the zip was made and goes to the share sheet";
+        const auto sheet =
+            std::static_pointer_cast<ui::ActivityViewController>(shareSheet(p)->shared_from_this());
+        std::size_t fileSharing = sheet->shownActivities().size();
+        for (std::size_t i = 0; i < sheet->shownActivities().size(); ++i)
+            if (sheet->shownActivities()[i]->type() == DVItunesFileSharingAppActivity::kType) fileSharing = i;
+        ASSERT_LT(fileSharing, sheet->shownActivities().size());
+        p.host.tap(*sheet->buttonForActivity(fileSharing));
+        p.host.flushAnimations();
+        p.settle();
+
+        DVAlertView* alert = DVAlertView::alertShowing(p.delegate->dialogManager().currentView());
+        ASSERT_NE(alert, nullptr) << "the completion alert";
+        EXPECT_EQ(alert->title(), "Export Complete");
+        const std::string head = std::string(DVExportWorkflow::kProjectDoneMessage) + "\n" +
+                                 std::string(ExportProject::kLeftOutHead);
+        EXPECT_EQ(alert->message().substr(0, head.size()), head) << alert->message();
+        for (const std::string& said : {gone + ": " + std::string(ExportProject::kNotFound),
+                                        unreadable + ": " + std::string(ExportProject::kCannotBeRead)})
+            EXPECT_NE(alert->message().find(said), std::string::npos) << alert->message();
+        p.host.frame();
+        EXPECT_TRUE(p.host.render()->writePng(
+            uiprobe::fixturePath(std::string("program-export-left-out-") + profile + ".png")));
+        p.host.tap(dvtest::requireLabel(p.host.window(), "OK"), true);
+        p.host.flushAnimations();
+
+        // The copy the user gets holds the project without the two.
+        std::vector<std::string> zips;
+        for (const auto& e : std::filesystem::directory_iterator(documents))
+            if (e.path().extension() == ".zip") zips.push_back(e.path().string());
+        ASSERT_EQ(zips.size(), 1u);
+        zip::ZipReader reader;
+        ASSERT_TRUE(reader.open(zips.front()));
+        bool hasProject = false;
+        for (const zip::ZipEntry& e : reader.entries()) {
+            hasProject = hasProject || e.name == "Wiring/Wiring.dvlprj";
+            for (const std::string& rel : samples) EXPECT_NE(e.name, "Wiring/" + rel);
+        }
+        EXPECT_TRUE(hasProject);
+        std::filesystem::remove_all(s.userContentPath() + "/" + unreadable);
+    }
 }
 
 } // namespace programexporttest

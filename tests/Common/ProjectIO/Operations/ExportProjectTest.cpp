@@ -3,6 +3,7 @@
 // as it was, and no scratch files left behind.
 #include "Common/ProjectIO/Operations/ExportProject.h"
 
+#include "Common/Core/CoreData/CDSample.h"
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/StringHelper.h"
@@ -197,6 +198,42 @@ TEST_F(ExportProjectTest, ARenamedRecordingNeverTakesAnotherOnesName)
               (std::vector<std::string>{"Jam/Jam.dvlprj", "Jam/ReadMe.rtf",
                                         "Jam/User Library/Unsaved Recording/Jam - Pad 1.wav",
                                         "Jam/User Library/Unsaved Recordings/Rec 1.wav"}));
+}
+
+// Samples that cannot be found (seven pads, one sample on two of them) are left out of a zip that is still
+// made with the rest: each is named once, in the project's order, and the line for the user shows the first
+// three and counts the others. The next export starts with none.
+TEST_F(ExportProjectTest, SamplesLeftOutAreNamedWithWhy)
+{
+    GroupInfo& pads = *project->getGroup(0);
+    std::vector<std::string> gone;
+    for (int pad = 0; pad < 7; ++pad) {
+        const std::string rel = "User Library/Samples/Gone " + std::to_string(pad) + ".wav";
+        ASSERT_TRUE(load(*pads.getMidiChannel(pad), libraryFile(rel, "Gone", pad + 1)));
+        gone.push_back(rel + ": " + std::string(ExportProject::kNotFound));
+    }
+    ASSERT_TRUE(load(*pads.getMidiChannel(7),
+                     CDSample::sampleForRelativePath("User Library/Samples/Gone 0.wav", *context)));
+    ASSERT_TRUE(load(*pads.getMidiChannel(8), libraryFile("User Library/Samples/Here.wav", "Here", 9)));
+    for (int pad = 0; pad < 7; ++pad)
+        fs::remove(userPath("User Library/Samples/Gone " + std::to_string(pad) + ".wav"));
+
+    ASSERT_TRUE(exporter.startZipExportWithName("Jam"));
+    ASSERT_TRUE(exporter.addProjectWithName("Jam"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    EXPECT_EQ(
+        entryNames(exporter.outputFilePath()),
+        (std::vector<std::string>{"Jam/Jam.dvlprj", "Jam/ReadMe.rtf", "Jam/User Library/Samples/Here.wav"}));
+    EXPECT_EQ(exporter.leftOut(), gone);
+    EXPECT_EQ(exporter.leftOutMessage(), std::string(ExportProject::kLeftOutHead) + gone[0] + "; " + gone[1] +
+                                             "; " + gone[2] + "; and 4 more");
+
+    for (int pad = 0; pad < 8; ++pad) pads.getMidiChannel(pad)->clearChannel(true);
+    ASSERT_TRUE(exporter.startZipExportWithName("Jam"));
+    EXPECT_TRUE(exporter.leftOut().empty());
+    ASSERT_TRUE(exporter.addProjectWithName("Jam"));
+    ASSERT_TRUE(exporter.finishZipExport());
+    EXPECT_EQ(exporter.leftOutMessage(), "");
 }
 
 // Names: empty, with the project extension, and typed names that would leave tmp or hide themselves. The

@@ -32,7 +32,10 @@ struct Workflow : DVExportToStompdeckDelegate
 {
     std::vector<std::string> zips;
     int closes = 0;
-    void exportProjectComplete(const std::string& zipPath) override { zips.push_back(zipPath); }
+    void exportProjectComplete(const std::string& zipPath, const std::string&) override
+    {
+        zips.push_back(zipPath);
+    }
     void exportProjectShouldClose() override { ++closes; }
 };
 

@@ -304,7 +304,7 @@ TEST(DVExportWorkflow, SharedExportsAreLoggedWithWhereTheyWent)
         Stage s;
         const auto events = eventsDuring([&] {
             if (c.project) {
-                s.workflow->exportProjectComplete(s.temp("Jam.zip", "PK"));
+                s.workflow->exportProjectComplete(s.temp("Jam.zip", "PK"), "");
                 s.host.runUntilIdle();
             } else {
                 s.render(false);
@@ -323,7 +323,7 @@ TEST(DVExportWorkflow, TheTabletClosesTheProjectDialogWhenTheSheetOpens)
     for (const char* device : {"ipad", "iphone6"}) {
         SCOPED_TRACE(device);
         Stage s(device);
-        s.workflow->exportProjectComplete(s.temp("Jam.zip", "PK"));
+        s.workflow->exportProjectComplete(s.temp("Jam.zip", "PK"), "");
         s.host.runUntilIdle();
         EXPECT_EQ(s.menu.projectDialogCloses, s.host.profile().isPad() ? 1 : 0);
         ASSERT_TRUE(s.menu.sheet);
