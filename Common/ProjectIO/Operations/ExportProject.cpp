@@ -280,8 +280,8 @@ bool ExportProject::addProjectWithName(const std::string& name)
             if (!m_zipper->addFileToZip(sample.source, appendingPathComponent(m_folderName, sample.entry))) {
                 foundation::logMessage("Cannot add %s to the export", sample.source.c_str());
                 leaveOut(sample.entry, errno != 0
-                                           ? std::string(kCannotBeRead) + " (" + std::strerror(errno) + ")"
-                                           : std::string(kCannotBeRead));
+                                           ? std::string(kCannotBeAdded) + " (" + std::strerror(errno) + ")"
+                                           : std::string(kCannotBeAdded));
             }
         }
     }

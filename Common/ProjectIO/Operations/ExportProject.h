@@ -81,6 +81,7 @@ public:
     static constexpr std::size_t kLeftOutShown = 3; // what a phone's alert shows whole
     static constexpr std::string_view kNotFound = "not found";
     static constexpr std::string_view kCannotBeRead = "cannot be read";
+    static constexpr std::string_view kCannotBeAdded = "cannot be added to the zip";
     static constexpr std::string_view kUnsafePath = "its path leaves the library";
 
     // The path with the project extension in place of its own.
