@@ -34,5 +34,5 @@ int main(int argc, char** argv)
     }
     if (!args.url.empty()) return app::openUrlFromCommandLine(args.url);
     const std::unique_ptr<net::UrlHandoffListener> urlListener = app::startUrlListener();
-    return app::playSong();
+    return app::playSong([&urlListener] { urlListener->stopTaking(); });
 }

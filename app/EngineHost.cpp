@@ -37,7 +37,7 @@ void startWholeSystem(SessionMgr& session)
 
 } // namespace
 
-int playSong()
+int playSong(const std::function<void()>& quitting)
 {
     StopSignal stop;
     HeadlessEngine engine(startWholeSystem);
@@ -73,7 +73,10 @@ int playSong()
         kWatchSeconds, true,
         [&] {
             if (stop.requested()) interrupted = true;
-            if (interrupted || !session.IsPlaying() || session.GetCurrMusicTime() >= end) loop.stop();
+            if (interrupted || !session.IsPlaying() || session.GetCurrMusicTime() >= end) {
+                if (quitting) quitting();
+                loop.stop();
+            }
         },
         foundation::TimerMode::Common);
     loop.run();

@@ -6,10 +6,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -17,8 +19,11 @@ namespace app {
 
 namespace {
 
-// How often a second start tries to hand over, 0.1 s apart.
-constexpr int kHandOffAttempts = 100;
+// How long a second start keeps trying to take the data folder or hand over to the start holding it (a start
+// close behind the first waits for it to listen; a start beside one quitting waits for it to be done).
+constexpr double kHandOffSeconds = 5.0;
+// Between two tries.
+constexpr auto kHandOffPause = std::chrono::milliseconds(100);
 
 std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
 {
@@ -31,7 +36,11 @@ std::string xdgFolder(const char* variable, const char* fallbackUnderHome)
 
 std::string urlHandoffSocket()
 {
-    return net::urlHandoffSocketPath(foundation::sandboxRootPath(), foundation::tmpPath());
+    // Named after the folder itself, as its lock is: a root reached through a link meets the same program.
+    const std::string root = foundation::sandboxRootPath();
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(root, ec);
+    return net::urlHandoffSocketPath(ec ? root : real.string(), foundation::tmpPath());
 }
 
 namespace {
@@ -65,15 +74,38 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
         foundation::logMessage("Cannot make the lock file in %s", root.c_str());
         return std::nullopt;
     }
-    // The first start listens once its window is open: a start close behind it waits for that a while.
-    bool taken = false;
-    for (int attempt = 0; attempt < kHandOffAttempts && !taken; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        taken = net::handOffUrl(urlHandoffSocket(), url.empty() ? std::string(kStartHandoff) : url);
+    // The hand-over counts only once the other program's main loop has taken it. Meanwhile the lock is tried
+    // again: the other may quit (it refuses hand-overs from then on) and leave the folder to this one.
+    const std::string socket = urlHandoffSocket();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(kHandOffSeconds * 1000));
+    int holder = 0;
+    for (;;) {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0.0) break;
+        // At least as long as the other waits for its main loop, so that a late yes is never missed.
+        int pid = 0;
+        if (net::handOffUrl(socket, url.empty() ? std::string(kStartHandoff) : url,
+                            std::max(left, net::kHandoffTakeSeconds + 1.0), &pid)) {
+            std::fprintf(stderr,
+                         "drumvale: another Drumvale is running with the data folder %s: handed over to it\n",
+                         root.c_str());
+            return 0;
+        }
+        if (pid > 0) holder = pid;
+        lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
+        if (lock.held()) return std::nullopt;
+        std::this_thread::sleep_for(kHandOffPause);
     }
-    std::fprintf(stderr, "drumvale: another Drumvale is running with the data folder %s: %s\n", root.c_str(),
-                 taken ? "handed over to it" : "it did not answer; this one ends");
-    return taken ? 0 : 1;
+    lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
+    if (lock.held()) return std::nullopt;
+    const std::string who = holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
+    std::fprintf(stderr,
+                 "drumvale: another Drumvale%s holds the data folder %s and does not answer; this one ends "
+                 "(--root DIR chooses another folder)\n",
+                 who.c_str(), root.c_str());
+    return 1;
 }
 
 void setOpenedUrlHandler(std::function<void(const std::string&)> handler)
@@ -109,9 +141,13 @@ int openUrlFromCommandLine(const std::string& url)
 
 std::unique_ptr<net::UrlHandoffListener> startUrlListener()
 {
-    auto listener = std::make_unique<net::UrlHandoffListener>(urlHandoffSocket(), [](std::string url) {
-        foundation::RunLoop::main().post([url = std::move(url)] { handleOpenedUrl(url); });
-    });
+    // Taken only when the main loop runs the task: a program that is stopped or busy does not answer.
+    auto listener = std::make_unique<net::UrlHandoffListener>(
+        urlHandoffSocket(), [](std::string url, net::UrlHandoffListener::Take take) {
+            foundation::RunLoop::main().post([url = std::move(url), take = std::move(take)] {
+                if (take()) handleOpenedUrl(url);
+            });
+        });
     if (!listener->listening()) foundation::logMessage("Another Drumvale runs with this data folder");
     return listener;
 }

@@ -2,7 +2,9 @@
 // URLs the desktop opens with this program (its desktop entry claims their schemes): a second start with a
 // URL hands it to the instance already running for the same sandbox, which routes it on its main loop.
 // One window or player owns a data folder at a time: a second start on it hands over to the first, with
-// its URL when it has one, and ends.
+// its URL when it has one, and ends. The hand-over counts once the first program's main loop has taken it;
+// a first that is stopped or hung is named as not answering within a few seconds, and one quitting takes
+// no hand-over: the second then takes the folder as soon as it comes free.
 #include "platform/foundation/TemporaryFiles.h"
 #include "platform/net/UrlHandoff.h"
 
@@ -20,12 +22,14 @@ inline constexpr const char* kDataFolderLockName = "drumvale.lock";
 inline constexpr const char* kStartHandoff = "drumvale-start:";
 
 // Takes the data folder for this start, holding lock until the process ends. When another start holds it:
-// says so, hands url (or the start itself) to it and returns the exit status (0 when it took it).
+// hands url (or the start itself) to it, or takes the folder if it comes free meanwhile; says which, and
+// returns the exit status (0 when handed over, 1 when the other did not answer within a few seconds).
 std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::FileLock& lock);
 // While the window runs, a start handed over raises it (null restores the default: a line in the log).
 void setStartHandedOverHandler(std::function<void()> handler);
 
-// The socket through which instances of this sandbox meet.
+// The socket through which instances of this sandbox meet, named after the folder itself (a root reached
+// through a symbolic link meets the program on it, as the lock does).
 std::string urlHandoffSocket();
 
 // Routes an opened URL: the SoundCloud login redirect goes to the SoundCloud client; anything else is
@@ -37,7 +41,8 @@ void setOpenedUrlHandler(std::function<void(const std::string&)> handler);
 // Hands url to the running instance, or handles it here when none runs. Returns the exit status.
 int openUrlFromCommandLine(const std::string& url);
 
-// Listens for URLs from later starts while the program runs; each is routed on the main loop.
+// Listens for URLs from later starts while the program runs; each is routed on the main loop, and is
+// answered as taken only once the main loop has run it. The program calls stopTaking() when it quits.
 std::unique_ptr<net::UrlHandoffListener> startUrlListener();
 
 // Writes the desktop entry that claims the program's URL schemes for this program, and makes it their

@@ -164,6 +164,8 @@ int runWindow(const WindowOptions& options)
     tapInTurn(host.window(), options.open);
     signalReadyAtRest(host, options.readyFile, options.open.size());
     host.run();
+    // Quitting: a later start waits for the data folder instead of being handed to this window.
+    urlListener->stopTaking();
     if (DebugView::shownOverlay() != nullptr) DebugView::toggleOverlay(host.window());
     app.terminate(kQuitWaitSeconds);
     setOpenedUrlHandler(nullptr);

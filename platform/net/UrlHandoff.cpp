@@ -1,8 +1,10 @@
 #include "platform/net/UrlHandoff.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,14 +35,38 @@ bool makeAddress(const std::string& path, sockaddr_un& addr)
     return true;
 }
 
-int connectTo(const std::string& path)
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline deadlineIn(double seconds)
+{
+    return std::chrono::steady_clock::now() +
+           std::chrono::milliseconds(static_cast<long>(std::ceil(std::max(seconds, 0.0) * 1000.0)));
+}
+
+// The time left until deadline, at least 1 ms so that no wait turns into an endless one.
+timeval timeLeft(Deadline deadline)
+{
+    const auto left = std::max<std::chrono::microseconds::rep>(
+        1000,
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now())
+            .count());
+    return timeval{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+}
+
+// A connected socket, or -1 with errno set. Connecting and every later send give up at deadline (a listener
+// that is stopped and whose queue is full would otherwise keep connect waiting for ever).
+int connectTo(const std::string& path, Deadline deadline)
 {
     sockaddr_un addr;
     if (!makeAddress(path, addr)) return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const timeval bound = timeLeft(deadline);
+    if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error; // EAGAIN when the listener did not take the connection in time
         return -1;
     }
     return fd;
@@ -60,9 +86,14 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
     }
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
+// Sends everything unless the deadline passes first.
+bool writeAll(int fd, const char* data, std::size_t size, Deadline deadline)
 {
     while (size > 0) {
+        const timeval bound = timeLeft(deadline);
+        if (std::chrono::steady_clock::now() >= deadline ||
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0)
+            return false;
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
@@ -164,21 +195,45 @@ std::string urlHandoffSocketPath(std::string_view sandboxRoot, std::string_view 
     return (std::filesystem::path(folder) / name).string();
 }
 
-bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds)
+bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds, int* listenerPid)
 {
+    if (listenerPid != nullptr) *listenerPid = 0;
     if (url.empty() || url.size() > kMaxHandoffUrlBytes) return false;
-    const int fd = connectTo(socketPath);
+    const Deadline deadline = deadlineIn(timeoutSeconds);
+    const int fd = connectTo(socketPath, deadline);
     if (fd < 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long>(std::ceil(timeoutSeconds * 1000.0)));
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (listenerPid != nullptr && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0)
+        *listenerPid = peer.pid; // 0 when the listener runs in a process-id namespace this one cannot see
     bool taken = false;
-    if (writeAll(fd, url.data(), url.size()) && ::shutdown(fd, SHUT_WR) == 0 && waitReadable(fd, deadline)) {
+    if (writeAll(fd, url.data(), url.size(), deadline) && ::shutdown(fd, SHUT_WR) == 0 &&
+        waitReadable(fd, deadline)) {
         char answer = kRefused;
-        taken = ::recv(fd, &answer, 1, 0) == 1 && answer == kAccepted;
+        taken = ::recv(fd, &answer, 1, MSG_DONTWAIT) == 1 && answer == kAccepted;
     }
     ::close(fd);
     return taken;
 }
+
+struct UrlHandoffListener::Pending
+{
+    enum class State { Waiting, Taken, Refused };
+
+    // Moves a waiting hand-over to `to`; true when it was waiting.
+    bool settle(State to)
+    {
+        std::lock_guard lock(mutex);
+        if (state != State::Waiting) return false;
+        state = to;
+        settled.notify_all();
+        return true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable settled;
+    State state = State::Waiting;
+};
 
 UrlHandoffListener::UrlHandoffListener(std::string socketPath, Handler handler)
     : m_path(std::move(socketPath)), m_handler(std::move(handler))
@@ -190,10 +245,12 @@ UrlHandoffListener::UrlHandoffListener(std::string socketPath, Handler handler)
     const mode_t oldMask = ::umask(0077); // the socket file is for this user only
     int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     if (rc != 0 && errno == EADDRINUSE) {
-        const int live = connectTo(m_path);
-        if (live >= 0) {
-            ::close(live); // another instance answers there: leave it be
-        } else {
+        // Only a refused connection tells a file nobody listens on: one that is not accepted in time (its
+        // program stopped, its queue full) still belongs to a live instance.
+        const int live = connectTo(m_path, deadlineIn(kHandoffTakeSeconds));
+        const bool leftOver = live < 0 && (errno == ECONNREFUSED || errno == ENOENT);
+        if (live >= 0) ::close(live); // another instance listens there: leave it be
+        if (leftOver) {
             ::unlink(m_path.c_str()); // left over from a run that ended without cleaning up
             rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         }
@@ -211,6 +268,7 @@ UrlHandoffListener::UrlHandoffListener(std::string socketPath, Handler handler)
 UrlHandoffListener::~UrlHandoffListener()
 {
     if (m_listenFd < 0) return;
+    stopTaking();
     const char stop = 0;
     [[maybe_unused]] const ssize_t n = ::write(m_wakeFds[1], &stop, 1);
     m_thread.join();
@@ -237,12 +295,45 @@ void UrlHandoffListener::serve()
     }
 }
 
+void UrlHandoffListener::stopTaking()
+{
+    std::shared_ptr<Pending> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_taking = false;
+        pending = std::move(m_pending);
+    }
+    if (pending) pending->settle(Pending::State::Refused);
+}
+
+bool UrlHandoffListener::waitUntilTaken(const std::shared_ptr<Pending>& pending)
+{
+    bool taking;
+    {
+        std::lock_guard lock(m_mutex);
+        taking = m_taking;
+        if (taking) m_pending = pending;
+    }
+    if (taking) {
+        std::unique_lock lock(pending->mutex);
+        pending->settled.wait_for(lock,
+                                  std::chrono::milliseconds(static_cast<long>(kHandoffTakeSeconds * 1000)),
+                                  [&] { return pending->state != Pending::State::Waiting; });
+    }
+    // Too late is refused: a take() coming after this answers false and drops the URL.
+    pending->settle(Pending::State::Refused);
+    std::lock_guard lock(m_mutex);
+    if (m_pending == pending) m_pending.reset();
+    std::lock_guard stateLock(pending->mutex);
+    return pending->state == Pending::State::Taken;
+}
+
 void UrlHandoffListener::serveOne(int fd)
 {
     ucred peer{};
     socklen_t len = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::getuid()) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const Deadline deadline = deadlineIn(2.0);
     std::string url;
     char buffer[4096];
     for (;;) {
@@ -253,13 +344,23 @@ void UrlHandoffListener::serveOne(int fd)
         if (n == 0) break;
         url.append(buffer, static_cast<std::size_t>(n));
         if (url.size() > kMaxHandoffUrlBytes) {
-            writeAll(fd, &kRefused, 1);
+            writeAll(fd, &kRefused, 1, deadlineIn(1.0));
             return;
         }
     }
-    const bool ok = !url.empty() && url.find('\0') == std::string::npos;
-    writeAll(fd, ok ? &kAccepted : &kRefused, 1);
-    if (ok && m_handler) m_handler(std::move(url));
+    bool taken = false;
+    bool taking;
+    {
+        std::lock_guard lock(m_mutex);
+        taking = m_taking;
+    }
+    if (taking && !url.empty() && url.find('\0') == std::string::npos && m_handler) {
+        const auto pending = std::make_shared<Pending>();
+        m_handler(std::move(url), [pending] { return pending->settle(Pending::State::Taken); });
+        taken = waitUntilTaken(pending);
+    }
+    // Bounded as well: the other start may have stopped waiting.
+    writeAll(fd, taken ? &kAccepted : &kRefused, 1, deadlineIn(1.0));
 }
 
 std::string urlSchemeDesktopEntry(std::string_view name, std::string_view executablePath,

@@ -2,9 +2,12 @@
 // Opening a URL in the program that is already running: the desktop starts a second copy of the program
 // with the URL as its argument (its desktop entry claims the URL's scheme); that copy hands the URL to the
 // running one over a Unix-domain socket and exits. Only processes of the same user are heard. Plain
-// POSIX; the listener runs a thread of its own.
-#include <atomic>
+// POSIX; the listener runs a thread of its own. A hand-over is answered only once the running program has
+// taken the URL (on its main loop), and every wait on either side is bounded: a program that is stopped or
+// hung, or that is quitting, is not taken for one that answered.
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,15 +22,27 @@ std::string urlHandoffSocketPath(std::string_view sandboxRoot, std::string_view 
 // The longest URL handed over; longer ones are refused on both sides.
 inline constexpr std::size_t kMaxHandoffUrlBytes = 16 * 1024;
 
-// Hands url to the instance listening at socketPath; true when it took it. False when none runs.
-// Waits at most timeoutSeconds for the answer. any thread
-bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds = 5.0);
+// How long a listener waits for its program to take a URL before it refuses it.
+inline constexpr double kHandoffTakeSeconds = 3.0;
+
+// Hands url to the instance listening at socketPath; true when it took it. False when none listens there,
+// it refused the URL, or it did not answer within timeoutSeconds (connecting, sending and the answer
+// together). listenerPid, when given, receives the listening process's id when it is known (0 otherwise).
+// any thread
+bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds = 5.0,
+                int* listenerPid = nullptr);
 
 // Listens for handed-over URLs while it lives.
 class UrlHandoffListener
 {
 public:
-    using Handler = std::function<void(std::string url)>; // listener thread
+    // Takes one handed-over URL: answers true once, for the first call made while the hand-over still
+    // waits; false after it was refused (too late, or the listener stopped taking). any thread
+    using Take = std::function<bool()>;
+    // Called on the listener thread with each URL. The URL counts as handed over only when take() is
+    // called and answers true within kHandoffTakeSeconds (typically from a task the handler posts to the
+    // program's main loop); whoever calls take() drops the URL when it answers false.
+    using Handler = std::function<void(std::string url, Take take)>;
 
     // Takes the socket over when no live instance holds it (a stale file of a crashed run is replaced).
     UrlHandoffListener(std::string socketPath, Handler handler);
@@ -39,14 +54,24 @@ public:
     bool listening() const { return m_listenFd >= 0; }
     const std::string& socketPath() const { return m_path; }
 
+    // From now on every hand-over is refused at once, the one waiting too (the program is quitting: a later
+    // start waits for the data folder instead). any thread
+    void stopTaking();
+
 private:
+    struct Pending; // one hand-over waiting to be taken, shared with its take()
+
     void serve();
     void serveOne(int fd);
+    bool waitUntilTaken(const std::shared_ptr<Pending>& pending);
 
     std::string m_path;
     Handler m_handler;
     int m_listenFd = -1;
     int m_wakeFds[2] = {-1, -1};
+    std::mutex m_mutex; // guards the two below
+    bool m_taking = true;
+    std::shared_ptr<Pending> m_pending;
     std::thread m_thread;
 };
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -65,13 +66,14 @@ TEST(UrlHandoff, TheRunningInstanceReceivesTheUrlAndASecondCannotListen)
     std::condition_variable cv;
     std::vector<std::string> received;
     {
-        net::UrlHandoffListener listener(path, [&](std::string url) {
-            std::lock_guard lock(mutex);
-            received.push_back(std::move(url));
-            cv.notify_all();
-        });
+        net::UrlHandoffListener listener(path,
+                                         [&](std::string url, const net::UrlHandoffListener::Take& take) {
+                                             std::lock_guard lock(mutex);
+                                             if (take()) received.push_back(std::move(url));
+                                             cv.notify_all();
+                                         });
         ASSERT_TRUE(listener.listening());
-        net::UrlHandoffListener second(path, [](std::string) {});
+        net::UrlHandoffListener second(path, [](std::string, const net::UrlHandoffListener::Take&) {});
         EXPECT_FALSE(second.listening());
 
         EXPECT_TRUE(net::handOffUrl(path, "drumvale2-soundcloud://callback?code=1&state=s"));
@@ -93,8 +95,87 @@ TEST(UrlHandoff, TheRunningInstanceReceivesTheUrlAndASecondCannotListen)
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         ::close(fd);
     }
-    net::UrlHandoffListener again(path, [](std::string) {});
+    net::UrlHandoffListener again(path, [](std::string, const net::UrlHandoffListener::Take&) {});
     EXPECT_TRUE(again.listening());
+}
+
+// A hand-over counts only when the program took it (on its main loop, which may be stopped, busy or
+// quitting): the listener answers no when nothing took the URL in time or it stopped taking, and a take
+// coming after that answer is refused, so the URL is never both refused and handled.
+TEST(UrlHandoff, OnlyAUrlTakenInTimeIsHandedOver)
+{
+    const std::string path = socketPath("handoff-take");
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<net::UrlHandoffListener::Take> takes; // the "main loop": runs nothing until told
+    net::UrlHandoffListener listener(path, [&](std::string, net::UrlHandoffListener::Take take) {
+        std::lock_guard lock(mutex);
+        takes.push_back(std::move(take));
+        cv.notify_all();
+    });
+    ASSERT_TRUE(listener.listening());
+
+    // Nothing takes it: no, once the listener's bound has passed; taking it then is too late.
+    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", net::kHandoffTakeSeconds + 5.0));
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_FALSE(takes[0]());
+
+    // Taken while the other start waits: yes, once.
+    std::thread loop([&] {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return takes.size() == 2; });
+        EXPECT_TRUE(takes[1]());
+        EXPECT_FALSE(takes[1]()) << "one hand-over is taken once";
+    });
+    int pid = 0;
+    EXPECT_TRUE(net::handOffUrl(path, "drumvale-start:", net::kHandoffTakeSeconds + 5.0, &pid));
+    loop.join();
+    EXPECT_EQ(pid, ::getpid()) << "the listening process is named";
+
+    // Quitting: the waiting hand-over is refused at once, and every later one.
+    std::thread quit([&] {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return takes.size() == 3; });
+        listener.stopTaking();
+    });
+    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", 60.0));
+    quit.join();
+    EXPECT_FALSE(takes[2]());
+    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", 60.0));
+    EXPECT_EQ(takes.size(), 3u) << "a listener that stopped taking hands nothing on";
+}
+
+// A listener that does not accept (its process stopped) and whose queue is full: handing over gives up at
+// its bound instead of waiting in connect for ever, and a new listener leaves that socket to it.
+TEST(UrlHandoff, HandingOverToAListenerThatDoesNotAcceptEnds)
+{
+    const std::string path = socketPath("handoff-stopped");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ::unlink(path.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listening, 0), 0);
+    std::vector<int> queued; // fill the queue
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_FALSE(queued.empty());
+    int pid = -1;
+    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", 0.5, &pid));
+    EXPECT_EQ(pid, 0) << "no listener was reached";
+    // Nor is its socket taken for one left over by a crash.
+    net::UrlHandoffListener another(path, [](std::string, const net::UrlHandoffListener::Take&) {});
+    EXPECT_FALSE(another.listening());
+    for (int fd : queued) ::close(fd);
+    ::close(listening);
+    ::unlink(path.c_str());
 }
 
 TEST(UrlHandoff, SocketPathDependsOnTheSandboxRoot)
