@@ -216,8 +216,6 @@ protected:
     bool shouldLoadRecentProject() const override { return !m_startedFromQuickAction; }
 
 private:
-    struct LayoutOnly
-    {};
     explicit RootViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, RootViewController& owner);
 
