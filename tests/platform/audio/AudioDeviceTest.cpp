@@ -369,6 +369,8 @@ TEST(NullAudioDevice, ClockedPeriodsWaitInDeepBatchesWhileTheProgramRests)
         void deviceLost() noexcept override {}
     };
     auto& loop = foundation::RunLoop::main();
+    // A turn first takes the activity earlier tests left marked (a lost device marks the loop active).
+    loop.runOnce();
     loop.setRestAfter(0.001);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     loop.runOnce();
