@@ -10,7 +10,6 @@
 #include "app/HeadlessEngine.h"
 #include "app/MixdownHost.h"
 #include "app/StopSignal.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <cstdio>
@@ -91,8 +90,7 @@ int playSong(const std::function<void()>& quitting)
     }
     ProjectIO save;
     if (!save.saveTmpProject()) {
-        std::fprintf(stderr, "drumvale: the working copy could not be saved: %s\n",
-                     foundation::escapedForLog(save.saveFailure()).c_str());
+        std::fprintf(stderr, "drumvale: %s\n", save.saveFailureMessage().c_str());
         return 1;
     }
     std::printf("Saved the working copy.\n");

@@ -35,7 +35,7 @@ bool BaseAppDelegate::saveWorkingCopy()
     // one, so an interrupted save leaves the previous copy whole.
     ProjectIO io;
     const bool ok = io.saveTmpProject();
-    if (!ok) foundation::logMessage("The working copy could not be saved: %s", io.saveFailure().c_str());
+    if (!ok) foundation::logString(io.saveFailureMessage());
     return ok;
 }
 

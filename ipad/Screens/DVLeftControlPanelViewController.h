@@ -83,9 +83,6 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a session.
-    struct LayoutOnly
-    {};
     explicit DVLeftControlPanelViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVLeftControlPanelViewController& owner);
     void deselectAll();

@@ -74,9 +74,6 @@ public:
     bool isWaitingForBrowser() const { return m_waitingForBrowser; }
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVPerformanceLeftPanelViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPerformanceLeftPanelViewController& owner);
     DVAppShell& shell() const { return requireAppShell(m_shell, "the performance screen's tool panel"); }

@@ -70,9 +70,6 @@ public:
     std::int64_t countInPos() const { return m_countInPos; }
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVPerformanceViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPerformanceViewController& owner);
     void showBeat(std::int64_t beat);

@@ -133,8 +133,6 @@ public:
     void backDidPress() override;
 
 private:
-    struct LayoutOnly
-    {};
     explicit DVRootViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVRootViewController& owner);
     DVMenuViewController& menuViewMaking();

@@ -93,9 +93,6 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a session.
-    struct LayoutOnly
-    {};
     explicit DVTopToolbarViewController(LayoutOnly);
     struct Metrics;
     static void build(ui::LayoutContext& ctx, DVTopToolbarViewController& owner);

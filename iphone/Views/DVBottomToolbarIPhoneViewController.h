@@ -64,9 +64,6 @@ public:
     ui::Button& browseButton() { return *m_browse; }
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a session.
-    struct LayoutOnly
-    {};
     explicit DVBottomToolbarIPhoneViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVBottomToolbarIPhoneViewController& owner);
     // Whether a tap on `b` counts: enabled and not covered.

@@ -80,9 +80,6 @@ public:
     DVBeatPulsingButtonHelper* beatPulsing() const { return m_beatPulsing.get(); }
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a session.
-    struct LayoutOnly
-    {};
     explicit DVTopToolbarIPhoneViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVTopToolbarIPhoneViewController& owner);
     static bool acts(const ui::Button& b);

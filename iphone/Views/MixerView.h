@@ -64,9 +64,6 @@ protected:
     bool isMixerShown() const override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit MixerView(LayoutOnly);
     static void build(ui::LayoutContext& ctx, MixerView& owner);
     void updateBottomBarForMode(int mode);

@@ -114,7 +114,11 @@ void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner
     image.setImage(splashImage());
     image.setContentMode(ui::ContentMode::ScaleAspectFill);
     splash.addSubview(owner.m_splashImage);
-    // What the wait is for, above the bar, and the plea below it.
+    // What the wait is for, above the bar, and the plea below it; larger on the wide phones.
+    const double fontSize = ui::variantMetrics<double>(ctx.profile(), {{"", kSplashFontSize},
+                                                                       {"5", kSplashFontSize},
+                                                                       {"6", kWideSplashFontSize},
+                                                                       {"6Plus", kWideSplashFontSize}});
     struct Line
     {
         const char* outlet;
@@ -132,7 +136,7 @@ void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner
         auto& label = ctx.outlet(l.outlet, l.label,
                                  ui::make<ui::Label>(ui::Rect{10, std::round(v.height() * l.y), w - 20, 20}));
         label.setText(l.text);
-        label.setFont(ui::Font::named(l.font, kSplashFontSize));
+        label.setFont(ui::Font::named(l.font, fontSize));
         label.setTextColor(ui::Color::from255(200, 200, 205));
         label.setTextAlignment(ui::TextAlignment::Center);
         label.setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
@@ -384,9 +388,4 @@ void RootViewController::viewDidLayoutSubviews()
     const ui::Rect b = view().bounds();
     const double w = b.width(), h = b.height();
     m_splashImage->setFrame(w < h ? ui::Rect{(w - h) / 2, 0, h, h} : ui::Rect{0, (h - w) / 2, w, w});
-    // The wide phones' labels; the others keep the layout's.
-    if (ui::variantSuffix(m_profile, {"6", "6Plus"}).empty()) return;
-    m_splashLine1->setFont(ui::Font::named("HelveticaNeue-Light", kWideSplashFontSize));
-    m_splashLine2->setFont(ui::Font::named("HelveticaNeue-Light", kWideSplashFontSize));
-    m_splashLine3->setFont(ui::Font::named("HelveticaNeue-Medium", kWideSplashFontSize));
 }

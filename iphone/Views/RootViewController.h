@@ -75,7 +75,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    // Lays out the splash: its image a centred square of the longer side, the wide phones' label fonts.
+    // Lays out the splash: its image a centred square of the longer side.
     void viewDidLayoutSubviews() override;
     // Pressure on the pads follows the device's force-touch capability.
     void traitCollectionDidChange() override;
@@ -93,7 +93,8 @@ public:
     // --- The content database splash: up while the database is rebuilt, and at least kSplashMinimum ---
     static constexpr double kSplashMinimum = 3.5;
     static constexpr double kSplashTick = 0.05;
-    // The splash labels' size where the wide phones do not set their own.
+    // The splash labels' size, from the builder's per-device table: larger on the wide phones (375 and
+    // 414 points).
     static constexpr double kSplashFontSize = 14;
     static constexpr double kWideSplashFontSize = 16;
     bool isSplashShown() const { return m_splash && !m_splash->isHidden(); }
@@ -216,8 +217,6 @@ protected:
     bool shouldLoadRecentProject() const override { return !m_startedFromQuickAction; }
 
 private:
-    struct LayoutOnly
-    {};
     explicit RootViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, RootViewController& owner);
 

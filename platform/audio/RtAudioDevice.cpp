@@ -5,10 +5,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace audio {
@@ -36,33 +43,199 @@ static_assert(static_cast<int>(RtAudioDevice::System::Pulse) ==
 const rtaudiomodule::Hooks kHooks{&hosttime::now, &RtAudioDevice::outputKindFromName,
                                   &RtAudioDevice::inputKindFromName};
 
-// Where the running program may load the module from (RtAudioDevice::modulePathsFor).
-std::vector<std::string> modulePaths()
+// Closes the descriptor on every path out.
+class Descriptor
 {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The installed module, opened, or why there is none (`why` empty: no module there at all).
+struct InstalledModule
+{
+    std::string path;
+    Descriptor file;
+    std::string why;
+};
+
+// Why `path`, opened as `fd`, is not to be trusted with code the program runs; empty when only root or
+// this user can change it: it belongs to one of them, and neither its group nor anyone else may write it
+// (a sticky bit does not help: whoever may add a file to a folder may add this one).
+std::string untrusted(int fd, const std::string& path)
+{
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0) return path + ": " + std::strerror(errno);
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return path + " belongs to user " + std::to_string(st.st_uid) + ", neither root nor this user";
+    if ((st.st_mode & S_IWOTH) != 0) return path + " may be written by anyone";
+    if ((st.st_mode & S_IWGRP) != 0) return path + " may be written by its group";
+    return {};
+}
+
+// Why `name` in the folder `at` could not be opened as a folder (`wantFolder`) or a plain file.
+std::string unopenable(int at, const std::string& name, const std::string& path, int error, bool wantFolder)
+{
+    struct stat st
+    {};
+    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return path + " is a symbolic link";
+        if (wantFolder && !S_ISDIR(st.st_mode)) return path + " is not a folder";
+    }
+    return path + ": " + std::strerror(error);
+}
+
+// The module beside the installed program at `exe` (an absolute path), opened, as modulePathsFor
+// describes: PREFIX/LIBDIR/drumvale/<module> for a program PREFIX/bin/<name>. Each folder from PREFIX
+// down is opened without following a link and checked as it is held, so what is checked is what the next
+// step opens in, and the file is checked on the descriptor it is loaded through.
+InstalledModule openInstalled(const std::filesystem::path& exe)
+{
+    namespace fs = std::filesystem;
+    InstalledModule found;
+    const fs::path prefix = exe.parent_path().parent_path();
+    const fs::path libdir(DV_INSTALL_LIBDIR);
+    const fs::path module = prefix / libdir / "drumvale" / rtaudiomodule::kFileName;
+    found.path = module.string();
+    if (exe.parent_path().filename() != "bin") {
+        struct stat st
+        {};
+        if (::lstat(found.path.c_str(), &st) == 0)
+            found.why = "the program at " + exe.string() + " is not in a folder named bin";
+        return found;
+    }
+    // An absolute LIBDIR (set when the build was configured) is checked from the root down.
+    fs::path at = libdir.is_absolute() ? fs::path("/") : prefix;
+    Descriptor folder(::open(at.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        found.why = at.string() + ": " + std::strerror(errno);
+        return found;
+    }
+    if (std::string why = untrusted(folder.get(), at.string()); !why.empty()) {
+        found.why = std::move(why);
+        return found;
+    }
+    for (const fs::path& part : (libdir.relative_path() / "drumvale")) {
+        if (part.empty() || part == ".") continue;
+        at /= part;
+        if (part == "..") {
+            found.why = at.string() + " climbs out of the folder it is in";
+            return found;
+        }
+        Descriptor next(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0) {
+            const int error = errno;
+            if (error != ENOENT)
+                found.why = unopenable(folder.get(), part.string(), at.string(), error, true);
+            return found;
+        }
+        if (std::string why = untrusted(next.get(), at.string()); !why.empty()) {
+            found.why = std::move(why);
+            return found;
+        }
+        folder = std::move(next);
+    }
+    // Not blocking: a pipe under the module's name would hold the open until someone wrote to it.
+    Descriptor file(
+        ::openat(folder.get(), rtaudiomodule::kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            found.why = unopenable(folder.get(), rtaudiomodule::kFileName, found.path, error, false);
+        return found;
+    }
+    struct stat st
+    {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        found.why = found.path + " is not a plain file";
+        return found;
+    }
+    if (std::string why = untrusted(file.get(), found.path); !why.empty()) {
+        found.why = std::move(why);
+        return found;
+    }
+    found.file = std::move(file);
+    return found;
+}
+
+// The module the build tree made, when the program at `exe` still sits in that tree.
+std::optional<std::string> builtModuleFor(const std::filesystem::path& exe)
+{
+    // The tree's folder is compared component by component, links resolved as far as the folder still
+    // exists, so "/build-old" is not inside "/build".
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return RtAudioDevice::modulePathsFor(exe.string());
+    const std::filesystem::path tree = std::filesystem::weakly_canonical(DV_BUILD_TREE, ec);
+    if (ec) return std::nullopt;
+    const std::filesystem::path where = exe.lexically_normal();
+    const auto [treeEnd, whereAt] = std::mismatch(tree.begin(), tree.end(), where.begin(), where.end());
+    if (treeEnd == tree.end() && whereAt != where.end()) return std::string(DV_RTAUDIO_MODULE_BUILT);
+    return std::nullopt;
+}
+
+// The module's entry point in the library `handle`; null (and the library closed, the reason added to
+// `errors`) when it has none.
+rtaudiomodule::CreateFunction entryIn(void* handle, const std::string& path, std::string& errors)
+{
+    if (handle == nullptr) {
+        const char* error = ::dlerror();
+        errors += std::string(errors.empty() ? "" : "; ") + (error != nullptr ? error : path.c_str());
+        return nullptr;
+    }
+    if (void* symbol = ::dlsym(handle, rtaudiomodule::kCreateSymbol))
+        return reinterpret_cast<rtaudiomodule::CreateFunction>(symbol);
+    errors += std::string(errors.empty() ? "" : "; ") + path + ": no " + rtaudiomodule::kCreateSymbol;
+    ::dlclose(handle);
+    return nullptr;
 }
 
 // The module's entry point, loaded on the first call (and kept: the module is never unloaded); null, said
-// once in the log, when it cannot be loaded, and the device then finds no sound system. any thread
+// once in the log, when it cannot be loaded, and the device then finds no sound system. An installed
+// module is loaded through the descriptor it was checked on, so a file put in its place after the check
+// is never the one loaded. any thread
 rtaudiomodule::CreateFunction moduleEntry()
 {
     static const rtaudiomodule::CreateFunction entry = []() -> rtaudiomodule::CreateFunction {
-        std::string errors;
-        for (const std::string& path : modulePaths()) {
-            void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
-                const char* error = ::dlerror();
-                errors += std::string(errors.empty() ? "" : "; ") + (error != nullptr ? error : path.c_str());
-                continue;
-            }
-            if (void* symbol = ::dlsym(handle, rtaudiomodule::kCreateSymbol))
-                return reinterpret_cast<rtaudiomodule::CreateFunction>(symbol);
-            errors += std::string(errors.empty() ? "" : "; ") + path + ": no " + rtaudiomodule::kCreateSymbol;
-            ::dlclose(handle);
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec || !exe.is_absolute()) {
+            foundation::logMessage("The sound system's module could not be looked for: the program's own "
+                                   "place is unknown: no sound device can open");
+            return nullptr;
         }
+        std::string errors;
+        const InstalledModule installed = openInstalled(exe);
+        if (installed.file.get() >= 0) {
+            const std::string through = "/proc/self/fd/" + std::to_string(installed.file.get());
+            if (const auto create =
+                    entryIn(::dlopen(through.c_str(), RTLD_NOW | RTLD_LOCAL), installed.path, errors))
+                return create;
+        } else if (!installed.why.empty()) {
+            foundation::logMessage("The sound system's module %s is not loaded: %s", installed.path.c_str(),
+                                   installed.why.c_str());
+            errors = installed.path + " refused";
+        }
+        if (const std::optional<std::string> built = builtModuleFor(exe)) {
+            if (const auto create = entryIn(::dlopen(built->c_str(), RTLD_NOW | RTLD_LOCAL), *built, errors))
+                return create;
+        }
+        if (errors.empty()) errors = "none beside the program, and it is not in the build tree that made it";
         foundation::logMessage("The sound system's module could not be loaded (%s): no sound device can open",
                                errors.c_str());
         return nullptr;
@@ -110,18 +283,16 @@ std::vector<std::string> RtAudioDevice::modulePathsFor(const std::string& progra
     std::vector<std::string> paths;
     const std::filesystem::path exe(program);
     if (!exe.is_absolute()) return paths;
-    std::error_code ec;
-    const std::filesystem::path installed =
-        exe.parent_path().parent_path() / DV_INSTALL_LIBDIR / "drumvale" / rtaudiomodule::kFileName;
-    if (std::filesystem::is_regular_file(installed, ec)) paths.push_back(installed.string());
-    // Inside the build tree: the tree's folder is compared component by component, links resolved as
-    // far as the folder still exists, so "/build-old" is not inside "/build".
-    const std::filesystem::path tree = std::filesystem::weakly_canonical(DV_BUILD_TREE, ec);
-    if (ec) return paths;
-    const std::filesystem::path where = exe.lexically_normal();
-    const auto [treeEnd, whereAt] = std::mismatch(tree.begin(), tree.end(), where.begin(), where.end());
-    if (treeEnd == tree.end() && whereAt != where.end()) paths.emplace_back(DV_RTAUDIO_MODULE_BUILT);
+    if (const InstalledModule installed = openInstalled(exe); installed.file.get() >= 0)
+        paths.push_back(installed.path);
+    if (std::optional<std::string> built = builtModuleFor(exe)) paths.push_back(std::move(*built));
     return paths;
+}
+
+std::string RtAudioDevice::installedModuleRefusal(const std::string& program)
+{
+    const std::filesystem::path exe(program);
+    return exe.is_absolute() ? openInstalled(exe).why : std::string();
 }
 
 bool RtAudioDevice::loadModule()

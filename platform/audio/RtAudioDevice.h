@@ -46,11 +46,18 @@ public:
     // thread
     static bool loadModule();
     // Where the program at `program` (an absolute path without links, as /proc/self/exe names it) may
-    // load the module from, found from its own place only: beside an installed program (PREFIX/bin/x
-    // loads PREFIX/LIBDIR/drumvale/<module>) when the file is there, and, while the program still sits in
-    // the build tree that made it, where that build put the module. A program moved out of its build tree
-    // never looks in it: by then that folder may be gone and anyone's to make again. any thread
+    // load the module from, found from its own place only. Beside an installed program: PREFIX/bin/x loads
+    // PREFIX/LIBDIR/drumvale/<module>, when that file and every folder from it up to PREFIX belong to root
+    // or to this user and neither their group nor anyone else may write them, none of them a link:
+    // anyone else able to change one could make the program run their code (a copy unpacked in a folder
+    // everyone may write, say). And, while the program still sits in the build tree that made it, where
+    // that build put the module. A program moved out of its build tree never looks in it: by then that
+    // folder may be gone and anyone's to make again. any thread
     static std::vector<std::string> modulePathsFor(const std::string& program);
+    // Why the module beside the program at `program` is not loaded although there is one (the folder or
+    // file that others may change, or the program not in a folder named bin); empty when it is loaded or
+    // when there is none. any thread
+    static std::string installedModuleRefusal(const std::string& program);
 
 private:
     struct Impl;

@@ -118,6 +118,14 @@ public:
     // once, and send it when their animation ends.
     void holdAppearance(int delta) { m_appearanceHold += delta; }
 
+protected:
+    // The argument of a screen's constructor for the layout check alone: the controller that the factory
+    // of its layout registration makes where no program runs, without the services a running program
+    // hands the screen in its other constructors, which every other use needs. A screen declares it
+    // privately, beside those: `explicit C(LayoutOnly);` (with the further arguments its layout needs).
+    struct LayoutOnly
+    {};
+
 private:
     enum class Appearance { Hidden, Appearing, Shown, Disappearing };
 

@@ -173,8 +173,7 @@ void DVDispatcher::closeApp()
     remoteIO().uninitializeSession(true);
     if (m_services.stopPackManager) m_services.stopPackManager();
     ProjectIO io;
-    if (!io.saveTmpProject())
-        foundation::logMessage("The working copy could not be saved: %s", io.saveFailure().c_str());
+    if (!io.saveTmpProject()) foundation::logString(io.saveFailureMessage());
     io.unloadProjectWithoutUnloadingChannels();
     if (m_services.closeContentDatabase) m_services.closeContentDatabase();
     if (m_services.releaseFolderScanner) m_services.releaseFolderScanner();

@@ -258,6 +258,11 @@ bool ProjectIO::saveTmpProject()
     return saved;
 }
 
+std::string ProjectIO::saveFailureMessage() const
+{
+    return "The working copy could not be saved: " + foundation::escapedForLog(m_saveFailure);
+}
+
 bool ProjectIO::isWorkingCopyHeldBack()
 {
     return g_readWithoutContent.load();

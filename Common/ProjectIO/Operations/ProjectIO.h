@@ -45,6 +45,9 @@ public:
     // Why this object's last saveTmpProject failed, in words for the user ("cannot write …: No space left
     // on device"); "" after one that succeeded.
     const std::string& saveFailure() const { return m_saveFailure; }
+    // "The working copy could not be saved: " and saveFailure, escaped as a log line is (a path in the
+    // cause may hold a line break): the one wording of that failure wherever it is told.
+    std::string saveFailureMessage() const;
     bool saveProject(const std::string& path);
     bool saveProjectAs(const std::string& path);
 

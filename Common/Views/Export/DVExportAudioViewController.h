@@ -95,9 +95,6 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVExportAudioViewController(LayoutOnly);
     struct Metrics
     {

@@ -79,9 +79,6 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVExportToStompdeckViewController(LayoutOnly);
     struct Metrics
     {

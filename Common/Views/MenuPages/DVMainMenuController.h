@@ -70,9 +70,6 @@ protected:
     // `shell` (not owned): the application every command reaches the program through. `phone`: the
     // phone's rows (marks and heights), whose store cell is made once and kept.
     DVMainMenuController(DVAppShell& shell, const char* layoutName, bool phone);
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     DVMainMenuController(LayoutOnly, const char* layoutName, bool phone);
 
     DVAppShell& shell() const;

@@ -99,9 +99,6 @@ protected:
     // `shell` (not owned): the application the panel and the popups and dialogs it makes reach the
     // program through.
     DVGroupPagesPanel(DVAppShell& shell, std::string layoutName);
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     DVGroupPagesPanel(LayoutOnly, std::string layoutName);
     DVAppShell& shell() const;
 

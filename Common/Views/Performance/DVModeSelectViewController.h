@@ -81,9 +81,6 @@ public:
     struct Metrics;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     DVModeSelectViewController(LayoutOnly, std::string layoutName, ui::Rect fromRect);
     static void build(ui::LayoutContext& ctx, DVModeSelectViewController& owner);
     bool padsHaveSound(int group) const;

@@ -62,9 +62,6 @@ public:
     struct Metrics;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVPadColorViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVPadColorViewController& owner);
     void placePalette();

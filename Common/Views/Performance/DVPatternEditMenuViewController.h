@@ -160,9 +160,6 @@ public:
     struct TableMetrics;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     DVPatternEditMenuViewController(LayoutOnly, std::string layoutName, int groupMode);
     static void buildTablet(ui::LayoutContext& ctx, DVPatternEditMenuViewController& owner);
     static void buildPhone(ui::LayoutContext& ctx, DVPatternEditMenuViewController& owner,

@@ -112,9 +112,6 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVProjectBrowserViewController(LayoutOnly);
     DVAppShell& shell() const { return requireAppShell(m_shell, "the project browser"); }
 

@@ -60,9 +60,6 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVUnsavedWorkViewController(LayoutOnly);
     DVAppShell* m_shell = nullptr;
     static void build(ui::LayoutContext& ctx, DVUnsavedWorkViewController& owner);

@@ -75,9 +75,6 @@ public:
     void viewWillDisappear(bool animated) override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVSampleEditRootViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVSampleEditRootViewController& owner);
     void setLastSamplerState(int page);

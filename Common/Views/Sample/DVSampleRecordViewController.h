@@ -147,9 +147,6 @@ public:
     struct Metrics;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     explicit DVSampleRecordViewController(LayoutOnly);
     static void build(ui::LayoutContext& ctx, DVSampleRecordViewController& owner);
     // The layout in three bands, top to bottom: the waveform, the takes, the controls; the last two in the

@@ -214,9 +214,6 @@ public:
     void viewDidLayoutSubviews() override;
 
 private:
-    // Only for building the layout where no program runs (the layout check); every use needs a shell.
-    struct LayoutOnly
-    {};
     DVSoundBrowserViewController(LayoutOnly, Environment environment);
     // What differs between the tablet's browser and a phone's, from the device's table at the build.
     struct Metrics

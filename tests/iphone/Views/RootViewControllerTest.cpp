@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessHost.h"
+#include "platform/ui/Layouts.h"
 #include "platform/ui/ScrollView.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
@@ -712,6 +713,8 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
 
 // While the content database is rebuilt the splash covers the screen: its image a square of the screen's
 // longer side, centred, and its three lines, in the wide phones' fonts on the 375- and 414-point phones.
+// The fonts are the layout's own, so the layout check and its fixture pages, which build the layout and lay
+// nothing out, show them too.
 TEST_P(RootFramesTest, TheSplashShowsASquareImageAndItsLines)
 {
     ASSERT_TRUE(root->isSplashShown());
@@ -722,6 +725,10 @@ TEST_P(RootFramesTest, TheSplashShowsASquareImageAndItsLines)
     EXPECT_EQ(root->splashImageView().frame(),
               (ui::Rect{(b.width() - b.height()) / 2, 0, b.height(), b.height()}));
     EXPECT_TRUE(root->splashImageView().image());
+    const ui::Ref<ui::ViewController> built = ui::layouts().instantiate(RootViewController::kLayoutName);
+    built->setView(ui::make<ui::View>(b));
+    ui::layouts().buildController(RootViewController::kLayoutName, *built);
+    const auto& layoutOnly = dynamic_cast<const RootViewController&>(*built);
     const bool wide = std::string(GetParam().device) != "iphone4s";
     const double size = wide ? 16 : RootViewController::kSplashFontSize;
     for (const auto& [line, font] : {std::pair{1, "HelveticaNeue-Light"}, std::pair{2, "HelveticaNeue-Light"},
@@ -730,6 +737,7 @@ TEST_P(RootFramesTest, TheSplashShowsASquareImageAndItsLines)
         EXPECT_FALSE(root->splashLine(line).text().empty());
         EXPECT_FALSE(root->splashLine(line).isHidden());
         EXPECT_EQ(root->splashLine(line).font(), ui::Font::named(font, size));
+        EXPECT_EQ(layoutOnly.splashLine(line).font(), ui::Font::named(font, size)) << "the layout alone";
     }
     ASSERT_TRUE(host.renderPNG(
         uiprobe::fixturePath(std::string("iphone-root-splash-") + GetParam().device + ".png")));

@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace audio;
@@ -364,6 +369,8 @@ TEST(NullAudioDevice, ClockedPeriodsWaitInDeepBatchesWhileTheProgramRests)
         void deviceLost() noexcept override {}
     };
     auto& loop = foundation::RunLoop::main();
+    // A turn first takes the activity earlier tests left marked (a lost device marks the loop active).
+    loop.runOnce();
     loop.setRestAfter(0.001);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     loop.runOnce();
@@ -532,4 +539,108 @@ TEST(RtAudioDevice, LooksForTheModuleOnlyFromTheProgramsOwnPlace)
         EXPECT_EQ(RtAudioDevice::modulePathsFor(moved), std::vector<std::string>{});
     }
     EXPECT_EQ(RtAudioDevice::modulePathsFor("app/drumvale"), std::vector<std::string>{}) << "not absolute";
+}
+
+// The module beside an installed program is loaded only when no one but root and this user can change it or
+// a folder it is found through: a copy of the program in a folder others may write (unpacked in the system's
+// temporary folder, say) would otherwise run whatever library another user put in that folder's lib/drumvale.
+// Each case changes one thing in a fresh install (PREFIX/bin/drumvale, PREFIX/LIBDIR/drumvale/<module>, all
+// the user's, none writable by others) and names the folder or file the refusal must name.
+TEST(RtAudioDevice, LoadsTheInstalledModuleOnlyWhenNoOneElseCanChangeIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path libdir(DV_INSTALL_LIBDIR);
+    ASSERT_TRUE(libdir.is_relative()) << libdir;
+    const fs::path top = dvtest::sandboxRoot() / "installs";
+    const fs::path prefix = top / "prefix";
+    const fs::path modules = prefix / libdir / "drumvale";
+    const fs::path module = modules / "libdrumvale-rtaudio.so";
+    const fs::path lib = prefix / *libdir.begin();
+    constexpr uid_t kSomeoneElse = 65534; // nobody
+    const bool root = ::geteuid() == 0;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        fs::path blamed;   // the path the refusal names; empty when the module is loaded
+        bool asRoot;       // needs root to give a file to another user
+        std::string why{}; // what the refusal says, past the path, when it is not the owner or the mode
+    };
+    const auto chmodOf = [](const fs::path& path, mode_t mode) {
+        return [path, mode] { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; };
+    };
+    const auto chownOf = [](const fs::path& path) {
+        return [path] { ASSERT_EQ(::lchown(path.c_str(), kSomeoneElse, kSomeoneElse), 0) << path; };
+    };
+    const auto linkInstead = [](const fs::path& path) {
+        return [path] {
+            const fs::path real = path.parent_path() / ("real-" + path.filename().string());
+            fs::rename(path, real);
+            fs::create_symlink(real.filename(), path);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"as installed", [] {}, {}, false},
+        {"the folder above the prefix writable by anyone", chmodOf(top, 0777), {}, false},
+        {"the module's group another, unable to write",
+         [&] { ASSERT_EQ(::lchown(module.c_str(), static_cast<uid_t>(-1), kSomeoneElse), 0); },
+         {},
+         true},
+        {"the module writable by its group", chmodOf(module, 0664), module, false},
+        {"the module writable by anyone", chmodOf(module, 0646), module, false},
+        {"the module's folder writable by anyone, sticky", chmodOf(modules, 01777), modules, false},
+        {"the first folder of the library folder writable by its group", chmodOf(lib, 0775), lib, false},
+        {"the prefix writable by anyone, sticky", chmodOf(prefix, 01777), prefix, false},
+        {"the module another user's", chownOf(module), module, true},
+        {"the module's folder another user's", chownOf(modules), modules, true},
+        {"the prefix another user's", chownOf(prefix), prefix, true},
+        {"the module a link to a file of the user's", linkInstead(module), module, false,
+         " is a symbolic link"},
+        {"the module's folder a link to a folder of the user's", linkInstead(modules), modules, false,
+         " is a symbolic link"},
+        {"the module a folder",
+         [&] {
+             fs::remove(module);
+             fs::create_directory(module);
+         },
+         module, false, " is not a plain file"},
+    };
+    const auto freshInstall = [&] {
+        std::error_code ec;
+        fs::permissions(top, fs::perms::owner_all, ec);
+        fs::remove_all(top, ec);
+        fs::create_directories(modules);
+        fs::create_directory(prefix / "bin");
+        std::ofstream(module) << "a library";
+        for (fs::path at = modules; at != top; at = at.parent_path()) fs::permissions(at, fs::perms(0755));
+        fs::permissions(module, fs::perms(0644));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && !root) continue; // only root can give a file to another user
+        freshInstall();
+        c.change();
+        const std::string program = (prefix / "bin" / "drumvale").string();
+        const std::vector<std::string> paths = RtAudioDevice::modulePathsFor(program);
+        const std::string refusal = RtAudioDevice::installedModuleRefusal(program);
+        if (c.blamed.empty()) {
+            EXPECT_EQ(paths, std::vector<std::string>{module.string()});
+            EXPECT_EQ(refusal, "");
+            continue;
+        }
+        EXPECT_EQ(paths, std::vector<std::string>{});
+        const std::string says = c.blamed.string() + (c.why.empty() ? "" : c.why);
+        EXPECT_EQ(refusal.rfind(says, 0), 0u) << refusal;
+    }
+    // A program beside such a module but not in a folder named bin is no installed program.
+    freshInstall();
+    const std::string elsewhere = (prefix / "x" / "drumvale").string();
+    EXPECT_EQ(RtAudioDevice::modulePathsFor(elsewhere), std::vector<std::string>{});
+    EXPECT_EQ(RtAudioDevice::installedModuleRefusal(elsewhere),
+              "the program at " + elsewhere + " is not in a folder named bin");
+    EXPECT_EQ(RtAudioDevice::installedModuleRefusal((top / "bin" / "drumvale").string()), "")
+        << "no module there: nothing to refuse";
+    std::error_code ec;
+    fs::remove_all(top, ec);
 }
