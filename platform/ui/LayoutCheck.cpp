@@ -5,22 +5,38 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <sstream>
+#include <typeinfo>
 
 namespace ui {
 
-std::string className(const View& view)
+namespace {
+
+std::string demangled(const std::type_info& type)
 {
     int status = 0;
-    char* name = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : typeid(view).name();
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
     std::free(name);
     return out;
+}
+
+} // namespace
+
+std::string className(const View& view)
+{
+    return demangled(typeid(view));
+}
+
+std::string className(const ViewController& controller)
+{
+    return demangled(typeid(controller));
 }
 
 namespace {

@@ -11,6 +11,11 @@
 
 namespace ui {
 
+class ViewController;
+
+// The controller's class as the source spells it ("DVMixerViewController"), to name a screen or a panel.
+std::string className(const ViewController& controller);
+
 // Each finding as "<accessibility label or class> (<x>, <y>, <w> x <h>): <what>", in `top`'s coordinates.
 // Hidden and transparent subtrees are skipped, and so is a subtree that lies wholly outside what its
 // ancestors show (a page parked off screen): only its visible neighbours are judged.

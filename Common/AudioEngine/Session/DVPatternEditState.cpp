@@ -32,6 +32,14 @@ void DVPatternEditState::setStepMode(bool on)
     m_step = on;
     SessionMgr* session = m_session != nullptr ? m_session : g_sessionMgr;
     if (session != nullptr) session->SetStepModeEnabled(on);
+    // Step mode ends a running recording first, and that end may leave step mode again before anyone heard
+    // it was entered: a recording that captured nothing takes back the pattern it began, and without a
+    // pattern the pattern-edit menu ends step mode. That later change has been told and stands; the engine
+    // follows it too.
+    if (m_step != on) {
+        if (session != nullptr) session->SetStepModeEnabled(m_step);
+        return;
+    }
     foundation::NotificationCenter::defaultCenter().post(on ? sessionnote::kPatternStepModeDidActivate
                                                             : sessionnote::kPatternStepModeDidDeactivate);
 }

@@ -28,7 +28,8 @@ public:
     void setEraseMode(bool on);
     void setMuteMode(bool on);
     // Switches the engine's step mode, then posts DVPatternStepModeDidActivate or
-    // DVPatternStepModeDidDeactivate.
+    // DVPatternStepModeDidDeactivate; nothing more when switching it, which ends a recording, set the mode
+    // back meanwhile.
     void setStepMode(bool on);
 
     // Every mode off without a notification (tests, a new session of the program).

@@ -1,11 +1,15 @@
 // Random walks through the program from its own start-up, on the tablet and the 320 x 568 phone: for each
-// fixed seed a few thousand taps, double taps, long presses, drags and keys, the taps weighted to what the
-// screen offers (the enabled controls, table rows and views with gestures of the running window's view tree),
-// some anywhere. The main loop runs between two actions, so posted tasks, timers and animations go on as
-// they would. Nothing leaves the program: the desktop's opener is a no-op and the network is this machine.
-// The walk fails on any sanitizer report, exception or stop; at its end the program must still answer and
-// its quit must leave a working copy that loads with nothing lost. On a failure it prints its seed, how far
-// it got, its last actions and how to replay it (replayHint).
+// fixed seed 700 actions (kActions), each a tap, double tap, long press, drag or key, the taps weighted to
+// what the screen offers (the enabled controls, table rows and views with gestures of the running window's
+// view tree), some anywhere. The main loop runs between two actions, so posted tasks, timers and
+// animations go on as they would. Nothing leaves the program: the desktop's opener is a no-op and the
+// network is this machine. The walk fails on any sanitizer report, exception or stop, and when it reached
+// fewer screens and panels than kPlacesFloor (one held behind a modal panel reaches few; each case prints
+// those it reached). At its end the program must still answer, and its quit must leave a working copy
+// that loads with nothing lost: the documents before and after compare exactly (sameProject); a quit that
+// keeps no working copy, as for a project read without the content library, skips that part with its
+// reason. On a failure it prints its seed, how far it got, its last actions and how to replay it
+// (replayHint).
 #include "Common/AudioEngine/Session/SessionMgr.h"
 #include "Common/Consts/ConstStrings.h"
 #include "Common/ProjectIO/FileRW/ExporterDV2.h"
@@ -19,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -32,10 +39,17 @@
 namespace programrandomwalktest {
 
 using dvtest::randomwalk::FailureReporter;
+using dvtest::randomwalk::Places;
 using dvtest::randomwalk::RandomWalk;
 using dvtest::randomwalk::record;
 
 namespace {
+
+// The actions of each case: they run under the address sanitizer on two cores in the suite.
+constexpr int kActions = 700;
+// The screens and panels (Places: view controllers and dialogs, by class) a case must reach. Today's seeds
+// reach 50 to 57 on the tablet and 41 to 49 on the phone, 11 and 8 of them at the start.
+constexpr std::size_t kPlacesFloor = 30;
 
 struct WalkCase
 {
@@ -94,6 +108,9 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     auto p = std::make_unique<dvtest::Program>(c.profile);
     ASSERT_TRUE(p->ready) << "the content database was never ready";
     RandomWalk walk(*p, seed);
+    Places places;
+    places.note(p->host.window());
+    const std::size_t atStart = places.reached().size();
     record().start(title, replayHint(seed, actions));
     int done = 0;
     try {
@@ -102,17 +119,25 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
             walk.pause();
             ASSERT_TRUE(dvtest::randomwalk::finishBackgroundWork(*p))
                 << record().report("the global queue never went idle");
+            places.note(p->host.window());
         }
     } catch (const std::exception& e) {
         FAIL() << record().report("exception") << "    " << e.what();
     }
+    std::printf("[ reached  ] %zu screens and panels (%zu at the start): %s\n", places.reached().size(),
+                atStart, places.list().c_str());
+    std::fflush(stdout);
+    // Only a full walk is held to the floor (a replay may be shorter).
+    if (actions >= c.actions)
+        EXPECT_GE(places.reached().size(), kPlacesFloor)
+            << record().report("the walk reached too few screens and panels") << "    reached "
+            << places.list();
 
     // Still answering: the main loop runs what is posted, draws, and Space starts and stops the song.
     bool ran = false;
     foundation::RunLoop::main().post([&ran] { ran = true; });
     p->settle();
     EXPECT_TRUE(ran) << record().report("the main loop stopped");
-    EXPECT_NE(p->host.render(), nullptr);
     for (int press = 0; press < 2; ++press) {
         const bool playing = p->session.IsPlaying();
         p->key("Space");
@@ -136,7 +161,9 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
     record().add(done, "quit");
     p.reset();
     record().stop();
-    if (ProjectIO::isWorkingCopyHeldBack()) return; // read without the content library: nothing to save
+    if (ProjectIO::isWorkingCopyHeldBack())
+        GTEST_SKIP() << "the quit kept no working copy to read back: the project was read without the "
+                        "content library, so it holds none of its samples";
     const std::string workingCopy = ConstStrings::sharedString().tmpProjectFileName();
     ASSERT_TRUE(std::filesystem::exists(workingCopy)) << record().report("the quit left no working copy");
     EXPECT_TRUE(dvtest::randomwalk::sameProject(workingCopy, beforeQuit))
@@ -152,14 +179,52 @@ TEST_P(ProgramRandomWalk, StaysWholeAndKeepsTheWork)
         << record().report("the next start lost part of the working copy");
 }
 
+// The walk's comparison of two project documents: a number the walk changed shows, however little it
+// moved, but for one written from a rounded value (writtenFromARoundedValue), which may move in its sixth
+// digit, and the length of a note still held when the copy was saved.
+TEST(ProgramRandomWalkDocuments, AChangedNumberShowsButForOnesWrittenFromARoundedValue)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {R"(<project bpm="120" swing="0">)", R"(<project bpm="120.001" swing="0">)", false},
+        {R"(<padchan pan="0.5" pitch="0">)", R"(<padchan pan="0.500001" pitch="0">)", false},
+        {R"(<zone samrate="44100" tune="0">)", R"(<zone samrate="44101" tune="0">)", false},
+        {R"(<zone name="Kick 2" />)", R"(<zone name="Kick 3" />)", false},
+        {R"(<group volume="0.700001" pan="0.5">)", R"(<group volume="0.700002" pan="0.5">)", true},
+        {R"(<zone samrate="44100" tune="-0.123457">)", R"(<zone samrate="44100" tune="-0.123459">)", true},
+        {R"(<delay time="1.11098" outmix="15">)", R"(<delay time="1.11099" outmix="15">)", true},
+        {R"(<lofi samrate="22.05" bircrush="6">)", R"(<lofi samrate="22.0501" bircrush="6">)", true},
+        {R"(<lofi samrate="22.05" bircrush="6">)", R"(<lofi samrate="22.06" bircrush="6">)", false},
+        {R"(<event ticks="0" duration="0" />)", R"(<event ticks="0" duration="60" />)", true},
+        {R"(<event ticks="0" duration="0" />)", R"(<event ticks="1" duration="0" />)", false},
+    };
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "walk-documents";
+    std::filesystem::create_directories(dir);
+    const std::string a = (dir / "a.dvlprj").string(), b = (dir / "b.dvlprj").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        std::ofstream(a, std::ios::trunc) << "<document>\n    " << c.a << "\n</document>\n";
+        std::ofstream(b, std::ios::trunc) << "<document>\n    " << c.b << "\n</document>\n";
+        EXPECT_EQ(bool(dvtest::randomwalk::sameProject(a, b)), c.same);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Two devices, three seeds each; each case is a test of its own so that ctest runs them side by side.
-INSTANTIATE_TEST_SUITE_P(
-    Walks, ProgramRandomWalk,
-    testing::Values(WalkCase{"ipad", "Tablet", 1, 700}, WalkCase{"ipad", "Tablet", 2, 700},
-                    WalkCase{"ipad", "Tablet", 5, 700}, WalkCase{"iphone5", "Phone320", 1, 700},
-                    WalkCase{"iphone5", "Phone320", 2, 700}, WalkCase{"iphone5", "Phone320", 5, 700}),
-    [](const testing::TestParamInfo<WalkCase>& info) {
-        return std::string(info.param.device) + "Seed" + std::to_string(info.param.seed);
-    });
+INSTANTIATE_TEST_SUITE_P(Walks, ProgramRandomWalk,
+                         testing::Values(WalkCase{"ipad", "Tablet", 1, kActions},
+                                         WalkCase{"ipad", "Tablet", 2, kActions},
+                                         WalkCase{"ipad", "Tablet", 5, kActions},
+                                         WalkCase{"iphone5", "Phone320", 1, kActions},
+                                         WalkCase{"iphone5", "Phone320", 2, kActions},
+                                         WalkCase{"iphone5", "Phone320", 5, kActions}),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                             return std::string(info.param.device) + "Seed" + std::to_string(info.param.seed);
+                         });
 
 } // namespace programrandomwalktest

@@ -22,6 +22,7 @@
 #include "tests/Common/Main/Program.h"
 #include "tests/support/FixturePage.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PhoneFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -345,19 +346,7 @@ TEST(ProgramScreens, PhoneUndoStripUndoesAndRedoes)
 // band leaves it alone).
 TEST(ProgramScreens, PhonePadsAreWholeOnEveryPhone)
 {
-    struct Case
-    {
-        const char* device;
-        ui::Rect pager, groups;
-    };
-    // The main view is the screen between the two 50-point toolbars: 380, 468, 567 and 636 points high.
-    const Case cases[] = {
-        {"iphone4s", {0, 24, 320, 320}, {0, 344, 320, 44}},
-        {"iphone5", {0, 68, 320, 334}, {0, 416, 320, 44}},
-        {"iphone6", {0, 68, 375, 433}, {0, 515, 375, 44}},
-        {"iphone6plus", {0, 68, 414, 502}, {0, 584, 414, 44}},
-    };
-    for (const Case& c : cases) {
+    for (const dvtest::PhoneFrames& c : dvtest::kPhoneFrames) {
         SCOPED_TRACE(c.device);
         Program p(c.device);
         RootViewController& root = p.phoneRoot();

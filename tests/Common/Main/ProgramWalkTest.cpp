@@ -286,9 +286,9 @@ TEST(ProgramWalkPhone, AFeaturePageClosedWithTheMenuKeepsWhereItWasRead)
     EXPECT_FALSE(state.lastNewFeaturesDetailsOpen) << "the menu opens on the list next time";
 }
 
-// Step Mode chosen while the group plays no pattern: the pads begin to enter step mode, and the pattern-edit
-// menu ends it again at once (a grid edits a pattern). The program runs on with the pads in sight and no
-// grid; once a pattern is chosen, Step Mode shows the grid.
+// While the group plays no pattern Step Mode is disabled (a grid edits a pattern): its row takes no tap and
+// changes nothing, and the pads stay in sight with no grid. Once a pattern is chosen, Step Mode shows the
+// grid.
 TEST_P(ProgramWalk, StepModeWithoutAPatternLeavesThePadsInSight)
 {
     Walk w("step-no-pattern", GetParam());
@@ -323,6 +323,41 @@ TEST_P(ProgramWalk, StepModeWithoutAPatternLeavesThePadsInSight)
     EXPECT_NE(dvtest::findLabel(w.padsPage(), "Step 0"), nullptr) << "the grid in sight";
     EXPECT_EQ(dvtest::findLabel(w.padsPage(), "Pad 0"), nullptr);
     w.shot("Step Mode with a pattern");
+}
+
+// Step Mode chosen while a recording runs into the pattern it began for a group that played none: entering
+// ends the recording first, and having captured nothing it takes that pattern back, so the group plays no
+// pattern again and the pattern-edit menu ends step mode. Step mode stays off everywhere: the pads stay in
+// sight with no grid, and no bar is added to a pattern that is not there.
+TEST_P(ProgramWalk, StepModeChosenWhileARecordingCapturedNothingStaysOff)
+{
+    Walk w("step-while-recording", GetParam());
+    Program& p = w.p;
+    const DVPatternEditState& modes = DVPatternEditState::shared();
+    w.tap("A");
+    openPatternEdit(w);
+    w.tap(patternMenu(w), "No Pattern");
+    ASSERT_EQ(selectedPattern(w).m_nPattern, -1);
+    const std::size_t undoSteps = p.session.GetUndoCount();
+    w.tap(w.rec());
+    w.expectTransport(true, true);
+    ASSERT_NE(selectedPattern(w).m_nPattern, -1) << "the recording begins a pattern";
+    if (!w.tablet()) openPatternEdit(w);
+    w.shot("recording into a new pattern");
+
+    w.tap(patternMenu(w), "Step Mode");
+    p.settle();
+    EXPECT_FALSE(p.session.IsRecording());
+    EXPECT_EQ(selectedPattern(w).m_nPattern, -1) << "the recording took its pattern back";
+    EXPECT_EQ(p.session.GetUndoCount(), undoSteps)
+        << "last step: " << p.session.GetUndoText(p.session.GetUndoCount() - 1);
+    EXPECT_FALSE(modes.stepMode());
+    auto* pads = dynamic_cast<DVPadsViewController*>(p.delegate->shell().groupPadsPage());
+    ASSERT_NE(pads, nullptr);
+    EXPECT_FALSE(pads->stepMode());
+    EXPECT_EQ(pads->padsStepViewController(), nullptr);
+    EXPECT_NE(dvtest::findLabel(w.padsPage(), "Pad 0"), nullptr) << "the pads stay in sight";
+    w.shot("Step Mode ended the recording");
 }
 
 // Step mode gives an empty pattern a bar; Undo takes that bar back while the grid stays. A step tapped then

@@ -1,16 +1,20 @@
 #pragma once
 // The random walk's parts (tests/Common/Main/ProgramRandomWalkTest.cpp): the seeded choice of actions from
 // the running window's view tree, the record of the last actions that a failure prints (also from the
-// sanitizers' death callback, an abort or an action that never ends), the wait for background work, and
-// the comparison of two project documents. Main thread, but for the record's readers.
+// sanitizers' death callback, an abort or an action that never ends), the screens and panels a walk
+// reached, the wait for background work, and the comparison of two project documents. Main thread, but
+// for the record's readers.
+#include "Common/Views/Dialogs/DVDialogManager.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
 #include "tests/Common/Main/Program.h"
 #include "tests/support/BoundedWait.h"
 
@@ -26,7 +30,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -34,10 +37,11 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <typeinfo>
 #include <vector>
 
 #if defined(__has_feature)
@@ -80,20 +84,11 @@ private:
     std::uint64_t m_state;
 };
 
-inline std::string typeName(const ui::View& v)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name != nullptr ? name : typeid(v).name();
-    std::free(name);
-    return out;
-}
-
 // What the finger meets at a window point, for the log: the type and label of the view hit.
 inline std::string describe(const ui::View* v)
 {
     if (v == nullptr) return "nothing";
-    std::string out = typeName(*v);
+    std::string out = ui::className(*v);
     for (const ui::View* up = v; up != nullptr; up = up->superview())
         if (!up->accessibilityLabel.empty()) {
             out += " \"" + up->accessibilityLabel + "\"";
@@ -244,8 +239,35 @@ inline std::string fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Two project documents say the same: equal text, numbers equal to the precision a float keeps (a value
-// read back into a float may print one digit apart in its sixth place), note lengths as reading makes them.
+// The numbers a second save may print otherwise than the first although the walk changed nothing. The
+// writer prints a float with six significant digits (XmlArchive::formatFloat), which the float read back
+// prints the same, so a number the writer takes as it was read must come back exactly. These it computes
+// instead from a value that reading rounded to those digits, and may print one digit apart in the sixth
+// place: the volumes of a group and a pad (the gain, written as a fader position through a logarithm and
+// read back through its inverse), a zone's tune (its pitch less 60: near 60 a float keeps fewer digits
+// than six of the difference) and the effects' parameters beside their mix, x and y (computed from these,
+// which are what reading takes).
+inline bool writtenFromARoundedValue(std::string_view element, std::string_view attribute)
+{
+    struct Lossy
+    {
+        std::string_view element, attribute; // an empty element: any
+    };
+    static constexpr Lossy kLossy[] = {
+        {"", "volume"},         {"zone", "tune"},          {"delay", "time"},      {"delay", "outmix"},
+        {"delay", "feedamt"},   {"chorus", "outmix"},      {"chorus", "modrate"},  {"chorus", "modamt"},
+        {"flanger", "amount"},  {"flanger", "freqcenter"}, {"flanger", "outmix"},  {"lofi", "outmix"},
+        {"lofi", "samrate"},    {"lofi", "bircrush"},      {"lowpass", "cutoff"},  {"lowpass", "res"},
+        {"bandpass", "cutoff"}, {"bandpass", "res"},       {"highpass", "cutoff"}, {"highpass", "res"},
+    };
+    return std::any_of(std::begin(kLossy), std::end(kLossy), [&](const Lossy& l) {
+        return l.attribute == attribute && (l.element.empty() || l.element == element);
+    });
+}
+
+// Two project documents say the same: equal text and equal numbers, but for the numbers written from a
+// rounded value (writtenFromARoundedValue), which may differ in their sixth digit, and note lengths as
+// reading makes them.
 inline testing::AssertionResult sameProject(const std::string& aPath, const std::string& bPath)
 {
     const std::string a = fileBytes(aPath), b = fileBytes(bPath);
@@ -254,18 +276,29 @@ inline testing::AssertionResult sameProject(const std::string& aPath, const std:
     std::sregex_token_iterator ai(a.begin(), a.end(), number, {-1, 0}),
         bi(b.begin(), b.end(), number, {-1, 0});
     const std::sregex_token_iterator end;
-    std::string text; // the text before the number compared
+    std::string text;    // the text before the number compared
+    std::string element; // the element the number is in
     for (int part = 0; ai != end && bi != end; ++ai, ++bi, ++part) {
         const std::string x = *ai, y = *bi;
         // Texts and numbers alternate, a text first.
         const bool numbers = part % 2 == 1;
-        if (!numbers) text = x;
+        if (!numbers) {
+            text = x;
+            if (const auto open = text.rfind('<'); open != std::string::npos)
+                element = text.substr(open + 1, text.find_first_of(" \t\n/>", open + 1) - open - 1);
+        }
         if (x == y) continue;
-        if (numbers) {
+        if (numbers && text.ends_with("=\"")) {
+            const auto from = text.find_last_of(" \t\n", text.size() - 2);
+            const std::string attribute =
+                text.substr(from == std::string::npos ? 0 : from + 1, text.size() - 2 - (from + 1));
             double u = std::strtod(x.c_str(), nullptr), v = std::strtod(y.c_str(), nullptr);
             // A note still held when the copy was saved has no length yet; reading gives it the shortest.
-            if (text.ends_with("duration=\"")) u = std::max(u, 60.0), v = std::max(v, 60.0);
-            if (std::abs(u - v) <= 1e-5 * std::max({1.0, std::abs(u), std::abs(v)})) continue;
+            if (attribute == "duration") u = std::max(u, 60.0), v = std::max(v, 60.0);
+            if (u == v) continue;
+            if (writtenFromARoundedValue(element, attribute) &&
+                std::abs(u - v) <= 1e-5 * std::max({1.0, std::abs(u), std::abs(v)}))
+                continue;
         }
         const auto line = [](const std::string& text, const std::sregex_token_iterator& at) {
             const auto from = text.rfind('\n', std::size_t(at->first - text.begin()));
@@ -278,6 +311,42 @@ inline testing::AssertionResult sameProject(const std::string& aPath, const std:
     if (ai != end || bi != end) return testing::AssertionFailure() << "one document is longer";
     return testing::AssertionSuccess();
 }
+
+// The screens and panels a walk reached: each view controller whose view the window showed after an
+// action (not hidden, some of it inside what its ancestors show) and each dialog on top of the dialog
+// stack, by class. A walk held behind one modal panel reaches little beyond where it started.
+class Places
+{
+public:
+    void note(ui::Window& window)
+    {
+        noteShown(window, window.bounds());
+        if (DVDialogManager* dialogs = DVDialogManager::shared())
+            if (const ui::View* top = dialogs->currentView(); top != nullptr && top->window() == &window)
+                m_reached.insert("dialog " + ui::className(*top));
+    }
+    const std::set<std::string>& reached() const { return m_reached; }
+    std::string list() const
+    {
+        std::string out;
+        for (const std::string& place : m_reached) out += (out.empty() ? "" : ", ") + place;
+        return out;
+    }
+
+private:
+    void noteShown(const ui::View& v, ui::Rect clip)
+    {
+        if (v.isHidden() || v.alpha() < 0.01) return;
+        const ui::Rect visible = v.convert(v.bounds(), nullptr).standardized().intersection(clip);
+        const bool seen = visible.width() >= 1 && visible.height() >= 1;
+        if (seen && v.viewController() != nullptr) m_reached.insert(ui::className(*v.viewController()));
+        if (v.clipsToBounds() && !seen) return;
+        const ui::Rect inner = v.clipsToBounds() ? visible : clip;
+        for (const auto& sub : v.subviews()) noteShown(*sub, inner);
+    }
+
+    std::set<std::string> m_reached;
+};
 
 // Lets the work handed to the global queue (mixdowns, zips, loads) end before the walk chooses again, so a
 // seed meets the same screens each time. A mixdown renders what the main loop plans: when the work does

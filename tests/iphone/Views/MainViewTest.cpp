@@ -38,6 +38,7 @@
 #include "platform/ui/ScrollView.h"
 #include "tests/Common/Views/Timeline/TimelineSession.h"
 #include "tests/support/FixturePage.h"
+#include "tests/support/PhoneFrames.h"
 #include "tests/support/TestAppShell.h"
 
 #include <gtest/gtest.h>
@@ -134,33 +135,20 @@ void postShow(int channel, bool show, double x = 100, double y = 100)
 
 TEST(MainViewFrames, PagerGroupButtonsTimelineAndOverlaysOnEachPhone)
 {
-    struct Case
-    {
-        const char* device;
-        double w, h;
-        ui::Rect pager, groups, overlayTop, shortBottom;
-    };
-    // The main view is the screen between the two 50-point toolbars.
-    const Case cases[] = {
-        {"iphone4s", 320, 380, {0, 24, 320, 320}, {0, 344, 320, 44}, {0, 47, 320, 433}, {0, 380, 320, 50}},
-        {"iphone5", 320, 468, {0, 68, 320, 334}, {0, 416, 320, 44}, {0, 47, 320, 521}, {0, 453, 320, 62}},
-        {"iphone6", 375, 567, {0, 68, 375, 433}, {0, 515, 375, 44}, {0, 47, 375, 620}, {0, 552, 375, 62}},
-        {"iphone6plus", 414, 636, {0, 68, 414, 502}, {0, 584, 414, 44}, {0, 47, 414, 689}, {0, 621, 414, 62}},
-    };
-    for (const Case& c : cases) {
+    for (const dvtest::PhoneFrames& c : dvtest::kPhoneFrames) {
         SCOPED_TRACE(c.device);
         Phone p(c.device);
         MainView& main = p.main();
-        EXPECT_EQ(main.view().frame(), (ui::Rect{0, 0, c.w, c.h}));
+        EXPECT_EQ(main.view().frame(), (ui::Rect{{0, 0}, c.main}));
         EXPECT_EQ(main.inputNavigationView().view().frame(), c.pager);
         EXPECT_EQ(main.groupButtonsPanelView().view().frame(), c.groups);
         // The undo strip lies over the pager's lower band, ending at the group buttons.
-        EXPECT_EQ(main.undoRedoView().frame(),
-                  (ui::Rect{0, c.groups.y() - MainView::kUndoStripHeight, c.w, MainView::kUndoStripHeight}));
-        EXPECT_EQ(p.root->rectExcludingTopToolbar(), c.overlayTop);
+        EXPECT_EQ(main.undoRedoView().frame(), (ui::Rect{0, c.groups.y() - MainView::kUndoStripHeight,
+                                                         c.main.width, MainView::kUndoStripHeight}));
+        EXPECT_EQ(p.root->rectExcludingTopToolbar(), c.top);
         EXPECT_EQ(p.root->rectShortBottomOverlay(), c.shortBottom);
         const ui::Rect timeline = main.sceneTimelineView().view().frame();
-        const bool tall = c.h > 400;
+        const bool tall = c.main.height > 400;
         EXPECT_EQ(timeline.y(), tall ? 0 : std::floor(-0.6 * timeline.height()));
         EXPECT_EQ(main.timelineInteraction4S() != nullptr, !tall) << "catchers on the short phone only";
         // Every page fits the pager's width, and each group's menu lies beneath its page.
@@ -168,8 +156,8 @@ TEST(MainViewFrames, PagerGroupButtonsTimelineAndOverlaysOnEachPhone)
         for (int g = 0; g < 4; ++g) {
             const ui::Rect page = main.inputViews()[static_cast<std::size_t>(g)]->view().frame();
             const ui::Rect menu = main.patternEditViews()[static_cast<std::size_t>(g)]->view().frame();
-            EXPECT_EQ(page.x(), g * c.w);
-            EXPECT_EQ(page.width(), c.w);
+            EXPECT_EQ(page.x(), g * c.main.width);
+            EXPECT_EQ(page.width(), c.main.width);
             EXPECT_EQ(menu.x(), page.x());
             EXPECT_GE(menu.y(), page.maxY() - 1);
         }

@@ -18,6 +18,7 @@
 #include "platform/ui/HeadlessHost.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/ScrollView.h"
+#include "tests/support/PhoneFrames.h"
 #include "tests/support/TestAppShell.h"
 #include "tests/support/UiProbe.h"
 
@@ -653,17 +654,13 @@ TEST_F(RootViewControllerTest, PressureFollowsTheDevicesForceTouch)
     ui::DeviceProfile::setCurrent(phone);
 }
 
+// A phone's frames (tests/support/PhoneFrames.h) and what else differs between the phones.
 struct Frames
 {
     const char* device;
-    const char* top;
-    const char* bottom;
-    const char* both;
-    const char* timeline;
-    const char* hiddenTimeline;
-    const char* shortBottom;
     double noteRepeatOffset;
     const char* tempoLayoutSuffix; // the tempo picker's layout is its name and this
+    const dvtest::PhoneFrames& frames() const { return dvtest::phoneFrames(device); }
 };
 
 void PrintTo(const Frames& f, std::ostream* os)
@@ -680,17 +677,17 @@ protected:
 TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
 {
     finishRebuild();
-    const Frames& f = GetParam();
-    EXPECT_EQ(str(root->rectExcludingTopToolbar()), f.top);
-    EXPECT_EQ(str(root->rectExcludingBottomToolbar()), f.bottom);
-    EXPECT_EQ(str(root->rectExcludingBothToolbars()), f.both);
-    EXPECT_EQ(str(root->rectExcludingBothToolbarsAndTimeline()), f.timeline);
-    EXPECT_EQ(str(root->rectExcludingBothToolbarsAndHiddenTimeline()), f.hiddenTimeline);
-    EXPECT_EQ(str(root->rectShortBottomOverlay()), f.shortBottom);
+    const dvtest::PhoneFrames& f = GetParam().frames();
+    EXPECT_EQ(str(root->rectExcludingTopToolbar()), str(f.top));
+    EXPECT_EQ(str(root->rectExcludingBottomToolbar()), str(f.bottom));
+    EXPECT_EQ(str(root->rectExcludingBothToolbars()), str(f.both));
+    EXPECT_EQ(str(root->rectExcludingBothToolbarsAndTimeline()), str(f.timeline));
+    EXPECT_EQ(str(root->rectExcludingBothToolbarsAndHiddenTimeline()), str(f.hiddenTimeline));
+    EXPECT_EQ(str(root->rectShortBottomOverlay()), str(f.shortBottom));
     struct Case
     {
         DVPhonePanel panel;
-        const char* frame;
+        ui::Rect frame;
     };
     for (const Case c :
          {Case{DVPhonePanel::Menu, f.both}, Case{DVPhonePanel::Tempo, f.top},
@@ -698,8 +695,8 @@ TEST_P(RootFramesTest, OverlayRectanglesAndPanelFrames)
           Case{DVPhonePanel::SampleEdit, f.bottom}, Case{DVPhonePanel::SoundBrowser, f.bottom}}) {
         SCOPED_TRACE(testing::Message() << "panel " << int(c.panel));
         open(*root, c.panel);
-        EXPECT_EQ(str(root->overlayView().frame()), c.frame);
-        const double offset = c.panel == DVPhonePanel::NoteRepeat ? f.noteRepeatOffset : 0;
+        EXPECT_EQ(str(root->overlayView().frame()), str(c.frame));
+        const double offset = c.panel == DVPhonePanel::NoteRepeat ? GetParam().noteRepeatOffset : 0;
         EXPECT_EQ(root->panel(c.panel).view().frame().y(), offset);
         root->hideCurrentOverlayViewController();
     }
@@ -774,27 +771,23 @@ TEST_P(RootFramesTest, TheMixerMovesTheShortPhonesGroupButtons)
 TEST_P(RootFramesTest, SizesFollowTheProfileTheRootWasBuiltFor)
 {
     finishRebuild();
-    const Frames& f = GetParam();
+    const dvtest::PhoneFrames& f = GetParam().frames();
     const ui::DeviceProfile built = ui::DeviceProfile::current();
     for (const char* other : {"ipad", "iphone4s", "iphone5", "iphone6plus"}) {
         SCOPED_TRACE(other);
         ui::DeviceProfile::setCurrent(ui::DeviceProfile::named(other));
-        EXPECT_EQ(str(root->rectExcludingBothToolbarsAndHiddenTimeline()), f.hiddenTimeline);
-        EXPECT_EQ(str(root->rectShortBottomOverlay()), f.shortBottom);
+        EXPECT_EQ(str(root->rectExcludingBothToolbarsAndHiddenTimeline()), str(f.hiddenTimeline));
+        EXPECT_EQ(str(root->rectShortBottomOverlay()), str(f.shortBottom));
     }
     EXPECT_FALSE(root->hasPanel(DVPhonePanel::Tempo));
     EXPECT_EQ(root->panel(DVPhonePanel::Tempo).layoutName(),
-              std::string(DVTempoViewController::kLayoutName) + f.tempoLayoutSuffix);
+              std::string(DVTempoViewController::kLayoutName) + GetParam().tempoLayoutSuffix);
     ui::DeviceProfile::setCurrent(built);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
-                         testing::Values(Frames{"iphone4s", "0,47,320,433", "0,0,320,431", "0,47,320,384",
-                                                "0,114,320,317", "0,47,320,384", "0,380,320,50", 0, ""},
-                                         Frames{"iphone6", "0,47,375,620", "0,0,375,618", "0,47,375,571",
-                                                "0,114,375,504", "0,114,375,504", "0,552,375,62", 3, "6"},
-                                         Frames{"iphone6plus", "0,47,414,689", "0,0,414,687", "0,47,414,640",
-                                                "0,114,414,573", "0,114,414,573", "0,621,414,62", 3, "6"}),
+                         testing::Values(Frames{"iphone4s", 0, ""}, Frames{"iphone6", 3, "6"},
+                                         Frames{"iphone6plus", 3, "6"}),
                          [](const testing::TestParamInfo<Frames>& i) { return std::string(i.param.device); });
 
 } // namespace RootViewControllerTesttest

@@ -47,8 +47,9 @@ void DVPadsViewController::setStepMode(bool on)
         if (g_sessionMgr != nullptr) {
             SessionMgr& session = *g_sessionMgr;
             // An empty pattern gets a bar to edit. That edit is heard at once, and a listener may leave step
-            // mode again before it returns (the pattern-edit menu does when no pattern is selected): that
-            // step-mode-off has run to its end, grid released, and stands.
+            // mode again before it returns (the pattern-edit menu would, were no pattern selected; step mode
+            // is entered only with one, a recording's end that takes it back included): that step-mode-off
+            // has run to its end, grid released, and stands.
             if (session.GetPatternLength(session.m_selectedPattern) < 1)
                 session.SetPatternLength(session.m_selectedPattern, 1);
             if (!stepMode_) return;
