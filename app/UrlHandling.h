@@ -3,7 +3,7 @@
 // URL hands it to the instance already running for the same sandbox, which routes it on its main loop.
 // One window or player owns a data folder at a time: a second start on it hands over to the first, with
 // its URL when it has one, and ends.
-#include "platform/foundation/TemporaryFiles.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/net/UrlHandoff.h"
 
 #include <functional>
