@@ -4,6 +4,7 @@
 // server without a lock service). A WAV import, a project save and a project export through the program
 // each do their work and leave nothing of theirs behind in the data folder.
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Core/Dispatcher/DVDispatcher.h"
 #include "Common/Main/AppShell.h"
 #include "Common/Main/BaseAppDelegate.h"
 #include "Common/Views/Dialogs/DVAlertView.h"
