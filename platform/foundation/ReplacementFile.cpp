@@ -92,10 +92,11 @@ std::string temporaryPathBeside(const std::string& path)
 
 ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target))
 {
-    // Made and held in use at once (open for writing, where every file system grants the lock), so that no
-    // clearing of another process takes it while it is written. Should one take it between its making and
-    // its locking, that clearing removes it and another name is made; so is one for a name already taken
-    // (process ids repeat across namespaces). Where the file system does not lock, it is used all the same.
+    // Made and held in use at once (on a descriptor open for writing, which NFS needs to grant the lock),
+    // so that no clearing of another process takes it while it is written. Should one take it between its
+    // making and its locking, that clearing removes it and another name is made; so is one for a name
+    // already taken (process ids repeat across namespaces). Where the file system does not lock, it is
+    // used all the same.
     for (int attempt = 0; attempt < 8; ++attempt) {
         m_temporary = temporaryPathBeside(m_target);
         const int fd = ::open(m_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
