@@ -165,6 +165,9 @@ int renderMixdown(const std::string& project, const std::string& out, bool tail)
     // The render file is named after this process; those that killed mixdowns of an earlier version left
     // in the temporary folder itself are cleared first.
     worktemporaries::removeUnusedMixdownFiles(ConstStrings::sharedString().tmpPath());
+    // A mixdown onto another disk killed between naming its copy and the rename left that copy beside the
+    // output: those of this output's name that no process holds any more go too.
+    foundation::removeStaleCopiesOf(outPath.string());
     auto render = DVRenderProject::create(&session);
     render->setProposedName(kMixdownPrefix + std::to_string(::getpid()));
     render->setIncludeTail(tail);

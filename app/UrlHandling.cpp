@@ -69,6 +69,9 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
     const std::string root = foundation::sandboxRootPath();
     lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
     if (lock.held()) return std::nullopt;
+    // A file system that does not lock here (logged with its reason) keeps no two programs apart: this one
+    // goes on without the lock rather than taking that refusal for another program.
+    if (lock.outcome() == foundation::LockOutcome::NotSupported) return std::nullopt;
     if (!foundation::fileExists(root + "/" + kDataFolderLockName)) {
         // A data folder the lock file cannot be made in (read-only): nothing to keep apart there.
         foundation::logMessage("Cannot make the lock file in %s", root.c_str());

@@ -5,7 +5,7 @@
 // its URL when it has one, and ends. The hand-over counts once the first program's main loop has taken it;
 // a first that is stopped or hung is named as not answering within a few seconds, and one quitting takes
 // no hand-over: the second then takes the folder as soon as it comes free.
-#include "platform/foundation/TemporaryFiles.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/net/UrlHandoff.h"
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileUtils.h"
 
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/TemporaryFiles.h"
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -114,18 +114,27 @@ int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::siz
         setError(errorOut, "cannot write a temporary file for " + path, err);
         return 0;
     }
-    // Locked before it has a name: another process's clearing never takes it for a leftover.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    const std::string tmp = temporaryName(path);
+    // Locked before it has a name and until it is renamed: another process's clearing never takes it for
+    // a leftover. Where the file system does not lock, it is named all the same.
+    takeLock(fd, path);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    std::string tmp;
+    int linked = -1;
+    // A name already taken (process ids repeat across namespaces) is tried again with the next counter.
+    for (int attempt = 0; attempt < 8 && linked != 0; ++attempt) {
+        tmp = temporaryName(path);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST) break;
+    }
+    if (linked != 0) {
         ::close(fd);
         return -1; // no /proc: write again through a named temporary
     }
+    const int renamed = ::rename(tmp.c_str(), path.c_str());
+    const int err = errno;
+    if (renamed != 0) ::unlink(tmp.c_str());
     ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
+    if (renamed != 0) {
         setError(errorOut, "cannot replace " + path, err);
         return 0;
     }
@@ -137,16 +146,20 @@ bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size
 {
     std::string tmp;
     int fd = -1;
-    // Held in use while it is written (another process's clearing may take it between its making and its
-    // locking: then another name is made).
+    // Held in use from its making to its rename. Another process's clearing may take it between its making
+    // and its locking: that clearing removes it, and another name is made; so is one for a name already
+    // taken (process ids repeat across namespaces). Where the file system does not lock, it is used all
+    // the same.
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         tmp = temporaryName(path);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd < 0) {
+            if (errno == EEXIST) continue;
             setError(errorOut, "cannot create " + tmp, errno);
             return false;
         }
-        if (!lockWhileNamed(fd, tmp)) {
+        const LockOutcome lock = lockWhileNamed(fd, tmp);
+        if (lock != LockOutcome::Taken && lock != LockOutcome::NotSupported) {
             ::close(fd);
             fd = -1;
         }
@@ -161,15 +174,12 @@ bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size
         setError(errorOut, "cannot write " + tmp, err);
         return false;
     }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        setError(errorOut, "cannot close " + tmp, err);
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
+    // Renamed while still held (the fsync above has reported every write error the close could).
+    const int renamed = ::rename(tmp.c_str(), path.c_str());
+    const int err = errno;
+    if (renamed != 0) ::unlink(tmp.c_str());
+    ::close(fd);
+    if (renamed != 0) {
         setError(errorOut, "cannot replace " + path, err);
         return false;
     }

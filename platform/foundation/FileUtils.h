@@ -15,9 +15,9 @@ bool readFileText(const std::string& path, std::string& out);
 // Writes bytes to an unnamed file in the same folder (or "<path>.tmp-<pid>-<n>" where the file system has
 // none), fsyncs it, names it "<path>.tmp-<pid>-<n>", renames that over path and fsyncs the folder. On any
 // failure the temporary is removed, the previous file stays as it was, and false is returned (errorOut,
-// when given, says why). The temporary is held in use (locked) while it is written; a process killed
-// meanwhile leaves at most a named temporary. mode: the new
-// file's permissions (before the umask).
+// when given, says why). The temporary is held in use (locked, FileLock.h) from its making until it is
+// renamed; a process killed meanwhile leaves at most a named temporary. mode: the new file's permissions
+// (before the umask).
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size,
                          std::string* errorOut = nullptr, unsigned mode = 0644);
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* errorOut = nullptr,

@@ -1,15 +1,18 @@
 #include "platform/foundation/ReplacementFile.h"
 
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
-#include <sys/file.h>
+#include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -89,14 +92,28 @@ std::string temporaryPathBeside(const std::string& path)
 
 ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target))
 {
-    // Made and held in use at once, so that no clearing of another process takes it while it is written
-    // (should one take it between its making and its locking, another name is made).
-    for (int attempt = 0; attempt < 8 && !m_lock.held(); ++attempt) {
+    // Made and held in use at once (on a descriptor open for writing, which NFS needs to grant the lock),
+    // so that no clearing of another process takes it while it is written. Should one take it between its
+    // making and its locking, that clearing removes it and another name is made; so is one for a name
+    // already taken (process ids repeat across namespaces). Where the file system does not lock, it is
+    // used all the same.
+    for (int attempt = 0; attempt < 8; ++attempt) {
         m_temporary = temporaryPathBeside(m_target);
-        const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(m_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return; // the writer meets the same failure, and commit names it
-        ::close(fd);
-        m_lock = FileLock::tryTake(m_temporary);
+        switch (lockWhileNamed(fd, m_temporary)) {
+        case LockOutcome::Taken:
+            m_lock = FileLock(fd);
+            return;
+        case LockOutcome::NotSupported:
+            ::close(fd);
+            return;
+        case LockOutcome::HeldByAnother:
+        case LockOutcome::Missing:
+            ::close(fd);
+            break;
+        }
     }
 }
 
@@ -153,7 +170,7 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
     const bool unnamed = fd.get() >= 0;
     std::unique_ptr<ReplacementFile> out;
     if (unnamed) {
-        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        takeLock(fd.get(), to);
     } else {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             setReplacementError(errorOut, "cannot write " + to, errno);
@@ -191,9 +208,16 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         }
         return out->commit(errorOut);
     }
-    const std::string named = temporaryPathBeside(to);
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    std::string named;
+    int linked = -1;
+    // A name already taken (process ids repeat across namespaces) is tried again with the next counter.
+    for (int attempt = 0; attempt < 8 && linked != 0; ++attempt) {
+        named = temporaryPathBeside(to);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST) break;
+    }
+    if (linked != 0) {
         setReplacementError(errorOut, "cannot write " + to, errno);
         return false;
     }
@@ -204,6 +228,22 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
     }
     syncFolderOf(to);
     return true;
+}
+
+int removeStaleCopiesOf(const std::string& path)
+{
+    // The name as the copies spell it: a long one is cut short there.
+    const std::string prefix = temporaryPrefix(path);
+    const std::string cut = prefix.substr(0, prefix.size() - std::string_view(".tmp-").size());
+    const std::string fileName = cut.substr(cut.rfind('/') + 1);
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(replacementFolder(path), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!isReplacementFileNameOf(it->path().filename().string(), fileName)) continue;
+        if (removeIfUnused(it->path().string(), false)) ++removed;
+    }
+    return removed;
 }
 
 bool moveReplacing(const std::string& from, const std::string& to, std::string* errorOut)

@@ -3,7 +3,7 @@
 // the target under a temporary name (see temporaryPathBeside), flushed to the disk and only then renamed
 // over it. A failure, or a process killed half-way, leaves the old file as it was; the failure's text
 // names the real cause ("No space left on device"). Any thread; one object per replacement.
-#include "platform/foundation/TemporaryFiles.h"
+#include "platform/foundation/FileLock.h"
 
 #include <string>
 
@@ -38,6 +38,12 @@ private:
     FileLock m_lock;
     bool m_done = false;
 };
+
+// Removes the copies beside path that replacements of path left ("<path>.tmp-<pid>-r<n>" exactly, the name
+// cut short as temporaryPathBeside cuts it) and that no process holds in use any more: a copy onto
+// another disk killed between naming its copy and the rename leaves one. Nothing else beside path is
+// touched, so it may be called for a file in a folder of the user's. Returns how many were removed.
+int removeStaleCopiesOf(const std::string& path);
 
 // Copies the file at from into a temporary beside to and commits it: to is replaced whole or not at all.
 bool replaceWithCopy(const std::string& from, const std::string& to, std::string* errorOut = nullptr);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -14,39 +13,7 @@
 
 namespace foundation {
 
-FileLock::FileLock(FileLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-void FileLock::release()
-{
-    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
-}
-
 namespace {
-
-bool sameEntry(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The open descriptor, locked, while path still names what it opened; -1 otherwise (closed).
-int lockIfStillThere(int fd, const std::string& path)
-{
-    if (fd < 0) return -1;
-    if (!lockWhileNamed(fd, path)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool allDigits(std::string_view text)
 {
@@ -84,22 +51,6 @@ std::map<std::string, FileLock>& foldersInUse()
 
 } // namespace
 
-bool lockWhileNamed(int fd, const std::string& path)
-{
-    struct stat opened
-    {};
-    struct stat named
-    {};
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-           ::lstat(path.c_str(), &named) == 0 && sameEntry(opened, named);
-}
-
-FileLock FileLock::tryTake(const std::string& path, bool create)
-{
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
-    return FileLock(lockIfStillThere(::open(path.c_str(), flags, 0644), path));
-}
-
 bool isTemporaryFileName(std::string_view name)
 {
     const std::size_t at = name.rfind(kTemporaryInfix);
@@ -112,6 +63,13 @@ bool isTemporaryFileNameOf(std::string_view name, std::string_view fileName)
     return !fileName.empty() && name.size() > fileName.size() && name.starts_with(fileName) &&
            name.substr(fileName.size()).starts_with(kTemporaryInfix) &&
            isTemporaryTail(name.substr(fileName.size() + kTemporaryInfix.size()));
+}
+
+bool isReplacementFileNameOf(std::string_view name, std::string_view fileName)
+{
+    if (!isTemporaryFileNameOf(name, fileName)) return false;
+    const std::string_view tail = name.substr(fileName.size() + kTemporaryInfix.size());
+    return tail.substr(tail.find('-') + 1).starts_with('r');
 }
 
 bool isTemporaryFolderName(std::string_view name, std::string_view prefix)
@@ -129,17 +87,33 @@ bool isTemporaryFolderName(std::string_view name, std::string_view prefix)
 
 std::string makeTemporaryFolderInUse(const std::string& parent, const std::string& prefix)
 {
-    // Another process's clearing may take a fresh folder between its making and its locking: then it is
-    // gone or no longer ours, and another one is made.
+    // Another process's clearing may take a fresh folder between its making and its locking: then that
+    // clearing, which holds it, removes it (or it is gone already), and another one is made.
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string path = parent + "/" + prefix + std::string(kUniqueLetters, 'X');
         if (::mkdtemp(path.data()) == nullptr) return {};
-        FileLock lock(
-            lockIfStillThere(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW), path));
-        if (!lock.held()) continue;
-        const std::lock_guard<std::mutex> guard(foldersMutex());
-        foldersInUse()[path] = std::move(lock);
-        return path;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            const int err = errno;
+            ::rmdir(path.c_str());
+            errno = err;
+            return {};
+        }
+        switch (lockWhileNamed(fd, path)) {
+        case LockOutcome::Taken: {
+            const std::lock_guard<std::mutex> guard(foldersMutex());
+            foldersInUse()[path] = FileLock(fd);
+            return path;
+        }
+        case LockOutcome::NotSupported:
+            // Used unlocked: no clearing on this file system can lock it either, so none removes it.
+            ::close(fd);
+            return path;
+        case LockOutcome::HeldByAnother:
+        case LockOutcome::Missing:
+            ::close(fd);
+            break;
+        }
     }
     errno = EAGAIN;
     return {};
@@ -153,13 +127,22 @@ void releaseTemporaryFolder(const std::string& path)
 
 bool removeIfUnused(const std::string& path, bool wantFolder)
 {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (wantFolder ? O_DIRECTORY : 0);
-    const FileLock lock(lockIfStillThere(::open(path.c_str(), flags), path));
-    if (!lock.held()) return false;
-    struct stat st
-    {};
-    if (::lstat(path.c_str(), &st) != 0 || (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+    const auto isWanted = [&] {
+        struct stat st
+        {};
+        return ::lstat(path.c_str(), &st) == 0 && (wantFolder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+    };
+    // Nothing else (a device, a pipe) is opened at all.
+    if (!isWanted()) return false;
+    const int fd =
+        wantFolder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW) : openToLock(path);
+    if (fd < 0) return false;
+    if (lockWhileNamed(fd, path) != LockOutcome::Taken) {
+        ::close(fd);
         return false;
+    }
+    const FileLock lock(fd);
+    if (!isWanted()) return false;
     std::error_code ec;
     if (wantFolder) return std::filesystem::remove_all(path, ec) > 0 && !ec;
     return ::unlink(path.c_str()) == 0;

@@ -1,54 +1,35 @@
 #pragma once
 // The temporaries the program writes, and clearing those no process uses any more. A temporary is in use
-// while a process holds an exclusive flock on it (on the file, or on the folder itself); the kernel lets go
-// of the lock when that process ends, however it ends, so a temporary of a killed process is never taken
-// for one in use, and one in use is never taken for a leftover, whichever process-id namespace its process
-// runs in. The process id in a temporary's name only keeps names apart: it tells nothing about its use.
-// Clearing takes each entry's lock without waiting and removes the entry only while it holds it, and only
-// entries of the exact forms below: whoever calls it passes only folders the program owns. Any thread.
+// while a process holds an exclusive flock on it (on the file, or on the folder itself, FileLock.h); the
+// kernel lets go of the lock when that process ends, however it ends, so a temporary of a killed process
+// is never taken for one in use, and one in use is never taken for a leftover, whichever process-id
+// namespace its process runs in. The process id in a temporary's name only keeps names apart: it tells
+// nothing about its use. Clearing takes each entry's lock without waiting and removes the entry only while
+// it holds it, and only entries of the exact forms below: whoever calls it passes only folders the program
+// owns. On a file system that does not lock an entry (a folder on NFS or SMB; anything where the server
+// has no lock service) the entry is still made and used, unlocked, and clearing leaves it alone: it cannot
+// tell whether another process uses it. Any thread.
+#include "platform/foundation/FileLock.h"
+
 #include <string>
 #include <string_view>
 
 namespace foundation {
-
-// An exclusive flock held for as long as the object lives (or until release).
-class FileLock
-{
-public:
-    FileLock() = default;
-    explicit FileLock(int lockedFd) : m_fd(lockedFd) {}
-    ~FileLock() { release(); }
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return m_fd >= 0; }
-    void release();
-
-    // Takes the lock of the file or folder at path (a link is not followed) without waiting; none when
-    // another holds it or the path cannot be opened. create: makes a missing file (0644) first.
-    static FileLock tryTake(const std::string& path, bool create = false);
-
-private:
-    int m_fd = -1;
-};
-
-// Takes fd's lock without waiting; true while path still names what fd opened (another process's clearing
-// may have taken the entry between its making and its locking). fd stays open either way.
-bool lockWhileNamed(int fd, const std::string& path);
 
 // The file form: "<name>.tmp-<digits>-<digits>" or "<name>.tmp-<digits>-r<digits>", <name> not empty,
 // nothing after the last digit (what writeFileAtomically and ReplacementFile name their temporaries).
 bool isTemporaryFileName(std::string_view name);
 // The same, for the temporaries of the file called fileName only.
 bool isTemporaryFileNameOf(std::string_view name, std::string_view fileName);
+// The same, in the copies' form "<fileName>.tmp-<digits>-r<digits>" only (ReplacementFile's).
+bool isReplacementFileNameOf(std::string_view name, std::string_view fileName);
 // The folder form: prefix + "<digits>-" + six letters or digits (makeTemporaryFolderInUse's).
 bool isTemporaryFolderName(std::string_view name, std::string_view prefix);
 
 // Makes a fresh folder parent/prefix + six letters or digits and holds its lock until this process ends
-// or releaseTemporaryFolder(path) is called once the folder is gone. The path, or empty on a failure
-// (errno set).
+// or releaseTemporaryFolder(path) is called once the folder is gone (where the file system does not lock
+// folders, the folder is used without it). The path, or empty on a failure (errno set); a folder made
+// and not used does not stay behind.
 std::string makeTemporaryFolderInUse(const std::string& parent, const std::string& prefix);
 void releaseTemporaryFolder(const std::string& path);
 
