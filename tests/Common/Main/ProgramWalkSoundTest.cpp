@@ -18,6 +18,7 @@
 #include "Common/Views/Export/DVExportAudioViewController.h"
 #include "Common/Views/Export/DVExportToSoundCloudViewController.h"
 #include "Common/Views/Export/DVSoundCloudBaseViewController.h"
+#include "Common/Views/MenuPages/DVMainMenuTableData.h"
 #include "Common/Views/Sample/DVSampleRecordViewController.h"
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuViewController.h"
@@ -276,6 +277,10 @@ TEST(ProgramShareSheet, TheShareSheetOutlivesItsMenu)
     w.shot("the sheet without its menu");
     ui::View* folder = dvtest::findLabel(p.host.window(), "Show in folder");
     ASSERT_NE(folder, nullptr) << "the sheet stays up";
+    auto* sheet = dynamic_cast<ui::ActivityViewController*>(
+        p.delegate->shell().rootController().presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(fs::exists(sheet->items().front())) << "the render stays while its sheet is up";
     w.tap(*folder);
     // The opener runs as a process of its own: on a loaded machine the sheet goes some time later.
     EXPECT_TRUE(
@@ -369,18 +374,24 @@ std::string fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// SoundCloud chosen in the sheet, online: the sheet goes and the upload form answers. Taps are hit-tested,
-// as a finger's: a view under the sheet is not reached.
-DVExportToSoundCloudViewController* chooseSoundCloud(Walk& w, DVMainMenuController& menu)
+// SoundCloud chosen in the sheet, online: the sheet goes. Taps are hit-tested, as a finger's: a view under
+// the sheet is not reached.
+void chooseSoundCloud(Walk& w, DVMainMenuController& menu)
 {
     Program& p = w.p;
     menu.setNetworkStatusSource([] { return net::NetworkStatus::ReachableViaWiFi; });
     p.host.tap(dvtest::requireLabel(p.host.window(), "SoundCloud"));
     p.host.flushAnimations();
     p.settle();
+    p.host.flushAnimations();
     w.shot("SoundCloud chosen");
     EXPECT_EQ(p.delegate->shell().rootController().presentedViewController(), nullptr)
         << "the share sheet has gone";
+}
+
+// The upload form SoundCloud opened with a login stored.
+DVExportToSoundCloudViewController* uploadForm(DVMainMenuController& menu)
+{
     DVSoundCloudBaseViewController* screen = menu.soundCloud();
     if (screen == nullptr || screen->soundCloudExportView() == nullptr) {
         ADD_FAILURE() << "no upload form";
@@ -419,7 +430,8 @@ TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
     const std::string bytes = fileBytes(rendered);
     ASSERT_GT(bytes.size(), 44u) << rendered;
 
-    DVExportToSoundCloudViewController* form = chooseSoundCloud(w, menu);
+    chooseSoundCloud(w, menu);
+    DVExportToSoundCloudViewController* form = uploadForm(menu);
     ASSERT_NE(form, nullptr);
     ASSERT_NO_THROW(p.host.tap(form->trackName())) << "the form is in reach";
     form->trackName().setText("");
@@ -461,48 +473,76 @@ INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
                              return std::string(info.param.profile);
                          });
 
-// A SoundCloud share whose upload cannot connect (nothing listens at the API's port), cancelled on the phone,
-// whose export dialog stays open: the render stays with the dialog. Share there again opens the sheet on
-// that render at once, and the file goes another way; or the dialog is closed, and the render with it.
+// A SoundCloud share that cannot connect, on the phone, whose export dialog stays open when the share ends
+// as cancelled: the upload finds nothing listening at the API's port and is cancelled, or the login page
+// cannot be opened and an alert says so. The render stays with the dialog: Share there again opens the
+// sheet on that render at once and the file goes another way; or the dialog is closed, and the render
+// goes with it.
+enum class Failure { UploadRefused, LoginPageCannotOpen };
 enum class AfterTheFailure { ShareAnotherWay, CloseTheDialog };
+struct FailedShare
+{
+    Failure failure;
+    AfterTheFailure after;
+    const char* name;
+};
 
-class ProgramShareSheetFailedUpload : public testing::TestWithParam<AfterTheFailure>
+class ProgramShareSheetFailedSoundCloud : public testing::TestWithParam<FailedShare>
 {};
 
-TEST_P(ProgramShareSheetFailedUpload, ThePhoneKeepsTheRenderWhileItsExportDialogIsOpen)
+TEST_P(ProgramShareSheetFailedSoundCloud, ThePhoneKeepsTheRenderWhileItsExportDialogIsOpen)
 {
+    const FailedShare c = GetParam();
     NoKeyring noKeyring;
     SoundCloudStage stage;
+    // The login page goes to a browser that cannot start.
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "false");
     Walk w("soundcloud-no-connection", WalkDevice{"iphone6", false});
     Program& p = w.p;
     const int folders = renderFolders();
-    ASSERT_TRUE(SoundCloudStage::logIn(p));
-    SoundCloudStage::aimAt("http://127.0.0.1:9");
+    if (c.failure == Failure::UploadRefused) {
+        ASSERT_TRUE(SoundCloudStage::logIn(p));
+        SoundCloudStage::aimAt("http://127.0.0.1:9");
+    }
     const std::time_t before = std::time(nullptr);
     ASSERT_NE(exportTheSceneToTheShareSheet(w, "Kept Take"), nullptr);
     MenuView& menu = *p.phoneRoot().menuView();
     const std::string rendered = menu.exportWorkflow()->exportFilePath;
     ASSERT_TRUE(fs::exists(rendered));
 
-    DVExportToSoundCloudViewController* form = chooseSoundCloud(w, menu);
-    ASSERT_NE(form, nullptr);
-    ASSERT_NO_THROW(p.host.tap(form->shareButton()));
-    ASSERT_TRUE(spinTheProgram(p, [&] { return form->exportProgressView() == nullptr; }))
-        << "the upload never ended";
-    {
-        std::lock_guard lock(stage.mutex);
-        EXPECT_EQ(stage.uploads, 0);
+    chooseSoundCloud(w, menu);
+    DVDialogManager& dialogs = p.delegate->dialogManager();
+    if (c.failure == Failure::UploadRefused) {
+        DVExportToSoundCloudViewController* form = uploadForm(menu);
+        ASSERT_NE(form, nullptr);
+        ASSERT_NO_THROW(p.host.tap(form->shareButton()));
+        ASSERT_TRUE(spinTheProgram(p, [&] { return form->exportProgressView() == nullptr; }))
+            << "the upload never ended";
+        {
+            std::lock_guard lock(stage.mutex);
+            EXPECT_EQ(stage.uploads, 0);
+        }
+        w.shot("the upload could not connect");
+        ASSERT_NO_THROW(p.host.tap(form->cancelButton()));
+    } else {
+        ASSERT_TRUE(spinTheProgram(p, [&] {
+            return DVAlertView::alertShowing(dialogs.currentView()) != nullptr;
+        })) << "nothing says the login could not start";
+        p.host.flushAnimations();
+        EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->title(),
+                  mainmenu::kSoundCloudOfflineTitle);
+        w.shot("the login page could not open");
+        ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "Dismiss")));
     }
-    w.shot("the upload could not connect");
-    ASSERT_NO_THROW(p.host.tap(form->cancelButton()));
     p.host.flushAnimations();
     p.settle();
     ASSERT_NE(menu.exportAudio(), nullptr) << "the export dialog stays open";
+    EXPECT_EQ(menu.soundCloud(), nullptr);
     EXPECT_TRUE(fs::exists(rendered)) << "the render stays with it";
     EXPECT_EQ(renderFolders(), folders + 1);
     w.shot("back at the export dialog");
 
-    if (GetParam() == AfterTheFailure::CloseTheDialog) {
+    if (c.after == AfterTheFailure::CloseTheDialog) {
         w.tap(menu.exportAudio()->view(), "Back");
         p.settle();
         EXPECT_EQ(menu.exportAudio(), nullptr);
@@ -533,12 +573,14 @@ TEST_P(ProgramShareSheetFailedUpload, ThePhoneKeepsTheRenderWhileItsExportDialog
     EXPECT_EQ(renderFolders(), folders);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, ProgramShareSheetFailedUpload,
-                         testing::Values(AfterTheFailure::ShareAnotherWay, AfterTheFailure::CloseTheDialog),
-                         [](const testing::TestParamInfo<AfterTheFailure>& info) {
-                             return info.param == AfterTheFailure::ShareAnotherWay ? "ShareAnotherWay"
-                                                                                   : "CloseTheDialog";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProgramShareSheetFailedSoundCloud,
+    testing::Values(
+        FailedShare{Failure::UploadRefused, AfterTheFailure::ShareAnotherWay, "UploadRefusedShareAgain"},
+        FailedShare{Failure::UploadRefused, AfterTheFailure::CloseTheDialog, "UploadRefusedBack"},
+        FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::ShareAnotherWay, "NoLoginPageShareAgain"},
+        FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::CloseTheDialog, "NoLoginPageBack"}),
+    [](const testing::TestParamInfo<FailedShare>& info) { return std::string(info.param.name); });
 
 // The take walk records from the null device's test signal; the variable is read when the program's audio
 // session is made, once a process (ctest runs each walk alone).
