@@ -374,12 +374,14 @@ std::string fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// SoundCloud chosen in the sheet, online: the sheet goes. Taps are hit-tested, as a finger's: a view under
-// the sheet is not reached.
-void chooseSoundCloud(Walk& w, DVMainMenuController& menu)
+// SoundCloud chosen in the sheet, online unless told: the sheet goes. Taps are hit-tested, as a finger's: a
+// view under the sheet is not reached.
+void chooseSoundCloud(Walk& w, DVMainMenuController& menu, bool online = true)
 {
     Program& p = w.p;
-    menu.setNetworkStatusSource([] { return net::NetworkStatus::ReachableViaWiFi; });
+    menu.setNetworkStatusSource([online] {
+        return online ? net::NetworkStatus::ReachableViaWiFi : net::NetworkStatus::NotReachable;
+    });
     p.host.tap(dvtest::requireLabel(p.host.window(), "SoundCloud"));
     p.host.flushAnimations();
     p.settle();
@@ -474,11 +476,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
                          });
 
 // A SoundCloud share that cannot connect, on the phone, whose export dialog stays open when the share ends
-// as cancelled: the upload finds nothing listening at the API's port and is cancelled, or the login page
-// cannot be opened and an alert says so. The render stays with the dialog: Share there again opens the
-// sheet on that render at once and the file goes another way; or the dialog is closed, and the render
-// goes with it.
-enum class Failure { UploadRefused, LoginPageCannotOpen };
+// as cancelled: the upload finds nothing listening at the API's port and is cancelled, the login page
+// cannot be opened, or the machine is offline (an alert says so in both). The render stays with the dialog:
+// Share there again opens the sheet on that render at once and the file goes another way; or the dialog is
+// closed, and the render goes with it.
+enum class Failure { UploadRefused, LoginPageCannotOpen, Offline };
 enum class AfterTheFailure { ShareAnotherWay, CloseTheDialog };
 struct FailedShare
 {
@@ -510,7 +512,7 @@ TEST_P(ProgramShareSheetFailedSoundCloud, ThePhoneKeepsTheRenderWhileItsExportDi
     const std::string rendered = menu.exportWorkflow()->exportFilePath;
     ASSERT_TRUE(fs::exists(rendered));
 
-    chooseSoundCloud(w, menu);
+    chooseSoundCloud(w, menu, c.failure != Failure::Offline);
     DVDialogManager& dialogs = p.delegate->dialogManager();
     if (c.failure == Failure::UploadRefused) {
         DVExportToSoundCloudViewController* form = uploadForm(menu);
@@ -531,7 +533,7 @@ TEST_P(ProgramShareSheetFailedSoundCloud, ThePhoneKeepsTheRenderWhileItsExportDi
         p.host.flushAnimations();
         EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->title(),
                   mainmenu::kSoundCloudOfflineTitle);
-        w.shot("the login page could not open");
+        w.shot("SoundCloud could not connect");
         ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "Dismiss")));
     }
     p.host.flushAnimations();
@@ -579,7 +581,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailedShare{Failure::UploadRefused, AfterTheFailure::ShareAnotherWay, "UploadRefusedShareAgain"},
         FailedShare{Failure::UploadRefused, AfterTheFailure::CloseTheDialog, "UploadRefusedBack"},
         FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::ShareAnotherWay, "NoLoginPageShareAgain"},
-        FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::CloseTheDialog, "NoLoginPageBack"}),
+        FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::CloseTheDialog, "NoLoginPageBack"},
+        FailedShare{Failure::Offline, AfterTheFailure::ShareAnotherWay, "OfflineShareAgain"},
+        FailedShare{Failure::Offline, AfterTheFailure::CloseTheDialog, "OfflineBack"}),
     [](const testing::TestParamInfo<FailedShare>& info) { return std::string(info.param.name); });
 
 // The take walk records from the null device's test signal; the variable is read when the program's audio
