@@ -429,7 +429,7 @@ void DVMenuLeftViewController::exportAudioFileShouldClose()
 {
     if (!m_exportAudio) return;
     if (DVDialogManager* dialogs = DVDialogManager::shared()) dialogs->hideDialog(m_exportAudio->viewRef());
-    m_exportAudio.reset();
+    releaseExportAudio();
 }
 
 void DVMenuLeftViewController::exportProjectShouldClose()

@@ -382,7 +382,7 @@ void MenuView::hideExportAudio(bool animated)
         else
             d->hideDialog(m_exportAudio->viewRef());
     }
-    m_exportAudio.reset();
+    releaseExportAudio();
 }
 
 void MenuView::exportAudioFileShouldClose()

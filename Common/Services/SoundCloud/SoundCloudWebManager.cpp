@@ -109,6 +109,12 @@ std::string SoundCloudWebManager::clientID() const
     return m_defaults.stringForKey(kClientIDDefaultsKey).value_or("");
 }
 
+void SoundCloudWebManager::aimAtServer()
+{
+    std::string url = m_defaults.stringForKey(kAPIURLDefaultsKey).value_or("");
+    m_apiNetworking.setBaseURLWithString(url.empty() ? m_configuration.apiURL : std::move(url));
+}
+
 bool SoundCloudWebManager::isCallbackUrl(std::string_view url)
 {
     const std::string_view scheme(kCallbackScheme);
@@ -227,6 +233,7 @@ void SoundCloudWebManager::requestAccessToken(const std::string& code, bool /*re
                       {"grant_type", "authorization_code"},
                       {"redirect_uri", kCallbackURL}};
     if (verifier) params.set("code_verifier", *verifier);
+    aimAtServer();
     m_apiNetworking.POSTNoJSONWithEndpoint(
         "oauth2/token", params, tracked([this](const net::HttpResult& result) {
             std::optional<std::string> token;

@@ -47,6 +47,10 @@ public:
     static constexpr const char* kClientIDDefaultsKey = "DVSoundCloudClientID";
     static constexpr const char* kClientSecretDefaultsKey = "DVSoundCloudClientSecret";
     static constexpr const char* kClientSecretAccount = "SoundCloudClientSecret";
+    // A setting that names another address for the API (scheme, host, optional port and path prefix), read
+    // at every request as the client id is; without it, the configuration's. Tests point it at a server of
+    // their own on this machine.
+    static constexpr const char* kAPIURLDefaultsKey = "DVSoundCloudAPIURL";
     // Service names as SoundCloud spells them.
     static constexpr const char* kServiceTwitter = "twitter";
     static constexpr const char* kServiceFacebook = "facebook_profile";
@@ -118,6 +122,8 @@ private:
     void storeAccessToken(const std::optional<std::string>& token);
     void postOnMain(const char* name);
     std::string clientID() const;
+    // Points the REST client at the API address of the moment (kAPIURLDefaultsKey). Any thread.
+    void aimAtServer();
     // The client secret: from the secret store, or from the settings when the store refused it. Any thread.
     std::string clientSecret();
     // Wraps a reply handler so the destructor can wait for every reply still on its way.

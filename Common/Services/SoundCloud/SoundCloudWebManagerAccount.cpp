@@ -9,6 +9,7 @@
 
 void SoundCloudWebManager::requestUserProfile()
 {
+    aimAtServer();
     m_apiNetworking.GETWithEndpoint(
         "me", std::nullopt, tracked([this](const net::HttpResult& result) {
             if (!result.transportOk) {
@@ -32,6 +33,7 @@ void SoundCloudWebManager::requestUserConnections()
         m_facebookID = 0;
         m_twitterID = 0;
     }
+    aimAtServer();
     m_apiNetworking.GETWithEndpoint(
         "me/connections", std::nullopt, tracked([this](const net::HttpResult& result) {
             if (!result.transportOk) {
@@ -56,6 +58,7 @@ void SoundCloudWebManager::connectToService(const std::string& service)
         m_connectServiceURL.reset();
     }
     const foundation::Dictionary params{{"redirect_uri", kCallbackURL}, {"service", service}};
+    aimAtServer();
     m_apiNetworking.POSTNoJSONWithEndpoint(
         "me/connections", params, tracked([this](const net::HttpResult& result) {
             if (!result.transportOk) {
@@ -84,6 +87,7 @@ std::optional<std::string> SoundCloudWebManager::getServiceConnectURL() const
 bool SoundCloudWebManager::startUploadWithParameter(const foundation::Dictionary& params)
 {
     // The token goes with the Authorization header the REST client adds, not as a form field.
+    aimAtServer();
     return m_apiNetworking.uploadFileWithEndpoint("tracks", params);
 }
 

@@ -99,7 +99,17 @@ void DVSoundCloudAppActivity::perform()
 {
     const std::vector<std::string> items = std::move(m_items);
     m_items.clear();
-    if (delegate != nullptr) delegate->startExportForActivityType(type(), items.empty() ? "" : items.front());
+    const std::string file = items.empty() ? std::string() : items.front();
+    // The upload screens lie in the dialog layer, which the sheet covers: the sheet goes first, and the
+    // activity ends later without it. The sheet holds this activity until then.
+    auto sheet = m_sheet.lock();
+    auto handOver = [this, sheet, file] {
+        if (delegate != nullptr) delegate->startExportForActivityType(type(), file);
+    };
+    if (sheet && sheet->presentingViewController())
+        sheet->presentingViewController()->dismiss(true, handOver);
+    else
+        handOver();
 }
 
 void DVAudioClipboardAppActivity::perform()

@@ -64,8 +64,8 @@ public:
     virtual void startExportForActivityType(const std::string& activityType, const std::string& file) = 0;
 };
 
-// Hands the file to its delegate, which opens the upload screens; the activity stays open until
-// soundCloudActivityDidFinish.
+// Takes the sheet away, then hands the file to its delegate, which opens the upload screens; the activity
+// stays open until soundCloudActivityDidFinish.
 class DVSoundCloudAppActivity : public ui::Activity
 {
 public:

@@ -273,8 +273,13 @@ void DVExportAudioViewController::clickExport()
     if (m_progress.overlay() || (_bouncer && _bouncer->isRendering())) return;
     view().endEditing(false);
     shell().stopAllVoices();
-    m_progress.show(m_env.overlayParent, this).setActivityText("Rendering Audio");
     storeSwitches();
+    // The render of a share that ended here, with these same choices, is shared again as it is.
+    if (m_delegate &&
+        m_delegate->exportAudioShareKeptRender(m_trackName->text(), m_currentSceneButton->isSelected(),
+                                               m_loopableSwitch->isOn(), m_m4aButton->isSelected()))
+        return;
+    m_progress.show(m_env.overlayParent, this).setActivityText("Rendering Audio");
     startExport();
 }
 

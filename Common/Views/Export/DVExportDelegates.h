@@ -13,6 +13,14 @@ public:
                                            const std::string& trackName, bool currentScene, bool loopable,
                                            bool canceled) = 0;
     virtual void exportAudioBackPressed() = 0;
+    // Share pressed with these choices: true when the delegate shares again the render it kept for them,
+    // so that nothing is rendered.
+    virtual bool exportAudioShareKeptRender(const std::string& trackName, bool currentScene, bool loopable,
+                                            bool compressed)
+    {
+        (void)trackName, (void)currentScene, (void)loopable, (void)compressed;
+        return false;
+    }
 };
 
 class DVExportToStompdeckDelegate

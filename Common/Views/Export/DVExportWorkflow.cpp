@@ -6,6 +6,9 @@
 #include "Common/Services/FeatureDiscovery/DVFeatureManager.h"
 #include "platform/foundation/Log.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // A rendered track's render folder goes with its last file.
@@ -14,6 +17,20 @@ void removeFile(std::string& path)
     DVRenderProject::removeOutputFile(path);
     path.clear();
 }
+
+// An export's files, deleted with this object.
+struct ExportFiles
+{
+    std::string path, wav;
+    ExportFiles() = default;
+    ExportFiles(const ExportFiles&) = delete;
+    ExportFiles& operator=(const ExportFiles&) = delete;
+    ~ExportFiles()
+    {
+        removeFile(path);
+        removeFile(wav);
+    }
+};
 
 } // namespace
 
@@ -24,9 +41,16 @@ DVExportWorkflow::DVExportWorkflow(Environment env) : m_env(std::move(env)) {}
 DVExportWorkflow::~DVExportWorkflow()
 {
     // The share sheet may outlive the workflow (the menu that owns it goes while the sheet is up): what the
-    // sheet still runs must not call back into this one.
+    // sheet still runs must not call back into this one. The export's files go with the sheet, once
+    // nothing holds it any more (at once when it has already gone from the screen).
     if (m_shareSheet) {
         m_shareSheet->completion = nullptr;
+        if (m_exportOpen) {
+            auto files = std::make_shared<ExportFiles>();
+            files->path = exportFilePath;
+            files->wav = intermediateWavPath;
+            m_shareSheet->completion = [files](const std::string&, bool) {};
+        }
         for (const ui::Ref<ui::Activity>& activity : m_shareSheet->shownActivities()) {
             if (auto* openIn = dynamic_cast<DVOpenInActivity*>(activity.get())) openIn->delegate = nullptr;
             if (auto* clipboard = dynamic_cast<DVAudioClipboardAppActivity*>(activity.get())) {
@@ -36,6 +60,7 @@ DVExportWorkflow::~DVExportWorkflow()
         }
     }
     if (m_soundCloudAppActivity) m_soundCloudAppActivity->delegate = nullptr;
+    dropKeptRender();
 }
 
 void DVExportWorkflow::exportAudioRenderComplete(const std::string& path,
@@ -43,18 +68,51 @@ void DVExportWorkflow::exportAudioRenderComplete(const std::string& path,
                                                  const std::string& name, bool scene, bool loop,
                                                  bool canceled)
 {
+    dropKeptRender(); // a new render replaces it
     exportFilePath = path;
     intermediateWavPath = wavFile.value_or(std::string());
     trackName = name;
     loopable = loop;
     currentScene = scene;
     m_exportOpen = true;
+    exportProject = false;
     if (canceled) {
+        // A failed render is not kept.
+        removeFile(exportFilePath);
+        removeFile(intermediateWavPath);
         finish(true);
         return;
     }
-    exportProject = false;
     openAudioShareSheet();
+}
+
+bool DVExportWorkflow::exportAudioShareKeptRender(const std::string& name, bool scene, bool loop,
+                                                  bool compressed)
+{
+    if (!m_kept) return false;
+    KeptRender kept = std::move(*m_kept);
+    m_kept.reset();
+    std::error_code ec;
+    const bool same = kept.trackName == name && kept.currentScene == scene && kept.loopable == loop &&
+                      kept.wav.empty() != compressed && std::filesystem::is_regular_file(kept.path, ec) &&
+                      (kept.wav.empty() || std::filesystem::is_regular_file(kept.wav, ec));
+    if (!same) {
+        removeFile(kept.path);
+        removeFile(kept.wav);
+        return false;
+    }
+    std::optional<std::string> wav;
+    if (!kept.wav.empty()) wav = kept.wav;
+    exportAudioRenderComplete(kept.path, wav, name, scene, loop, false);
+    return true;
+}
+
+void DVExportWorkflow::dropKeptRender()
+{
+    if (!m_kept) return;
+    removeFile(m_kept->path);
+    removeFile(m_kept->wav);
+    m_kept.reset();
 }
 
 void DVExportWorkflow::exportAudioBackPressed()
@@ -221,8 +279,15 @@ void DVExportWorkflow::finish(bool cancelled)
 {
     if (!m_exportOpen) return;
     m_exportOpen = false;
-    removeFile(exportFilePath);
-    removeFile(intermediateWavPath);
+    if (cancelled && !exportProject && !exportFilePath.empty() && delegate != nullptr &&
+        delegate->exportWorkflowAudioDialogStaysOpen()) {
+        m_kept = KeptRender{exportFilePath, intermediateWavPath, trackName, currentScene, loopable};
+        exportFilePath.clear();
+        intermediateWavPath.clear();
+    } else {
+        removeFile(exportFilePath);
+        removeFile(intermediateWavPath);
+    }
     m_shareSheet.reset();
     if (delegate != nullptr) delegate->exitExportWorkflow(cancelled);
 }

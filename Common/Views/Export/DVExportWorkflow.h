@@ -3,7 +3,9 @@
 // files: the audio export, the desktop-product zip and the upload screens report to it, it builds the
 // share sheet with the program's activities, logs what was shared, and ends every export exactly once with
 // the delegate's exitExportWorkflow. Copies the activities made elsewhere (Documents, the clipboard, the
-// opener's folder) stay. Main thread only.
+// opener's folder) stay. A render whose share was cancelled (a SoundCloud upload that could not connect
+// ends so) is kept while its export dialog stays open, for another way of sharing without a second
+// render. Main thread only.
 #include "Common/Views/Export/DVExportActivities.h"
 #include "Common/Views/Export/DVExportDelegates.h"
 #include "platform/ui/ActivityViewController.h"
@@ -29,6 +31,9 @@ public:
     virtual std::optional<ui::Rect> getExportWorkflowShareSheetRectAudio() { return std::nullopt; }
     virtual std::optional<ui::Rect> getExportWorkflowShareSheetRectProject() { return std::nullopt; }
     virtual void exitAudioClipboardWorkflow() {}
+    // Optional: true while the audio export dialog stays open when a share ends (the phone's does). A
+    // cancelled share's render is then kept for that dialog's next Share until dropKeptRender.
+    virtual bool exportWorkflowAudioDialogStaysOpen() { return false; }
 };
 
 class DVExportWorkflowDataSource
@@ -84,6 +89,7 @@ public:
                                    const std::string& trackName, bool currentScene, bool loopable,
                                    bool canceled) override;
     void exportAudioBackPressed() override;
+    bool exportAudioShareKeptRender(const std::string& name, bool scene, bool loop, bool compressed) override;
     // DVExportToStompdeckDelegate
     void exportProjectComplete(const std::string& zipPath, const std::string& leftOut) override;
     void exportProjectShouldClose() override;
@@ -108,8 +114,13 @@ public:
     void openAudioShareSheet();
     // The completion alert says what the zip left out (`leftOut`, "" for nothing) below the done message.
     void openProjectShareSheet(const std::string& leftOut);
-    // The common end: deletes the temporary files and tells the delegate, once per export.
+    // The common end: deletes the temporary files (or keeps a cancelled share's render, see
+    // exportWorkflowAudioDialogStaysOpen) and tells the delegate, once per export.
     void finish(bool cancelled);
+    // The export dialog has closed: the render kept for it is deleted.
+    void dropKeptRender();
+    // The render kept for the export dialog's next Share; empty when there is none.
+    std::string keptRenderPath() const { return m_kept ? m_kept->path : std::string(); }
 
     std::string exportFilePath;
     std::string intermediateWavPath;
@@ -128,7 +139,14 @@ private:
     void logAudioEvent(const std::string& identifier) const;
     ui::Ref<ui::Activity> showInFolder() const;
 
+    struct KeptRender
+    {
+        std::string path, wav, trackName;
+        bool currentScene = false, loopable = false;
+    };
+
     Environment m_env;
+    std::optional<KeptRender> m_kept;
     ui::Ref<DVSoundCloudAppActivity> m_soundCloudAppActivity;
     ui::Ref<ui::ActivityViewController> m_shareSheet;
     // True from a finished file to its finish(): an export ends once, however many paths lead to the end.

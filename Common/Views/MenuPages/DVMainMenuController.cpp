@@ -116,9 +116,16 @@ void DVMainMenuController::prepareExport()
 DVExportAudioViewController& DVMainMenuController::makeExportAudio()
 {
     prepareExport();
+    m_workflow->dropKeptRender();
     m_exportAudio = ui::make<DVExportAudioViewController>(shell());
     m_exportAudio->setDelegate(m_workflow.get());
     return *m_exportAudio;
+}
+
+void DVMainMenuController::releaseExportAudio()
+{
+    m_exportAudio.reset();
+    if (m_workflow) m_workflow->dropKeptRender();
 }
 
 DVExportToStompdeckViewController& DVMainMenuController::makeExportProject()
@@ -209,6 +216,8 @@ void DVMainMenuController::exportWorkflowTransitionToSoundCloud()
 {
     if (!isOnline()) {
         mainmenu::showSoundCloudOfflineAlert();
+        // Nothing goes to SoundCloud: the share ends as cancelled (its sheet has already gone).
+        if (m_workflow) m_workflow->soundCloudControllerShouldClose(true);
         return;
     }
     if (!m_soundCloud) m_soundCloud = ui::make<DVSoundCloudBaseViewController>();

@@ -65,6 +65,8 @@ public:
     ui::View* getExportWorkflowSuperView() override;
     void exportWorkflowTransitionToSoundCloud() override;
     void exportWorkflowCannotConnectToSoundCloud() override;
+    // The audio export dialog is open while the menu holds it (the tablet lets it go as the sheet shows).
+    bool exportWorkflowAudioDialogStaysOpen() override { return m_exportAudio != nullptr; }
 
 protected:
     // `shell` (not owned): the application every command reaches the program through. `phone`: the
@@ -85,7 +87,10 @@ protected:
     // Save: the transport stops; the dialog is made, not shown.
     std::shared_ptr<DVSaveProjectDialog> makeSaveDialog();
     // Both exports: the transport stops, input monitoring goes off, the workflow exists and answers here.
+    // A new audio export dialog has no render kept for it.
     DVExportAudioViewController& makeExportAudio();
+    // The audio export dialog goes: the menu lets it go, and the render kept for it is deleted.
+    void releaseExportAudio();
     DVExportToStompdeckViewController& makeExportProject();
     DVNewFeaturesViewController& makeNewFeatures();
     DVHelpViewController& makeHelp();

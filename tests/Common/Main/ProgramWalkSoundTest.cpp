@@ -8,9 +8,17 @@
 #include "Common/AudioEngine/PatternClasses/GroupData.h"
 #include "Common/AudioEngine/Session/DVLiveInput.h"
 #include "Common/Consts/ConstStrings.h"
+#include "Common/Networking/APINetworking.h"
+#include "Common/ProjectIO/Mixdown/DVRenderProject.h"
+#include "Common/Services/SoundCloud/SoundCloudWebManager.h"
+#include "Common/Views/Dialogs/DVAlertView.h"
+#include "Common/Views/Dialogs/DVDialogManager.h"
 #include "Common/Views/Dialogs/DVSelectFolderViewController.h"
 #include "Common/Views/Export/DVExportActivities.h"
 #include "Common/Views/Export/DVExportAudioViewController.h"
+#include "Common/Views/Export/DVExportToSoundCloudViewController.h"
+#include "Common/Views/Export/DVSoundCloudBaseViewController.h"
+#include "Common/Views/MenuPages/DVMainMenuTableData.h"
 #include "Common/Views/Sample/DVSampleRecordViewController.h"
 #include "ipad/Screens/DVMenuLeftViewController.h"
 #include "ipad/Screens/DVMenuViewController.h"
@@ -19,9 +27,12 @@
 #include "iphone/Views/MenuView.h"
 #include "iphone/Views/MixerView.h"
 #include "platform/audio/AudioFileReader.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ActivityViewController.h"
 #include "tests/Common/Main/Walk.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/GlobalQueueWait.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +40,9 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -162,6 +176,16 @@ fs::path sharedCopy(const std::string& file, std::time_t before)
     return {};
 }
 
+// The render folders in tmp (an earlier case of the process may have left some).
+int renderFolders()
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(ConstStrings::sharedString().tmpPath(), ec))
+        if (entry.path().filename().string().starts_with("DVRender-")) ++n;
+    return n;
+}
+
 } // namespace
 
 TEST_P(ProgramSoundWalk, ExportTheSongToWav)
@@ -217,6 +241,7 @@ TEST(ProgramShareSheet, LeavingTheMenuWhileFileSharingShares)
 {
     Walk w("export-leave-menu", kTablet);
     Program& p = w.p;
+    const int folders = renderFolders();
     const std::time_t before = std::time(nullptr);
     ui::View* sharing = exportTheSceneToTheShareSheet(w, "Walk Away");
     ASSERT_NE(sharing, nullptr);
@@ -232,6 +257,7 @@ TEST(ProgramShareSheet, LeavingTheMenuWhileFileSharingShares)
     const fs::path copy = sharedCopy("Walk Away.wav", before);
     EXPECT_FALSE(copy.empty()) << "the WAV in the documents";
     if (!copy.empty()) fs::remove(copy);
+    EXPECT_EQ(renderFolders(), folders) << "the render goes with the share";
     w.expectTransport(false, false);
 }
 
@@ -243,6 +269,7 @@ TEST(ProgramShareSheet, TheShareSheetOutlivesItsMenu)
     dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "true");
     Walk w("export-sheet-after-menu", kTablet);
     Program& p = w.p;
+    const int folders = renderFolders();
     ASSERT_NE(exportTheSceneToTheShareSheet(w, "Walk Without Menu"), nullptr);
     leaveTheTabletMenu(p);
     p.host.flushAnimations();
@@ -250,6 +277,10 @@ TEST(ProgramShareSheet, TheShareSheetOutlivesItsMenu)
     w.shot("the sheet without its menu");
     ui::View* folder = dvtest::findLabel(p.host.window(), "Show in folder");
     ASSERT_NE(folder, nullptr) << "the sheet stays up";
+    auto* sheet = dynamic_cast<ui::ActivityViewController*>(
+        p.delegate->shell().rootController().presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(fs::exists(sheet->items().front())) << "the render stays while its sheet is up";
     w.tap(*folder);
     // The opener runs as a process of its own: on a loaded machine the sheet goes some time later.
     EXPECT_TRUE(
@@ -261,8 +292,299 @@ TEST(ProgramShareSheet, TheShareSheetOutlivesItsMenu)
                           }))
         << "the sheet has gone";
     p.settle();
+    EXPECT_EQ(renderFolders(), folders) << "the render goes with the share";
     w.expectTransport(false, false);
 }
+
+namespace {
+
+// SoundCloud from the share sheet, with a login stored and the service played by a loopback server that
+// keeps what an upload sends. The program's own client is aimed at it through its API-address setting; the
+// login is the token exchange a browser login ends with. The setting, the client id and the login go with
+// the case.
+struct SoundCloudStage
+{
+    dvtest::LoopbackHttpServer server;
+    std::mutex mutex;
+    int uploads = 0;
+    std::string title, sharing, asset; // the upload's fields
+
+    SoundCloudStage()
+    {
+        server.server().Post("/api/oauth2/token", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"access_token":"tok-7","scope":"*"})", "application/json");
+        });
+        server.server().Get("/api/me", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"username":"dj vale","id":5})", "application/json");
+        });
+        server.server().Post("/api/tracks", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            ++uploads;
+            title = req.get_file_value("track[title]").content;
+            sharing = req.get_file_value("track[sharing]").content;
+            asset = req.get_file_value(APINetworking::kAssetDataKey).content;
+            res.status = 201;
+            res.set_content("{}", "application/json");
+        });
+        server.start();
+        auto& defaults = foundation::UserDefaults::standard();
+        defaults.setString(SoundCloudWebManager::kClientIDDefaultsKey, "client-1");
+        aimAt(server.url("/api"));
+    }
+    ~SoundCloudStage()
+    {
+        SoundCloudWebManager::sharedSC().logOut();
+        auto& defaults = foundation::UserDefaults::standard();
+        defaults.removeObjectForKey(SoundCloudWebManager::kClientIDDefaultsKey);
+        defaults.removeObjectForKey(SoundCloudWebManager::kAPIURLDefaultsKey);
+    }
+    static void aimAt(const std::string& url)
+    {
+        foundation::UserDefaults::standard().setString(SoundCloudWebManager::kAPIURLDefaultsKey, url);
+    }
+    // Once the program runs: the login a browser login would leave.
+    static bool logIn(Program& p)
+    {
+        SoundCloudWebManager::sharedSC().requestAccessToken("code-1");
+        return dvtest::spinUntil([] { return SoundCloudWebManager::sharedSC().isLoggedIn(); },
+                                 [&] { p.host.advance(0.05); });
+    }
+};
+
+// No keyring of the machine takes the test's login: the program keeps it in memory.
+struct NoKeyring
+{
+    dvtest::EnvGuard bus{"DBUS_SESSION_BUS_ADDRESS"}, runtime{"XDG_RUNTIME_DIR"};
+    NoKeyring()
+    {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+DVMainMenuController& mainMenu(Walk& w)
+{
+    if (w.tablet()) return w.p.padRoot().menuView()->leftView();
+    return *w.p.phoneRoot().menuView();
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// SoundCloud chosen in the sheet, online unless told: the sheet goes. Taps are hit-tested, as a finger's: a
+// view under the sheet is not reached.
+void chooseSoundCloud(Walk& w, DVMainMenuController& menu, bool online = true)
+{
+    Program& p = w.p;
+    menu.setNetworkStatusSource([online] {
+        return online ? net::NetworkStatus::ReachableViaWiFi : net::NetworkStatus::NotReachable;
+    });
+    p.host.tap(dvtest::requireLabel(p.host.window(), "SoundCloud"));
+    p.host.flushAnimations();
+    p.settle();
+    p.host.flushAnimations();
+    w.shot("SoundCloud chosen");
+    EXPECT_EQ(p.delegate->shell().rootController().presentedViewController(), nullptr)
+        << "the share sheet has gone";
+}
+
+// The upload form SoundCloud opened with a login stored.
+DVExportToSoundCloudViewController* uploadForm(DVMainMenuController& menu)
+{
+    DVSoundCloudBaseViewController* screen = menu.soundCloud();
+    if (screen == nullptr || screen->soundCloudExportView() == nullptr) {
+        ADD_FAILURE() << "no upload form";
+        return nullptr;
+    }
+    return screen->soundCloudExportView();
+}
+
+bool spinTheProgram(Program& p, const std::function<bool()>& done)
+{
+    return dvtest::spinUntil(done, [&] {
+        p.host.advance(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+}
+
+class ProgramShareSheetSoundCloud : public testing::TestWithParam<WalkDevice>
+{};
+
+} // namespace
+
+// From the share sheet to the upload's answer: the form lies over everything, its title and privacy are
+// filled in, Share sends the render under them, and Done ends the share and deletes the render.
+TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
+{
+    NoKeyring noKeyring;
+    SoundCloudStage stage;
+    Walk w("soundcloud-upload", GetParam());
+    Program& p = w.p;
+    const int folders = renderFolders();
+    ASSERT_TRUE(SoundCloudStage::logIn(p));
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Cloud Take"), nullptr);
+    DVMainMenuController& menu = mainMenu(w);
+    ASSERT_NE(menu.exportWorkflow(), nullptr);
+    const std::string rendered = menu.exportWorkflow()->exportFilePath;
+    const std::string bytes = fileBytes(rendered);
+    ASSERT_GT(bytes.size(), 44u) << rendered;
+
+    chooseSoundCloud(w, menu);
+    DVExportToSoundCloudViewController* form = uploadForm(menu);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NO_THROW(p.host.tap(form->trackName())) << "the form is in reach";
+    form->trackName().setText("");
+    p.host.type("Cloud Upload");
+    p.host.runUntilIdle();
+    ASSERT_NO_THROW(p.host.tap(form->privateButton()));
+    p.host.flushAnimations();
+    w.shot("the upload form filled in");
+    ASSERT_NO_THROW(p.host.tap(form->shareButton()));
+    DVDialogManager& dialogs = p.delegate->dialogManager();
+    ASSERT_TRUE(spinTheProgram(p, [&] {
+        return DVAlertView::alertShowing(dialogs.currentView()) != nullptr;
+    })) << "no answer to the upload";
+    p.host.flushAnimations();
+    const DVAlertView* alert = DVAlertView::alertShowing(dialogs.currentView());
+    EXPECT_EQ(alert->message(), DVExportToSoundCloudViewController::kDoneMessage);
+    w.shot("uploaded");
+    {
+        std::lock_guard lock(stage.mutex);
+        EXPECT_EQ(stage.uploads, 1);
+        EXPECT_EQ(stage.title, "Cloud Upload");
+        EXPECT_EQ(stage.sharing, "private");
+        EXPECT_TRUE(stage.asset == bytes) << dvtest::LoopbackHttpServer::firstDifference(stage.asset, bytes);
+    }
+    ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "Done")));
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), "Upload to SoundCloud"), nullptr) << "the form has gone";
+    EXPECT_FALSE(fs::exists(fs::path(rendered).parent_path())) << "the render goes with the share";
+    EXPECT_EQ(renderFolders(), folders);
+    w.shot("after the upload");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
+                         testing::Values(WalkDevice{"ipad", true}, WalkDevice{"iphone4s", false},
+                                         WalkDevice{"iphone5", false}, WalkDevice{"iphone6", false},
+                                         WalkDevice{"iphone6plus", false}),
+                         [](const testing::TestParamInfo<WalkDevice>& info) {
+                             return std::string(info.param.profile);
+                         });
+
+// A SoundCloud share that cannot connect, on the phone, whose export dialog stays open when the share ends
+// as cancelled: the upload finds nothing listening at the API's port and is cancelled, the login page
+// cannot be opened, or the machine is offline (an alert says so in both). The render stays with the dialog:
+// Share there again opens the sheet on that render at once and the file goes another way; or the dialog is
+// closed, and the render goes with it.
+enum class Failure { UploadRefused, LoginPageCannotOpen, Offline };
+enum class AfterTheFailure { ShareAnotherWay, CloseTheDialog };
+struct FailedShare
+{
+    Failure failure;
+    AfterTheFailure after;
+    const char* name;
+};
+
+class ProgramShareSheetFailedSoundCloud : public testing::TestWithParam<FailedShare>
+{};
+
+TEST_P(ProgramShareSheetFailedSoundCloud, ThePhoneKeepsTheRenderWhileItsExportDialogIsOpen)
+{
+    const FailedShare c = GetParam();
+    NoKeyring noKeyring;
+    SoundCloudStage stage;
+    // The login page goes to a browser that cannot start.
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "false");
+    Walk w("soundcloud-no-connection", WalkDevice{"iphone6", false});
+    Program& p = w.p;
+    const int folders = renderFolders();
+    if (c.failure == Failure::UploadRefused) {
+        ASSERT_TRUE(SoundCloudStage::logIn(p));
+        SoundCloudStage::aimAt("http://127.0.0.1:9");
+    }
+    const std::time_t before = std::time(nullptr);
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Kept Take"), nullptr);
+    MenuView& menu = *p.phoneRoot().menuView();
+    const std::string rendered = menu.exportWorkflow()->exportFilePath;
+    ASSERT_TRUE(fs::exists(rendered));
+
+    chooseSoundCloud(w, menu, c.failure != Failure::Offline);
+    DVDialogManager& dialogs = p.delegate->dialogManager();
+    if (c.failure == Failure::UploadRefused) {
+        DVExportToSoundCloudViewController* form = uploadForm(menu);
+        ASSERT_NE(form, nullptr);
+        ASSERT_NO_THROW(p.host.tap(form->shareButton()));
+        ASSERT_TRUE(spinTheProgram(p, [&] { return form->exportProgressView() == nullptr; }))
+            << "the upload never ended";
+        {
+            std::lock_guard lock(stage.mutex);
+            EXPECT_EQ(stage.uploads, 0);
+        }
+        w.shot("the upload could not connect");
+        ASSERT_NO_THROW(p.host.tap(form->cancelButton()));
+    } else {
+        ASSERT_TRUE(spinTheProgram(p, [&] {
+            return DVAlertView::alertShowing(dialogs.currentView()) != nullptr;
+        })) << "nothing says the login could not start";
+        p.host.flushAnimations();
+        EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->title(),
+                  mainmenu::kSoundCloudOfflineTitle);
+        w.shot("SoundCloud could not connect");
+        ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "Dismiss")));
+    }
+    p.host.flushAnimations();
+    p.settle();
+    ASSERT_NE(menu.exportAudio(), nullptr) << "the export dialog stays open";
+    EXPECT_EQ(menu.soundCloud(), nullptr);
+    EXPECT_TRUE(fs::exists(rendered)) << "the render stays with it";
+    EXPECT_EQ(renderFolders(), folders + 1);
+    w.shot("back at the export dialog");
+
+    if (c.after == AfterTheFailure::CloseTheDialog) {
+        w.tap(menu.exportAudio()->view(), "Back");
+        p.settle();
+        EXPECT_EQ(menu.exportAudio(), nullptr);
+        EXPECT_FALSE(fs::exists(fs::path(rendered).parent_path())) << "the render goes with the dialog";
+        EXPECT_EQ(renderFolders(), folders);
+        return;
+    }
+    // Share again: the sheet comes at once on the same file, nothing rendered.
+    ASSERT_NO_THROW(p.host.tap(menu.exportAudio()->exportButton()));
+    p.host.flushAnimations();
+    auto* sheet = dynamic_cast<ui::ActivityViewController*>(
+        p.delegate->shell().rootController().presentedViewController());
+    ASSERT_NE(sheet, nullptr) << "the sheet without a second render";
+    EXPECT_EQ(sheet->items(), std::vector<std::string>{rendered});
+    EXPECT_FALSE(menu.exportAudio()->bouncer()->isRendering());
+    EXPECT_EQ(renderFolders(), folders + 1);
+    w.shot("the sheet again");
+    w.tap("iTunes File Sharing");
+    p.host.advance(0.5);
+    w.tap("OK");
+    p.host.advance(0.5);
+    p.settle();
+    const fs::path copy = sharedCopy("Kept Take.wav", before);
+    EXPECT_FALSE(copy.empty()) << "the WAV in the documents";
+    EXPECT_TRUE(copy.empty() || fileBytes(copy.string()).size() > 44u);
+    if (!copy.empty()) fs::remove(copy);
+    EXPECT_FALSE(fs::exists(fs::path(rendered).parent_path())) << "the render goes with the share";
+    EXPECT_EQ(renderFolders(), folders);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProgramShareSheetFailedSoundCloud,
+    testing::Values(
+        FailedShare{Failure::UploadRefused, AfterTheFailure::ShareAnotherWay, "UploadRefusedShareAgain"},
+        FailedShare{Failure::UploadRefused, AfterTheFailure::CloseTheDialog, "UploadRefusedBack"},
+        FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::ShareAnotherWay, "NoLoginPageShareAgain"},
+        FailedShare{Failure::LoginPageCannotOpen, AfterTheFailure::CloseTheDialog, "NoLoginPageBack"},
+        FailedShare{Failure::Offline, AfterTheFailure::ShareAnotherWay, "OfflineShareAgain"},
+        FailedShare{Failure::Offline, AfterTheFailure::CloseTheDialog, "OfflineBack"}),
+    [](const testing::TestParamInfo<FailedShare>& info) { return std::string(info.param.name); });
 
 // The take walk records from the null device's test signal; the variable is read when the program's audio
 // session is made, once a process (ctest runs each walk alone).

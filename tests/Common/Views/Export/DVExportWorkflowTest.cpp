@@ -45,6 +45,8 @@ struct Menu : DVExportWorkflowDelegate
     void exportAudioFileShouldClose() override {}
     void exportProjectShouldClose() override { ++projectDialogCloses; }
     void exitAudioClipboardWorkflow() override { ++clipboardExits; }
+    bool dialogStaysOpen = false;
+    bool exportWorkflowAudioDialogStaysOpen() override { return dialogStaysOpen; }
 };
 
 struct Stage : DialogStage
@@ -194,6 +196,51 @@ TEST(DVExportWorkflow, EveryEndDeletesTheTemporaryFilesAndTellsTheMenuOnce)
         EXPECT_TRUE(s.tempEmpty());
         EXPECT_TRUE(s.workflow->exportFilePath.empty());
         EXPECT_TRUE(s.workflow->intermediateWavPath.empty());
+    }
+}
+
+// A share cancelled while the export dialog stays open keeps its render: Share with the same choices opens
+// the sheet on it again; other choices (name, scope, loop, format) delete it and render anew, as closing the
+// dialog deletes it.
+TEST(DVExportWorkflow, ACancelledShareKeepsItsRenderForTheSameChoicesOnly)
+{
+    struct Case
+    {
+        const char* name;
+        std::string track;
+        bool scene, loop, compressed, sharedAgain;
+    };
+    const Case cases[] = {
+        {"same choices", "Jam", false, true, false, true},
+        {"another name", "Jam 2", false, true, false, false},
+        {"the whole song", "Jam", true, true, false, false},
+        {"not loopable", "Jam", false, false, false, false},
+        {"M4A", "Jam", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage s;
+        s.menu.dialogStaysOpen = true;
+        s.render(false);
+        const std::string file = s.workflow->exportFilePath;
+        s.host.tap(*s.menu.sheet->cancelButton());
+        s.host.advance(0.5);
+        EXPECT_EQ(s.menu.exits, std::vector<bool>{true});
+        EXPECT_EQ(s.workflow->keptRenderPath(), file);
+        EXPECT_TRUE(fs::exists(file));
+        const auto firstSheet = s.menu.sheet;
+        EXPECT_EQ(s.workflow->exportAudioShareKeptRender(c.track, c.scene, c.loop, c.compressed),
+                  c.sharedAgain);
+        EXPECT_EQ(fs::exists(file), c.sharedAgain);
+        if (c.sharedAgain) {
+            EXPECT_NE(s.menu.sheet, firstSheet);
+            EXPECT_EQ(s.menu.sheet->items(), std::vector<std::string>{file});
+            s.host.tap(*s.menu.sheet->cancelButton());
+            s.host.advance(0.5);
+            s.workflow->dropKeptRender(); // the dialog closes
+        }
+        EXPECT_TRUE(s.workflow->keptRenderPath().empty());
+        EXPECT_TRUE(s.tempEmpty());
     }
 }
 
