@@ -140,9 +140,10 @@ TEST(MainViewFrames, PagerGroupButtonsTimelineAndOverlaysOnEachPhone)
         double w, h;
         ui::Rect pager, groups, overlayTop, shortBottom;
     };
-    // The main view is the screen between the two 50-point toolbars.
+    // The main view is the screen between the two toolbars: 50 points each, 46 on the 480-point phone,
+    // where the pads and the group buttons take all of the 388 points left.
     const Case cases[] = {
-        {"iphone4s", 320, 380, {0, 24, 320, 320}, {0, 344, 320, 44}, {0, 47, 320, 433}, {0, 380, 320, 50}},
+        {"iphone4s", 320, 388, {0, 24, 320, 320}, {0, 344, 320, 44}, {0, 43, 320, 437}, {0, 384, 320, 50}},
         {"iphone5", 320, 468, {0, 68, 320, 334}, {0, 416, 320, 44}, {0, 47, 320, 521}, {0, 453, 320, 62}},
         {"iphone6", 375, 567, {0, 68, 375, 433}, {0, 515, 375, 44}, {0, 47, 375, 620}, {0, 552, 375, 62}},
         {"iphone6plus", 414, 636, {0, 68, 414, 502}, {0, 584, 414, 44}, {0, 47, 414, 689}, {0, 621, 414, 62}},

@@ -781,8 +781,8 @@ TEST_P(RootFramesTest, SizesFollowTheProfileTheRootWasBuiltFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, RootFramesTest,
-                         testing::Values(Frames{"iphone4s", "0,47,320,433", "0,0,320,431", "0,47,320,384",
-                                                "0,114,320,317", "0,47,320,384", "0,380,320,50", 0, ""},
+                         testing::Values(Frames{"iphone4s", "0,43,320,437", "0,0,320,435", "0,43,320,392",
+                                                "0,110,320,325", "0,43,320,392", "0,384,320,50", 0, ""},
                                          Frames{"iphone6", "0,47,375,620", "0,0,375,618", "0,47,375,571",
                                                 "0,114,375,504", "0,114,375,504", "0,552,375,62", 3, "6"},
                                          Frames{"iphone6plus", "0,47,414,689", "0,0,414,687", "0,47,414,640",
