@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -104,7 +105,7 @@ protected:
         int state;
         double moved;
     };
-    Pull pull(ui::Point from, double dx)
+    Pull pull(ui::Point from, double dx, const std::string& picture = {})
     {
         DVUndoRedoView& strip = main().undoRedoView();
         const ui::Ref<ui::ImageView>& panel = dx < 0 ? strip.undoPanel() : strip.redoPanel();
@@ -115,6 +116,7 @@ protected:
             device->host.move(finger, {from.x + dx * i / 12, from.y});
         }
         const Pull seen{strip.undoRedoState(), panel->frame().x() - rest};
+        if (!picture.empty()) EXPECT_TRUE(device->host.renderPNG(uiprobe::fixturePath(picture)));
         device->host.up(finger);
         device->host.advance(0.6);
         device->host.flushAnimations();
@@ -197,24 +199,38 @@ TEST_P(PhoneReach, TheGroupButtonsLieWholeAboveTheBottomToolbar)
     }
 }
 
-// A sideways drag on the group buttons, and on the band above them where the pads leave one a finger
-// finds, pulls the undo panel one way and the redo panel the other; a tap on a group button still selects
-// its group, and a roll across the pads leaves the panels alone.
+// After Clear, a sideways drag on the group buttons, and on the band above them where the pads leave one
+// a finger finds, pulls the undo panel one way, which undoes the clear, and the redo panel the other, which
+// redoes it; a tap on a group button still selects its group, and a roll across the pads
+// leaves the panels alone.
 TEST_P(PhoneReach, ASidewaysDragOnTheGroupButtonsOrTheBandAbovePullsTheUndoPanels)
 {
     const int selected = ProjectInfo::get().getCurrentGroup();
+    SessionMgr& session = device->session;
+    ASSERT_EQ(device->tapInTurn({"Edit"}), "") << "not shown";
+    // The shown group's menu (the other groups' lie beside it, out of sight).
+    DVPatternEditMenuViewController& menu = *main().patternEditViews().at(static_cast<std::size_t>(selected));
+    device->host.tap(menu.itemButton(DVPatternEditMenuViewController::kClear)->bkgButton());
+    ASSERT_EQ(device->tapInTurn({"Edit"}), "") << "not shown";
+    const std::int64_t cleared = session.GetCurrentUndoPos();
+    ASSERT_GT(cleared, 0) << "Clear leaves a step to undo";
     const ui::Point onBar = device->host.center(groupButton(selected));
     std::vector<std::pair<std::string, ui::Point>> places{{"group buttons", onBar}};
     const double band = inWindow(groupBar()).y() - padsBottom();
     if (band >= 30) places.push_back({"band", {onBar.x, padsBottom() + band / 2}});
     for (const auto& [where, p] : places) {
         SCOPED_TRACE(where);
-        const Pull undo = pull(p, -140);
+        // For a person to look at: phone-reach-<profile>-undo-swipe-<where>.png, the finger still down.
+        std::string picture = std::string("phone-reach-") + GetParam() + "-undo-swipe-" + where + ".png";
+        std::replace(picture.begin(), picture.end(), ' ', '-');
+        const Pull undo = pull(p, -140, picture);
         EXPECT_NE(undo.state, DVUndoRedoView::kIdle);
         EXPECT_LT(undo.moved, -20) << "the undo panel comes in from the right";
+        EXPECT_EQ(session.GetCurrentUndoPos(), cleared - 1) << "the clear undone";
         const Pull redo = pull(p, 140);
         EXPECT_NE(redo.state, DVUndoRedoView::kIdle);
         EXPECT_GT(redo.moved, 20) << "the redo panel comes in from the left";
+        EXPECT_EQ(session.GetCurrentUndoPos(), cleared) << "the clear redone";
         EXPECT_EQ(ProjectInfo::get().getCurrentGroup(), selected) << "no group switched";
         EXPECT_EQ(main().undoRedoView().undoRedoState(), DVUndoRedoView::kIdle) << "home after the lift";
     }
