@@ -350,7 +350,8 @@ TEST(ProgramScreens, PhonePadsAreWholeOnEveryPhone)
         const char* device;
         ui::Rect pager, groups;
     };
-    // The main view is the screen between the two 50-point toolbars: 380, 468, 567 and 636 points high.
+    // The main view is the screen between the two toolbars (46 points each on the 480-point phone, 50 on
+    // the others): 388, 468, 567 and 636 points high.
     const Case cases[] = {
         {"iphone4s", {0, 24, 320, 320}, {0, 344, 320, 44}},
         {"iphone5", {0, 68, 320, 334}, {0, 416, 320, 44}},
