@@ -40,12 +40,17 @@ void DVBottomToolbarIPhoneViewController::registerLayout()
     (void)registered;
 }
 
+double DVBottomToolbarIPhoneViewController::height(const ui::DeviceProfile& profile)
+{
+    return profile.isShortPhone() ? kShortPhoneHeight : kHeight;
+}
+
 void DVBottomToolbarIPhoneViewController::build(ui::LayoutContext& ctx,
                                                 DVBottomToolbarIPhoneViewController& owner)
 {
     // The strip spans the screen; the root places it in its bottom strip.
     ui::View& strip = ctx.root();
-    strip.setFrame({0, 0, ctx.profile().bounds().width(), kHeight});
+    strip.setFrame({0, 0, ctx.profile().bounds().width(), height(ctx.profile())});
     strip.setBackgroundColor(ui::Color::from255(24, 24, 28));
     const auto make = [&](const char* outlet, ui::Ref<ui::Button>& slot, const char* label, const char* icon,
                           const char* tile, void (DVBottomToolbarIPhoneViewController::*click)()) {

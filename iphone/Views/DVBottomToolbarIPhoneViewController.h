@@ -33,6 +33,11 @@ public:
     // Present (true) once pattern edit has opened by itself for a scene added at the end.
     static constexpr const char* kSceneAddedEndKey = "DVSceneAddedEnd";
     static constexpr double kHeight = 50;
+    // The 480-point phone's: the performance screen's pads and group buttons need 388 points between the
+    // two toolbars.
+    static constexpr double kShortPhoneHeight = 46;
+    // The strip's height on the device of `profile`.
+    static double height(const ui::DeviceProfile& profile);
     static constexpr const char* kLayoutName = "DVBottomToolbarIPhoneViewController";
 
     explicit DVBottomToolbarIPhoneViewController(SessionMgr& session);

@@ -58,11 +58,16 @@ void DVTopToolbarIPhoneViewController::registerLayout()
     (void)registered;
 }
 
+double DVTopToolbarIPhoneViewController::height(const ui::DeviceProfile& profile)
+{
+    return profile.isShortPhone() ? kShortPhoneHeight : kHeight;
+}
+
 void DVTopToolbarIPhoneViewController::build(ui::LayoutContext& ctx, DVTopToolbarIPhoneViewController& owner)
 {
     // The strip spans the screen; the root places it in its top strip.
     ui::View& strip = ctx.root();
-    strip.setFrame({0, 0, ctx.profile().bounds().width(), kHeight});
+    strip.setFrame({0, 0, ctx.profile().bounds().width(), height(ctx.profile())});
     strip.setBackgroundColor(ui::Color::from255(24, 24, 28));
     const double w = strip.bounds().width();
     const double h = strip.bounds().height();

@@ -41,6 +41,11 @@ class DVTopToolbarIPhoneViewController : public ui::ViewController, private DVTo
 {
 public:
     static constexpr double kHeight = 50;
+    // The 480-point phone's: the performance screen's pads and group buttons need 388 points between the
+    // two toolbars.
+    static constexpr double kShortPhoneHeight = 46;
+    // The strip's height on the device of `profile`.
+    static double height(const ui::DeviceProfile& profile);
     static constexpr const char* kLayoutName = "DVTopToolbarIPhoneViewController";
 
     // `shell` is the application around the toolbar (not owned; it outlives the toolbar).

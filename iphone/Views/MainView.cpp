@@ -11,15 +11,19 @@
 #include "Common/Views/Input/Pads/DVPadsViewController.h"
 #include "Common/Views/Performance/DVPatternEditMenuViewController.h"
 #include "Common/Views/SceneTimeline/DVSceneTimelineViewController.h"
+#include "iphone/Views/DVBottomToolbarIPhoneViewController.h"
+#include "iphone/Views/DVTopToolbarIPhoneViewController.h"
 #include "iphone/Views/MainViewParts.h"
 #include "iphone/Views/RootViewController.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/Path.h"
+#include "platform/ui/UiConstants.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -57,6 +61,65 @@ public:
 
 private:
     MainView& m_host;
+};
+
+// A sideways drag that starts on the group buttons works the strip as a drag on the strip does: the band
+// between the pads and the buttons is thin on the 320-point phones, none on the 480-point one, and a
+// page that fills the pager (the keys) covers it on every phone. Once the finger has moved past the slop,
+// more sideways than up or down, the buttons' touch is cancelled (the press at touch-down stays, as on
+// any cancelled touch); a tap, a long press or an upright move is still theirs.
+class GroupBarUndoSwipe : public ui::PanGestureRecognizer
+{
+public:
+    explicit GroupBarUndoSwipe(const ui::Ref<DVUndoRedoView>& strip) : m_strip(strip) {}
+
+protected:
+    void touchesBegan(const ui::TouchSet& set, const ui::Event& event) override
+    {
+        ui::PanGestureRecognizer::touchesBegan(set, event);
+        if (touches().size() == set.size()) m_origin = locationInView(nullptr);
+    }
+    void touchesMoved(const ui::TouchSet& set, const ui::Event& event) override
+    {
+        auto strip = m_strip.lock();
+        if (state() == ui::GestureState::Possible) {
+            const ui::Point p = locationInView(nullptr);
+            const double dx = std::abs(p.x - m_origin.x), dy = std::abs(p.y - m_origin.y);
+            if (std::hypot(dx, dy) > ui::kPanSlop &&
+                (dy >= dx || touches().size() != 1 || !strip || strip->isHidden() ||
+                 !strip->isUserInteractionEnabled())) {
+                setState(ui::GestureState::Failed);
+                return;
+            }
+        }
+        ui::PanGestureRecognizer::touchesMoved(set, event);
+        if (!strip) return;
+        if (state() == ui::GestureState::Began)
+            strip->touchesBegan(touches(), event);
+        else if (state() == ui::GestureState::Changed)
+            strip->touchesMoved(touches(), event);
+    }
+    void touchesEnded(const ui::TouchSet& set, const ui::Event& event) override
+    {
+        const bool swiping = isSwiping();
+        ui::PanGestureRecognizer::touchesEnded(set, event);
+        if (auto strip = m_strip.lock(); strip && swiping) strip->touchesEnded(set, event);
+    }
+    void touchesCancelled(const ui::TouchSet& set, const ui::Event& event) override
+    {
+        const bool swiping = isSwiping();
+        ui::PanGestureRecognizer::touchesCancelled(set, event);
+        if (auto strip = m_strip.lock(); strip && swiping) strip->touchesCancelled(set, event);
+    }
+
+private:
+    bool isSwiping() const
+    {
+        return state() == ui::GestureState::Began || state() == ui::GestureState::Changed;
+    }
+
+    std::weak_ptr<DVUndoRedoView> m_strip;
+    ui::Point m_origin; // window points
 };
 
 MainView::MainView(DVAppShell& shell, RootViewController* root)
@@ -100,8 +163,9 @@ void MainView::build(ui::LayoutContext& ctx, MainView& owner)
 {
     ui::View& root = ctx.root();
     const double w = ctx.profile().screen.width;
-    // The screen between the two 50-point toolbars.
-    const double h = ctx.profile().screen.height - 100;
+    // The screen between the two toolbars.
+    const double h = ctx.profile().screen.height - DVTopToolbarIPhoneViewController::height(ctx.profile()) -
+                     DVBottomToolbarIPhoneViewController::height(ctx.profile());
     root.setFrame({0, 0, w, h});
     root.setBackgroundColor(ui::Color::from255(44, 45, 49));
     const ui::Color line = ui::Color::from255(20, 21, 24);
@@ -268,6 +332,7 @@ void MainView::loadPagerAndUndoStrip()
     m_undoRedo->accessibilityLabel = "Undo Strip";
     view().addSubview(m_undoRedo);
     m_undoRedo->setDelegate(this);
+    m_groupButtons->view().addGestureRecognizer(std::make_shared<GroupBarUndoSwipe>(m_undoRedo));
 }
 
 void MainView::viewDidLayoutSubviews()

@@ -1,11 +1,11 @@
 #pragma once
 // The phone's performance view: the scene timeline along the top, the four groups' input pages in a pager
 // with each group's pattern-edit menu beneath its page, the undo strip (swiped to undo or redo) between the
-// pager and the group buttons, the group buttons with the mode-select popup they open, the count-in number
-// while a recording counts in, and a note-repeat indicator over each finger that sets a rate by pressure.
-// What it does with the pages, the group buttons and their popup, and the undo strip is the groups'
-// panel's (DVGroupPagesPanel); it adds a pattern-edit menu for each page and tells its root, which owns it,
-// after every group switch and mode change.
+// pager and the group buttons (a sideways drag on the group buttons works it too), the group buttons with the
+// mode-select popup they open, the count-in number while a recording counts in, and a note-repeat indicator
+// over each finger that sets a rate by pressure. What it does with the pages, the group buttons and their
+// popup, and the undo strip is the groups' panel's (DVGroupPagesPanel); it adds a pattern-edit menu for each
+// page and tells its root, which owns it, after every group switch and mode change.
 //
 // On the short phone the timeline hangs mostly above the edge: a long press on it drops it, and the first
 // touch on the pads or the group buttons raises it again (the touch still plays). Transparent catchers over

@@ -28,7 +28,6 @@ constexpr MixerMetrics kMixer414{103, 40, 102};
 // The mixer shows under the root's top strip down to the screen's bottom edge: the bottom toolbar slides
 // away as it comes in. The scroll leaves the mixer's top under the group buttons' strip (kHiddenTall or
 // kHiddenShort points of it), and a short phone's root makes it kShortGrowth points taller as it shows it.
-constexpr double kTopStripHeight = DVTopToolbarIPhoneViewController::kHeight;
 constexpr double kHiddenTall = 65;
 constexpr double kHiddenShort = 39;
 constexpr double kShortGrowth = 25;
@@ -91,8 +90,8 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
     const bool tall = screen.height() > 480;
     owner.m_tallPhone = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     // The mixer ends where the screen does once it shows, its tab bar along that edge.
-    const double h =
-        std::max(0.0, screen.height() - kTopStripHeight - (tall ? kHiddenTall : kHiddenShort + kShortGrowth));
+    const double h = std::max(0.0, screen.height() - DVTopToolbarIPhoneViewController::height(ctx.profile()) -
+                                       (tall ? kHiddenTall : kHiddenShort + kShortGrowth));
     auto root = ui::make<ui::View>(ui::Rect{0, 0, w, h});
     root->setBackgroundColor(kMixerColor);
     root->setAutoresizingMask(ui::kFlexibleWidth);

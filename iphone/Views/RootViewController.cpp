@@ -84,23 +84,24 @@ void RootViewController::build(ui::LayoutContext& ctx, RootViewController& owner
     ui::View& root = ctx.root();
     const ui::Rect v = root.bounds();
     const double w = v.width();
+    const double topHeight = owner.topToolbarHeight();
+    const double bottomHeight = owner.bottomToolbarHeight();
     // The strips: the toolbars at the top and the bottom, the screens' scroll view between them (down to the
     // screen's edge while the mixer shows, the bottom toolbar having slid away) and the panels' overlay over
     // it; the toolbars and the screens arrive when the root loads.
-    ui::ScrollView& center =
-        ctx.outlet("centerView", owner.m_centerView,
-                   ui::make<ui::ScrollView>(ui::Rect{0, kTopToolbarHeight, w,
-                                                     v.height() - kBottomToolbarHeight - kTopToolbarHeight}));
+    ui::ScrollView& center = ctx.outlet(
+        "centerView", owner.m_centerView,
+        ui::make<ui::ScrollView>(ui::Rect{0, topHeight, w, v.height() - bottomHeight - topHeight}));
     center.setScrollEnabled(false);
     center.setBackgroundColor(ui::Color::from255(10, 10, 12));
     ui::View& overlay = ctx.outlet("overlayView", owner.m_overlayView, ui::make<ui::View>());
     // Opaque: a panel's see-through parts (the browser's list header) must not show the pads below.
     overlay.setBackgroundColor(ui::Color::from255(10, 10, 12));
     overlay.setHidden(true);
-    ctx.outlet("topView", owner.m_topView, ui::make<ui::View>(ui::Rect{0, 0, w, kTopToolbarHeight}))
+    ctx.outlet("topView", owner.m_topView, ui::make<ui::View>(ui::Rect{0, 0, w, topHeight}))
         .setBackgroundColor(ui::Color::from255(24, 24, 28));
     ctx.outlet("bottomView", owner.m_bottomView,
-               ui::make<ui::View>(ui::Rect{0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight}));
+               ui::make<ui::View>(ui::Rect{0, v.height() - bottomHeight, w, bottomHeight}));
     root.addSubview(owner.m_centerView);
     root.addSubview(owner.m_overlayView);
     root.addSubview(owner.m_topView);
@@ -291,9 +292,10 @@ void RootViewController::layoutStrips()
 {
     const ui::Rect v = view().bounds();
     const double w = v.width();
-    m_topView->setFrame({0, 0, w, kTopToolbarHeight});
-    m_bottomView->setFrame({0, v.height() - kBottomToolbarHeight, w, kBottomToolbarHeight});
-    const double mainHeight = v.height() - kBottomToolbarHeight - kTopToolbarHeight;
+    const double top = topToolbarHeight(), bottom = bottomToolbarHeight();
+    m_topView->setFrame({0, 0, w, top});
+    m_bottomView->setFrame({0, v.height() - bottom, w, bottom});
+    const double mainHeight = v.height() - bottom - top;
     fitCenterView(m_screen == DVScreenMixer);
     m_mainView->setFrame({0, 0, w, mainHeight});
     // The mixer keeps the height its layout gave it.
@@ -306,8 +308,9 @@ void RootViewController::fitCenterView(bool toTheScreensEdge)
     // The mixer takes the strip the bottom toolbar leaves as it slides away; the performance screen ends
     // at the toolbar, so what the main view cannot fit on a short phone is cut there, not shown behind it.
     const ui::Rect v = view().bounds();
-    const double bottom = toTheScreensEdge ? v.height() : v.height() - kBottomToolbarHeight;
-    m_centerView->setFrame({0, kTopToolbarHeight, v.width(), std::max(0.0, bottom - kTopToolbarHeight)});
+    const double top = topToolbarHeight();
+    const double bottom = toTheScreensEdge ? v.height() : v.height() - bottomToolbarHeight();
+    m_centerView->setFrame({0, top, v.width(), std::max(0.0, bottom - top)});
 }
 
 void RootViewController::processLoadingNewProject()

@@ -54,8 +54,6 @@ public:
     static constexpr const char* kUnsavedWorkMessage = "Save your work before opening new project?";
     // Group D, where a sample recorded from the quick action goes.
     static constexpr int kSampleRecordGroup = 3;
-    static constexpr double kTopToolbarHeight = DVTopToolbarIPhoneViewController::kHeight;
-    static constexpr double kBottomToolbarHeight = DVBottomToolbarIPhoneViewController::kHeight;
     // The scene timeline's height above the pads.
     static constexpr double kTimelineHeight = 67;
     static constexpr double kSlideDuration = 0.25;
@@ -224,6 +222,9 @@ private:
     // The phones taller than the 480-point one, as the profile the root was built for answers: they have
     // room for the timeline above the pages, the dividers under the pads and the larger panels.
     bool isTallPhone() const { return !m_profile.isPad() && !m_profile.isShortPhone(); }
+    // The toolbars' heights on the device the root was built for.
+    double topToolbarHeight() const { return DVTopToolbarIPhoneViewController::height(m_profile); }
+    double bottomToolbarHeight() const { return DVBottomToolbarIPhoneViewController::height(m_profile); }
     // The tempo panel's layout: the taller phones have room for the larger picker.
     std::string tempoLayoutName() const;
     // The application's screen for a panel.

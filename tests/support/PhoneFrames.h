@@ -1,7 +1,8 @@
 #pragma once
 // Where the phones put their parts, as the tests of the phone root, of its performance view and of the
-// program's start-up expect them: the performance view between the two 50-point toolbars with its pager and
-// group buttons, and the rectangles the root gives its panels. One row per phone, stated once.
+// program's start-up expect them: the performance view between the two toolbars (46 points each on the
+// 480-point phone, 50 on the others) with its pager and group buttons, and the rectangles the root gives its
+// panels. One row per phone, stated once.
 #include "platform/ui/Geometry.h"
 
 #include <stdexcept>
@@ -23,15 +24,15 @@ struct PhoneFrames
 
 inline constexpr PhoneFrames kPhoneFrames[] = {
     {.device = "iphone4s",
-     .main = {320, 380},
+     .main = {320, 388},
      .pager = {0, 24, 320, 320},
      .groups = {0, 344, 320, 44},
-     .top = {0, 47, 320, 433},
-     .bottom = {0, 0, 320, 431},
-     .both = {0, 47, 320, 384},
-     .timeline = {0, 114, 320, 317},
-     .hiddenTimeline = {0, 47, 320, 384},
-     .shortBottom = {0, 380, 320, 50}},
+     .top = {0, 43, 320, 437},
+     .bottom = {0, 0, 320, 435},
+     .both = {0, 43, 320, 392},
+     .timeline = {0, 110, 320, 325},
+     .hiddenTimeline = {0, 43, 320, 392},
+     .shortBottom = {0, 384, 320, 50}},
     {.device = "iphone5",
      .main = {320, 468},
      .pager = {0, 68, 320, 334},

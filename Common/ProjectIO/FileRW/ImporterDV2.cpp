@@ -244,7 +244,10 @@ bool ImporterDV2::importPattern(const KV::DVIO2::Pattern& pattern, PatternData& 
     for (const KV::DVIO2::Event& e : pattern.event) {
         int channel = 0;
         if (groupMode == eGroupDataModePads) {
-            if (!within(e.channel, 0, GroupInfo::kPadCount - 1)) continue; // names no pad
+            // A pad, or the keys or recorder channel of the group: a pattern a mode change set aside keeps
+            // the notes of the group's earlier mode, and reads back with them as it was written.
+            if (!within(e.channel, 0, engine::kChannelsPerGroup - 1))
+                continue; // names no channel of the group
             channel = engine::channelFor(g, e.channel);
         } else {
             channel = engine::channelFor(g, groupMode == eGroupDataModeKeys ? GroupInfo::kKeysIndex

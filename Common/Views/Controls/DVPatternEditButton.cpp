@@ -9,7 +9,8 @@
 namespace {
 
 constexpr double kButtonWidth = 280, kButtonHeight = 44;
-// Where the title starts when the row has no icon.
+// Where the title starts after the icon, and when the row has no icon.
+constexpr double kTitleX = 44;
 constexpr double kTitleXWithoutIcon = 14;
 constexpr double kTitleRightInset = 8;
 constexpr double kTabletTextKern = 0, kPhoneTextKern = 0.32;
@@ -90,7 +91,9 @@ void DVPatternEditButton::buildContents()
     m_icon->setContentMode(ui::ContentMode::Center);
     m_icon->setAutoresizingMask(ui::kFlexibleTopMargin | ui::kFlexibleBottomMargin);
     container->addSubview(m_icon);
-    m_titleLabel = ui::make<ui::Label>(ui::Rect(44, (h - 22) / 2, w - 130, 22));
+    // The title starts after the icon whatever the row's width: a width below the length's and the arrow's
+    // room would be a negative one, which a frame turns into a title over the icon.
+    m_titleLabel = ui::make<ui::Label>(ui::Rect(kTitleX, (h - 22) / 2, std::max(0.0, w - 130), 22));
     m_sufixLabel = ui::make<ui::Label>(ui::Rect(w - 86, (h - 22) / 2, 52, 22));
     for (const auto& label : {m_titleLabel, m_sufixLabel}) {
         label->setBackgroundColor(ui::Color::clear());

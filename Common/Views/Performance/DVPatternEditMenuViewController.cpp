@@ -29,7 +29,6 @@ constexpr double kRowHeight = 44;
 constexpr double kMenuRowGap = 1;
 constexpr double kGroupGap = 8;
 constexpr double kHistoryBottomMargin = 44;
-constexpr double kShortPhoneExtra = 50;
 constexpr double kStepIconWidth = 138;
 constexpr double kTitleKern = 0.7;
 constexpr const char* kModeNames[] = {"Pads", "Keys", "Recorder"};
@@ -57,7 +56,7 @@ DVPatternEditState& modes()
 struct DVPatternEditMenuViewController::PhoneMetrics
 {
     int mode;
-    int widthClass; // 0 other phones, 1 wide, 2 extra-wide
+    int widthClass; // 1 the 320- and 375-point phones, 2 the extra-wide one
 };
 
 // The tablet's table: its sections' gaps, and the erase and mute rows drawn under an overlay.
@@ -142,7 +141,7 @@ void DVPatternEditMenuViewController::registerLayout()
                                        "redoButton", "historyButton"});
             ui::layouts().addFollowingDevice<DVPatternEditMenuViewController, PhoneMetrics>(
                 std::string(kLayoutName) + kModeNames[mode], {"", "6", "6Plus"},
-                {{"", {mode, 0}}, {"5", {mode, 0}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
+                {{"", {mode, 1}}, {"5", {mode, 1}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
                 &DVPatternEditMenuViewController::buildPhone, phone, layoutOnly);
         }
         return true;
@@ -227,7 +226,6 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
 {
     owner.m_profile = ctx.profile();
     owner.m_widthClass = m.widthClass;
-    owner.m_scrollExtra = ctx.profile().isShortPhone() ? kShortPhoneExtra : 0;
     const ui::Size screen = ctx.profile().bounds().size;
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, screen));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
@@ -241,16 +239,13 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
     owner.buildHeader(ctx, scroll, W, y);
 
     // Rows of items side by side, groups of rows apart; the screen class decides how the modes and the
-    // history commands share rows.
+    // history commands share rows. No row holds more than two: a third of a 320-point screen has no room
+    // for an icon and its title (Step Edit's icon carries its title and is wider still).
     std::vector<std::vector<std::vector<int>>> groups;
     groups.push_back({{kLength}, {kClear, kDouble}});
     std::vector<std::vector<int>> editRows, historyRows;
     const bool pads = m.mode == 0, keys = m.mode == 1;
-    if (m.widthClass == 0) {
-        if (pads) editRows = {{kStepMode, kErase, kMute}};
-        if (keys) editRows = {{kErase}};
-        historyRows = {{kUndo, kRedo, kHistory}};
-    } else if (m.widthClass == 1) {
+    if (m.widthClass == 1) {
         if (pads) editRows = {{kStepMode}, {kErase, kMute}};
         if (keys) editRows = {{kErase}};
         historyRows = {{kUndo, kRedo}, {kHistory}};
@@ -302,10 +297,10 @@ void DVPatternEditMenuViewController::viewDidLoad()
 
 void DVPatternEditMenuViewController::configureButtons()
 {
-    // Backgrounds by screen class: extra-wide, wide, other phones.
+    // Backgrounds by screen class: extra-wide, the others.
     const int widthClass = m_widthClass;
-    auto pick = [widthClass](const char* extra, const char* wide, const char* other) {
-        return widthClass == 2 ? extra : widthClass == 1 ? wide : other;
+    auto pick = [widthClass](const char* extra, const char* other) {
+        return widthClass == 2 ? extra : other;
     };
     const bool keys = groupMode_ == 1 || (groupMode_ < 0 && layoutName().find("Keys") != std::string::npos);
     struct Config
@@ -318,14 +313,11 @@ void DVPatternEditMenuViewController::configureButtons()
         {kLength, "CellGroupBkgMiddle", true},
         {kClear, "CellGroupBkgLeftHalfRoundingDown", false},
         {kDouble, "CellGroupBkgRightHalfRoundingDown", false},
-        {kErase,
-         keys ? "CellGroupBkgSingle"
-              : pick("CellGroupBkgTop", "CellGroupBkgLeftHalf", "CellGroupBkgMiddleSingle"),
-         false},
-        {kMute, pick("CellGroupBkgBottom", "CellGroupBkgRightHalf", "CellGroupBkgRightHalf"), false},
-        {kUndo, pick("CellGroupBkgTop", "CellGroupBkgLeftHalf", "CellGroupBkgLeftHalf"), false},
-        {kRedo, pick("CellGroupBkgMiddle", "CellGroupBkgRightHalf", "CellGroupBkgMiddleSingle"), false},
-        {kHistory, pick("CellGroupBkgBottom", "CellGroupBkgSingle", "CellGroupBkgRightHalf"), widthClass > 0},
+        {kErase, keys ? "CellGroupBkgSingle" : pick("CellGroupBkgTop", "CellGroupBkgLeftHalf"), false},
+        {kMute, pick("CellGroupBkgBottom", "CellGroupBkgRightHalf"), false},
+        {kUndo, pick("CellGroupBkgTop", "CellGroupBkgLeftHalf"), false},
+        {kRedo, pick("CellGroupBkgMiddle", "CellGroupBkgRightHalf"), false},
+        {kHistory, pick("CellGroupBkgBottom", "CellGroupBkgSingle"), true},
     };
     for (const Config& c : configs) {
         DVPatternEditButton* b = itemButtons_[static_cast<std::size_t>(c.item)].get();
@@ -337,10 +329,7 @@ void DVPatternEditMenuViewController::configureButtons()
         b->bkgButton().accessibilityLabel = r.title;
     }
     if (DVPatternEditButton* step = itemButtons_[kStepMode].get()) {
-        if (widthClass > 0)
-            step->configure("", "MenuPatternEditStepMode6.png", "CellGroupBkgSingle", false);
-        else
-            step->configure("", "MenuPatternEditStepMode.png", "CellGroupBkgLeftHalf", false);
+        step->configure("", "MenuPatternEditStepMode6.png", "CellGroupBkgSingle", false);
         step->extendIconWidthTo(kStepIconWidth);
         step->setEnabled(tableData_[kStepMode].enabled);
         step->setDelegate(this);
@@ -461,7 +450,6 @@ void DVPatternEditMenuViewController::viewDidLayoutSubviews()
     }
     double height =
         itemButtons_[kHistory] ? itemButtons_[kHistory]->frame().maxY() + kHistoryBottomMargin : 0;
-    height += m_scrollExtra;
     containerScrollView_->setContentSize({width, static_cast<double>(static_cast<float>(height))});
 }
 

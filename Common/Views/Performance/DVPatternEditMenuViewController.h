@@ -210,14 +210,12 @@ private:
     std::string patternLengthText_;
     // The device the menu was built for: the tablet's one menu follows the selected group and slides its
     // sub-menus in over itself; a phone's closes them when it goes. And what the build kept for later: the
-    // rows' letter spacing, the table's section gaps and overlays, the phone buttons' width class, and the
-    // short phone's extra scroll room.
+    // rows' letter spacing, the table's section gaps and overlays, and the phone buttons' width class.
     ui::DeviceProfile m_profile;
     double m_rowTextKern = 0;
     double m_headerHeight = 13;
     bool m_modeRowOverlay = false;
     int m_widthClass = 0;
-    double m_scrollExtra = 0;
     bool needsLoadHistoryOnStart = false;
     bool patternLengthAnimating = false;
     ui::View* m_subMenuParent = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,6 +93,11 @@ double DVInputNavigationViewController::patternViewOffset()
     return isPhone_ ? navigationViewWidth() + 39 : navigationViewWidth();
 }
 
+double DVInputNavigationViewController::patternEditScrollOffset()
+{
+    return static_cast<float>(isTallPhone_ ? view().frame().height() : navigationViewWidth() - 5);
+}
+
 double DVInputNavigationViewController::tallNavigationViewHeight()
 {
     return screenWidth_ + 14;
@@ -116,7 +122,9 @@ ui::Rect DVInputNavigationViewController::patternEditFrame(int index)
     const ui::Rect page = viewControllers_.at(static_cast<std::size_t>(index))->view().frame();
     const double v = view().frame().height();
     const double y0 = static_cast<float>(isTallPhone_ ? v : patternViewOffset());
-    return {page.x(), y0, page.width(), v};
+    // The menu ends where the pager does once it has scrolled down to it: rows below would be cut off
+    // there, under the group buttons, instead of scrolling into sight.
+    return {page.x(), y0, page.width(), v - std::max(0.0, y0 - patternEditScrollOffset())};
 }
 
 void DVInputNavigationViewController::layoutContent(int count)
@@ -241,9 +249,7 @@ void DVInputNavigationViewController::openPatternEdit(bool open, bool animated)
         if (!open && activeViewIndex_ >= 0 &&
             activeViewIndex_ < static_cast<std::int64_t>(patternEditControllers_.size()))
             patternEditControllers_[static_cast<std::size_t>(activeViewIndex_)]->closeSubMenus();
-        const double v = view().frame().height();
-        const double down = static_cast<float>(isTallPhone_ ? v : navigationViewWidth() - 5);
-        const ui::Point offset{viewsContainer_->contentOffset().x, open ? down : 0};
+        const ui::Point offset{viewsContainer_->contentOffset().x, open ? patternEditScrollOffset() : 0};
         ui::AnimationOptions options;
         options.duration = animated ? kSlideDuration : 0;
         ui::animate(options, [scroll = viewsContainer_, offset] { scroll->setContentOffset(offset); });

@@ -59,6 +59,8 @@ public:
     double navigationViewWidth();
     double navigationViewHeight() { return navigationViewWidth(); }
     double patternViewOffset();
+    // How far the pager scrolls down to show the pattern-edit menus (phones).
+    double patternEditScrollOffset();
     double tallNavigationViewHeight();
     void resizeControllers();
 

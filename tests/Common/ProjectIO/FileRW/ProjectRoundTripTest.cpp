@@ -1,3 +1,4 @@
+#include "Common/AudioEngine/GeneralClasses/ChannelNumbers.h"
 #include "Common/AudioEngine/GeneralClasses/SampleData.h"
 #include "io/src/dataClasses/Project.h"
 #include "io/src/utils/XmlArchive.h"
@@ -313,6 +314,38 @@ TEST_F(SessionRoundTrip, TheReverbIsWrittenOnlyWhenUsedOrChangedAndNeverCarriedT
 
     ASSERT_TRUE(sessionMgr->LoadProjectV2(userPath(kSongPath), false));
     EXPECT_EQ(reverbOf(fx2), std::make_tuple(0.6f, 0.3f, 0.2f));
+}
+
+// A mode change sets the group's other patterns aside with the notes of its earlier mode: a keys group
+// switched to pads keeps its chords in them, and a save and a load bring them back as they were.
+TEST_F(SessionRoundTrip, PatternsSetAsideByAModeChangeKeepTheirNotesThroughASave)
+{
+    const int group = 1;
+    sessionMgr->SetGroupMode(group, eGroupDataModeKeys);
+    ProjectData& song = sessionMgr->GetProjectData();
+    PatternData chords;
+    const int keys = engine::channelFor(group, GroupInfo::kKeysIndex);
+    chords.AddEvent(0, note(keys, 60, 84, 3600));
+    chords.AddEvent(3840, note(keys, 64, 70, 3600));
+    chords.SetLength(2);
+    chords.SetValid(true);
+    song.SetPattern(SelectedPattern(group, 1), chords);
+    sessionMgr->SetGroupMode(group, eGroupDataModePads);
+    PatternData setAside;
+    ASSERT_TRUE(song.GetPattern(SelectedPattern(group, 1), setAside));
+    ASSERT_FALSE(setAside.IsValid());
+    const auto kept = notes(song, group, 1);
+    ASSERT_EQ(kept.size(), 2u);
+
+    ASSERT_TRUE(ProjectIO(project).saveProject(kSongPath));
+    ProjectIO(project).unloadProject();
+    ASSERT_TRUE(sessionMgr->LoadProjectV2(userPath(kSongPath), false));
+    ProjectData& loaded = sessionMgr->GetProjectData();
+    EXPECT_EQ(loaded.GetGroupMode(group), eGroupDataModePads);
+    EXPECT_EQ(notes(loaded, group, 1), kept);
+    PatternData read;
+    ASSERT_TRUE(loaded.GetPattern(SelectedPattern(group, 1), read));
+    EXPECT_FALSE(read.IsValid());
 }
 
 // A channel whose sample cannot be found is read empty (it has nothing to play) and written back as it was

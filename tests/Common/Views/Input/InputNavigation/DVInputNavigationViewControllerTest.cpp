@@ -157,7 +157,8 @@ TEST_F(Pager, ThePhonesPatternEditPanelsLieBeneathThePages)
     EXPECT_EQ(pager->viewsContainer()->contentSize(), (Size{4 * 320, 2 * 401}));
     stop();
     start("iphone4s", 320, 380);
-    EXPECT_EQ(owner->edits[2]->view().frame(), (Rect{640, 359, 320, 380})) << "320 + 39 below a short page";
+    // 320 + 39 below a short page, and ending where the pager does once scrolled down to it by 320 - 5.
+    EXPECT_EQ(owner->edits[2]->view().frame(), (Rect{640, 359, 320, 380 - (359 - 315)}));
 }
 
 TEST_F(Pager, TheFirstNavigationReportsNoPreviousPageThenTheMetronomeIsReEvaluated)
