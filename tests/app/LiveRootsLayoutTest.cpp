@@ -1,13 +1,14 @@
 // The device roots as the program starts them, on every profile, with each tool panel, the mixer with
 // both effects, the menu and the tempo panel opened by tapping the buttons a user taps: no visible control
-// or label lies outside what its panels show, and no label or title is cut with an ellipsis; on the
-// performance screen, pattern edit and velocity, none lies half hidden under another view.
+// or label lies outside what its panels show, no label or title is cut with an ellipsis, and none that is
+// meant to be seen lies wholly or partly under an opaque view, but for the few judged fine below.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Sample/DVSampleEditScrollView.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Layouts.h"
 #include "tests/support/DeviceRoot.h"
+#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cxxabi.h>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <typeinfo>
@@ -75,8 +77,101 @@ const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "ipho
 constexpr int kMostOpened = 13;
 static_assert(std::size(kTablet) <= kMostOpened && std::size(kPhone) <= kMostOpened);
 
-// The first entries of both lists, judged for controls hidden under others as well.
-constexpr std::size_t kCheckedForHidden = 3;
+// The controls found hidden under an opaque view that are judged fine, each with why. An entry names the
+// profiles (separated by spaces), the opened panel, the start of the control's name, how much of it is
+// hidden and the name of the view over it; an entry that no longer matches a finding fails, so that a
+// mended overlap leaves the list with its mend.
+struct AllowedHidden
+{
+    const char* profiles;
+    const char* panel;
+    const char* control;
+    const char* how; // "wholly" or "partly"
+    const char* under;
+    const char* why;
+};
+const AllowedHidden kAllowedHidden[] = {
+    // The tablets' stacked repeat settings keep the rows shown only for an arpeggio (play mode, range)
+    // above the note-repeat row, under the velocity bars: the pages draw nothing in that band, where the
+    // bars' Min label lies over it.
+    {"ipad ipadpro", "velocity", "Arpeggiator pages", "partly", "\"Min\"",
+     "the pages' empty band for the arpeggio rows lies under the velocity bars"},
+    // The strip is laid over the pager's lower band, where the repeat settings open over the pads.
+    {"iphone4s iphone5 iphone6 iphone6plus", "note repeat", "Undo Strip", "partly", "ui::View",
+     "mended on h89-phone"},
+    // The velocity panel opens over the pads, the strip laid on them and the group buttons; the swipe
+    // waits for it to close, as the pads do. (On the 480-point phone the panel hides the whole main view,
+    // which the check already takes as waiting.)
+    {"iphone5 iphone6 iphone6plus", "velocity", "Undo Strip", "wholly", "ui::View",
+     "a panel the user opened over the pads covers the strip with them"},
+    // The browser tucks a point under the bottom toolbar, as every panel over the pads does, so that no
+    // seam shows between them, and its list runs a point further: only the lowest two points of the
+    // list's last row lie there when it is scrolled to its end.
+    {"iphone4s iphone5 iphone6 iphone6plus", "browser", "Sound List", "partly", "ui::View",
+     "the list's foot tucks two points under the bottom toolbar; its rows scroll clear of it"},
+    // The menu, like every panel between the toolbars, tucks a point under the bottom one; the row the
+    // short screen cuts there scrolls into sight.
+    {"iphone4s", "menu", "MenuMainExpansionStoreText", "partly", "ui::View",
+     "the menu's foot tucks one point under the bottom toolbar; the row scrolls clear of it"},
+    // An effect's panel opens over the middle of the strips, below their send buttons, which stay in reach
+    // to switch to the other effect; the strips' faders show again when it closes.
+    {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX1", "Group ", "partly", "ui::ImageView",
+     "the effect panel the user opened lies over the strips' faders"},
+    {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX2", "Group ", "partly", "ui::ImageView",
+     "the effect panel the user opened lies over the strips' faders"},
+    // On the 480-point phone the mixer scrolls in under the foot of the main view, and the group buttons'
+    // bar, which runs past that foot (the bar's frame, mended on h89-phone), lies over the strips' first
+    // send buttons. kShortMixerLift and kShortGroupButtonsDrop are to be set again after that merge.
+    {"iphone4s", "mixer", "Group ", "partly", "ui::View",
+     "follows the group buttons' frame, mended on h89-phone"},
+    {"iphone4s", "mixer", "FX1 ", "partly", "ui::View",
+     "follows the group buttons' frame, mended on h89-phone"},
+    {"iphone4s", "mixer FX1", "FX1 ", "partly", "ui::View",
+     "follows the group buttons' frame, mended on h89-phone"},
+    {"iphone4s", "mixer FX2", "FX1 ", "partly", "ui::View",
+     "follows the group buttons' frame, mended on h89-phone"},
+};
+
+bool allowedOn(const AllowedHidden& allowed, const std::string& profile, const std::string& panel)
+{
+    if (panel != allowed.panel) return false;
+    std::istringstream names(allowed.profiles);
+    for (std::string name; names >> name;)
+        if (name == profile) return true;
+    return false;
+}
+
+// "<control> (<rect>): <how> hidden under <view> (<rect>)"
+bool allows(const AllowedHidden& allowed, const std::string& finding)
+{
+    return finding.rfind(allowed.control, 0) == 0 &&
+           finding.find(std::string("): ") + allowed.how + " hidden under " + allowed.under + " (") !=
+               std::string::npos;
+}
+
+// The hidden controls on the screen that no entry for this profile and panel allows, then each entry
+// for them that allows none of what was found.
+std::vector<std::string> unjudgedHidden(const std::vector<std::string>& found, const std::string& profile,
+                                        const std::string& panel)
+{
+    std::vector<std::string> out;
+    std::vector<const AllowedHidden*> entries;
+    for (const AllowedHidden& allowed : kAllowedHidden)
+        if (allowedOn(allowed, profile, panel)) entries.push_back(&allowed);
+    std::vector<bool> used(entries.size(), false);
+    for (const std::string& finding : found) {
+        bool ok = false;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (allows(*entries[i], finding)) ok = used[i] = true;
+        if (!ok) out.push_back(finding);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!used[i])
+            out.push_back(std::string("no longer found, drop its entry: ") + entries[i]->control + " " +
+                          entries[i]->how + " hidden under " + entries[i]->under + " (" + entries[i]->why +
+                          ")");
+    return out;
+}
 
 int g_stores = 0; // each test's content store is a new file
 
@@ -111,10 +206,12 @@ TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
     dvtest::DeviceRoot device(profile);
     ProjectInfo::get().setInputState(opened.input);
     ASSERT_EQ(device.tapInTurn(opened.taps), "") << "not shown";
+    // A screen that prepares itself on a worker first (the browser reads its lists) shows once that ends.
+    ASSERT_TRUE(dvtest::finishGlobalWork());
+    device.host.advance(0.6);
     EXPECT_EQ(ui::findCutControls(device.host.window()), std::vector<std::string>{});
-    // The performance screen, pattern edit and velocity: no control half hidden under another view.
-    if (index < kCheckedForHidden)
-        EXPECT_EQ(ui::findHiddenControls(device.host.window()), std::vector<std::string>{});
+    EXPECT_EQ(unjudgedHidden(ui::findHiddenControls(device.host.window()), profile, opened.name),
+              std::vector<std::string>{});
     // For a person to look at: live-<profile>-<panel>.png.
     std::string stem = std::string("live-") + profile + "-" + opened.name;
     std::replace(stem.begin(), stem.end(), ' ', '-');
