@@ -90,6 +90,8 @@ struct AllowedHidden
     const char* under;
     const char* why;
 };
+constexpr const char* kAfterGroupButtons =
+    "follows the group buttons' frame, mended on h89-phone; judge the mixer's lift again after merging";
 const AllowedHidden kAllowedHidden[] = {
     // The tablets' stacked repeat settings keep the rows shown only for an arpeggio (play mode, range)
     // above the note-repeat row, under the velocity bars: the pages draw nothing in that band, where the
@@ -109,8 +111,8 @@ const AllowedHidden kAllowedHidden[] = {
     // list's last row lie there when it is scrolled to its end.
     {"iphone4s iphone5 iphone6 iphone6plus", "browser", "Sound List", "partly", "ui::View",
      "the list's foot tucks two points under the bottom toolbar; its rows scroll clear of it"},
-    // The menu, like every panel between the toolbars, tucks a point under the bottom one; the row the
-    // short screen cuts there scrolls into sight.
+    // The menu, like every panel between the toolbars, tucks a point under the bottom one: the row the
+    // short screen cuts there scrolls into sight, all but its lowest point.
     {"iphone4s", "menu", "MenuMainExpansionStoreText", "partly", "ui::View",
      "the menu's foot tucks one point under the bottom toolbar; the row scrolls clear of it"},
     // An effect's panel opens over the middle of the strips, below their send buttons, which stay in reach
@@ -121,15 +123,12 @@ const AllowedHidden kAllowedHidden[] = {
      "the effect panel the user opened lies over the strips' faders"},
     // On the 480-point phone the mixer scrolls in under the foot of the main view, and the group buttons'
     // bar, which runs past that foot (the bar's frame, mended on h89-phone), lies over the strips' first
-    // send buttons. kShortMixerLift and kShortGroupButtonsDrop are to be set again after that merge.
-    {"iphone4s", "mixer", "Group ", "partly", "ui::View",
-     "follows the group buttons' frame, mended on h89-phone"},
-    {"iphone4s", "mixer", "FX1 ", "partly", "ui::View",
-     "follows the group buttons' frame, mended on h89-phone"},
-    {"iphone4s", "mixer FX1", "FX1 ", "partly", "ui::View",
-     "follows the group buttons' frame, mended on h89-phone"},
-    {"iphone4s", "mixer FX2", "FX1 ", "partly", "ui::View",
-     "follows the group buttons' frame, mended on h89-phone"},
+    // send buttons: the mixer's lift and the bar's drop (kShortMixerLift, kShortGroupButtonsDrop) are to
+    // be set again from the bar's mended frame after that merge.
+    {"iphone4s", "mixer", "Group ", "partly", "ui::View", kAfterGroupButtons},
+    {"iphone4s", "mixer", "FX1 ", "partly", "ui::View", kAfterGroupButtons},
+    {"iphone4s", "mixer FX1", "FX1 ", "partly", "ui::View", kAfterGroupButtons},
+    {"iphone4s", "mixer FX2", "FX1 ", "partly", "ui::View", kAfterGroupButtons},
 };
 
 bool allowedOn(const AllowedHidden& allowed, const std::string& profile, const std::string& panel)

@@ -461,8 +461,8 @@ TEST(LayoutCheckCovered, FindsEveryControlMeantToBeSeenUnderAnOpaqueView)
         if (c.found == nullptr) {
             EXPECT_EQ(found, std::vector<std::string>{});
         } else {
-            ASSERT_EQ(found.size(), 1u) << testing::PrintToString(found);
-            EXPECT_EQ(found[0].rfind(c.found, 0), 0u) << found[0];
+            EXPECT_EQ(found.size(), 1u) << testing::PrintToString(found);
+            if (!found.empty()) EXPECT_EQ(found[0].rfind(c.found, 0), 0u) << found[0];
         }
     }
 }
