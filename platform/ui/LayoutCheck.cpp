@@ -183,12 +183,14 @@ void collect(const View& view, const View& top, const Rect& visible, const Rect&
         }
         Rect shown = visible;
         Rect now = onScreen;
+        const auto* scroll = dynamic_cast<const ScrollView*>(sub);
         // A scroll view shows its content at rest in its bounds, clipped or not: a row reaching past them
         // waits to be scrolled into sight, not hidden by what lies beyond.
-        if (sub->clipsToBounds() || sub->layer().masksToBounds || dynamic_cast<const ScrollView*>(sub))
+        if (sub->clipsToBounds() || sub->layer().masksToBounds || scroll != nullptr)
             now = onScreen.intersection(r);
-        if (const auto* scroll = dynamic_cast<const ScrollView*>(sub)) {
-            // Scrolling brings the whole content area into the scroll view's bounds.
+        if (scroll != nullptr && scroll->isScrollEnabled()) {
+            // Scrolling brings the whole content area into the scroll view's bounds. (One the user cannot
+            // scroll, moved by the program alone, shows no more than its bounds, as a plain view does.)
             const EdgeInsets in = scroll->contentInset();
             const Size content = scroll->contentSize();
             const Rect b = scroll->bounds();

@@ -1,9 +1,9 @@
 #pragma once
 // What a user cannot see or reach on a built screen: a visible control or label that lies wholly or partly
 // outside the visible area of an ancestor that clips it (a view that clips to its bounds or masks to them,
-// a scroll view's scrollable area, the top view itself), a one-line label or button title that is cut
-// with an ellipsis at the width it was given, and a visible control or label that an opaque view drawn
-// over it hides, wholly or in part, where the screen shows it now. Main thread only.
+// a scroll view's scrollable area where the user can scroll it, the top view itself), a one-line label or
+// button title that is cut with an ellipsis at the width it was given, and a visible control or label that an
+// opaque view drawn over it hides, wholly or in part, where the screen shows it now. Main thread only.
 #include "platform/ui/View.h"
 
 #include <string>

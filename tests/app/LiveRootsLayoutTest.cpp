@@ -77,86 +77,96 @@ const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "ipho
 constexpr int kMostOpened = 13;
 static_assert(std::size(kTablet) <= kMostOpened && std::size(kPhone) <= kMostOpened);
 
-// The controls found hidden under an opaque view that are judged fine, each with why. An entry names the
-// profiles (separated by spaces), the opened panel, the start of the control's name, how much of it is
-// hidden and the name of the view over it; an entry that no longer matches a finding fails, so that a
-// mended overlap leaves the list with its mend.
-struct AllowedHidden
+// What the checks find that is judged fine, each with why. An entry names the profiles (separated by
+// spaces), the opened panels and the controls (each separated by "|"; a control's name ending in "*"
+// stands for every name that starts so) and the start of what was found past the control's frame ("partly
+// hidden under <view>", "wholly hidden under <view>", "partly outside the area its panel shows"); an entry
+// that no longer matches a finding fails, so that a mended overlap leaves the list with its mend.
+struct Allowed
 {
     const char* profiles;
-    const char* panel;
+    const char* panels;
     const char* control;
-    const char* how; // "wholly" or "partly"
-    const char* under;
+    const char* what;
     const char* why;
 };
 constexpr const char* kAfterGroupButtons =
     "follows the group buttons' frame, mended on h89-phone; judge the mixer's lift again after merging";
-const AllowedHidden kAllowedHidden[] = {
+constexpr const char* kMainViewShown = "performance|pattern edit|velocity|sample edit|sample record|"
+                                       "no input question|browser|tempo|menu";
+const Allowed kAllowed[] = {
     // The tablets' stacked repeat settings keep the rows shown only for an arpeggio (play mode, range)
     // above the note-repeat row, under the velocity bars: the pages draw nothing in that band, where the
     // bars' Min label lies over it.
-    {"ipad ipadpro", "velocity", "Arpeggiator pages", "partly", "\"Min\"",
+    {"ipad ipadpro", "velocity", "Arpeggiator pages", "partly hidden under \"Min\"",
      "the pages' empty band for the arpeggio rows lies under the velocity bars"},
-    // The strip is laid over the pager's lower band, where the repeat settings open over the pads.
-    {"iphone4s iphone5 iphone6 iphone6plus", "note repeat", "Undo Strip", "partly", "ui::View",
+    // The 480-point phone's group buttons run past the foot of the screens' scroll view, which the
+    // bottom toolbar meets: their lowest points are cut there.
+    {"iphone4s", kMainViewShown, "A|B|C|D|\"A\"|\"B\"|\"C\"|\"D\"", "partly outside the area its panel shows",
      "mended on h89-phone"},
+    // The undo strip is laid over the pager's lower band, where the repeat settings open over the pads,
+    // and rides up with the pads as the mixer scrolls in over them.
+    {"iphone4s iphone5 iphone6 iphone6plus", "note repeat", "Undo Strip", "partly hidden under ui::View",
+     "mended on h89-phone"},
+    {"iphone4s iphone5 iphone6 iphone6plus", "mixer|mixer FX1|mixer FX2", "Undo Strip",
+     "partly outside the area its panel shows", "mended on h89-phone"},
     // The velocity panel opens over the pads, the strip laid on them and the group buttons; the swipe
     // waits for it to close, as the pads do. (On the 480-point phone the panel hides the whole main view,
     // which the check already takes as waiting.)
-    {"iphone5 iphone6 iphone6plus", "velocity", "Undo Strip", "wholly", "ui::View",
+    {"iphone5 iphone6 iphone6plus", "velocity", "Undo Strip", "wholly hidden under ui::View",
      "a panel the user opened over the pads covers the strip with them"},
     // The browser tucks a point under the bottom toolbar, as every panel over the pads does, so that no
     // seam shows between them, and its list runs a point further: only the lowest two points of the
     // list's last row lie there when it is scrolled to its end.
-    {"iphone4s iphone5 iphone6 iphone6plus", "browser", "Sound List", "partly", "ui::View",
+    {"iphone4s iphone5 iphone6 iphone6plus", "browser", "Sound List", "partly hidden under ui::View",
      "the list's foot tucks two points under the bottom toolbar; its rows scroll clear of it"},
     // The menu, like every panel between the toolbars, tucks a point under the bottom one: the row the
     // short screen cuts there scrolls into sight, all but its lowest point.
-    {"iphone4s", "menu", "MenuMainExpansionStoreText", "partly", "ui::View",
+    {"iphone4s", "menu", "MenuMainExpansionStoreText", "partly hidden under ui::View",
      "the menu's foot tucks one point under the bottom toolbar; the row scrolls clear of it"},
     // An effect's panel opens over the middle of the strips, below their send buttons, which stay in reach
     // to switch to the other effect; the strips' faders show again when it closes.
-    {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX1", "Group ", "partly", "ui::ImageView",
-     "the effect panel the user opened lies over the strips' faders"},
-    {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX2", "Group ", "partly", "ui::ImageView",
-     "the effect panel the user opened lies over the strips' faders"},
+    {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX1|mixer FX2", "Group *",
+     "partly hidden under ui::ImageView", "the effect panel the user opened lies over the strips' faders"},
     // On the 480-point phone the mixer scrolls in under the foot of the main view, and the group buttons'
     // bar, which runs past that foot (the bar's frame, mended on h89-phone), lies over the strips' first
     // send buttons: the mixer's lift and the bar's drop (kShortMixerLift, kShortGroupButtonsDrop) are to
     // be set again from the bar's mended frame after that merge.
-    {"iphone4s", "mixer", "Group ", "partly", "ui::View", kAfterGroupButtons},
-    {"iphone4s", "mixer", "FX1 ", "partly", "ui::View", kAfterGroupButtons},
-    {"iphone4s", "mixer FX1", "FX1 ", "partly", "ui::View", kAfterGroupButtons},
-    {"iphone4s", "mixer FX2", "FX1 ", "partly", "ui::View", kAfterGroupButtons},
+    {"iphone4s", "mixer", "Group *", "partly hidden under ui::View", kAfterGroupButtons},
+    {"iphone4s", "mixer|mixer FX1|mixer FX2", "FX1 *", "partly hidden under ui::View", kAfterGroupButtons},
 };
 
-bool allowedOn(const AllowedHidden& allowed, const std::string& profile, const std::string& panel)
+bool listed(const char* list, char separator, const std::string& name)
 {
-    if (panel != allowed.panel) return false;
-    std::istringstream names(allowed.profiles);
-    for (std::string name; names >> name;)
-        if (name == profile) return true;
+    std::istringstream names(list);
+    for (std::string item; std::getline(names, item, separator);)
+        if (item == name) return true;
     return false;
 }
 
-// "<control> (<rect>): <how> hidden under <view> (<rect>)"
-bool allows(const AllowedHidden& allowed, const std::string& finding)
+// "<control> (<x>, <y>, <w> x <h>): <what>..."
+bool allows(const Allowed& allowed, const std::string& finding)
 {
-    return finding.rfind(allowed.control, 0) == 0 &&
-           finding.find(std::string("): ") + allowed.how + " hidden under " + allowed.under + " (") !=
-               std::string::npos;
+    if (finding.find(std::string("): ") + allowed.what) == std::string::npos) return false;
+    std::istringstream names(allowed.control);
+    for (std::string name; std::getline(names, name, '|');) {
+        const bool prefix = !name.empty() && name.back() == '*';
+        if (prefix) name.pop_back();
+        if (finding.rfind(prefix ? name : name + " (", 0) == 0) return true;
+    }
+    return false;
 }
 
-// The hidden controls on the screen that no entry for this profile and panel allows, then each entry
-// for them that allows none of what was found.
-std::vector<std::string> unjudgedHidden(const std::vector<std::string>& found, const std::string& profile,
-                                        const std::string& panel)
+// What was found on the screen that no entry for this profile and panel allows, then each entry for
+// them that allows none of it.
+std::vector<std::string> unjudged(const std::vector<std::string>& found, const std::string& profile,
+                                  const std::string& panel)
 {
     std::vector<std::string> out;
-    std::vector<const AllowedHidden*> entries;
-    for (const AllowedHidden& allowed : kAllowedHidden)
-        if (allowedOn(allowed, profile, panel)) entries.push_back(&allowed);
+    std::vector<const Allowed*> entries;
+    for (const Allowed& allowed : kAllowed)
+        if (listed(allowed.profiles, ' ', profile) && listed(allowed.panels, '|', panel))
+            entries.push_back(&allowed);
     std::vector<bool> used(entries.size(), false);
     for (const std::string& finding : found) {
         bool ok = false;
@@ -167,8 +177,7 @@ std::vector<std::string> unjudgedHidden(const std::vector<std::string>& found, c
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!used[i])
             out.push_back(std::string("no longer found, drop its entry: ") + entries[i]->control + " " +
-                          entries[i]->how + " hidden under " + entries[i]->under + " (" + entries[i]->why +
-                          ")");
+                          entries[i]->what + " (" + entries[i]->why + ")");
     return out;
 }
 
@@ -208,9 +217,10 @@ TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
     // A screen that prepares itself on a worker first (the browser reads its lists) shows once that ends.
     ASSERT_TRUE(dvtest::finishGlobalWork());
     device.host.advance(0.6);
-    EXPECT_EQ(ui::findCutControls(device.host.window()), std::vector<std::string>{});
-    EXPECT_EQ(unjudgedHidden(ui::findHiddenControls(device.host.window()), profile, opened.name),
-              std::vector<std::string>{});
+    std::vector<std::string> found = ui::findCutControls(device.host.window());
+    for (std::string& hidden : ui::findHiddenControls(device.host.window()))
+        found.push_back(std::move(hidden));
+    EXPECT_EQ(unjudged(found, profile, opened.name), std::vector<std::string>{});
     // For a person to look at: live-<profile>-<panel>.png.
     std::string stem = std::string("live-") + profile + "-" + opened.name;
     std::replace(stem.begin(), stem.end(), ' ', '-');

@@ -445,6 +445,29 @@ const CoveredCase kCoveredCases[] = {
      "Under (10, 100, 60 x 30): partly hidden under ui::View (0, 100, 200 x 25)"},
 };
 
+// A control reaching past a scroll view's bounds waits to be scrolled into sight, but only where the user
+// can scroll it: one the program alone moves shows no more than its bounds, and cuts the control there.
+TEST(LayoutCheckCut, AScrollViewTheUserCannotScrollShowsNoMoreThanItsBounds)
+{
+    for (const bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls ? "scrolls" : "moved by the program alone");
+        auto top = ui::make<ui::View>(ui::Rect{0, 0, 200, 200});
+        auto scroll = ui::make<ui::ScrollView>(ui::Rect{0, 0, 200, 100});
+        scroll->setContentSize({200, 300});
+        scroll->setScrollEnabled(scrolls);
+        auto control = ui::make<ui::Button>(ui::Rect{10, 80, 60, 40});
+        control->accessibilityLabel = "Reaching";
+        scroll->addSubview(control);
+        top->addSubview(scroll);
+        const std::vector<std::string> cut =
+            scrolls
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"Reaching (10, 80, 60 x 40): partly outside the area its panel "
+                                           "shows, (0, 0, 200 x 100)"};
+        EXPECT_EQ(ui::findCutControls(*top), cut);
+    }
+}
+
 TEST(LayoutCheckCovered, FindsEveryControlMeantToBeSeenUnderAnOpaqueView)
 {
     for (const CoveredCase& c : kCoveredCases) {
