@@ -127,11 +127,12 @@ bool judged(const View& view)
     return label && !label->text().empty();
 }
 
-// A view that hides what lies under it: drawn fully opaque over its whole frame.
-bool covers(const View& view)
+// A view that hides what lies under it: drawn fully opaque over its whole frame, inside ancestors that are
+// themselves drawn fully opaque (`opacity`, the product of their alphas).
+bool covers(const View& view, double opacity)
 {
     const auto& background = view.backgroundColor();
-    return background && background->alpha >= 0.99 && view.alpha() >= 0.99;
+    return background && background->alpha >= 0.99 && view.alpha() * opacity >= 0.99;
 }
 
 // What is drawn where the screen shows it now, in drawing order: the controls and labels to judge and the
@@ -139,10 +140,14 @@ bool covers(const View& view)
 struct Drawn
 {
     const View* view;
-    Rect onScreen; // the part not clipped away at the present scroll offsets, in `top`'s coordinates
+    // The part shown at the present scroll offsets: not clipped away, inside its scroll views' bounds.
+    Rect onScreen;
     bool judged;
     bool covers;
     bool blocks; // takes every touch on the screen: what was drawn before it waits behind a modal panel
+    // What shows now of the screen or panel the view belongs to: the view of the nearest view controller
+    // above it (the top view where there is none), in `top`'s coordinates.
+    Rect screen;
 };
 
 bool isAncestor(const View& ancestor, const View& view)
@@ -165,8 +170,9 @@ std::vector<const View*> drawingOrder(const View& view)
 
 // `visible`: what the ancestors of `view`'s subviews show, in `top`'s coordinates, scrolling included;
 // `onScreen`: what they show at the present scroll offsets.
-void collect(const View& view, const View& top, const Rect& visible, const Rect& onScreen,
-             std::vector<std::string>& out, std::vector<Drawn>& drawn)
+// `screen`: what shows now of the screen or panel `view`'s subviews belong to.
+void collect(const View& view, const View& top, const Rect& visible, const Rect& onScreen, double opacity,
+             const Rect& screen, std::vector<std::string>& out, std::vector<Drawn>& drawn)
 {
     for (const View* sub : drawingOrder(view)) {
         if (sub->isHidden() || sub->alpha() < 0.01) continue;
@@ -181,9 +187,10 @@ void collect(const View& view, const View& top, const Rect& visible, const Rect&
             continue;
         }
         const bool judge = judged(*sub);
+        const bool cover = covers(*sub, opacity);
         const bool blocks = sub->isUserInteractionEnabled() && inside(top.bounds(), r.intersection(onScreen));
-        if ((judge || covers(*sub) || blocks) && overlaps(r, onScreen))
-            drawn.push_back({sub, r.intersection(onScreen), judge, covers(*sub), blocks});
+        if ((judge || cover || blocks) && overlaps(r, onScreen))
+            drawn.push_back({sub, r.intersection(onScreen), judge, cover, blocks, screen});
         if (judge) {
             if (!inside(r, visible))
                 out.push_back(
@@ -192,9 +199,14 @@ void collect(const View& view, const View& top, const Rect& visible, const Rect&
         }
         Rect shown = visible;
         Rect now = onScreen;
-        if (sub->clipsToBounds() || sub->layer().masksToBounds) now = onScreen.intersection(r);
-        if (const auto* scroll = dynamic_cast<const ScrollView*>(sub)) {
-            // Scrolling brings the whole content area into the scroll view's bounds.
+        const auto* scroll = dynamic_cast<const ScrollView*>(sub);
+        // A scroll view shows its content at rest in its bounds, clipped or not: a row reaching past them
+        // waits to be scrolled into sight, not hidden by what lies beyond.
+        if (sub->clipsToBounds() || sub->layer().masksToBounds || scroll != nullptr)
+            now = onScreen.intersection(r);
+        if (scroll != nullptr && scroll->isScrollEnabled()) {
+            // Scrolling brings the whole content area into the scroll view's bounds. (One the user cannot
+            // scroll, moved by the program alone, shows no more than its bounds, as a plain view does.)
             const EdgeInsets in = scroll->contentInset();
             const Size content = scroll->contentSize();
             const Rect b = scroll->bounds();
@@ -207,36 +219,32 @@ void collect(const View& view, const View& top, const Rect& visible, const Rect&
         } else if (sub->clipsToBounds() || sub->layer().masksToBounds) {
             shown = visible.intersection(r);
         }
-        collect(*sub, top, shown, now, out, drawn);
+        collect(*sub, top, shown, now, opacity * sub->alpha(),
+                sub->viewController() != nullptr ? r.intersection(onScreen) : screen, out, drawn);
     }
 }
 
-double area(const Rect& r)
-{
-    return std::max(0.0, r.width()) * std::max(0.0, r.height());
-}
-
-// A control or label that an opaque view drawn after it, and not inside it, hides in part: a tenth of it
-// or more, but not all (one wholly behind a panel the user opened over it waits there, as a parked page
-// does). Nothing behind a modal panel, which takes every touch on the screen, is judged.
+// A control or label that an opaque view drawn after it, and not inside it, hides wholly or in part: any
+// strip wider than the half point of rounding is a part of it the user cannot see or touch. What waits
+// behind a panel the user opened is not judged: nothing behind a modal panel, which takes every touch on
+// the screen, nor a control hidden together with the whole of the screen or panel it belongs to. One
+// wholly hidden while its own screen shows around it is lost to the user, and is found.
 void findCovered(const std::vector<Drawn>& drawn, std::vector<std::string>& out)
 {
-    constexpr double kHiddenShare = 0.1;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         if (!drawn[i].judged) continue;
         const Rect& r = drawn[i].onScreen;
         const auto later = [&](std::size_t j) { return !isAncestor(*drawn[i].view, *drawn[j].view); };
-        bool behindModal = false;
-        for (std::size_t j = i + 1; j < drawn.size() && !behindModal; ++j)
-            behindModal = drawn[j].blocks && later(j);
-        if (behindModal) continue;
+        bool waits = false;
+        for (std::size_t j = i + 1; j < drawn.size() && !waits; ++j)
+            waits = later(j) &&
+                    (drawn[j].blocks || (drawn[j].covers && inside(drawn[i].screen, drawn[j].onScreen)));
+        if (waits) continue;
         for (std::size_t j = i + 1; j < drawn.size(); ++j) {
             if (!drawn[j].covers || !later(j) || !overlaps(r, drawn[j].onScreen)) continue;
-            const double hidden = area(r.intersection(drawn[j].onScreen));
-            if (hidden < kHiddenShare * area(r) || inside(r, drawn[j].onScreen)) continue;
+            const char* how = inside(r, drawn[j].onScreen) ? "wholly hidden under " : "partly hidden under ";
             out.push_back(describe(*drawn[i].view, r,
-                                   "partly hidden under " + nameOf(*drawn[j].view) + " " +
-                                       rectText(drawn[j].onScreen)));
+                                   how + nameOf(*drawn[j].view) + " " + rectText(drawn[j].onScreen)));
             break;
         }
     }
@@ -249,7 +257,7 @@ std::vector<std::string> findCutControls(const View& top)
 {
     std::vector<std::string> out;
     std::vector<cut::Drawn> drawn;
-    cut::collect(top, top, top.bounds(), top.bounds(), out, drawn);
+    cut::collect(top, top, top.bounds(), top.bounds(), top.alpha(), top.bounds(), out, drawn);
     return out;
 }
 
@@ -257,7 +265,7 @@ std::vector<std::string> findHiddenControls(const View& top)
 {
     std::vector<std::string> cut, out;
     std::vector<cut::Drawn> drawn;
-    cut::collect(top, top, top.bounds(), top.bounds(), cut, drawn);
+    cut::collect(top, top, top.bounds(), top.bounds(), top.alpha(), top.bounds(), cut, drawn);
     cut::findCovered(drawn, out);
     return out;
 }

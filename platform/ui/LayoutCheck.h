@@ -1,9 +1,9 @@
 #pragma once
 // What a user cannot see or reach on a built screen: a visible control or label that lies wholly or partly
 // outside the visible area of an ancestor that clips it (a view that clips to its bounds or masks to them,
-// a scroll view's scrollable area, the top view itself), a one-line label or button title that is cut
-// with an ellipsis at the width it was given, and a visible control or label that an opaque view drawn
-// over it hides in part where the screen shows it now. Main thread only.
+// a scroll view's scrollable area where the user can scroll it, the top view itself), a one-line label or
+// button title that is cut with an ellipsis at the width it was given, and a visible control or label that an
+// opaque view drawn over it hides, wholly or in part, where the screen shows it now. Main thread only.
 #include "platform/ui/View.h"
 
 #include <string>
@@ -21,9 +21,12 @@ std::string className(const ViewController& controller);
 // ancestors show (a page parked off screen): only its visible neighbours are judged.
 std::vector<std::string> findCutControls(const View& top);
 
-// Each control or label that an opaque view drawn after it (not inside it) hides in part, a tenth of it or
-// more, at the present scroll offsets: "<name> (<x>, <y>, <w> x <h>): partly hidden under <name> (...)".
-// One wholly behind a panel, or behind a modal panel that takes every touch on the screen, is not judged.
+// Each control or label meant to be seen that an opaque view drawn after it (not inside it) hides, wholly
+// or any strip of it past half a point, at the present scroll offsets: "<name> (<x>, <y>, <w> x <h>):
+// partly hidden under <name> (...)", or "wholly hidden under". Not meant to be seen, and not judged: a
+// hidden or transparent one, the part of one outside its scroll view's bounds, one hidden together with
+// the whole of the screen or panel it belongs to (the view of the nearest view controller above it: a
+// panel opened over that screen), and one behind a modal panel that takes every touch on the screen.
 std::vector<std::string> findHiddenControls(const View& top);
 
 // The view's class as the source spells it ("DVPadButton"), to name a view in a finding.

@@ -1,13 +1,14 @@
 // The device roots as the program starts them, on every profile, with each tool panel, the mixer with
 // both effects, the menu and the tempo panel opened by tapping the buttons a user taps: no visible control
-// or label lies outside what its panels show, and no label or title is cut with an ellipsis; on the
-// performance screen, pattern edit and velocity, none lies half hidden under another view.
+// or label lies outside what its panels show, no label or title is cut with an ellipsis, and none that is
+// meant to be seen lies wholly or partly under an opaque view, but for the few judged fine below.
 #include "Common/AudioEngine/ChannelClasses/ProjectInfo.h"
 #include "Common/Core/CoreData/CoreDataManager.h"
 #include "Common/Views/Sample/DVSampleEditScrollView.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Layouts.h"
 #include "tests/support/DeviceRoot.h"
+#include "tests/support/GlobalQueueWait.h"
 #include "tests/support/UiProbe.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cxxabi.h>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <typeinfo>
@@ -75,8 +77,109 @@ const char* const kProfiles[] = {"ipad", "ipadpro", "iphone4s", "iphone5", "ipho
 constexpr int kMostOpened = 13;
 static_assert(std::size(kTablet) <= kMostOpened && std::size(kPhone) <= kMostOpened);
 
-// The first entries of both lists, judged for controls hidden under others as well.
-constexpr std::size_t kCheckedForHidden = 3;
+// What the checks find that is judged fine, each with why. An entry names the profiles (separated by
+// spaces), the opened panels and the controls (each separated by "|"; a control's name ending in "*"
+// stands for every name that starts so) and the start of what was found past the control's frame ("partly
+// hidden under <view>", "wholly hidden under <view>", "partly outside the area its panel shows"); an entry
+// that no longer matches a finding fails, so that a mended overlap leaves the list with its mend.
+struct Allowed
+{
+    const char* profiles;
+    const char* panels;
+    const char* control;
+    const char* what;
+    const char* why;
+};
+constexpr const char* kAfterGroupButtons =
+    "follows the group buttons' frame, mended on h89-phone; judge the mixer's lift again after merging";
+constexpr const char* kMainViewShown = "performance|pattern edit|velocity|sample edit|sample record|"
+                                       "no input question|browser|tempo|menu";
+const Allowed kAllowed[] = {
+    // The tablets' stacked repeat settings keep the rows shown only for an arpeggio (play mode, range)
+    // above the note-repeat row, under the velocity bars: the pages draw nothing in that band, where the
+    // bars' Min label lies over it.
+    {"ipad ipadpro", "velocity", "Arpeggiator pages", "partly hidden under \"Min\"",
+     "the pages' empty band for the arpeggio rows lies under the velocity bars"},
+    // The 480-point phone's group buttons run past the foot of the screens' scroll view, which the
+    // bottom toolbar meets: their lowest points are cut there.
+    {"iphone4s", kMainViewShown, "A|B|C|D|\"A\"|\"B\"|\"C\"|\"D\"", "partly outside the area its panel shows",
+     "mended on h89-phone"},
+    // The undo strip is laid over the pager's lower band, where the repeat settings open over the pads,
+    // and rides up with the pads as the mixer scrolls in over them.
+    {"iphone4s iphone5 iphone6 iphone6plus", "note repeat", "Undo Strip", "partly hidden under ui::View",
+     "mended on h89-phone"},
+    {"iphone4s iphone5 iphone6 iphone6plus", "mixer|mixer FX1|mixer FX2", "Undo Strip",
+     "partly outside the area its panel shows", "mended on h89-phone"},
+    // The velocity panel opens over the pads, the strip laid on them and the group buttons; the swipe
+    // waits for it to close, as the pads do. (On the 480-point phone the panel hides the whole main view,
+    // which the check already takes as waiting.)
+    {"iphone5 iphone6 iphone6plus", "velocity", "Undo Strip", "wholly hidden under ui::View",
+     "a panel the user opened over the pads covers the strip with them"},
+    // The browser tucks a point under the bottom toolbar, as every panel over the pads does, so that no
+    // seam shows between them, and its list runs a point further: only the lowest two points of the
+    // list's last row lie there when it is scrolled to its end.
+    {"iphone4s iphone5 iphone6 iphone6plus", "browser", "Sound List", "partly hidden under ui::View",
+     "the list's foot tucks two points under the bottom toolbar; its rows scroll clear of it"},
+    // The menu, like every panel between the toolbars, tucks a point under the bottom one: the row the
+    // short screen cuts there scrolls into sight, all but its lowest point.
+    {"iphone4s", "menu", "MenuMainExpansionStoreText", "partly hidden under ui::View",
+     "the menu's foot tucks one point under the bottom toolbar; the row scrolls clear of it"},
+    // An effect's panel opens over the middle of the strips, below their send buttons, which stay in reach
+    // to switch to the other effect; the strips' faders show again when it closes.
+    {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX1|mixer FX2", "Group *",
+     "partly hidden under ui::ImageView", "the effect panel the user opened lies over the strips' faders"},
+    // On the 480-point phone the mixer scrolls in under the foot of the main view, and the group buttons'
+    // bar, which runs past that foot (the bar's frame, mended on h89-phone), lies over the strips' first
+    // send buttons: the mixer's lift and the bar's drop (kShortMixerLift, kShortGroupButtonsDrop) are to
+    // be set again from the bar's mended frame after that merge.
+    {"iphone4s", "mixer", "Group *", "partly hidden under ui::View", kAfterGroupButtons},
+    {"iphone4s", "mixer|mixer FX1|mixer FX2", "FX1 *", "partly hidden under ui::View", kAfterGroupButtons},
+};
+
+bool listed(const char* list, char separator, const std::string& name)
+{
+    std::istringstream names(list);
+    for (std::string item; std::getline(names, item, separator);)
+        if (item == name) return true;
+    return false;
+}
+
+// "<control> (<x>, <y>, <w> x <h>): <what>..."
+bool allows(const Allowed& allowed, const std::string& finding)
+{
+    if (finding.find(std::string("): ") + allowed.what) == std::string::npos) return false;
+    std::istringstream names(allowed.control);
+    for (std::string name; std::getline(names, name, '|');) {
+        const bool prefix = !name.empty() && name.back() == '*';
+        if (prefix) name.pop_back();
+        if (finding.rfind(prefix ? name : name + " (", 0) == 0) return true;
+    }
+    return false;
+}
+
+// What was found on the screen that no entry for this profile and panel allows, then each entry for
+// them that allows none of it.
+std::vector<std::string> unjudged(const std::vector<std::string>& found, const std::string& profile,
+                                  const std::string& panel)
+{
+    std::vector<std::string> out;
+    std::vector<const Allowed*> entries;
+    for (const Allowed& allowed : kAllowed)
+        if (listed(allowed.profiles, ' ', profile) && listed(allowed.panels, '|', panel))
+            entries.push_back(&allowed);
+    std::vector<bool> used(entries.size(), false);
+    for (const std::string& finding : found) {
+        bool ok = false;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (allows(*entries[i], finding)) ok = used[i] = true;
+        if (!ok) out.push_back(finding);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!used[i])
+            out.push_back(std::string("no longer found, drop its entry: ") + entries[i]->control + " " +
+                          entries[i]->what + " (" + entries[i]->why + ")");
+    return out;
+}
 
 int g_stores = 0; // each test's content store is a new file
 
@@ -111,10 +214,13 @@ TEST_P(LiveRootLayout, EveryOpenedPanelShowsItsControlsWhole)
     dvtest::DeviceRoot device(profile);
     ProjectInfo::get().setInputState(opened.input);
     ASSERT_EQ(device.tapInTurn(opened.taps), "") << "not shown";
-    EXPECT_EQ(ui::findCutControls(device.host.window()), std::vector<std::string>{});
-    // The performance screen, pattern edit and velocity: no control half hidden under another view.
-    if (index < kCheckedForHidden)
-        EXPECT_EQ(ui::findHiddenControls(device.host.window()), std::vector<std::string>{});
+    // A screen that prepares itself on a worker first (the browser reads its lists) shows once that ends.
+    ASSERT_TRUE(dvtest::finishGlobalWork());
+    device.host.advance(0.6);
+    std::vector<std::string> found = ui::findCutControls(device.host.window());
+    for (std::string& hidden : ui::findHiddenControls(device.host.window()))
+        found.push_back(std::move(hidden));
+    EXPECT_EQ(unjudged(found, profile, opened.name), std::vector<std::string>{});
     // For a person to look at: live-<profile>-<panel>.png.
     std::string stem = std::string("live-") + profile + "-" + opened.name;
     std::replace(stem.begin(), stem.end(), ' ', '-');

@@ -70,6 +70,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Layouts.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
 #include "tests/app/ControlsGallery.h"
 #include "tests/support/FixturePage.h"
@@ -316,32 +317,175 @@ TEST(ControlsGallery, FixturePage)
 
 } // namespace controlsgallerytest
 
-// A control that an opaque view drawn after it hides in part is found; one under a clear view is not, nor
-// one wholly behind a modal panel.
-TEST(LayoutCheckCovered, FindsAControlUnderAnOpaqueView)
+// A control meant to be seen that an opaque view drawn after it hides is found, however little of it or
+// all of it; one not meant to be seen (hidden, transparent, scrolled out of its scroll view) is not, nor
+// one under a view the user sees through or raised above the opaque one, nor one waiting behind a panel
+// opened over its whole screen or behind a modal panel.
+struct CoveredTree
 {
-    auto top = ui::make<ui::View>(ui::Rect{0, 0, 200, 200});
-    auto under = ui::make<ui::Button>(ui::Rect{10, 10, 60, 40});
-    under->accessibilityLabel = "Under";
-    auto free = ui::make<ui::Button>(ui::Rect{10, 120, 60, 40});
-    free->accessibilityLabel = "Free";
-    free->setBackgroundColor(ui::Color::from255(40, 40, 40));
-    auto opaque = ui::make<ui::View>(ui::Rect{0, 30, 200, 50});
-    opaque->setBackgroundColor(ui::Color::from255(24, 24, 28));
-    auto clear = ui::make<ui::View>(ui::Rect{0, 110, 200, 60});
-    clear->setBackgroundColor(ui::Color::clear());
-    for (const auto& v : {ui::Ref<ui::View>(under), ui::Ref<ui::View>(free), opaque, clear})
-        top->addSubview(v);
-    const auto found = ui::findHiddenControls(*top);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_NE(found[0].find("Under (10, 10, 60 x 40): partly hidden under "), std::string::npos) << found[0];
-    // Raised above the opaque view, it is seen whole.
-    under->layer().zPosition = 1;
-    EXPECT_EQ(ui::findHiddenControls(*top), std::vector<std::string>{});
-    under->layer().zPosition = 0;
-    // A panel over the whole screen that takes every touch: what lies behind it waits there.
-    auto modal = ui::make<ui::View>(top->bounds());
-    modal->setBackgroundColor(ui::Color::black().withAlpha(0.5));
-    top->addSubview(modal);
-    EXPECT_EQ(ui::findHiddenControls(*top), std::vector<std::string>{});
+    ui::Ref<ui::View> top;              // 200 x 200
+    ui::Ref<ui::Button> under;          // "Under", (10, 10, 60 x 40) in `top`
+    ui::Ref<ui::ScrollView> scroll;     // (0, 100, 200 x 100), its content 200 x 300, not clipped
+    ui::Ref<ui::ViewController> screen; // one the case makes for the control
+};
+
+struct CoveredCase
+{
+    const char* name;
+    std::function<void(CoveredTree&)> arrange;
+    const char* found; // the start of the one finding, or null for none
+};
+
+ui::Ref<ui::View> opaqueView(ui::Rect frame)
+{
+    auto v = ui::make<ui::View>(frame);
+    v->setBackgroundColor(ui::Color::from255(24, 24, 28));
+    return v;
+}
+
+// The control moved onto a screen of its own at (0, 0, 100 x 60), in the same place.
+void putOnAScreen(CoveredTree& t)
+{
+    t.screen = ui::make<ui::ViewController>();
+    t.screen->view().setFrame({0, 0, 100, 60});
+    t.under->removeFromSuperview();
+    t.screen->view().addSubview(t.under);
+    t.top->addSubview(t.screen->viewRef());
+}
+
+const CoveredCase kCoveredCases[] = {
+    {"a third under an opaque bar",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 30, 200, 50}));
+     },
+     "Under (10, 10, 60 x 40): partly hidden under ui::View (0, 30, 200 x 50)"},
+    {"three points under an opaque bar",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 47, 200, 20}));
+     },
+     "Under (10, 10, 60 x 40): partly hidden under ui::View (0, 47, 200 x 20)"},
+    {"wholly under an opaque view, its screen showing around it",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 0, 100, 60}));
+     },
+     "Under (10, 10, 60 x 40): wholly hidden under ui::View (0, 0, 100 x 60)"},
+    {"wholly under a panel opened over the whole of its screen",
+     [](CoveredTree& t) {
+         putOnAScreen(t);
+         t.top->addSubview(opaqueView({0, 0, 120, 60}));
+     },
+     nullptr},
+    {"wholly under a panel over part of its screen",
+     [](CoveredTree& t) {
+         putOnAScreen(t);
+         t.top->addSubview(opaqueView({0, 0, 80, 55}));
+     },
+     "Under (10, 10, 60 x 40): wholly hidden under ui::View (0, 0, 80 x 55)"},
+    {"half a point under an opaque bar, the rounding of a frame",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 49.5, 200, 20}));
+     },
+     nullptr},
+    {"under a clear view",
+     [](CoveredTree& t) {
+         auto clear = ui::make<ui::View>(ui::Rect{0, 0, 200, 60});
+         clear->setBackgroundColor(ui::Color::clear());
+         t.top->addSubview(clear);
+     },
+     nullptr},
+    {"under an opaque view in a half transparent panel",
+     [](CoveredTree& t) {
+         auto panel = ui::make<ui::View>(ui::Rect{0, 0, 200, 60});
+         panel->setAlpha(0.5);
+         panel->addSubview(opaqueView({0, 0, 200, 60}));
+         t.top->addSubview(panel);
+     },
+     nullptr},
+    {"raised above the opaque view",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 0, 100, 60}));
+         t.under->layer().zPosition = 1;
+     },
+     nullptr},
+    {"hidden",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 0, 100, 60}));
+         t.under->setHidden(true);
+     },
+     nullptr},
+    {"transparent",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 0, 100, 60}));
+         t.under->setAlpha(0);
+     },
+     nullptr},
+    {"behind a modal panel over the whole screen",
+     [](CoveredTree& t) {
+         t.top->addSubview(opaqueView({0, 30, 200, 50}));
+         auto modal = ui::make<ui::View>(t.top->bounds());
+         modal->setBackgroundColor(ui::Color::black().withAlpha(0.5));
+         t.top->addSubview(modal);
+     },
+     nullptr},
+    {"in a scroll view, scrolled out of it under an opaque bar",
+     [](CoveredTree& t) {
+         t.under->removeFromSuperview();
+         t.scroll->addSubview(t.under);
+         t.scroll->setContentOffset({0, 100});
+         t.top->addSubview(opaqueView({0, 0, 200, 60}));
+     },
+     nullptr},
+    {"in a scroll view, the part in sight under an opaque bar",
+     [](CoveredTree& t) {
+         t.under->removeFromSuperview();
+         t.scroll->addSubview(t.under);
+         t.scroll->setContentOffset({0, 20});
+         t.top->addSubview(opaqueView({0, 100, 200, 25}));
+     },
+     "Under (10, 100, 60 x 30): partly hidden under ui::View (0, 100, 200 x 25)"},
+};
+
+// A control reaching past a scroll view's bounds waits to be scrolled into sight, but only where the user
+// can scroll it: one the program alone moves shows no more than its bounds, and cuts the control there.
+TEST(LayoutCheckCut, AScrollViewTheUserCannotScrollShowsNoMoreThanItsBounds)
+{
+    for (const bool scrolls : {true, false}) {
+        SCOPED_TRACE(scrolls ? "scrolls" : "moved by the program alone");
+        auto top = ui::make<ui::View>(ui::Rect{0, 0, 200, 200});
+        auto scroll = ui::make<ui::ScrollView>(ui::Rect{0, 0, 200, 100});
+        scroll->setContentSize({200, 300});
+        scroll->setScrollEnabled(scrolls);
+        auto control = ui::make<ui::Button>(ui::Rect{10, 80, 60, 40});
+        control->accessibilityLabel = "Reaching";
+        scroll->addSubview(control);
+        top->addSubview(scroll);
+        const std::vector<std::string> cut =
+            scrolls
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{"Reaching (10, 80, 60 x 40): partly outside the area its panel "
+                                           "shows, (0, 0, 200 x 100)"};
+        EXPECT_EQ(ui::findCutControls(*top), cut);
+    }
+}
+
+TEST(LayoutCheckCovered, FindsEveryControlMeantToBeSeenUnderAnOpaqueView)
+{
+    for (const CoveredCase& c : kCoveredCases) {
+        SCOPED_TRACE(c.name);
+        CoveredTree t{ui::make<ui::View>(ui::Rect{0, 0, 200, 200}),
+                      ui::make<ui::Button>(ui::Rect{10, 10, 60, 40}),
+                      ui::make<ui::ScrollView>(ui::Rect{0, 100, 200, 100}), nullptr};
+        t.under->accessibilityLabel = "Under";
+        t.scroll->setContentSize({200, 300});
+        t.top->addSubview(t.under);
+        t.top->addSubview(t.scroll);
+        c.arrange(t);
+        const auto found = ui::findHiddenControls(*t.top);
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(found.size(), 1u) << testing::PrintToString(found);
+            if (!found.empty()) EXPECT_EQ(found[0].rfind(c.found, 0), 0u) << found[0];
+        }
+    }
 }
