@@ -4,6 +4,7 @@
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/EndedProcess.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@
 using namespace foundation;
 
 namespace {
-
-// The id of a process that has ended (and been reaped), as a writer killed earlier would have had.
-pid_t endedProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 std::string freshFolder(const char* name)
 {
@@ -74,7 +65,7 @@ TEST(AtomicWrite, LoadingSettingsRemovesTemporariesOfEndedWriters)
     ASSERT_TRUE(createSandboxFolders());
     const std::string folder = freshFolder("stale-temporaries");
     const std::string path = folder + "/prefs.plist";
-    const std::string ended = std::to_string(endedProcessId());
+    const std::string ended = std::to_string(dvtest::endedProcessId());
     // A writer still at work holds its temporary, whatever process id its name carries.
     ReplacementFile running(path);
     const std::string runningName = running.temporaryPath().substr(folder.size() + 1);

@@ -8,6 +8,7 @@
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TemporaryFiles.h"
+#include "tests/support/EndedProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
 
@@ -69,14 +70,6 @@ namespace filelocktest {
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 std::string freshFolder(const std::string& name)
 {
@@ -192,7 +185,7 @@ TEST(FileLock, StaleCopiesBesideAnOutputAreClearedByItsNameOnly)
 {
     ASSERT_TRUE(foundation::createSandboxFolders());
     const std::string folder = freshFolder("stale-copies");
-    const std::string ended = std::to_string(endedProcess());
+    const std::string ended = std::to_string(dvtest::endedProcessId());
     const std::vector<std::string> names = {"out.wav.tmp-" + ended + "-r3", "out.wav.tmp-" + ended + "-3",
                                             "other.wav.tmp-" + ended + "-r3", "out.wav.tmp-" + ended + "-r3x",
                                             "out.wav"};
@@ -253,7 +246,7 @@ TEST(FileLock, TemporariesAreMadeOnceAndUsedWhereLocksAreRefused)
 {
     ASSERT_TRUE(foundation::createSandboxFolders());
     const std::string folder = freshFolder("refused-locks");
-    const std::string ended = std::to_string(endedProcess());
+    const std::string ended = std::to_string(dvtest::endedProcessId());
     const std::string leftover = folder + "/DVRender-" + ended + "-Ab12Cd";
     ASSERT_TRUE(foundation::createDirectories(leftover));
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/support/EndedProcess.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ namespace temporaryfilestest {
 namespace {
 
 namespace fs = std::filesystem;
-
-pid_t endedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 std::string freshFolder(const char* name)
 {
@@ -87,7 +80,7 @@ TEST(TemporaryFiles, AFolderGoesOnlyWhenNoProcessHoldsIt)
 {
     ASSERT_TRUE(foundation::createSandboxFolders());
     const std::string folder = freshFolder("temporary-folders");
-    const std::string ended = std::to_string(endedProcess());
+    const std::string ended = std::to_string(dvtest::endedProcessId());
     const std::string held = foundation::makeTemporaryFolderInUse(folder, "DVRender-" + ended + "-");
     ASSERT_FALSE(held.empty());
     writeText(held + "/Song.wav", "rendering");
@@ -129,7 +122,7 @@ TEST(TemporaryFiles, AFileGoesOnlyWhenNoWriterHoldsIt)
 {
     ASSERT_TRUE(foundation::createSandboxFolders());
     const std::string folder = freshFolder("temporary-files");
-    const std::string ended = std::to_string(endedProcess());
+    const std::string ended = std::to_string(dvtest::endedProcessId());
     foundation::ReplacementFile replacement(folder + "/out.wav");
     const std::string held = folder + "/out.wav.tmp-" + ended + "-r0";
     ASSERT_EQ(::rename(replacement.temporaryPath().c_str(), held.c_str()), 0);
