@@ -26,11 +26,12 @@ constexpr MixerMetrics kMixer375{93, 36, 98};
 constexpr MixerMetrics kMixer414{103, 40, 102};
 
 // The mixer shows under the root's top strip down to the screen's bottom edge: the bottom toolbar slides
-// away as it comes in. The scroll leaves the mixer's top under the group buttons' strip (kHiddenTall or
-// kHiddenShort points of it), and a short phone's root makes it kShortGrowth points taller as it shows it.
+// away as it comes in. The scroll leaves the foot of the main view, with the group buttons, in sight above
+// the mixer (kHiddenTall or kHiddenShort points of the screen), and a short phone's root makes the mixer
+// kShortGrowth points taller as it shows it.
 constexpr double kHiddenTall = 65;
-constexpr double kHiddenShort = 39;
-constexpr double kShortGrowth = 25;
+constexpr double kHiddenShort = 47;
+constexpr double kShortGrowth = 17;
 constexpr double kStripTop = 2;
 constexpr double kStripBottomGap = 6;
 

@@ -17,11 +17,10 @@ namespace {
 // How far the mixer scrolls past the pads: the group buttons stay in sight above it.
 constexpr double kGroupButtonsShownTall = 66;
 constexpr double kGroupButtonsShownShort = 48;
-// On the short phone the mixer takes the strip the hidden bottom toolbar leaves.
-constexpr double kShortMixerLift = 8;
-constexpr double kShortMixerGrowth = 25;
-// ... and the group buttons above it sit that much lower while it shows.
-constexpr double kShortGroupButtonsDrop = 4;
+// On the short phone the mixer grows into the strip the hidden bottom toolbar leaves, its tab bar along the
+// screen's edge. It stays where it is, right under the main view's foot: the group buttons end there, so
+// neither the mixer rises nor the buttons drop, which would lay the buttons' bar over the strips' sends.
+constexpr double kShortMixerGrowth = 17;
 
 } // namespace
 
@@ -46,15 +45,11 @@ void RootViewController::moveToMixerScreen(bool animated)
     m_lastMoveAnimated = animated;
     const bool tall = isTallPhone();
     const double mainHeight = m_mainView->frame().height();
-    ui::View& groupButtons = m_mainViewController->groupButtonsPanelView().view();
     fitCenterView(true);
     ui::animate(slide(animated), [&] {
         if (!tall) {
             ui::Rect m = m_mixerView->frame();
-            m_mixerView->setFrame(
-                {m.x(), m.y() - kShortMixerLift, m.width(), m.height() + kShortMixerGrowth});
-            const ui::Point c = groupButtons.center();
-            groupButtons.setCenter({c.x, c.y + kShortGroupButtonsDrop});
+            m_mixerView->setFrame({m.x(), m.y(), m.width(), m.height() + kShortMixerGrowth});
             // The scrolled content reaches the mixer's new bottom edge, which the screen's edge shows.
             const ui::Size content = m_centerView->contentSize();
             m_centerView->setContentSize(
@@ -75,15 +70,10 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
     m_topToolbar->deselectOpenScreenButtons();
     m_lastMoveAnimated = animated;
     const bool tall = isTallPhone();
-    ui::View& groupButtons = m_mainViewController->groupButtonsPanelView().view();
     ui::animate(
         slide(animated),
         [&] {
             m_centerView->setContentOffset({0, 0});
-            if (!tall) {
-                const ui::Point c = groupButtons.center();
-                groupButtons.setCenter({c.x, c.y - kShortGroupButtonsDrop});
-            }
             ui::Rect b = m_bottomView->frame();
             b.origin.y -= b.height();
             m_bottomView->setFrame(b);
@@ -93,8 +83,7 @@ void RootViewController::moveFromMixerToPerformanceScreen(bool animated)
             if (m_screen != DVScreenMixer) fitCenterView(false);
             if (tall) return;
             ui::Rect m = m_mixerView->frame();
-            m_mixerView->setFrame(
-                {m.x(), m.y() + kShortMixerLift, m.width(), m.height() - kShortMixerGrowth});
+            m_mixerView->setFrame({m.x(), m.y(), m.width(), m.height() - kShortMixerGrowth});
         });
     m_screen = DVScreenPerformance;
     shell().setCurrentScreen(m_screen);

@@ -90,26 +90,21 @@ struct Allowed
     const char* what;
     const char* why;
 };
-constexpr const char* kAfterGroupButtons =
-    "follows the group buttons' frame, mended on h89-phone; judge the mixer's lift again after merging";
-constexpr const char* kMainViewShown = "performance|pattern edit|velocity|sample edit|sample record|"
-                                       "no input question|browser|tempo|menu";
 const Allowed kAllowed[] = {
     // The tablets' stacked repeat settings keep the rows shown only for an arpeggio (play mode, range)
     // above the note-repeat row, under the velocity bars: the pages draw nothing in that band, where the
     // bars' Min label lies over it.
     {"ipad ipadpro", "velocity", "Arpeggiator pages", "partly hidden under \"Min\"",
      "the pages' empty band for the arpeggio rows lies under the velocity bars"},
-    // The 480-point phone's group buttons run past the foot of the screens' scroll view, which the
-    // bottom toolbar meets: their lowest points are cut there.
-    {"iphone4s", kMainViewShown, "A|B|C|D|\"A\"|\"B\"|\"C\"|\"D\"", "partly outside the area its panel shows",
-     "mended on h89-phone"},
-    // The undo strip is laid over the pager's lower band, where the repeat settings open over the pads,
-    // and rides up with the pads as the mixer scrolls in over them.
+    // The undo strip is a swipe area laid over the pager's lower band: at rest it draws nothing (its panels
+    // wait beyond its edges, which clip them, and slide in only under a drag). The repeat settings open
+    // over the pads and over part of the strip with them; the mixer scrolls the pads, and the strip
+    // above the group buttons with them, out of sight.
     {"iphone4s iphone5 iphone6 iphone6plus", "note repeat", "Undo Strip", "partly hidden under ui::View",
-     "mended on h89-phone"},
+     "the repeat settings the user opened over the pads cover part of the strip, which draws nothing"},
     {"iphone4s iphone5 iphone6 iphone6plus", "mixer|mixer FX1|mixer FX2", "Undo Strip",
-     "partly outside the area its panel shows", "mended on h89-phone"},
+     "partly outside the area its panel shows",
+     "the mixer scrolls the pads and the strip over them, which draws nothing, out of sight"},
     // The velocity panel opens over the pads, the strip laid on them and the group buttons; the swipe
     // waits for it to close, as the pads do. (On the 480-point phone the panel hides the whole main view,
     // which the check already takes as waiting.)
@@ -128,12 +123,6 @@ const Allowed kAllowed[] = {
     // to switch to the other effect; the strips' faders show again when it closes.
     {"iphone4s iphone5 iphone6 iphone6plus", "mixer FX1|mixer FX2", "Group *",
      "partly hidden under ui::ImageView", "the effect panel the user opened lies over the strips' faders"},
-    // On the 480-point phone the mixer scrolls in under the foot of the main view, and the group buttons'
-    // bar, which runs past that foot (the bar's frame, mended on h89-phone), lies over the strips' first
-    // send buttons: the mixer's lift and the bar's drop (kShortMixerLift, kShortGroupButtonsDrop) are to
-    // be set again from the bar's mended frame after that merge.
-    {"iphone4s", "mixer", "Group *", "partly hidden under ui::View", kAfterGroupButtons},
-    {"iphone4s", "mixer|mixer FX1|mixer FX2", "FX1 *", "partly hidden under ui::View", kAfterGroupButtons},
 };
 
 bool listed(const char* list, char separator, const std::string& name)

@@ -127,7 +127,8 @@ TEST(ProgramScreens, PhoneMixerEndsStepModeAndPatternEditEndsEraseAndMute)
 
 // On the mixer the bottom toolbar slides off the screen and the mixer takes its strip: on every phone the
 // tab bar lies along the screen's bottom edge, with the mixer's own ground under it rather than the bare
-// window. Going back brings the bottom toolbar to that edge again.
+// window, and the mixer's top lies whole below the group buttons. Going back brings the bottom toolbar to
+// that edge again.
 TEST(ProgramScreens, PhoneMixerTabsLieAlongTheScreensBottomEdge)
 {
     std::vector<uiprobe::PageCell> cells;
@@ -150,9 +151,11 @@ TEST(ProgramScreens, PhoneMixerTabsLieAlongTheScreensBottomEdge)
             const ui::Color under = shot->colorAt(edge);
             EXPECT_GT(under.red + under.green + under.blue, 0.15) << "black under the tab";
         }
-        // The group buttons stay in sight above the strips.
+        // The group buttons stay in sight above the strips, and lie over none of their send buttons.
         const ui::View& groups = root.mainViewController().groupButtonsPanelView().view();
-        EXPECT_GE(groups.convert(groups.bounds(), &window).y(), root.topView().frame().maxY());
+        const ui::Rect shownGroups = groups.convert(groups.bounds(), &window);
+        EXPECT_GE(shownGroups.y(), root.topView().frame().maxY());
+        EXPECT_LE(shownGroups.maxY(), mixer.view().convert(mixer.view().bounds(), &window).y());
         cells.push_back({profile, shot});
         p.tap(root.topToolbar().view(), "Mixer");
         ASSERT_EQ(root.currentScreen(), DVScreenPerformance);

@@ -740,9 +740,10 @@ TEST_P(RootFramesTest, TheSplashShowsASquareImageAndItsLines)
         uiprobe::fixturePath(std::string("iphone-root-splash-") + GetParam().device + ".png")));
 }
 
-// The mixer slides in over the pads and out again; on the 480-point phone it also rises 8 points, grows 25
-// and the group buttons above it sit 4 points lower while it shows. Everything is back after it leaves.
-TEST_P(RootFramesTest, TheMixerMovesTheShortPhonesGroupButtons)
+// The mixer slides in over the pads and out again; on the 480-point phone it also grows 17 points, its tab
+// bar along the screen's edge. The group buttons stay where they are, whole above the mixer, which lies
+// whole below them down to the screen's edge. Everything is back after it leaves.
+TEST_P(RootFramesTest, TheMixerShowsWholeUnderTheGroupButtons)
 {
     finishRebuild();
     const bool shortPhone = std::string(GetParam().device) == "iphone4s";
@@ -753,15 +754,20 @@ TEST_P(RootFramesTest, TheMixerMovesTheShortPhonesGroupButtons)
     root->didOpenMixer();
     host.advance(1);
     ASSERT_EQ(root->currentScreen(), DVScreenMixer);
-    EXPECT_EQ(buttons.center().y, centre.y + (shortPhone ? 4 : 0));
-    EXPECT_EQ(buttons.center().x, centre.x);
-    EXPECT_EQ(mixer.frame().minY(), mixerFrame.minY() - (shortPhone ? 8 : 0));
-    EXPECT_EQ(mixer.frame().height(), mixerFrame.height() + (shortPhone ? 25 : 0));
+    EXPECT_EQ(buttons.center(), centre);
+    EXPECT_EQ(mixer.frame().minY(), mixerFrame.minY());
+    EXPECT_EQ(mixer.frame().height(), mixerFrame.height() + (shortPhone ? 17 : 0));
+    const ui::Rect screen = root->rootView().bounds();
+    const ui::Rect shownButtons = buttons.convert(buttons.bounds(), &root->rootView());
+    const ui::Rect shownMixer = mixer.convert(mixer.bounds(), &root->rootView());
+    EXPECT_GE(shownButtons.minY(), DVTopToolbarIPhoneViewController::height(ui::DeviceProfile::current()));
+    EXPECT_LE(shownButtons.maxY(), shownMixer.minY()) << "the buttons' bar lies over the strips' sends";
+    EXPECT_EQ(shownMixer.maxY(), screen.maxY()) << "the tab bar lies along the screen's edge";
     ASSERT_TRUE(
         host.renderPNG(uiprobe::fixturePath(std::string("iphone-root-mixer-") + GetParam().device + ".png")));
     root->didCloseMixer();
     host.advance(1);
-    EXPECT_EQ(buttons.center().y, centre.y);
+    EXPECT_EQ(buttons.center(), centre);
     EXPECT_EQ(mixer.frame(), mixerFrame);
 }
 
