@@ -2,6 +2,7 @@
 // while the main loop keeps turning, later starts without a rebuild, and shut-down during a rebuild.
 #include "IngestFixture.h"
 #include "tests/support/BoundedWait.h"
+#include "tests/support/GlobalQueueWait.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -266,6 +267,7 @@ TEST_F(IngestTest, AFullDiskAtStartKeepsTheStoreAndSaysWhy)
     };
     const std::set<std::string> packs = packIds();
     ASSERT_EQ(packs.count("com.example.lofi"), 1u);
+    ASSERT_TRUE(dvtest::finishGlobalWork());
     manager().shutDown();
     ASSERT_FALSE(fs::exists(withSuffix(storeURL, "-shm")));
     std::ifstream before(storeURL, std::ios::binary);
