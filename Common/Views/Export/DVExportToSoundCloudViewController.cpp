@@ -215,6 +215,7 @@ void DVExportToSoundCloudViewController::buildButtons(ui::LayoutContext& ctx,
         cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
         cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
         content.addSubview(owner.m_cancelButton);
+        DVDialogSheet::placeHeaderTitle(*header, cancel, width);
         const double shareY = scFormLayout::kHeaderHeight + 4 + scFormLayout::kLabelHeight + 10 +
                               scFormLayout::kFieldHeight + 14 + 2 * scFormLayout::kOptionHeight + 12;
         auto& share = ctx.outlet("shareButton", owner.m_shareButton,

@@ -402,6 +402,51 @@ DVExportToSoundCloudViewController* uploadForm(DVMainMenuController& menu)
     return screen->soundCloudExportView();
 }
 
+// The frontmost visible label showing `text` in `root`'s tree.
+ui::Label* labelShowing(ui::View& root, const std::string& text)
+{
+    if (root.isHidden()) return nullptr;
+    const auto& subs = root.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (ui::Label* hit = labelShowing(**it, text)) return hit;
+    auto* label = dynamic_cast<ui::Label*>(&root);
+    return label != nullptr && label->text() == text ? label : nullptr;
+}
+
+// The upload form's title (its own header on a phone, the screen's above it on the tablet) and its Cancel
+// each lie whole on the screen, their text within their frames and apart (both draw their text centred).
+void expectTheFormsHeaderWholeAndApart(Program& p, DVSoundCloudBaseViewController& screen,
+                                       DVExportToSoundCloudViewController& form)
+{
+    ui::Label* title = labelShowing(form.view(), DVSoundCloudBaseViewController::kUploadTitle);
+    if (title == nullptr) title = &screen.titleLabel();
+    ASSERT_EQ(title->text(), DVSoundCloudBaseViewController::kUploadTitle);
+    ui::Button& cancel = form.cancelButton();
+    ASSERT_FALSE(cancel.isHidden());
+    const auto text = [](const ui::Rect& r) {
+        return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) +
+               " x " + std::to_string(r.height()) + ")";
+    };
+    const auto drawn = [](const ui::Rect& frame, double textWidth) {
+        return ui::Rect(frame.x() + (frame.width() - textWidth) / 2, frame.y(), textWidth, frame.height());
+    };
+    const ui::Rect screenBounds = p.host.window().bounds();
+    const ui::Rect titleFrame = title->convert(title->bounds(), nullptr);
+    const ui::Rect cancelFrame = cancel.convert(cancel.bounds(), nullptr);
+    const double titleWidth = title->sizeThatFits({}).width, cancelWidth = cancel.sizeThatFits({}).width;
+    EXPECT_TRUE(screenBounds.contains(titleFrame)) << "the title at " << text(titleFrame);
+    EXPECT_TRUE(screenBounds.contains(cancelFrame)) << "Cancel at " << text(cancelFrame);
+    EXPECT_LE(titleWidth, titleFrame.width()) << "the title is cut at " << text(titleFrame);
+    EXPECT_LE(cancelWidth, cancelFrame.width()) << "Cancel is cut at " << text(cancelFrame);
+    // Apart: text closer than a word's space reads as one word ("CancelUpload").
+    constexpr double kApart = 8;
+    const ui::Rect titleText = drawn(titleFrame, titleWidth), cancelText = drawn(cancelFrame, cancelWidth);
+    const ui::Rect cancelRoom(cancelText.x() - kApart, cancelText.y(), cancelText.width() + 2 * kApart,
+                              cancelText.height());
+    EXPECT_FALSE(titleText.intersects(cancelRoom))
+        << "the title drawn at " << text(titleText) << " runs into Cancel drawn at " << text(cancelText);
+}
+
 bool spinTheProgram(Program& p, const std::function<bool()>& done)
 {
     return dvtest::spinUntil(done, [&] {
@@ -415,8 +460,9 @@ class ProgramShareSheetSoundCloud : public testing::TestWithParam<WalkDevice>
 
 } // namespace
 
-// From the share sheet to the upload's answer: the form lies over everything, its title and privacy are
-// filled in, Share sends the render under them, and Done ends the share and deletes the render.
+// From the share sheet to the upload's answer: the form lies over everything, its header's title and Cancel
+// whole and apart on every device, its title and privacy are filled in, Share sends the render under them,
+// and Done ends the share and deletes the render.
 TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
 {
     NoKeyring noKeyring;
@@ -435,6 +481,7 @@ TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
     chooseSoundCloud(w, menu);
     DVExportToSoundCloudViewController* form = uploadForm(menu);
     ASSERT_NE(form, nullptr);
+    expectTheFormsHeaderWholeAndApart(p, *menu.soundCloud(), *form);
     ASSERT_NO_THROW(p.host.tap(form->trackName())) << "the form is in reach";
     form->trackName().setText("");
     p.host.type("Cloud Upload");
