@@ -366,6 +366,7 @@ void DVExportToSoundCloudViewController::clickShare()
 {
     if (!isViewLoaded() || isExportInProgress() || m_progress.overlay()) return;
     exportSuccess = false;
+    m_uploadCancelled = false;
     if (m_env.stopAllVoices)
         m_env.stopAllVoices();
     else
@@ -420,6 +421,18 @@ void DVExportToSoundCloudViewController::soundCloudUploadComplete()
     }
     exportSuccess = false;
     closeOverlay();
+    // A stop the user asked for needs no word.
+    if (!m_uploadCancelled) exportFailed();
+}
+
+void DVExportToSoundCloudViewController::exportFailed()
+{
+    const net::HttpResult result = client().getUploadResult();
+    if (!result.transportOk) foundation::logMessage("SoundCloud upload: no answer: %s", result.error.c_str());
+    const std::string message = result.transportOk ? "SoundCloud refused the upload (HTTP " +
+                                                         std::to_string(result.status) + "). Try again later."
+                                                   : std::string(kUnreachableMessage);
+    DVAlertView::initWithOneButton("OK", message, kFailedTitle, nullptr, m_env.dialogs)->show();
 }
 
 void DVExportToSoundCloudViewController::exportSucceeded()
@@ -444,6 +457,7 @@ void DVExportToSoundCloudViewController::closeOverlay()
 
 void DVExportToSoundCloudViewController::cancelButtonDidClick()
 {
+    m_uploadCancelled = true;
     m_progress.stopPolling();
     client().cancelUpload();
 }

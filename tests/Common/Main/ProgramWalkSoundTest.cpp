@@ -308,6 +308,7 @@ struct SoundCloudStage
     std::mutex mutex;
     int uploads = 0;
     std::string title, sharing, asset; // the upload's fields
+    int answer = 201;                  // the status the uploads get
 
     SoundCloudStage()
     {
@@ -323,7 +324,7 @@ struct SoundCloudStage
             title = req.get_file_value("track[title]").content;
             sharing = req.get_file_value("track[sharing]").content;
             asset = req.get_file_value(APINetworking::kAssetDataKey).content;
-            res.status = 201;
+            res.status = answer;
             res.set_content("{}", "application/json");
         });
         server.start();
@@ -447,6 +448,9 @@ void expectTheFormsHeaderWholeAndApart(Program& p, DVSoundCloudBaseViewControlle
         << "the title drawn at " << text(titleText) << " runs into Cancel drawn at " << text(cancelText);
 }
 
+// What a failed upload says when nothing answers.
+constexpr const char* kUnreachable = "SoundCloud could not be reached. Check your connection and try again.";
+
 bool spinTheProgram(Program& p, const std::function<bool()>& done)
 {
     return dvtest::spinUntil(done, [&] {
@@ -514,6 +518,81 @@ TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
     w.shot("after the upload");
 }
 
+// An upload that ends without the track says why over the form, which stays with its fields and the render:
+// nothing listening at the API's port, then the service refusing it; the third try goes.
+TEST_P(ProgramShareSheetSoundCloud, AFailedUploadSaysWhyAndTheFormStaysToTryAgain)
+{
+    NoKeyring noKeyring;
+    SoundCloudStage stage;
+    Walk w("soundcloud-upload-failed", GetParam());
+    Program& p = w.p;
+    ASSERT_TRUE(SoundCloudStage::logIn(p));
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Retry Take"), nullptr);
+    DVMainMenuController& menu = mainMenu(w);
+    const std::string rendered = menu.exportWorkflow()->exportFilePath;
+    chooseSoundCloud(w, menu);
+    DVExportToSoundCloudViewController* form = uploadForm(menu);
+    ASSERT_NE(form, nullptr);
+    DVDialogManager& dialogs = p.delegate->dialogManager();
+    const auto shareAndAwaitTheAnswer = [&] {
+        p.host.tap(form->shareButton());
+        const bool answered =
+            spinTheProgram(p, [&] { return DVAlertView::alertShowing(dialogs.currentView()) != nullptr; });
+        p.host.flushAnimations();
+        return answered;
+    };
+
+    struct FailedTry
+    {
+        const char* step;
+        bool serverUp;
+        int answer;
+        std::string message;
+    };
+    const FailedTry failures[] = {
+        {"nothing listening", false, 201, kUnreachable},
+        {"the service refuses", true, 500, "SoundCloud refused the upload (HTTP 500). Try again later."},
+    };
+    for (const FailedTry& f : failures) {
+        SCOPED_TRACE(f.step);
+        SoundCloudStage::aimAt(f.serverUp ? stage.server.url("/api") : "http://127.0.0.1:9");
+        {
+            std::lock_guard lock(stage.mutex);
+            stage.answer = f.answer;
+        }
+        ASSERT_TRUE(shareAndAwaitTheAnswer()) << "nothing says the upload failed";
+        const DVAlertView* alert = DVAlertView::alertShowing(dialogs.currentView());
+        EXPECT_EQ(alert->title(), "Upload Failed");
+        EXPECT_EQ(alert->message(), f.message);
+        EXPECT_EQ(form->exportProgressView(), nullptr) << "the progress has gone";
+        w.shot(std::string("the upload failed: ") + f.step);
+        ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "OK")));
+        p.host.flushAnimations();
+        p.settle();
+        ASSERT_EQ(uploadForm(menu), form) << "the form stays";
+        EXPECT_TRUE(fs::exists(rendered)) << "the render stays with it";
+        EXPECT_EQ(form->trackName().text(), "Retry Take");
+    }
+
+    SoundCloudStage::aimAt(stage.server.url("/api"));
+    {
+        std::lock_guard lock(stage.mutex);
+        stage.answer = 201;
+    }
+    ASSERT_TRUE(shareAndAwaitTheAnswer()) << "no answer to the third try";
+    EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->message(),
+              DVExportToSoundCloudViewController::kDoneMessage);
+    w.shot("the third try went");
+    {
+        std::lock_guard lock(stage.mutex);
+        EXPECT_EQ(stage.uploads, 2) << "the refused one and the one that went";
+    }
+    ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "Done")));
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), "Upload to SoundCloud"), nullptr) << "the form has gone";
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
                          testing::Values(WalkDevice{"ipad", true}, WalkDevice{"iphone4s", false},
                                          WalkDevice{"iphone5", false}, WalkDevice{"iphone6", false},
@@ -523,10 +602,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
                          });
 
 // A SoundCloud share that cannot connect, on the phone, whose export dialog stays open when the share ends
-// as cancelled: the upload finds nothing listening at the API's port and is cancelled, the login page
-// cannot be opened, or the machine is offline (an alert says so in both). The render stays with the dialog:
-// Share there again opens the sheet on that render at once and the file goes another way; or the dialog is
-// closed, and the render goes with it.
+// as cancelled: the upload finds nothing listening at the API's port and the form is cancelled, the login
+// page cannot be opened, or the machine is offline (an alert says so in each). The render stays with the
+// dialog: Share there again opens the sheet on that render at once and the file goes another way; or the
+// dialog is closed, and the render goes with it.
 enum class Failure { UploadRefused, LoginPageCannotOpen, Offline };
 enum class AfterTheFailure { ShareAnotherWay, CloseTheDialog };
 struct FailedShare
@@ -565,13 +644,19 @@ TEST_P(ProgramShareSheetFailedSoundCloud, ThePhoneKeepsTheRenderWhileItsExportDi
         DVExportToSoundCloudViewController* form = uploadForm(menu);
         ASSERT_NE(form, nullptr);
         ASSERT_NO_THROW(p.host.tap(form->shareButton()));
-        ASSERT_TRUE(spinTheProgram(p, [&] { return form->exportProgressView() == nullptr; }))
-            << "the upload never ended";
+        ASSERT_TRUE(spinTheProgram(p, [&] {
+            return DVAlertView::alertShowing(dialogs.currentView()) != nullptr;
+        })) << "nothing says the upload failed";
+        p.host.flushAnimations();
+        EXPECT_EQ(form->exportProgressView(), nullptr);
+        EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->message(), kUnreachable);
         {
             std::lock_guard lock(stage.mutex);
             EXPECT_EQ(stage.uploads, 0);
         }
         w.shot("the upload could not connect");
+        ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "OK")));
+        p.host.flushAnimations();
         ASSERT_NO_THROW(p.host.tap(form->cancelButton()));
     } else {
         ASSERT_TRUE(spinTheProgram(p, [&] {

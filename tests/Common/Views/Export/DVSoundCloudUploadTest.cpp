@@ -362,7 +362,8 @@ TEST(DVSoundCloudUpload, WithoutAnExportNothingIsUploaded)
     fs::remove(s.tmp("../x.wav"));
 }
 
-TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteClosesTheOverlaySilently)
+// A refused upload closes the overlay and says why over the form, which stays for another try.
+TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteSaysWhyAndTheFormStays)
 {
     Stage s("iphone6", true);
     s.workflow.path = s.tmp("render.wav");
@@ -375,7 +376,13 @@ TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteClosesTheOverlaySilently)
     EXPECT_LT(s.client->getUploadProgress(), 1.0f);
     EXPECT_FALSE(f.exportSuccess);
     EXPECT_EQ(f.exportProgressView(), nullptr);
-    EXPECT_EQ(DVAlertView::alertShowing(s.manager->currentView()), nullptr);
+    const DVAlertView* alert = DVAlertView::alertShowing(s.manager->currentView());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), DVExportToSoundCloudViewController::kFailedTitle);
+    EXPECT_EQ(alert->message(), "SoundCloud refused the upload (HTTP 500). Try again later.");
+    s.host.tap("OK");
+    s.settle();
+    EXPECT_TRUE(s.formShown());
     EXPECT_TRUE(s.workflow.closes.empty());
     // The user may try again; Cancel then closes as cancelled.
     s.uploadStatus = 201;
