@@ -414,15 +414,11 @@ ui::Label* labelShowing(ui::View& root, const std::string& text)
     return label != nullptr && label->text() == text ? label : nullptr;
 }
 
-// The upload form's title (its own header on a phone, the screen's above it on the tablet) and its Cancel
-// each lie whole on the screen, their text within their frames and apart (both draw their text centred).
-void expectTheFormsHeaderWholeAndApart(Program& p, DVSoundCloudBaseViewController& screen,
-                                       DVExportToSoundCloudViewController& form)
+// A title and its Cancel each lie whole on the screen, their text within their frames and apart (both draw
+// their text centred).
+void expectHeaderWholeAndApart(Program& p, ui::Label* title, ui::Button& cancel)
 {
-    ui::Label* title = labelShowing(form.view(), DVSoundCloudBaseViewController::kUploadTitle);
-    if (title == nullptr) title = &screen.titleLabel();
-    ASSERT_EQ(title->text(), DVSoundCloudBaseViewController::kUploadTitle);
-    ui::Button& cancel = form.cancelButton();
+    ASSERT_NE(title, nullptr);
     ASSERT_FALSE(cancel.isHidden());
     const auto text = [](const ui::Rect& r) {
         return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) +
@@ -485,7 +481,10 @@ TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
     chooseSoundCloud(w, menu);
     DVExportToSoundCloudViewController* form = uploadForm(menu);
     ASSERT_NE(form, nullptr);
-    expectTheFormsHeaderWholeAndApart(p, *menu.soundCloud(), *form);
+    // The form's title: its own header's on a phone, the screen's above it on the tablet.
+    ui::Label* title = labelShowing(form->view(), DVSoundCloudBaseViewController::kUploadTitle);
+    expectHeaderWholeAndApart(p, title != nullptr ? title : &menu.soundCloud()->titleLabel(),
+                              form->cancelButton());
     ASSERT_NO_THROW(p.host.tap(form->trackName())) << "the form is in reach";
     form->trackName().setText("");
     p.host.type("Cloud Upload");
@@ -591,6 +590,31 @@ TEST_P(ProgramShareSheetSoundCloud, AFailedUploadSaysWhyAndTheFormStaysToTryAgai
     p.host.flushAnimations();
     p.settle();
     EXPECT_EQ(dvtest::findLabel(p.host.window(), "Upload to SoundCloud"), nullptr) << "the form has gone";
+}
+
+// Without a login the screen waits for the browser's login, its title and Cancel whole and apart; Cancel
+// ends the wait.
+TEST_P(ProgramShareSheetSoundCloud, TheLoginWaitShowsItsTitleAndCancelApart)
+{
+    NoKeyring noKeyring;
+    SoundCloudStage stage;
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "true");
+    Walk w("soundcloud-login-wait", GetParam());
+    Program& p = w.p;
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Wait Take"), nullptr);
+    DVMainMenuController& menu = mainMenu(w);
+    chooseSoundCloud(w, menu);
+    DVSoundCloudBaseViewController* screen = menu.soundCloud();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(spinTheProgram(p, [&] { return screen->isWaitingForLogin(); })) << "no wait for the login";
+    p.host.flushAnimations();
+    w.shot("waiting for the login");
+    EXPECT_EQ(screen->titleLabel().text(), DVSoundCloudBaseViewController::kConnectTitle);
+    expectHeaderWholeAndApart(p, &screen->titleLabel(), screen->cancelButton());
+    ASSERT_NO_THROW(p.host.tap(screen->cancelButton()));
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), DVSoundCloudBaseViewController::kConnectTitle), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
