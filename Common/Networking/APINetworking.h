@@ -107,6 +107,8 @@ public:
     void cancelUpload();
     // 0 to 1: bytes sent / bytes to send; 1 after a successful upload, 0 after a failed one. any thread
     float getUploadProgress() const { return m_uploadProgress.load(std::memory_order_relaxed); }
+    // How the last upload ended: no answer (with the transport's reason) or the server's status. any thread
+    net::HttpResult lastUploadResult() const;
 
     // Limits (seconds).
     static constexpr double kRequestTimeoutSeconds = 30.0;
@@ -127,4 +129,5 @@ private:
     std::unique_ptr<net::MultipartUpload> m_uploadSession; // the running (or last) upload
     bool m_uploadRunning = false;
     std::atomic<float> m_uploadProgress{0.0f};
+    net::HttpResult m_lastUploadResult; // guarded by m_mutex
 };

@@ -174,8 +174,15 @@ void APINetworking::onUploadCompleted(const net::HttpResult& result, bool cancel
         std::lock_guard lock(m_mutex);
         delegate = m_delegate;
         if (!cancelled) m_uploadRunning = false; // a cancelled upload ends with its teardown
+        m_lastUploadResult = result;
     }
     if (delegate) delegate->uploadTaskComplete(success);
+}
+
+net::HttpResult APINetworking::lastUploadResult() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastUploadResult;
 }
 
 void APINetworking::onUploadInvalidated()

@@ -100,6 +100,8 @@ public:
     bool startUploadWithParameter(const foundation::Dictionary& params);
     void cancelUpload();
     float getUploadProgress() const;
+    // How the last upload ended (see APINetworking::lastUploadResult).
+    net::HttpResult getUploadResult() const { return m_apiNetworking.lastUploadResult(); }
 
     // The fields of a track upload in the form SoundCloud takes them; numbers in the C locale.
     static foundation::Dictionary trackUploadParameters(const std::string& title,

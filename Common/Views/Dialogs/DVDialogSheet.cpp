@@ -13,3 +13,13 @@ DVDialogSheet DVDialogSheet::frame(const ui::DeviceProfile& profile, ui::Size si
         sheet.root->setAutoresizingMask(ui::kFlexibleWidth | ui::kFlexibleHeight);
     return sheet;
 }
+
+void DVDialogSheet::placeHeaderTitle(ui::Label& title, const ui::View& leftButton, double width)
+{
+    const ui::Rect button = leftButton.frame();
+    const double clear = button.maxX();
+    const double centred = width - 2 * clear;
+    const double textWidth = title.sizeThatFits({}).width;
+    const double titleWidth = textWidth <= centred ? centred : width - clear - button.x();
+    title.setFrame(ui::Rect(clear, title.frame().y(), titleWidth, title.frame().height()));
+}

@@ -2,6 +2,7 @@
 // The frame every dialog is built in: a grey box of the dialog's own size on the tablet, the whole screen on
 // a phone, following the screen's size. The size comes from the dialog's variant table, chosen by the profile
 // the layout is built for, so the layout check and the window see the same frame. Main thread only.
+#include "platform/ui/Label.h"
 #include "platform/ui/Layouts.h"
 #include "platform/ui/View.h"
 
@@ -31,6 +32,11 @@ struct DVDialogSheet
     // screen's container follows that container's size on the tablet as well.
     static DVDialogSheet frame(const ui::DeviceProfile& profile, ui::Size size,
                                bool followsContainer = false);
+
+    // Places a full-screen sheet's header title beside the button at the header's left edge: centred on the
+    // screen where the title clears the button on both sides, else centred in the room right of the button
+    // (a narrow phone), so that the two never share a point. Call once the title's text and font are set.
+    static void placeHeaderTitle(ui::Label& title, const ui::View& leftButton, double width);
 
     ui::Ref<ui::View> root;
     ui::Size size;

@@ -215,6 +215,7 @@ void DVExportToSoundCloudViewController::buildButtons(ui::LayoutContext& ctx,
         cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
         cancel.setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
         content.addSubview(owner.m_cancelButton);
+        DVDialogSheet::placeHeaderTitle(*header, cancel, width);
         const double shareY = scFormLayout::kHeaderHeight + 4 + scFormLayout::kLabelHeight + 10 +
                               scFormLayout::kFieldHeight + 14 + 2 * scFormLayout::kOptionHeight + 12;
         auto& share = ctx.outlet("shareButton", owner.m_shareButton,
@@ -365,6 +366,7 @@ void DVExportToSoundCloudViewController::clickShare()
 {
     if (!isViewLoaded() || isExportInProgress() || m_progress.overlay()) return;
     exportSuccess = false;
+    m_uploadCancelled = false;
     if (m_env.stopAllVoices)
         m_env.stopAllVoices();
     else
@@ -419,6 +421,18 @@ void DVExportToSoundCloudViewController::soundCloudUploadComplete()
     }
     exportSuccess = false;
     closeOverlay();
+    // A stop the user asked for needs no word.
+    if (!m_uploadCancelled) exportFailed();
+}
+
+void DVExportToSoundCloudViewController::exportFailed()
+{
+    const net::HttpResult result = client().getUploadResult();
+    if (!result.transportOk) foundation::logMessage("SoundCloud upload: no answer: %s", result.error.c_str());
+    const std::string message = result.transportOk ? "SoundCloud refused the upload (HTTP " +
+                                                         std::to_string(result.status) + "). Try again later."
+                                                   : std::string(kUnreachableMessage);
+    DVAlertView::initWithOneButton("OK", message, kFailedTitle, nullptr, m_env.dialogs)->show();
 }
 
 void DVExportToSoundCloudViewController::exportSucceeded()
@@ -443,6 +457,7 @@ void DVExportToSoundCloudViewController::closeOverlay()
 
 void DVExportToSoundCloudViewController::cancelButtonDidClick()
 {
+    m_uploadCancelled = true;
     m_progress.stopPolling();
     client().cancelUpload();
 }

@@ -51,6 +51,9 @@ public:
     static constexpr const char* kArtworkResource = "SoundCloudArtwork.jpg";
     static constexpr const char* kDoneMessage = "Your track had been uploaded to SoundCloud!";
     static constexpr const char* kUploadEvent = "EXPORT SoundCloud";
+    static constexpr const char* kFailedTitle = "Upload Failed";
+    static constexpr const char* kUnreachableMessage =
+        "SoundCloud could not be reached. Check your connection and try again.";
     static constexpr double kProgressInterval = 0.1;
 
     struct Environment
@@ -141,6 +144,8 @@ private:
     void updateShareButton();
     void connectService(const char* service);
     void exportSucceeded();
+    // The upload ended without the track: says why over the form, which stays for another try.
+    void exportFailed();
     void closeOverlay();
     SoundCloudWebManager& client() const;
     foundation::NotificationCenter& center() const;
@@ -150,6 +155,7 @@ private:
     DVExportToSoundCloudDelegate* m_delegate = nullptr;
     bool m_isPad = true;
     bool m_observing = false;
+    bool m_uploadCancelled = false; // the user stopped the running upload
     DVExportProgress m_progress;
     std::unique_ptr<DVNetworkMonitor> internetReach_;
     ui::Ref<DVTextField> m_trackName;

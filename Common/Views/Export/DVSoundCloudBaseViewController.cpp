@@ -104,6 +104,7 @@ void DVSoundCloudBaseViewController::build(ui::LayoutContext& ctx, DVSoundCloudB
         cancel->setTitleFont(ui::Font::named("HelveticaNeue", 14));
         cancel->setTitleColor(UIColorDVAdditional::buttonGreyTextColor(), ui::kStateNormal);
         cancel->setTitleColor(UIColorDVAdditional::buttonGreyTextColorTouch(), ui::kStateHighlighted);
+        DVDialogSheet::placeHeaderTitle(title, *cancel, width);
     } else {
         cancel = &ctx.outlet("cancelButton", owner.m_cancelButton,
                              ui::make<ui::Button>(ui::Rect(0, size.height - scBaseLayout::kButtonHeight,

@@ -308,6 +308,7 @@ struct SoundCloudStage
     std::mutex mutex;
     int uploads = 0;
     std::string title, sharing, asset; // the upload's fields
+    int answer = 201;                  // the status the uploads get
 
     SoundCloudStage()
     {
@@ -323,7 +324,7 @@ struct SoundCloudStage
             title = req.get_file_value("track[title]").content;
             sharing = req.get_file_value("track[sharing]").content;
             asset = req.get_file_value(APINetworking::kAssetDataKey).content;
-            res.status = 201;
+            res.status = answer;
             res.set_content("{}", "application/json");
         });
         server.start();
@@ -402,6 +403,50 @@ DVExportToSoundCloudViewController* uploadForm(DVMainMenuController& menu)
     return screen->soundCloudExportView();
 }
 
+// The frontmost visible label showing `text` in `root`'s tree.
+ui::Label* labelShowing(ui::View& root, const std::string& text)
+{
+    if (root.isHidden()) return nullptr;
+    const auto& subs = root.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (ui::Label* hit = labelShowing(**it, text)) return hit;
+    auto* label = dynamic_cast<ui::Label*>(&root);
+    return label != nullptr && label->text() == text ? label : nullptr;
+}
+
+// A title and its Cancel each lie whole on the screen, their text within their frames and apart (both draw
+// their text centred).
+void expectHeaderWholeAndApart(Program& p, ui::Label* title, ui::Button& cancel)
+{
+    ASSERT_NE(title, nullptr);
+    ASSERT_FALSE(cancel.isHidden());
+    const auto text = [](const ui::Rect& r) {
+        return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) +
+               " x " + std::to_string(r.height()) + ")";
+    };
+    const auto drawn = [](const ui::Rect& frame, double textWidth) {
+        return ui::Rect(frame.x() + (frame.width() - textWidth) / 2, frame.y(), textWidth, frame.height());
+    };
+    const ui::Rect screenBounds = p.host.window().bounds();
+    const ui::Rect titleFrame = title->convert(title->bounds(), nullptr);
+    const ui::Rect cancelFrame = cancel.convert(cancel.bounds(), nullptr);
+    const double titleWidth = title->sizeThatFits({}).width, cancelWidth = cancel.sizeThatFits({}).width;
+    EXPECT_TRUE(screenBounds.contains(titleFrame)) << "the title at " << text(titleFrame);
+    EXPECT_TRUE(screenBounds.contains(cancelFrame)) << "Cancel at " << text(cancelFrame);
+    EXPECT_LE(titleWidth, titleFrame.width()) << "the title is cut at " << text(titleFrame);
+    EXPECT_LE(cancelWidth, cancelFrame.width()) << "Cancel is cut at " << text(cancelFrame);
+    // Apart: text closer than a word's space reads as one word ("CancelUpload").
+    constexpr double kApart = 8;
+    const ui::Rect titleText = drawn(titleFrame, titleWidth), cancelText = drawn(cancelFrame, cancelWidth);
+    const ui::Rect cancelRoom(cancelText.x() - kApart, cancelText.y(), cancelText.width() + 2 * kApart,
+                              cancelText.height());
+    EXPECT_FALSE(titleText.intersects(cancelRoom))
+        << "the title drawn at " << text(titleText) << " runs into Cancel drawn at " << text(cancelText);
+}
+
+// What a failed upload says when nothing answers.
+constexpr const char* kUnreachable = "SoundCloud could not be reached. Check your connection and try again.";
+
 bool spinTheProgram(Program& p, const std::function<bool()>& done)
 {
     return dvtest::spinUntil(done, [&] {
@@ -415,8 +460,9 @@ class ProgramShareSheetSoundCloud : public testing::TestWithParam<WalkDevice>
 
 } // namespace
 
-// From the share sheet to the upload's answer: the form lies over everything, its title and privacy are
-// filled in, Share sends the render under them, and Done ends the share and deletes the render.
+// From the share sheet to the upload's answer: the form lies over everything, its header's title and Cancel
+// whole and apart on every device, its title and privacy are filled in, Share sends the render under them,
+// and Done ends the share and deletes the render.
 TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
 {
     NoKeyring noKeyring;
@@ -435,6 +481,10 @@ TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
     chooseSoundCloud(w, menu);
     DVExportToSoundCloudViewController* form = uploadForm(menu);
     ASSERT_NE(form, nullptr);
+    // The form's title: its own header's on a phone, the screen's above it on the tablet.
+    ui::Label* title = labelShowing(form->view(), DVSoundCloudBaseViewController::kUploadTitle);
+    expectHeaderWholeAndApart(p, title != nullptr ? title : &menu.soundCloud()->titleLabel(),
+                              form->cancelButton());
     ASSERT_NO_THROW(p.host.tap(form->trackName())) << "the form is in reach";
     form->trackName().setText("");
     p.host.type("Cloud Upload");
@@ -467,6 +517,106 @@ TEST_P(ProgramShareSheetSoundCloud, TheUploadFormOpensInSightAndSends)
     w.shot("after the upload");
 }
 
+// An upload that ends without the track says why over the form, which stays with its fields and the render:
+// nothing listening at the API's port, then the service refusing it; the third try goes.
+TEST_P(ProgramShareSheetSoundCloud, AFailedUploadSaysWhyAndTheFormStaysToTryAgain)
+{
+    NoKeyring noKeyring;
+    SoundCloudStage stage;
+    Walk w("soundcloud-upload-failed", GetParam());
+    Program& p = w.p;
+    ASSERT_TRUE(SoundCloudStage::logIn(p));
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Retry Take"), nullptr);
+    DVMainMenuController& menu = mainMenu(w);
+    const std::string rendered = menu.exportWorkflow()->exportFilePath;
+    chooseSoundCloud(w, menu);
+    DVExportToSoundCloudViewController* form = uploadForm(menu);
+    ASSERT_NE(form, nullptr);
+    DVDialogManager& dialogs = p.delegate->dialogManager();
+    const auto shareAndAwaitTheAnswer = [&] {
+        p.host.tap(form->shareButton());
+        const bool answered =
+            spinTheProgram(p, [&] { return DVAlertView::alertShowing(dialogs.currentView()) != nullptr; });
+        p.host.flushAnimations();
+        return answered;
+    };
+
+    struct FailedTry
+    {
+        const char* step;
+        bool serverUp;
+        int answer;
+        std::string message;
+    };
+    const FailedTry failures[] = {
+        {"nothing listening", false, 201, kUnreachable},
+        {"the service refuses", true, 500, "SoundCloud refused the upload (HTTP 500). Try again later."},
+    };
+    for (const FailedTry& f : failures) {
+        SCOPED_TRACE(f.step);
+        SoundCloudStage::aimAt(f.serverUp ? stage.server.url("/api") : "http://127.0.0.1:9");
+        {
+            std::lock_guard lock(stage.mutex);
+            stage.answer = f.answer;
+        }
+        ASSERT_TRUE(shareAndAwaitTheAnswer()) << "nothing says the upload failed";
+        const DVAlertView* alert = DVAlertView::alertShowing(dialogs.currentView());
+        EXPECT_EQ(alert->title(), "Upload Failed");
+        EXPECT_EQ(alert->message(), f.message);
+        EXPECT_EQ(form->exportProgressView(), nullptr) << "the progress has gone";
+        w.shot(std::string("the upload failed: ") + f.step);
+        ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "OK")));
+        p.host.flushAnimations();
+        p.settle();
+        ASSERT_EQ(uploadForm(menu), form) << "the form stays";
+        EXPECT_TRUE(fs::exists(rendered)) << "the render stays with it";
+        EXPECT_EQ(form->trackName().text(), "Retry Take");
+    }
+
+    SoundCloudStage::aimAt(stage.server.url("/api"));
+    {
+        std::lock_guard lock(stage.mutex);
+        stage.answer = 201;
+    }
+    ASSERT_TRUE(shareAndAwaitTheAnswer()) << "no answer to the third try";
+    EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->message(),
+              DVExportToSoundCloudViewController::kDoneMessage);
+    w.shot("the third try went");
+    {
+        std::lock_guard lock(stage.mutex);
+        EXPECT_EQ(stage.uploads, 2) << "the refused one and the one that went";
+    }
+    ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "Done")));
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), "Upload to SoundCloud"), nullptr) << "the form has gone";
+}
+
+// Without a login the screen waits for the browser's login, its title and Cancel whole and apart; Cancel
+// ends the wait.
+TEST_P(ProgramShareSheetSoundCloud, TheLoginWaitShowsItsTitleAndCancelApart)
+{
+    NoKeyring noKeyring;
+    SoundCloudStage stage;
+    dvtest::EnvGuard opener("DRUMVALE_URL_OPENER", "true");
+    Walk w("soundcloud-login-wait", GetParam());
+    Program& p = w.p;
+    ASSERT_NE(exportTheSceneToTheShareSheet(w, "Wait Take"), nullptr);
+    DVMainMenuController& menu = mainMenu(w);
+    chooseSoundCloud(w, menu);
+    DVSoundCloudBaseViewController* screen = menu.soundCloud();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(spinTheProgram(p, [&] { return screen->isWaitingForLogin(); })) << "no wait for the login";
+    p.host.flushAnimations();
+    w.shot("waiting for the login");
+    EXPECT_EQ(screen->titleLabel().text(), DVSoundCloudBaseViewController::kConnectTitle);
+    expectHeaderWholeAndApart(p, &screen->titleLabel(), screen->cancelButton());
+    ASSERT_NO_THROW(p.host.tap(screen->cancelButton()));
+    p.host.flushAnimations();
+    p.settle();
+    EXPECT_EQ(dvtest::findLabel(p.host.window(), DVSoundCloudBaseViewController::kConnectTitle), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
                          testing::Values(WalkDevice{"ipad", true}, WalkDevice{"iphone4s", false},
                                          WalkDevice{"iphone5", false}, WalkDevice{"iphone6", false},
@@ -476,10 +626,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, ProgramShareSheetSoundCloud,
                          });
 
 // A SoundCloud share that cannot connect, on the phone, whose export dialog stays open when the share ends
-// as cancelled: the upload finds nothing listening at the API's port and is cancelled, the login page
-// cannot be opened, or the machine is offline (an alert says so in both). The render stays with the dialog:
-// Share there again opens the sheet on that render at once and the file goes another way; or the dialog is
-// closed, and the render goes with it.
+// as cancelled: the upload finds nothing listening at the API's port and the form is cancelled, the login
+// page cannot be opened, or the machine is offline (an alert says so in each). The render stays with the
+// dialog: Share there again opens the sheet on that render at once and the file goes another way; or the
+// dialog is closed, and the render goes with it.
 enum class Failure { UploadRefused, LoginPageCannotOpen, Offline };
 enum class AfterTheFailure { ShareAnotherWay, CloseTheDialog };
 struct FailedShare
@@ -518,13 +668,19 @@ TEST_P(ProgramShareSheetFailedSoundCloud, ThePhoneKeepsTheRenderWhileItsExportDi
         DVExportToSoundCloudViewController* form = uploadForm(menu);
         ASSERT_NE(form, nullptr);
         ASSERT_NO_THROW(p.host.tap(form->shareButton()));
-        ASSERT_TRUE(spinTheProgram(p, [&] { return form->exportProgressView() == nullptr; }))
-            << "the upload never ended";
+        ASSERT_TRUE(spinTheProgram(p, [&] {
+            return DVAlertView::alertShowing(dialogs.currentView()) != nullptr;
+        })) << "nothing says the upload failed";
+        p.host.flushAnimations();
+        EXPECT_EQ(form->exportProgressView(), nullptr);
+        EXPECT_EQ(DVAlertView::alertShowing(dialogs.currentView())->message(), kUnreachable);
         {
             std::lock_guard lock(stage.mutex);
             EXPECT_EQ(stage.uploads, 0);
         }
         w.shot("the upload could not connect");
+        ASSERT_NO_THROW(p.host.tap(dvtest::requireLabel(*dialogs.currentView(), "OK")));
+        p.host.flushAnimations();
         ASSERT_NO_THROW(p.host.tap(form->cancelButton()));
     } else {
         ASSERT_TRUE(spinTheProgram(p, [&] {

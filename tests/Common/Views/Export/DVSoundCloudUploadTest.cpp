@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,13 @@ struct Stage : DialogStage
 {
     std::mutex mutex;
     int uploadStatus = 201;
+    std::atomic<bool> holdUploads{false}; // an upload gets no answer while set
+    std::atomic<int> heldUploads{0};      // uploads that arrived while held
     dvtest::RawHttpServer server{[this](const Request& r) {
+        if (r.target == "/api/tracks" && holdUploads.load()) {
+            ++heldUploads;
+            while (holdUploads.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         std::lock_guard lock(mutex);
         if (r.target == "/api/tracks") return Response{uploadStatus, "{}"};
         if (r.target == "/api/oauth2/token") return Response{200, R"({"access_token":"tok-7","scope":"*"})"};
@@ -95,6 +102,7 @@ struct Stage : DialogStage
     }
     ~Stage()
     {
+        holdUploads = false;
         if (DVAlertView* alert = DVAlertView::alertShowing(manager->currentView())) {
             host.tap(alert->title() == "Export Complete" ? "Done" : "OK");
             host.advance(0.5);
@@ -362,7 +370,8 @@ TEST(DVSoundCloudUpload, WithoutAnExportNothingIsUploaded)
     fs::remove(s.tmp("../x.wav"));
 }
 
-TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteClosesTheOverlaySilently)
+// A refused upload closes the overlay and says why over the form, which stays for another try.
+TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteSaysWhyAndTheFormStays)
 {
     Stage s("iphone6", true);
     s.workflow.path = s.tmp("render.wav");
@@ -375,7 +384,13 @@ TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteClosesTheOverlaySilently)
     EXPECT_LT(s.client->getUploadProgress(), 1.0f);
     EXPECT_FALSE(f.exportSuccess);
     EXPECT_EQ(f.exportProgressView(), nullptr);
-    EXPECT_EQ(DVAlertView::alertShowing(s.manager->currentView()), nullptr);
+    const DVAlertView* alert = DVAlertView::alertShowing(s.manager->currentView());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), DVExportToSoundCloudViewController::kFailedTitle);
+    EXPECT_EQ(alert->message(), "SoundCloud refused the upload (HTTP 500). Try again later.");
+    s.host.tap("OK");
+    s.settle();
+    EXPECT_TRUE(s.formShown());
     EXPECT_TRUE(s.workflow.closes.empty());
     // The user may try again; Cancel then closes as cancelled.
     s.uploadStatus = 201;
@@ -384,6 +399,30 @@ TEST(DVSoundCloudUpload, AnUploadThatDoesNotCompleteClosesTheOverlaySilently)
     s.host.tap("Done");
     s.settle();
     EXPECT_EQ(s.workflow.closes, std::vector<bool>{false});
+}
+
+// An upload the user stops with the overlay's Cancel ends without a word: the form stays.
+TEST(DVSoundCloudUpload, AnUploadTheUserStopsEndsWithoutAWord)
+{
+    Stage s("iphone6", true);
+    s.workflow.path = s.tmp("render.wav");
+    std::ofstream(s.workflow.path, std::ios::binary) << std::string(100, 'w');
+    s.open();
+    DVExportToSoundCloudViewController& f = s.form();
+    s.holdUploads = true;
+    f.clickShare();
+    ASSERT_TRUE(s.runUntil([&] { return s.heldUploads.load() == 1; }));
+    ASSERT_NE(f.exportProgressView(), nullptr);
+    ASSERT_NE(f.exportProgressView()->cancelButton(), nullptr);
+    s.host.advance(1.0);
+    s.host.tap(*f.exportProgressView()->cancelButton());
+    ASSERT_TRUE(s.runUntil([&] { return f.exportProgressView() == nullptr; }));
+    s.holdUploads = false;
+    s.settle();
+    EXPECT_FALSE(f.exportSuccess);
+    EXPECT_EQ(DVAlertView::alertShowing(s.manager->currentView()), nullptr);
+    EXPECT_TRUE(s.formShown());
+    EXPECT_TRUE(s.workflow.closes.empty());
 }
 
 TEST(DVSoundCloudUpload, TheSharingOptionsAreStoredAsThreeFlags)
