@@ -4,6 +4,7 @@
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/platform/foundation/FreshFolder.h"
 #include "tests/support/EndedProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -19,18 +20,7 @@
 #include <vector>
 
 using namespace foundation;
-
-namespace {
-
-std::string freshFolder(const char* name)
-{
-    const std::string folder = appendingPathComponent(tmpPath(), name);
-    removeItem(folder);
-    EXPECT_TRUE(createDirectories(folder));
-    return folder;
-}
-
-} // namespace
+using foundationtest::freshFolder;
 
 TEST(AtomicWrite, AWriterKilledHalfWayLeavesOnlyTheOldFile)
 {

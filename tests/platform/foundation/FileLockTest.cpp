@@ -8,6 +8,7 @@
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TemporaryFiles.h"
+#include "tests/platform/foundation/FreshFolder.h"
 #include "tests/support/EndedProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
@@ -70,19 +71,8 @@ namespace filelocktest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string freshFolder(const std::string& name)
-{
-    const std::string folder = foundation::tmpPath() + "/" + name;
-    foundation::removeItem(folder);
-    EXPECT_TRUE(foundation::createDirectories(folder));
-    return folder;
-}
-
-void writeText(const std::string& path, const char* text)
-{
-    std::ofstream(path) << text;
-}
+using foundationtest::freshFolder;
+using foundationtest::writeText;
 
 // The refusal the preloaded library gives (0 when none is preloaded).
 int refusal()

@@ -4,6 +4,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/PathUtils.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/platform/foundation/FreshFolder.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string freshFolder(const std::string& parent, const char* name)
-{
-    const std::string folder = appendingPathComponent(parent, name);
-    removeItem(folder);
-    EXPECT_TRUE(createDirectories(folder));
-    return folder;
-}
+using foundationtest::freshFolder;
 
 std::string textOf(const std::string& path)
 {

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/ReplacementFile.h"
 #include "platform/foundation/Sandbox.h"
+#include "tests/platform/foundation/FreshFolder.h"
 #include "tests/support/EndedProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -20,19 +21,8 @@ namespace temporaryfilestest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string freshFolder(const char* name)
-{
-    const std::string folder = foundation::tmpPath() + "/" + name;
-    foundation::removeItem(folder);
-    EXPECT_TRUE(foundation::createDirectories(folder));
-    return folder;
-}
-
-void writeText(const std::string& path, const char* text)
-{
-    std::ofstream(path) << text;
-}
+using foundationtest::freshFolder;
+using foundationtest::writeText;
 
 // Only the exact forms the program writes are temporaries; names that merely look like them are not.
 TEST(TemporaryFiles, OnlyTheExactFormsAreTemporaries)
