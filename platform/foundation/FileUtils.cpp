@@ -96,6 +96,19 @@ std::string temporaryName(const std::string& path)
     return temporaryPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
+// Renames the written temporary tmp (open as fd) over path while fd still holds its lock, so that no
+// clearing takes it for a leftover before it has its name, then closes fd; the fsync before has reported
+// every write error the close could. A temporary that cannot be renamed goes.
+bool renameAndClose(int fd, const std::string& tmp, const std::string& path, std::string* errorOut)
+{
+    const int renamed = ::rename(tmp.c_str(), path.c_str());
+    const int err = errno;
+    if (renamed != 0) ::unlink(tmp.c_str());
+    ::close(fd);
+    if (renamed != 0) setError(errorOut, "cannot replace " + path, err);
+    return renamed == 0;
+}
+
 // The data goes into an unnamed file first, so a process killed while writing leaves nothing behind; only
 // the moment between naming it and the rename can leave a temporary (removeStaleTemporaryFiles).
 // Returns 1 on success, 0 on a failure (errorOut set), -1 when the file system has no unnamed files.
@@ -117,28 +130,12 @@ int writeThroughUnnamedFile(const std::string& path, const void* bytes, std::siz
     // Locked before it has a name and until it is renamed: another process's clearing never takes it for
     // a leftover. Where the file system does not lock, it is named all the same.
     takeLock(fd, path);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    std::string tmp;
-    int linked = -1;
-    // A name already taken (process ids repeat across namespaces) is tried again with the next counter.
-    for (int attempt = 0; attempt < 8 && linked != 0; ++attempt) {
-        tmp = temporaryName(path);
-        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno != EEXIST) break;
-    }
-    if (linked != 0) {
+    const std::string tmp = linkUnnamedFile(fd, [&] { return temporaryName(path); });
+    if (tmp.empty()) {
         ::close(fd);
         return -1; // no /proc: write again through a named temporary
     }
-    const int renamed = ::rename(tmp.c_str(), path.c_str());
-    const int err = errno;
-    if (renamed != 0) ::unlink(tmp.c_str());
-    ::close(fd);
-    if (renamed != 0) {
-        setError(errorOut, "cannot replace " + path, err);
-        return 0;
-    }
-    return 1;
+    return renameAndClose(fd, tmp, path, errorOut) ? 1 : 0;
 }
 
 bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size_t size,
@@ -174,16 +171,7 @@ bool writeThroughNamedFile(const std::string& path, const void* bytes, std::size
         setError(errorOut, "cannot write " + tmp, err);
         return false;
     }
-    // Renamed while still held (the fsync above has reported every write error the close could).
-    const int renamed = ::rename(tmp.c_str(), path.c_str());
-    const int err = errno;
-    if (renamed != 0) ::unlink(tmp.c_str());
-    ::close(fd);
-    if (renamed != 0) {
-        setError(errorOut, "cannot replace " + path, err);
-        return false;
-    }
-    return true;
+    return renameAndClose(fd, tmp, path, errorOut);
 }
 
 } // namespace

@@ -208,16 +208,8 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
         }
         return out->commit(errorOut);
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    std::string named;
-    int linked = -1;
-    // A name already taken (process ids repeat across namespaces) is tried again with the next counter.
-    for (int attempt = 0; attempt < 8 && linked != 0; ++attempt) {
-        named = temporaryPathBeside(to);
-        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno != EEXIST) break;
-    }
-    if (linked != 0) {
+    const std::string named = linkUnnamedFile(fd.get(), [&] { return temporaryPathBeside(to); });
+    if (named.empty()) {
         setReplacementError(errorOut, "cannot write " + to, errno);
         return false;
     }

@@ -159,4 +159,15 @@ int removeUnusedTemporaryFolders(const std::string& folder, std::string_view pre
     return removed;
 }
 
+std::string linkUnnamedFile(int fd, const std::function<std::string()>& makeName)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = makeName();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
 } // namespace foundation

@@ -11,6 +11,7 @@
 // tell whether another process uses it. Any thread.
 #include "platform/foundation/FileLock.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,10 @@ bool removeIfUnused(const std::string& path, bool wantFolder);
 // Removes the folders of folder named prefix + "<digits>-XXXXXX" that no process uses. Returns how many
 // went.
 int removeUnusedTemporaryFolders(const std::string& folder, std::string_view prefix);
+
+// Gives the open unnamed file fd (made with O_TMPFILE) the first of makeName's names that is free: a name
+// already taken (process ids repeat across namespaces) is passed by. The name, or empty (errno set) where
+// it cannot be linked (no /proc, another failure).
+std::string linkUnnamedFile(int fd, const std::function<std::string()>& makeName);
 
 } // namespace foundation
