@@ -1,6 +1,7 @@
 #include "platform/foundation/FileLock.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PathUtils.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,19 +17,12 @@ namespace foundation {
 
 namespace {
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Says once per folder that its file system does not lock there.
 void noteRefused(const std::string& path, int err)
 {
     static std::mutex mutex;
     static auto* noted = new std::set<std::string>;
-    const std::string folder = folderOf(path);
+    const std::string folder = deletingLastPathComponent(path);
     {
         const std::lock_guard<std::mutex> guard(mutex);
         if (!noted->insert(folder).second) return;
