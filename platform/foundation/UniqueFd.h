@@ -21,6 +21,8 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes the one held, if any, and holds fd.
     void reset(int fd = -1)
     {
