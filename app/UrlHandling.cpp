@@ -67,12 +67,13 @@ void setStartHandedOverHandler(std::function<void()> handler)
 std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::FileLock& lock)
 {
     const std::string root = foundation::sandboxRootPath();
-    lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
+    const std::string lockPath = root + "/" + kDataFolderLockName;
+    lock = foundation::FileLock::tryTake(lockPath, true);
     if (lock.held()) return std::nullopt;
     // A file system that does not lock here (logged with its reason) keeps no two programs apart: this one
     // goes on without the lock rather than taking that refusal for another program.
     if (lock.outcome() == foundation::LockOutcome::NotSupported) return std::nullopt;
-    if (!foundation::fileExists(root + "/" + kDataFolderLockName)) {
+    if (!foundation::fileExists(lockPath)) {
         // A data folder the lock file cannot be made in (read-only): nothing to keep apart there.
         foundation::logMessage("Cannot make the lock file in %s", root.c_str());
         return std::nullopt;
@@ -80,29 +81,31 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
     // The hand-over counts only once the other program's main loop has taken it. Meanwhile the lock is tried
     // again: the other may quit (it refuses hand-overs from then on) and leave the folder to this one.
     const std::string socket = urlHandoffSocket();
+    const std::string handed = url.empty() ? std::string(kStartHandoff) : url;
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(kHandOffSeconds * 1000));
     int holder = 0;
     for (;;) {
         const double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0.0) break;
-        // At least as long as the other waits for its main loop, so that a late yes is never missed.
-        int pid = 0;
-        if (net::handOffUrl(socket, url.empty() ? std::string(kStartHandoff) : url,
-                            std::max(left, net::kHandoffTakeSeconds + 1.0), &pid)) {
-            std::fprintf(stderr,
-                         "drumvale: another Drumvale is running with the data folder %s: handed over to it\n",
-                         root.c_str());
-            return 0;
+        if (left > 0.0) {
+            // At least as long as the other waits for its main loop, so that a late yes is never missed.
+            int pid = 0;
+            if (net::handOffUrl(socket, handed, std::max(left, net::kHandoffTakeSeconds + 1.0), &pid)) {
+                std::fprintf(
+                    stderr,
+                    "drumvale: another Drumvale is running with the data folder %s: handed over to it\n",
+                    root.c_str());
+                return 0;
+            }
+            if (pid > 0) holder = pid;
         }
-        if (pid > 0) holder = pid;
-        lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
+        // Once more after the deadline too: the other may have quit during the last hand-over.
+        lock = foundation::FileLock::tryTake(lockPath, true);
         if (lock.held()) return std::nullopt;
+        if (left <= 0.0) break;
         std::this_thread::sleep_for(kHandOffPause);
     }
-    lock = foundation::FileLock::tryTake(root + "/" + kDataFolderLockName, true);
-    if (lock.held()) return std::nullopt;
     const std::string who = holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
     std::fprintf(stderr,
                  "drumvale: another Drumvale%s holds the data folder %s and does not answer; this one ends "

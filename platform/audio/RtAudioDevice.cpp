@@ -2,6 +2,7 @@
 
 #include "platform/audio/RtAudioModule.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,35 +44,11 @@ static_assert(static_cast<int>(RtAudioDevice::System::Pulse) ==
 const rtaudiomodule::Hooks kHooks{&hosttime::now, &RtAudioDevice::outputKindFromName,
                                   &RtAudioDevice::inputKindFromName};
 
-// Closes the descriptor on every path out.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0) ::close(m_fd);
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // The installed module, opened, or why there is none (`why` empty: no module there at all).
 struct InstalledModule
 {
     std::string path;
-    Descriptor file;
+    foundation::UniqueFd file;
     std::string why;
 };
 
@@ -123,7 +100,7 @@ InstalledModule openInstalled(const std::filesystem::path& exe)
     }
     // An absolute LIBDIR (set when the build was configured) is checked from the root down.
     fs::path at = libdir.is_absolute() ? fs::path("/") : prefix;
-    Descriptor folder(::open(at.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    foundation::UniqueFd folder(::open(at.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
         found.why = at.string() + ": " + std::strerror(errno);
         return found;
@@ -139,7 +116,8 @@ InstalledModule openInstalled(const std::filesystem::path& exe)
             found.why = at.string() + " climbs out of the folder it is in";
             return found;
         }
-        Descriptor next(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        foundation::UniqueFd next(
+            ::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0) {
             const int error = errno;
             if (error != ENOENT)
@@ -153,7 +131,7 @@ InstalledModule openInstalled(const std::filesystem::path& exe)
         folder = std::move(next);
     }
     // Not blocking: a pipe under the module's name would hold the open until someone wrote to it.
-    Descriptor file(
+    foundation::UniqueFd file(
         ::openat(folder.get(), rtaudiomodule::kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;

@@ -1,6 +1,7 @@
 #include "platform/zip/ZipReader.h"
 
 #include "platform/foundation/TextUtils.h"
+#include "platform/foundation/UniqueFd.h"
 
 #include <minizip/unzip.h>
 
@@ -14,45 +15,11 @@ namespace zip {
 
 namespace {
 
+using foundation::UniqueFd;
+
 constexpr std::size_t kNameMax = 4096;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr unsigned kHostUnix = 3;
-
-// Closes a descriptor when it goes out of scope.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : m_fd(o.m_fd) { o.m_fd = -1; }
-    Fd& operator=(Fd&& o) noexcept
-    {
-        if (this != &o) {
-            reset();
-            m_fd = o.m_fd;
-            o.m_fd = -1;
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    bool valid() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
 
 bool readCurrentInfo(unzFile file, ZipEntry& entry)
 {
@@ -79,13 +46,13 @@ bool readCurrentInfo(unzFile file, ZipEntry& entry)
 }
 
 // Opens (creating when asked) each folder of components below root without following links.
-Fd openFolderChain(int rootFd, const std::vector<std::string>& components, std::size_t count)
+UniqueFd openFolderChain(int rootFd, const std::vector<std::string>& components, std::size_t count)
 {
-    Fd current(::dup(rootFd));
+    UniqueFd current(::dup(rootFd));
     for (std::size_t i = 0; i < count && current.valid(); ++i) {
         const char* part = components[i].c_str();
-        if (::mkdirat(current.get(), part, 0755) != 0 && errno != EEXIST) return Fd();
-        current = Fd(::openat(current.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (::mkdirat(current.get(), part, 0755) != 0 && errno != EEXIST) return UniqueFd();
+        current = UniqueFd(::openat(current.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return current;
 }
@@ -210,7 +177,7 @@ ZipError ZipReader::extractAll(const std::string& folder, const ExtractOptions& 
     if (rc != UNZ_END_OF_LIST_OF_FILE) return fail(ZipError::Corrupt, "broken central directory");
 
     if (!createFolderPath(folder)) return fail(ZipError::WriteFailed, "cannot create " + folder);
-    Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) return fail(ZipError::WriteFailed, "cannot open " + folder);
 
     auto buffer = std::make_unique<char[]>(kChunk);
@@ -223,10 +190,10 @@ ZipError ZipReader::extractAll(const std::string& folder, const ExtractOptions& 
                 return fail(ZipError::WriteFailed, "cannot create folder " + entry.name);
             continue;
         }
-        Fd parent = openFolderChain(root.get(), parts, parts.size() - 1);
+        UniqueFd parent = openFolderChain(root.get(), parts, parts.size() - 1);
         if (!parent.valid()) return fail(ZipError::WriteFailed, "cannot create folder for " + entry.name);
         int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (options.overwrite ? O_TRUNC : O_EXCL);
-        Fd out(::openat(parent.get(), parts.back().c_str(), flags, 0644));
+        UniqueFd out(::openat(parent.get(), parts.back().c_str(), flags, 0644));
         if (!out.valid()) {
             if (!options.overwrite && errno == EEXIST) continue;
             return fail(ZipError::WriteFailed, "cannot write " + entry.name + ": " + std::strerror(errno));
