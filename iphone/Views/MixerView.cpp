@@ -28,10 +28,9 @@ constexpr MixerMetrics kMixer414{103, 40, 102};
 // The mixer shows under the root's top strip down to the screen's bottom edge: the bottom toolbar slides
 // away as it comes in. The scroll leaves the foot of the main view, with the group buttons, in sight above
 // the mixer (kHiddenTall or kHiddenShort points of the screen), and a short phone's root makes the mixer
-// kShortGrowth points taller as it shows it.
+// MixerView::kShortGrowth points taller as it shows it.
 constexpr double kHiddenTall = 65;
 constexpr double kHiddenShort = 47;
-constexpr double kShortGrowth = 17;
 constexpr double kStripTop = 2;
 constexpr double kStripBottomGap = 6;
 
@@ -92,7 +91,7 @@ void MixerView::build(ui::LayoutContext& ctx, MixerView& owner)
     owner.m_tallPhone = !ctx.profile().isPad() && !ctx.profile().isShortPhone();
     // The mixer ends where the screen does once it shows, its tab bar along that edge.
     const double h = std::max(0.0, screen.height() - DVTopToolbarIPhoneViewController::height(ctx.profile()) -
-                                       (tall ? kHiddenTall : kHiddenShort + kShortGrowth));
+                                       (tall ? kHiddenTall : kHiddenShort + MixerView::kShortGrowth));
     auto root = ui::make<ui::View>(ui::Rect{0, 0, w, h});
     root->setBackgroundColor(kMixerColor);
     root->setAutoresizingMask(ui::kFlexibleWidth);

@@ -23,6 +23,9 @@ class MixerView : public DVMixerStripsPanel, public DVFXControllerDelegate
 {
 public:
     static constexpr const char* kLayoutName = "MixerView";
+    // How much taller a short phone's root makes the mixer while it shows: the strip the bottom toolbar
+    // leaves as it slides away. The layout's height leaves that room below the mixer.
+    static constexpr double kShortGrowth = 17;
 
     // `shell` (not owned): the effect list slides over its root view, and playback starts the meters only
     // while the mixer is the screen shown.

@@ -20,7 +20,7 @@ constexpr double kGroupButtonsShownShort = 48;
 // On the short phone the mixer grows into the strip the hidden bottom toolbar leaves, its tab bar along the
 // screen's edge. It stays where it is, right under the main view's foot: the group buttons end there, so
 // neither the mixer rises nor the buttons drop, which would lay the buttons' bar over the strips' sends.
-constexpr double kShortMixerGrowth = 17;
+constexpr double kShortMixerGrowth = MixerView::kShortGrowth;
 
 } // namespace
 

@@ -18,6 +18,13 @@ void removeFile(std::string& path)
     path.clear();
 }
 
+// A track and the WAV it was compressed from ("" for a WAV track).
+void removeFiles(std::string& path, std::string& wav)
+{
+    removeFile(path);
+    removeFile(wav);
+}
+
 // An export's files, deleted with this object.
 struct ExportFiles
 {
@@ -25,11 +32,7 @@ struct ExportFiles
     ExportFiles() = default;
     ExportFiles(const ExportFiles&) = delete;
     ExportFiles& operator=(const ExportFiles&) = delete;
-    ~ExportFiles()
-    {
-        removeFile(path);
-        removeFile(wav);
-    }
+    ~ExportFiles() { removeFiles(path, wav); }
 };
 
 } // namespace
@@ -78,8 +81,7 @@ void DVExportWorkflow::exportAudioRenderComplete(const std::string& path,
     exportProject = false;
     if (canceled) {
         // A failed render is not kept.
-        removeFile(exportFilePath);
-        removeFile(intermediateWavPath);
+        removeFiles(exportFilePath, intermediateWavPath);
         finish(true);
         return;
     }
@@ -90,17 +92,17 @@ bool DVExportWorkflow::exportAudioShareKeptRender(const std::string& name, bool 
                                                   bool compressed)
 {
     if (!m_kept) return false;
-    KeptRender kept = std::move(*m_kept);
-    m_kept.reset();
     std::error_code ec;
-    const bool same = kept.trackName == name && kept.currentScene == scene && kept.loopable == loop &&
-                      kept.wav.empty() != compressed && std::filesystem::is_regular_file(kept.path, ec) &&
-                      (kept.wav.empty() || std::filesystem::is_regular_file(kept.wav, ec));
+    const bool same = m_kept->trackName == name && m_kept->currentScene == scene &&
+                      m_kept->loopable == loop && m_kept->wav.empty() != compressed &&
+                      std::filesystem::is_regular_file(m_kept->path, ec) &&
+                      (m_kept->wav.empty() || std::filesystem::is_regular_file(m_kept->wav, ec));
     if (!same) {
-        removeFile(kept.path);
-        removeFile(kept.wav);
+        dropKeptRender();
         return false;
     }
+    KeptRender kept = std::move(*m_kept);
+    m_kept.reset(); // the render below replaces it: its files are the ones shared
     std::optional<std::string> wav;
     if (!kept.wav.empty()) wav = kept.wav;
     exportAudioRenderComplete(kept.path, wav, name, scene, loop, false);
@@ -110,8 +112,7 @@ bool DVExportWorkflow::exportAudioShareKeptRender(const std::string& name, bool 
 void DVExportWorkflow::dropKeptRender()
 {
     if (!m_kept) return;
-    removeFile(m_kept->path);
-    removeFile(m_kept->wav);
+    removeFiles(m_kept->path, m_kept->wav);
     m_kept.reset();
 }
 
@@ -285,8 +286,7 @@ void DVExportWorkflow::finish(bool cancelled)
         exportFilePath.clear();
         intermediateWavPath.clear();
     } else {
-        removeFile(exportFilePath);
-        removeFile(intermediateWavPath);
+        removeFiles(exportFilePath, intermediateWavPath);
     }
     m_shareSheet.reset();
     if (delegate != nullptr) delegate->exitExportWorkflow(cancelled);

@@ -56,7 +56,7 @@ DVPatternEditState& modes()
 struct DVPatternEditMenuViewController::PhoneMetrics
 {
     int mode;
-    int widthClass; // 1 the 320- and 375-point phones, 2 the extra-wide one
+    bool extraWide; // the 414-point phone; the 320- and 375-point ones share the other layout
 };
 
 // The tablet's table: its sections' gaps, and the erase and mute rows drawn under an overlay.
@@ -141,7 +141,7 @@ void DVPatternEditMenuViewController::registerLayout()
                                        "redoButton", "historyButton"});
             ui::layouts().addFollowingDevice<DVPatternEditMenuViewController, PhoneMetrics>(
                 std::string(kLayoutName) + kModeNames[mode], {"", "6", "6Plus"},
-                {{"", {mode, 1}}, {"5", {mode, 1}}, {"6", {mode, 1}}, {"6Plus", {mode, 2}}},
+                {{"", {mode, false}}, {"5", {mode, false}}, {"6", {mode, false}}, {"6Plus", {mode, true}}},
                 &DVPatternEditMenuViewController::buildPhone, phone, layoutOnly);
         }
         return true;
@@ -225,7 +225,7 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
                                                  const PhoneMetrics& m)
 {
     owner.m_profile = ctx.profile();
-    owner.m_widthClass = m.widthClass;
+    owner.m_extraWide = m.extraWide;
     const ui::Size screen = ctx.profile().bounds().size;
     auto root = ui::make<ui::View>(ui::Rect({0, 0}, screen));
     root->setBackgroundColor(UIColorDVAdditional::greyBackgroundColor());
@@ -245,7 +245,7 @@ void DVPatternEditMenuViewController::buildPhone(ui::LayoutContext& ctx,
     groups.push_back({{kLength}, {kClear, kDouble}});
     std::vector<std::vector<int>> editRows, historyRows;
     const bool pads = m.mode == 0, keys = m.mode == 1;
-    if (m.widthClass == 1) {
+    if (!m.extraWide) {
         if (pads) editRows = {{kStepMode}, {kErase, kMute}};
         if (keys) editRows = {{kErase}};
         historyRows = {{kUndo, kRedo}, {kHistory}};
@@ -298,10 +298,8 @@ void DVPatternEditMenuViewController::viewDidLoad()
 void DVPatternEditMenuViewController::configureButtons()
 {
     // Backgrounds by screen class: extra-wide, the others.
-    const int widthClass = m_widthClass;
-    auto pick = [widthClass](const char* extra, const char* other) {
-        return widthClass == 2 ? extra : other;
-    };
+    const bool extraWide = m_extraWide;
+    auto pick = [extraWide](const char* extra, const char* other) { return extraWide ? extra : other; };
     const bool keys = groupMode_ == 1 || (groupMode_ < 0 && layoutName().find("Keys") != std::string::npos);
     struct Config
     {

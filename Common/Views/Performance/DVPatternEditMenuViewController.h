@@ -215,7 +215,7 @@ private:
     double m_rowTextKern = 0;
     double m_headerHeight = 13;
     bool m_modeRowOverlay = false;
-    int m_widthClass = 0;
+    bool m_extraWide = false; // the phone layout's screen class (see PhoneMetrics)
     bool needsLoadHistoryOnStart = false;
     bool patternLengthAnimating = false;
     ui::View* m_subMenuParent = nullptr;
