@@ -7,9 +7,11 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -57,6 +59,22 @@ std::function<void()>& startHandedOverHandler()
     return handler;
 }
 
+// A lock file this user cannot open (another user's, or a link) tells nothing of who uses the folder; with
+// no program of this user listening, this start ends and says why rather than guess. Nothing for a lock
+// file a clearing took between its opening and its locking: that is tried again.
+std::optional<int> refuseUnopenableLock(const foundation::FileLock& lock, const std::string& lockPath)
+{
+    if (lock.outcome() != foundation::LockOutcome::Missing || lock.refusal() == ENOENT) return std::nullopt;
+    const std::string why =
+        lock.refusal() == ELOOP ? "it is a symbolic link" : std::string(std::strerror(lock.refusal()));
+    std::fprintf(stderr,
+                 "drumvale: the data folder's lock file %s cannot be opened (%s), so whether another program "
+                 "uses the folder cannot be told; this one ends (remove the file if none does, or --root DIR "
+                 "chooses another folder)\n",
+                 lockPath.c_str(), why.c_str());
+    return 1;
+}
+
 } // namespace
 
 void setStartHandedOverHandler(std::function<void()> handler)
@@ -70,10 +88,7 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
     const std::string lockPath = root + "/" + kDataFolderLockName;
     lock = foundation::FileLock::tryTake(lockPath, true);
     if (lock.held()) return std::nullopt;
-    // A file system that does not lock here (logged with its reason) keeps no two programs apart: this one
-    // goes on without the lock rather than taking that refusal for another program.
-    if (lock.outcome() == foundation::LockOutcome::NotSupported) return std::nullopt;
-    if (!foundation::fileExists(lockPath)) {
+    if (lock.outcome() == foundation::LockOutcome::Missing && !foundation::fileExists(lockPath)) {
         // A data folder the lock file cannot be made in (read-only): nothing to keep apart there.
         foundation::logMessage("Cannot make the lock file in %s", root.c_str());
         return std::nullopt;
@@ -91,7 +106,9 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
         if (left > 0.0) {
             // At least as long as the other waits for its main loop, so that a late yes is never missed.
             int pid = 0;
-            if (net::handOffUrl(socket, handed, std::max(left, net::kHandoffTakeSeconds + 1.0), &pid)) {
+            const net::Handoff handoff =
+                net::handOff(socket, handed, std::max(left, net::kHandoffTakeSeconds + 1.0), &pid);
+            if (handoff == net::Handoff::Taken) {
                 std::fprintf(
                     stderr,
                     "drumvale: another Drumvale is running with the data folder %s: handed over to it\n",
@@ -99,6 +116,13 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
                 return 0;
             }
             if (pid > 0) holder = pid;
+            // Where the lock says nothing, a program on this machine is found by its socket alone (which
+            // lives on this machine whatever disk the folder is on): with none listening, nothing is
+            // known to run.
+            if (handoff == net::Handoff::NoListener) {
+                if (lock.outcome() == foundation::LockOutcome::NotSupported) return std::nullopt;
+                if (const std::optional<int> refused = refuseUnopenableLock(lock, lockPath)) return refused;
+            }
         }
         // Once more after the deadline too: the other may have quit during the last hand-over.
         lock = foundation::FileLock::tryTake(lockPath, true);

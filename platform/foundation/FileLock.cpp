@@ -57,7 +57,9 @@ LockOutcome takeLock(int fd, const std::string& path)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockOutcome::Taken;
     const int err = errno;
-    if (err == EWOULDBLOCK) return LockOutcome::HeldByAnother;
+    // EACCES too: the SMB client answers so for a lock another holds, and POSIX lets a held lock answer
+    // either way. Taking that for "no locks here" would let two programs share what they hold.
+    if (err == EWOULDBLOCK || err == EACCES) return LockOutcome::HeldByAnother;
     noteRefused(path, err);
     errno = err;
     return LockOutcome::NotSupported;

@@ -5,9 +5,10 @@
 //
 // File systems grant locks differently. The NFS client grants an exclusive lock only on a descriptor open
 // for writing, and a folder can never be opened so (SMB likewise); a server without a lock service grants
-// none. So a lock is taken on a descriptor open for writing wherever the entry can be opened so, and a
-// lock refused for any reason other than being held by another process means "this file system does not
-// lock here" (LockOutcome::NotSupported): the caller goes on without that lock. Such an entry is never
+// none. So a lock is taken on a descriptor open for writing wherever the entry can be opened so. A lock
+// another process holds is answered EWOULDBLOCK, or EACCES (the SMB client; POSIX allows both); a lock
+// refused for any other reason means "this file system does not lock here" (LockOutcome::NotSupported):
+// the caller goes on without that lock. Such an entry is never
 // taken for one another program uses, nor for a leftover to clear. The first refusal in each folder is
 // logged with the folder and the reason. Any thread.
 #include <string>
@@ -17,7 +18,7 @@ namespace foundation {
 // What an attempt to take a lock came to.
 enum class LockOutcome {
     Taken,         // this process holds it now
-    HeldByAnother, // another process (or another descriptor) holds it: EWOULDBLOCK
+    HeldByAnother, // another process (or another descriptor) holds it: EWOULDBLOCK or EACCES
     NotSupported,  // the file system refused it otherwise (EBADF, ENOLCK, EOPNOTSUPP, EINVAL...)
     Missing,       // the path could not be opened, or no longer names what was opened
 };

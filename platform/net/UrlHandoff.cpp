@@ -58,7 +58,10 @@ timeval timeLeft(Deadline deadline)
 int connectTo(const std::string& path, Deadline deadline)
 {
     sockaddr_un addr;
-    if (!makeAddress(path, addr)) return -1;
+    if (!makeAddress(path, addr)) {
+        errno = ENAMETOOLONG; // no listener can have bound it either
+        return -1;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const timeval bound = timeLeft(deadline);
@@ -84,6 +87,13 @@ bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
         if (rc > 0) return true;
         if (rc < 0 && errno != EINTR) return false;
     }
+}
+
+// The other end of fd has closed the connection (not only its sending side): no one waits for an answer.
+bool hungUp(int fd)
+{
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 // Sends everything unless the deadline passes first.
@@ -195,13 +205,21 @@ std::string urlHandoffSocketPath(std::string_view sandboxRoot, std::string_view 
     return (std::filesystem::path(folder) / name).string();
 }
 
-bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds, int* listenerPid)
+Handoff handOff(const std::string& socketPath, std::string_view url, double timeoutSeconds, int* listenerPid)
 {
     if (listenerPid != nullptr) *listenerPid = 0;
-    if (url.empty() || url.size() > kMaxHandoffUrlBytes) return false;
+    if (url.empty() || url.size() > kMaxHandoffUrlBytes) return Handoff::NotTaken;
     const Deadline deadline = deadlineIn(timeoutSeconds);
     const int fd = connectTo(socketPath, deadline);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // No socket, one nobody listens on, or one this user may not reach (so not a program of this
+        // user's: its socket is made for this user only). Any other failure, a listener too slow to take
+        // the connection above all, leaves one that is there.
+        const int e = errno;
+        const bool none = e == ENOENT || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG ||
+                          e == ECONNREFUSED || e == EACCES || e == EPERM;
+        return none ? Handoff::NoListener : Handoff::NotTaken;
+    }
     ucred peer{};
     socklen_t len = sizeof peer;
     if (listenerPid != nullptr && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0)
@@ -213,7 +231,7 @@ bool handOffUrl(const std::string& socketPath, std::string_view url, double time
         taken = ::recv(fd, &answer, 1, MSG_DONTWAIT) == 1 && answer == kAccepted;
     }
     ::close(fd);
-    return taken;
+    return taken ? Handoff::Taken : Handoff::NotTaken;
 }
 
 struct UrlHandoffListener::Pending
@@ -306,7 +324,7 @@ void UrlHandoffListener::stopTaking()
     if (pending) pending->settle(Pending::State::Refused);
 }
 
-bool UrlHandoffListener::waitUntilTaken(const std::shared_ptr<Pending>& pending)
+bool UrlHandoffListener::waitUntilTaken(const std::shared_ptr<Pending>& pending, int fd)
 {
     bool taking;
     {
@@ -314,11 +332,14 @@ bool UrlHandoffListener::waitUntilTaken(const std::shared_ptr<Pending>& pending)
         taking = m_taking;
         if (taking) m_pending = pending;
     }
-    if (taking) {
+    // Until taken, refused, the bound, or the other start giving up (it then reports no answer, so its URL
+    // must not be handled here after all).
+    const Deadline deadline = deadlineIn(kHandoffTakeSeconds);
+    while (taking && std::chrono::steady_clock::now() < deadline && !hungUp(fd)) {
         std::unique_lock lock(pending->mutex);
-        pending->settled.wait_for(lock,
-                                  std::chrono::milliseconds(static_cast<long>(kHandoffTakeSeconds * 1000)),
-                                  [&] { return pending->state != Pending::State::Waiting; });
+        if (pending->settled.wait_for(lock, std::chrono::milliseconds(50),
+                                      [&] { return pending->state != Pending::State::Waiting; }))
+            break;
     }
     // Too late is refused: a take() coming after this answers false and drops the URL.
     pending->settle(Pending::State::Refused);
@@ -354,10 +375,12 @@ void UrlHandoffListener::serveOne(int fd)
         std::lock_guard lock(m_mutex);
         taking = m_taking;
     }
-    if (taking && !url.empty() && url.find('\0') == std::string::npos && m_handler) {
+    // A start that gave up waiting before this one was accepted (while this program was stopped) is gone:
+    // its URL is not handed on.
+    if (taking && !url.empty() && url.find('\0') == std::string::npos && m_handler && !hungUp(fd)) {
         const auto pending = std::make_shared<Pending>();
         m_handler(std::move(url), [pending] { return pending->settle(Pending::State::Taken); });
-        taken = waitUntilTaken(pending);
+        taken = waitUntilTaken(pending, fd);
     }
     // Bounded as well: the other start may have stopped waiting.
     writeAll(fd, taken ? &kAccepted : &kRefused, 1, deadlineIn(1.0));

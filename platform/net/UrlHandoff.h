@@ -25,12 +25,25 @@ inline constexpr std::size_t kMaxHandoffUrlBytes = 16 * 1024;
 // How long a listener waits for its program to take a URL before it refuses it.
 inline constexpr double kHandoffTakeSeconds = 3.0;
 
-// Hands url to the instance listening at socketPath; true when it took it. False when none listens there,
-// it refused the URL, or it did not answer within timeoutSeconds (connecting, sending and the answer
-// together). listenerPid, when given, receives the listening process's id when it is known (0 otherwise).
-// any thread
-bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds = 5.0,
+// How a hand-over went.
+enum class Handoff {
+    Taken,      // the listening instance took the URL
+    NoListener, // nothing of this user's listens there: no socket, one a program that ended left behind,
+                // or one this user may not reach
+    NotTaken,   // one listens but refused the URL (or it was too long), or did not answer in time
+};
+
+// Hands url to the instance listening at socketPath, giving up after timeoutSeconds (connecting, sending
+// and the answer together). listenerPid, when given, receives the listening process's id when it is known
+// (0 otherwise). any thread
+Handoff handOff(const std::string& socketPath, std::string_view url, double timeoutSeconds = 5.0,
                 int* listenerPid = nullptr);
+// The same, true only when it was taken. any thread
+inline bool handOffUrl(const std::string& socketPath, std::string_view url, double timeoutSeconds = 5.0,
+                       int* listenerPid = nullptr)
+{
+    return handOff(socketPath, url, timeoutSeconds, listenerPid) == Handoff::Taken;
+}
 
 // Listens for handed-over URLs while it lives.
 class UrlHandoffListener
@@ -63,7 +76,7 @@ private:
 
     void serve();
     void serveOne(int fd);
-    bool waitUntilTaken(const std::shared_ptr<Pending>& pending);
+    bool waitUntilTaken(const std::shared_ptr<Pending>& pending, int fd);
 
     std::string m_path;
     Handler m_handler;

@@ -70,3 +70,89 @@ want="other.wav.tmp-$ended-r0 out.wav out.wav.tmp-$ended-0 out.wav.tmp-$ended-r0
 [ "$left" = "$want" ] || { echo "left: $left"; echo "want: $want"; exit 1; }
 ]=] $<TARGET_FILE:drumvale> $<TARGET_FILE:drumvale_test_project> ${CMAKE_CURRENT_BINARY_DIR}/killed-copy-sandbox)
 set_tests_properties(drumvale.AMixdownClearsTheCopyAKilledOneLeftBesideItsOutput PROPERTIES TIMEOUT 180)
+
+# Two starts on one data folder stay apart where the lock says nothing of who holds it: a held lock answered
+# EACCES (as the SMB client answers it), or every lock answered ENOLCK (a server without a lock service).
+# A second player and a second window beside a running first hand over to it, and the first plays on; one
+# beside a first that listens but does not answer (stopped) says so and ends with 1; the first saves on Ctrl-C.
+foreach(_dv_refusal EACCES ENOLCK)
+    add_test(NAME drumvale.TwoStartsStayApartWhereLocksAreRefusedAs${_dv_refusal}
+             COMMAND sh -c [=[
+EXE=$0 TOOL=$1 ROOT=$2 SHIM=$3 REFUSAL=$4
+rm -rf "$ROOT" && mkdir -p "$ROOT" || exit 1
+"$TOOL" make "$ROOT" "$ROOT/Library/TmpProject/tmpProject.dvlprj" 30 || exit 1
+export LD_PRELOAD="$SHIM" DV_LOCK_REFUSAL="$REFUSAL" DRUMVALE_AUDIO_DEVICE=null
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+fail() {
+    for f in first player window stopped; do [ -f "$ROOT/$f.txt" ] && { echo "== $f"; cat "$ROOT/$f.txt"; }; done
+    echo "FAILED: $*"
+    kill -CONT $first; kill -INT $first
+    exit 1
+}
+"$EXE" --root "$ROOT" > "$ROOT/first.txt" 2>&1 &
+first=$!
+for i in $(seq 1 300); do grep -q '^Playing' "$ROOT/first.txt" && break; sleep 0.1; done
+grep -q '^Playing' "$ROOT/first.txt" || fail "the first does not play"
+said="drumvale: another Drumvale is running with the data folder $ROOT: handed over to it"
+timeout 20 "$EXE" --root "$ROOT" > "$ROOT/player.txt" 2>&1
+rc=$?
+[ $rc -eq 0 ] && grep -qxF "$said" "$ROOT/player.txt" && ! grep -q '^Playing' "$ROOT/player.txt" || fail "second player: exit $rc"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$EXE" --root "$ROOT" --window > "$ROOT/window.txt" 2>&1
+rc=$?
+[ $rc -eq 0 ] && grep -qxF "$said" "$ROOT/window.txt" || fail "second window: exit $rc"
+kill -0 $first 2>/dev/null || fail "the first ended"
+kill -STOP $first
+timeout 30 "$EXE" --root "$ROOT" > "$ROOT/stopped.txt" 2>&1
+rc=$?
+kill -CONT $first
+[ $rc -eq 1 ] && grep -qF "drumvale: another Drumvale (process $first) holds the data folder $ROOT and does not answer" "$ROOT/stopped.txt" &&
+    ! grep -q '^Playing' "$ROOT/stopped.txt" || fail "beside a stopped first: exit $rc"
+kill -INT $first
+wait $first
+rc=$?
+[ $rc -eq 0 ] && grep -q 'Saved the working copy' "$ROOT/first.txt" &&
+[ "$(grep -c 'Another start with this data folder was handed over to this one' "$ROOT/first.txt")" -eq 2 ] || fail "the first: exit $rc"
+]=] $<TARGET_FILE:drumvale> $<TARGET_FILE:drumvale_test_project> ${CMAKE_CURRENT_BINARY_DIR}/two-starts-${_dv_refusal}
+                     $<TARGET_FILE:dv_lock_refusal> ${_dv_refusal})
+    set_tests_properties(drumvale.TwoStartsStayApartWhereLocksAreRefusedAs${_dv_refusal} PROPERTIES TIMEOUT 180)
+endforeach()
+
+# A lock file this user cannot open (a link put in its place; another user's, mode 600) tells nothing of who
+# uses the folder: a start asks the program of this user on the folder, and with none ends at once naming the
+# file and why, never taking it for a program that does not answer.
+add_test(NAME drumvale.ALockFileThisUserCannotOpenIsNamed
+         COMMAND sh -c [=[
+EXE=$0 TOOL=$1 ROOT=$2
+rm -rf "$ROOT" && mkdir -p "$ROOT/link" "$ROOT/first" || exit 1
+export DRUMVALE_AUDIO_DEVICE=null
+fail() { for f in "$ROOT"/*.txt; do echo "== $f"; cat "$f"; done; echo "FAILED: $*"; kill -INT $first 2>/dev/null; exit 1; }
+ln -s elsewhere "$ROOT/link/drumvale.lock"
+timeout 30 "$EXE" --root "$ROOT/link" > "$ROOT/link.txt" 2>&1
+rc=$?
+said="drumvale: the data folder's lock file $ROOT/link/drumvale.lock cannot be opened (it is a symbolic link), so whether another program uses the folder cannot be told; this one ends (remove the file if none does, or --root DIR chooses another folder)"
+[ $rc -eq 1 ] && grep -qxF "$said" "$ROOT/link.txt" && ! grep -q '^Playing\|does not answer' "$ROOT/link.txt" || fail "a link: exit $rc"
+# Beside a program of this user's on the folder, that program is asked first.
+"$TOOL" make "$ROOT/first" "$ROOT/first/Library/TmpProject/tmpProject.dvlprj" 30 || exit 1
+"$EXE" --root "$ROOT/first" > "$ROOT/first.txt" 2>&1 &
+first=$!
+for i in $(seq 1 300); do grep -q '^Playing' "$ROOT/first.txt" && break; sleep 0.1; done
+rm -f "$ROOT/first/drumvale.lock" && ln -s elsewhere "$ROOT/first/drumvale.lock" || fail "no link"
+timeout 30 "$EXE" --root "$ROOT/first" > "$ROOT/beside.txt" 2>&1
+rc=$?
+[ $rc -eq 0 ] && grep -qxF "drumvale: another Drumvale is running with the data folder $ROOT/first: handed over to it" "$ROOT/beside.txt" ||
+    fail "beside a first: exit $rc"
+kill -INT $first
+wait $first || fail "the first"
+# Another user's lock file, as a start as someone else meets it: only where this test may be that user.
+[ "$(id -u)" = 0 ] && command -v setpriv > /dev/null || exit 0
+as=65534
+mkdir -p "$ROOT/theirs" && printf '' > "$ROOT/theirs/drumvale.lock" && chmod 600 "$ROOT/theirs/drumvale.lock" &&
+    chown "$as" "$ROOT/theirs" || exit 1
+setpriv --reuid=$as --regid=$as --clear-groups test -x "$EXE" -a -w "$ROOT/theirs" || { echo "user $as cannot run the program here: that case is left out"; exit 0; }
+setpriv --reuid=$as --regid=$as --clear-groups env -u XDG_RUNTIME_DIR HOME="$ROOT/theirs" \
+    timeout 30 "$EXE" --root "$ROOT/theirs" > "$ROOT/theirs.txt" 2>&1
+rc=$?
+[ $rc -eq 1 ] && grep -qF "drumvale: the data folder's lock file $ROOT/theirs/drumvale.lock cannot be opened (Permission denied)" "$ROOT/theirs.txt" ||
+    fail "another user's: exit $rc"
+]=] $<TARGET_FILE:drumvale> $<TARGET_FILE:drumvale_test_project> ${CMAKE_CURRENT_BINARY_DIR}/unopenable-lock)
+set_tests_properties(drumvale.ALockFileThisUserCannotOpenIsNamed PROPERTIES TIMEOUT 180)

@@ -74,7 +74,8 @@ namespace fs = std::filesystem;
 using foundationtest::freshFolder;
 using foundationtest::writeText;
 
-// The refusal the preloaded library gives (0 when none is preloaded).
+// The refusal the preloaded library gives of a lock no one holds (0 when it grants them all: none is
+// preloaded, or it only answers a held lock EACCES).
 int refusal()
 {
     const char* how = std::getenv("DV_LOCK_REFUSAL");
@@ -193,8 +194,9 @@ TEST(FileLock, StaleCopiesBesideAnOutputAreClearedByItsNameOnly)
     EXPECT_EQ(dvtest::namesIn(folder), left);
 }
 
-// How a lock went, for the data folder's lock file and a folder: taken, held by another, or refused by
-// the file system (logged once for the folder, with the reason).
+// How a lock went, for the data folder's lock file and a folder: taken, held by another (answered
+// EWOULDBLOCK, or EACCES as SMB answers it), or refused by the file system (logged once for the folder,
+// with the reason).
 TEST(FileLock, ALockTellsARefusalFromAnotherHolder)
 {
     ASSERT_TRUE(foundation::createSandboxFolders());

@@ -4,7 +4,9 @@
      EBADF   an exclusive flock, or an fcntl write lock, on a descriptor not open for writing (a folder, a
              file opened for reading) answers EBADF, as the NFS client (and SMB) answer it;
      ENOLCK  every flock answers ENOLCK, as on a server without a lock service. fcntl's locks pass as they
-             are: the content database takes its own, and that is not what these tests are about.
+             are: the content database takes its own, and that is not what these tests are about;
+     EACCES  an flock another descriptor holds answers EACCES instead of EWOULDBLOCK, as the SMB client
+             answers it.
    Anything else, or the variable unset, passes every call through. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -15,14 +17,18 @@
 #include <string.h>
 #include <sys/file.h>
 
-enum { kPass, kLikeNfs, kNoLockService };
+enum { kPass, kLikeNfs, kNoLockService, kLikeSmb };
 
 static int mode(void)
 {
     static int chosen = -1;
     if (chosen < 0) {
         const char* how = getenv("DV_LOCK_REFUSAL");
-        chosen = how == NULL ? kPass : strcmp(how, "EBADF") == 0 ? kLikeNfs : strcmp(how, "ENOLCK") == 0 ? kNoLockService : kPass;
+        chosen = how == NULL                   ? kPass
+                 : strcmp(how, "EBADF") == 0  ? kLikeNfs
+                 : strcmp(how, "ENOLCK") == 0 ? kNoLockService
+                 : strcmp(how, "EACCES") == 0 ? kLikeSmb
+                                              : kPass;
     }
     return chosen;
 }
@@ -54,7 +60,9 @@ int flock(int fd, int operation)
         errno = EBADF;
         return -1;
     }
-    return real(fd, operation);
+    const int rc = real(fd, operation);
+    if (rc != 0 && errno == EWOULDBLOCK && mode() == kLikeSmb) errno = EACCES;
+    return rc;
 }
 
 static int isWriteLock(int command, void* argument)

@@ -60,7 +60,8 @@ TEST(OAuthPkce, ChallengeMatchesTheStandardExampleAndTokensAreFresh)
 TEST(UrlHandoff, TheRunningInstanceReceivesTheUrlAndASecondCannotListen)
 {
     const std::string path = socketPath("handoff");
-    EXPECT_FALSE(net::handOffUrl(path, "drumvale2-soundcloud://callback?code=1")) << "nobody listens yet";
+    EXPECT_EQ(net::handOff(path, "drumvale2-soundcloud://callback?code=1"), net::Handoff::NoListener)
+        << "nobody listens yet";
 
     std::mutex mutex;
     std::condition_variable cv;
@@ -85,6 +86,7 @@ TEST(UrlHandoff, TheRunningInstanceReceivesTheUrlAndASecondCannotListen)
                   std::filesystem::perms::none);
     }
     EXPECT_FALSE(std::filesystem::exists(path)) << "the socket goes with its listener";
+    EXPECT_EQ(net::handOff(path, "drumvale-start:"), net::Handoff::NoListener);
 
     // A socket file left behind by a run that crashed is taken over.
     {
@@ -95,6 +97,7 @@ TEST(UrlHandoff, TheRunningInstanceReceivesTheUrlAndASecondCannotListen)
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         ::close(fd);
     }
+    EXPECT_EQ(net::handOff(path, "drumvale-start:"), net::Handoff::NoListener) << "nobody listens on it";
     net::UrlHandoffListener again(path, [](std::string, const net::UrlHandoffListener::Take&) {});
     EXPECT_TRUE(again.listening());
 }
@@ -116,7 +119,7 @@ TEST(UrlHandoff, OnlyAUrlTakenInTimeIsHandedOver)
     ASSERT_TRUE(listener.listening());
 
     // Nothing takes it: no, once the listener's bound has passed; taking it then is too late.
-    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", net::kHandoffTakeSeconds + 5.0));
+    EXPECT_EQ(net::handOff(path, "drumvale-start:", net::kHandoffTakeSeconds + 5.0), net::Handoff::NotTaken);
     ASSERT_EQ(takes.size(), 1u);
     EXPECT_FALSE(takes[0]());
 
@@ -132,17 +135,35 @@ TEST(UrlHandoff, OnlyAUrlTakenInTimeIsHandedOver)
     loop.join();
     EXPECT_EQ(pid, ::getpid()) << "the listening process is named";
 
+    // A start that gave up waiting (and reported no answer) before the main loop ran: too late as well.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::send(fd, "drumvale-start:", 15, MSG_NOSIGNAL), 15);
+        ::shutdown(fd, SHUT_WR);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return takes.size() == 3; }));
+        ::close(fd);
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(takes[2]()) << "taken after its sender gave up";
+    }
+
     // Quitting: the waiting hand-over is refused at once, and every later one.
     std::thread quit([&] {
         std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return takes.size() == 3; });
+        cv.wait(lock, [&] { return takes.size() == 4; });
         listener.stopTaking();
     });
     EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", 60.0));
     quit.join();
-    EXPECT_FALSE(takes[2]());
-    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", 60.0));
-    EXPECT_EQ(takes.size(), 3u) << "a listener that stopped taking hands nothing on";
+    EXPECT_FALSE(takes[3]());
+    EXPECT_EQ(net::handOff(path, "drumvale-start:", 60.0), net::Handoff::NotTaken)
+        << "one listens all the same";
+    EXPECT_EQ(takes.size(), 4u) << "a listener that stopped taking hands nothing on";
 }
 
 // A listener that does not accept (its process stopped) and whose queue is full: handing over gives up at
@@ -168,7 +189,7 @@ TEST(UrlHandoff, HandingOverToAListenerThatDoesNotAcceptEnds)
     }
     ASSERT_FALSE(queued.empty());
     int pid = -1;
-    EXPECT_FALSE(net::handOffUrl(path, "drumvale-start:", 0.5, &pid));
+    EXPECT_EQ(net::handOff(path, "drumvale-start:", 0.5, &pid), net::Handoff::NotTaken) << "one is there";
     EXPECT_EQ(pid, 0) << "no listener was reached";
     // Nor is its socket taken for one left over by a crash.
     net::UrlHandoffListener another(path, [](std::string, const net::UrlHandoffListener::Take&) {});
