@@ -23,7 +23,10 @@ inline constexpr const char* kStartHandoff = "drumvale-start:";
 
 // Takes the data folder for this start, holding lock until the process ends. When another start holds it:
 // hands url (or the start itself) to it, or takes the folder if it comes free meanwhile; says which, and
-// returns the exit status (0 when handed over, 1 when the other did not answer within a few seconds).
+// returns the exit status (0 when handed over, 1 when the other did not answer within a few seconds). Where
+// the lock tells nothing (a file system that grants none, a lock file this user cannot open) the program of
+// this user on the folder is asked all the same; with none listening, this start goes on without the lock
+// (the lock file it cannot open ends it instead, with 1, naming the file).
 std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::FileLock& lock);
 // While the window runs, a start handed over raises it (null restores the default: a line in the log).
 void setStartHandedOverHandler(std::function<void()> handler);

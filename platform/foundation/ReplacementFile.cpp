@@ -97,16 +97,23 @@ ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target
     // making and its locking, that clearing removes it and another name is made; so is one for a name
     // already taken (process ids repeat across namespaces). Where the file system does not lock, it is
     // used all the same.
+    // Without a temporary of its own it names none: the writer then writes nothing (rather than into a
+    // file another made), and commit fails with the reason.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        m_temporary = temporaryPathBeside(m_target);
-        const int fd = ::open(m_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const std::string name = temporaryPathBeside(m_target);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return; // the writer meets the same failure, and commit names it
-        switch (lockWhileNamed(fd, m_temporary)) {
+        if (fd < 0) {
+            m_failure = errno;
+            return;
+        }
+        switch (lockWhileNamed(fd, name)) {
         case LockOutcome::Taken:
+            m_temporary = name;
             m_lock = FileLock(fd);
             return;
         case LockOutcome::NotSupported:
+            m_temporary = name;
             ::close(fd);
             return;
         case LockOutcome::HeldByAnother:
@@ -115,6 +122,7 @@ ReplacementFile::ReplacementFile(std::string target) : m_target(std::move(target
             break;
         }
     }
+    m_failure = EEXIST;
 }
 
 ReplacementFile::~ReplacementFile()
@@ -126,12 +134,17 @@ void ReplacementFile::discard()
 {
     if (m_done) return;
     m_done = true;
-    ::unlink(m_temporary.c_str());
+    if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
     m_lock.release();
 }
 
 bool ReplacementFile::commit(std::string* errorOut)
 {
+    if (m_temporary.empty()) {
+        setReplacementError(errorOut, "cannot make a temporary file beside " + m_target, m_failure);
+        m_done = true;
+        return false;
+    }
     if (m_done) {
         setReplacementError(errorOut, "nothing to replace " + m_target + " with", ENOENT);
         return false;
@@ -177,6 +190,7 @@ bool replaceWithCopy(const std::string& from, const std::string& to, std::string
             return false;
         }
         out = std::make_unique<ReplacementFile>(to);
+        if (out->temporaryPath().empty()) return out->commit(errorOut); // names why
         fd.reset(::open(out->temporaryPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
         if (fd.get() < 0) {
             setReplacementError(errorOut, "cannot write " + to, errno);

@@ -17,14 +17,16 @@ std::string temporaryPathBeside(const std::string& path);
 class ReplacementFile
 {
 public:
-    // Makes the temporary, empty, and holds it in use until commit or discard.
+    // Makes the temporary, empty, and holds it in use until commit or discard. When none can be made (the
+    // folder refuses it, or every name tried was taken) temporaryPath() is empty and commit fails.
     explicit ReplacementFile(std::string target);
     ~ReplacementFile(); // discards an uncommitted temporary
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     const std::string& target() const { return m_target; }
-    // Where the new contents are to be written (by whatever writer the caller uses).
+    // Where the new contents are to be written (by whatever writer the caller uses); empty when there is
+    // nowhere.
     const std::string& temporaryPath() const { return m_temporary; }
     // Flushes the temporary to the disk, renames it over the target and makes the rename durable. On a
     // failure the temporary is removed, the target is untouched and errorOut (when given) says why.
@@ -36,6 +38,7 @@ private:
     std::string m_target;
     std::string m_temporary;
     FileLock m_lock;
+    int m_failure = 0; // why no temporary was made
     bool m_done = false;
 };
 

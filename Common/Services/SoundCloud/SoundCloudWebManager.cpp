@@ -9,6 +9,7 @@
 #include "platform/net/OAuthPkce.h"
 #include "platform/security/SecretStore.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -109,9 +110,58 @@ std::string SoundCloudWebManager::clientID() const
     return m_defaults.stringForKey(kClientIDDefaultsKey).value_or("");
 }
 
+namespace {
+
+// 127.0.0.0/8 written as four decimal numbers.
+bool isLoopbackIPv4(std::string_view host)
+{
+    int parts = 0;
+    while (!host.empty()) {
+        const std::size_t dot = host.find('.');
+        const std::string_view part = host.substr(0, dot);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        const int value = std::stoi(std::string(part));
+        if (value > 255 || (parts == 0 && value != 127)) return false;
+        ++parts;
+        host = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
+        if (dot != std::string_view::npos && host.empty()) return false;
+    }
+    return parts == 4;
+}
+
+} // namespace
+
+bool SoundCloudWebManager::isAllowedAPIURL(std::string_view url)
+{
+    // A backslash or a user part reads differently from one URL parser to another: refused outright.
+    const std::optional<foundation::UrlParts> parts = foundation::parseUrl(url);
+    if (!parts || !parts->scheme || !parts->host || parts->host->empty() || parts->user ||
+        url.find('\\') != std::string_view::npos)
+        return false;
+    std::string scheme = *parts->scheme;
+    std::string host = *parts->host;
+    for (std::string* text : {&scheme, &host})
+        for (char& c : *text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "https") return true;
+    return scheme == "http" && (host == "localhost" || host == "::1" || isLoopbackIPv4(host));
+}
+
 void SoundCloudWebManager::aimAtServer()
 {
     std::string url = m_defaults.stringForKey(kAPIURLDefaultsKey).value_or("");
+    if (!url.empty() && !isAllowedAPIURL(url)) {
+        // The client secret and the tokens travel to this address: never in clear over a network. Said once
+        // for each refused value (it is read at every request).
+        std::lock_guard lock(m_mutex);
+        if (m_refusedAPIURL != url)
+            foundation::logMessage(
+                "The %s setting is not used: only an https:// address, or an http:// one on "
+                "this machine (localhost, 127.0.0.1, [::1]), is taken; the default address is",
+                kAPIURLDefaultsKey);
+        m_refusedAPIURL = url;
+        url.clear();
+    }
     m_apiNetworking.setBaseURLWithString(url.empty() ? m_configuration.apiURL : std::move(url));
 }
 

@@ -49,7 +49,7 @@ public:
     static constexpr const char* kClientSecretAccount = "SoundCloudClientSecret";
     // A setting that names another address for the API (scheme, host, optional port and path prefix), read
     // at every request as the client id is; without it, the configuration's. Tests point it at a server of
-    // their own on this machine.
+    // their own on this machine. Only an address isAllowedAPIURL takes is used (a refusal is logged).
     static constexpr const char* kAPIURLDefaultsKey = "DVSoundCloudAPIURL";
     // Service names as SoundCloud spells them.
     static constexpr const char* kServiceTwitter = "twitter";
@@ -80,6 +80,9 @@ public:
     std::string callbackUrl() const { return kCallbackURL; }
     // True when url has the redirect scheme, compared exactly (case-sensitive).
     static bool isCallbackUrl(std::string_view url);
+    // An API address the client secret and tokens may be sent to: https://, or http:// to this machine
+    // (localhost, 127.x.x.x, [::1]); never one with a user part. Any thread.
+    static bool isAllowedAPIURL(std::string_view url);
 
     bool isLoggedIn() const;
     // Forgets the token, name and connections, removes the stored token, posts the login change. main thread
@@ -143,6 +146,7 @@ private:
     std::int64_t m_facebookID = 0;
     std::int64_t m_twitterID = 0;
     std::optional<std::string> m_connectServiceURL;
+    std::string m_refusedAPIURL; // the last API address setting refused, logged once
     // The login under way: its state and PKCE verifier (main thread only).
     std::optional<std::string> m_pendingState;
     std::optional<std::string> m_pendingVerifier;

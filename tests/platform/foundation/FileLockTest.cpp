@@ -168,6 +168,24 @@ TEST(FileLock, ATemporaryNameAlreadyTakenIsPassedBy)
     }
     EXPECT_EQ(dvtest::slurp(target), "new");
     for (const std::string& path : taken) EXPECT_EQ(dvtest::slurp(path), "another's") << path;
+
+    // Every name it tries taken: it names no temporary and fails as a failed making does, and neither the
+    // target nor a file another made is written, renamed or removed.
+    const std::string again = foundation::temporaryPathBeside(target);
+    const unsigned first = static_cast<unsigned>(std::stoul(again.substr(again.rfind("-r") + 2))) + 1;
+    std::vector<std::string> all;
+    for (unsigned n = first; n < first + 8; ++n)
+        all.push_back(again.substr(0, again.rfind("-r") + 2) + std::to_string(n));
+    for (const std::string& path : all) writeText(path, "another's");
+    {
+        foundation::ReplacementFile replacement(target);
+        EXPECT_EQ(replacement.temporaryPath(), "");
+        std::string error;
+        EXPECT_FALSE(replacement.commit(&error));
+        EXPECT_EQ(error, "cannot make a temporary file beside " + target + ": " + std::strerror(EEXIST));
+    }
+    EXPECT_EQ(dvtest::slurp(target), "new");
+    for (const std::string& path : all) EXPECT_EQ(dvtest::slurp(path), "another's") << path;
 }
 
 // The copies a replacement onto another disk leaves when killed between naming and renaming are cleared

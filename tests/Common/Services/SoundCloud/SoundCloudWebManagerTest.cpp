@@ -438,3 +438,72 @@ TEST_F(SoundCloudFixture, UploadsReportCompletionOnTheMainThreadAndOnly2xxSuccee
           "name=\"track[track_type]\"\r\n\r\nloop\r\n"})
         EXPECT_NE(up.body.find(part), std::string::npos) << part;
 }
+
+// The client secret and the tokens go to the API address: a setting naming one they would cross a network
+// to in clear is not used (the default address is, and the log says why once); https and this machine are.
+TEST(SoundCloudAPIAddress, OnlyHttpsOrThisMachineIsTaken)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"https://api.example.com", true},
+        {"HTTPS://api.example.com:8443/v1", true},
+        {"http://127.0.0.1:8080/api", true},
+        {"http://127.4.5.6", true},
+        {"http://LocalHost:9/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://api.example.com", false},
+        {"http://10.0.0.1/api", false},
+        {"http://0.0.0.0:9", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"http://127.0.0.1@api.example.com/", false},
+        {"http://user@127.0.0.1/", false},
+        {"http://api.example.com#@127.0.0.1/", false},
+        {"http://api.example.com\\@127.0.0.1/", false},
+        {"http://127.0.0/", false},
+        {"http://127.0.0.256/", false},
+        {"ftp://127.0.0.1/", false},
+        {"127.0.0.1:80", false},
+        {"https://", false},
+    };
+    for (const auto& [url, taken] : cases)
+        EXPECT_EQ(SoundCloudWebManager::isAllowedAPIURL(url), taken) << url;
+}
+
+TEST_F(SoundCloudFixture, AnAPIAddressSettingIsUsedOnlyWhereNothingTravelsInClear)
+{
+    const std::string port = server.url().substr(server.url().rfind(':') + 1);
+    struct Case
+    {
+        std::string setting;
+        const char* reached; // where the token request arrives
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:" + port + "/alt", "/alt/oauth2/token", false},
+        {"http://localhost:" + port + "/alt", "/alt/oauth2/token", false},
+        {"http://me@127.0.0.1:" + port + "/alt", "/api/oauth2/token", true},
+        {"http://0.0.0.0:" + port + "/alt", "/api/oauth2/token", true},
+    };
+    const std::string said =
+        std::string("The ") + SoundCloudWebManager::kAPIURLDefaultsKey + " setting is not used";
+    const auto timesSaid = [&] {
+        const std::vector<std::string> lines = log.lines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(said) != std::string::npos;
+        }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        defaults.setString(SoundCloudWebManager::kAPIURLDefaultsKey, c.setting);
+        SoundCloudWebManager& sc = make();
+        const std::size_t before = requestsTo(c.reached).size();
+        const std::size_t saidBefore = timesSaid();
+        sc.requestAccessToken("c0de");
+        sc.requestAccessToken("c0de");
+        // The requests arrive on the server's thread: nothing wakes the main loop for them.
+        for (int i = 0; i < 500 && requestsTo(c.reached).size() < before + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(requestsTo(c.reached).size(), before + 2);
+        EXPECT_EQ(timesSaid(), saidBefore + (c.refused ? 1 : 0)) << "said once for a refused setting";
+    }
+}
