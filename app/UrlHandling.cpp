@@ -59,6 +59,26 @@ std::function<void()>& startHandedOverHandler()
     return handler;
 }
 
+// Listens for later starts: a URL is taken only when the main loop runs the task, so a program that is
+// stopped or busy does not answer.
+std::unique_ptr<net::UrlHandoffListener> makeUrlListener()
+{
+    return std::make_unique<net::UrlHandoffListener>(
+        urlHandoffSocket(), [](std::string url, net::UrlHandoffListener::Take take) {
+            foundation::RunLoop::main().post([url = std::move(url), take = std::move(take)] {
+                if (take()) handleOpenedUrl(url);
+            });
+        });
+}
+
+// The listener a start made as it took a data folder whose lock tells nothing; startUrlListener hands it
+// on.
+std::unique_ptr<net::UrlHandoffListener>& listenerMadeAtStart()
+{
+    static std::unique_ptr<net::UrlHandoffListener> listener;
+    return listener;
+}
+
 // A lock file this user cannot open (another user's, or a link) tells nothing of who uses the folder; with
 // no program of this user listening, this start ends and says why rather than guess. Nothing for a lock
 // file a clearing took between its opening and its locking: that is tried again.
@@ -100,6 +120,7 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(kHandOffSeconds * 1000));
     int holder = 0;
+    bool triedListening = false;
     for (;;) {
         const double left =
             std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
@@ -120,7 +141,18 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
             // lives on this machine whatever disk the folder is on): with none listening, nothing is
             // known to run.
             if (handoff == net::Handoff::NoListener) {
-                if (lock.outcome() == foundation::LockOutcome::NotSupported) return std::nullopt;
+                if (lock.outcome() == foundation::LockOutcome::NotSupported) {
+                    // Listening at once keeps a start close behind this one apart too: only one can bind
+                    // the socket. One that was quicker is handed over to in the next round; a socket that
+                    // cannot be made at all (its path too long) keeps nothing apart, and this one goes on.
+                    if (triedListening) return std::nullopt;
+                    triedListening = true;
+                    std::unique_ptr<net::UrlHandoffListener> listener = makeUrlListener();
+                    if (listener->listening()) {
+                        listenerMadeAtStart() = std::move(listener);
+                        return std::nullopt;
+                    }
+                }
                 if (const std::optional<int> refused = refuseUnopenableLock(lock, lockPath)) return refused;
             }
         }
@@ -171,13 +203,8 @@ int openUrlFromCommandLine(const std::string& url)
 
 std::unique_ptr<net::UrlHandoffListener> startUrlListener()
 {
-    // Taken only when the main loop runs the task: a program that is stopped or busy does not answer.
-    auto listener = std::make_unique<net::UrlHandoffListener>(
-        urlHandoffSocket(), [](std::string url, net::UrlHandoffListener::Take take) {
-            foundation::RunLoop::main().post([url = std::move(url), take = std::move(take)] {
-                if (take()) handleOpenedUrl(url);
-            });
-        });
+    if (std::unique_ptr<net::UrlHandoffListener> listener = std::move(listenerMadeAtStart())) return listener;
+    std::unique_ptr<net::UrlHandoffListener> listener = makeUrlListener();
     if (!listener->listening()) foundation::logMessage("Another Drumvale runs with this data folder");
     return listener;
 }

@@ -75,6 +75,7 @@ set_tests_properties(drumvale.AMixdownClearsTheCopyAKilledOneLeftBesideItsOutput
 # EACCES (as the SMB client answers it), or every lock answered ENOLCK (a server without a lock service).
 # A second player and a second window beside a running first hand over to it, and the first plays on; one
 # beside a first that listens but does not answer (stopped) says so and ends with 1; the first saves on Ctrl-C.
+# Two started at the same moment do not both run.
 foreach(_dv_refusal EACCES ENOLCK)
     add_test(NAME drumvale.TwoStartsStayApartWhereLocksAreRefusedAs${_dv_refusal}
              COMMAND sh -c [=[
@@ -112,6 +113,18 @@ wait $first
 rc=$?
 [ $rc -eq 0 ] && grep -q 'Saved the working copy' "$ROOT/first.txt" &&
 [ "$(grep -c 'Another start with this data folder was handed over to this one' "$ROOT/first.txt")" -eq 2 ] || fail "the first: exit $rc"
+# Two started at once: one plays, the other ends without playing.
+"$EXE" --root "$ROOT" > "$ROOT/a.txt" 2>&1 &
+a=$!
+"$EXE" --root "$ROOT" > "$ROOT/b.txt" 2>&1 &
+b=$!
+first=$a
+for i in $(seq 1 300); do kill -0 $a 2>/dev/null && kill -0 $b 2>/dev/null || break; sleep 0.1; done
+if kill -0 $a 2>/dev/null; then running=$a; else running=$b; fi
+kill -0 $running 2>/dev/null && ! { kill -0 $a 2>/dev/null && kill -0 $b 2>/dev/null; } || { kill -INT $a $b; fail "two at once: both ran or none"; }
+[ "$(cat "$ROOT/a.txt" "$ROOT/b.txt" | grep -c '^Playing')" -le 1 ] || { kill -INT $running; fail "two at once: both played"; }
+kill -INT $running
+wait $running
 ]=] $<TARGET_FILE:drumvale> $<TARGET_FILE:drumvale_test_project> ${CMAKE_CURRENT_BINARY_DIR}/two-starts-${_dv_refusal}
                      $<TARGET_FILE:dv_lock_refusal> ${_dv_refusal})
     set_tests_properties(drumvale.TwoStartsStayApartWhereLocksAreRefusedAs${_dv_refusal} PROPERTIES TIMEOUT 180)
