@@ -11,7 +11,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -52,19 +55,58 @@ struct InstalledModule
     std::string why;
 };
 
-// Why `path`, opened as `fd`, is not to be trusted with code the program runs; empty when only root or
-// this user can change it: it belongs to one of them, and neither its group nor anyone else may write it
-// (a sticky bit does not help: whoever may add a file to a folder may add this one).
-std::string untrusted(int fd, const std::string& path)
+// `path` as one word of a shell command, quoted when it holds anything the shell would read itself.
+std::string shellWord(const std::string& path)
+{
+    const auto plain = [](unsigned char c) {
+        return std::isalnum(c) != 0 || (c != 0 && std::strchr("/._-+,:@%=", c) != nullptr);
+    };
+    if (!path.empty() && std::all_of(path.begin(), path.end(), plain)) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Why `path`, opened as `fd`, is not to be trusted with code the program runs, and how to make it so;
+// empty when only root or this user can change it: it belongs to one of them, no one else may write it,
+// and its group may write it only when `holdsOnly` says that group holds only its owner (a sticky bit
+// does not help: whoever may add a file to a folder may add this one).
+std::string untrusted(int fd, const std::string& path, RtAudioDevice::GroupHoldsOnly holdsOnly)
 {
     struct stat st
     {};
     if (::fstat(fd, &st) != 0) return path + ": " + std::strerror(errno);
     if (st.st_uid != 0 && st.st_uid != ::geteuid())
         return path + " belongs to user " + std::to_string(st.st_uid) + ", neither root nor this user";
-    if ((st.st_mode & S_IWOTH) != 0) return path + " may be written by anyone";
-    if ((st.st_mode & S_IWGRP) != 0) return path + " may be written by its group";
+    // The group is looked up only when it may write: most installs never read the account databases.
+    const bool byGroup = (st.st_mode & S_IWGRP) != 0 && !holdsOnly(st.st_gid, st.st_uid);
+    if ((st.st_mode & S_IWOTH) != 0)
+        return path + " may be written by anyone: removing " +
+               (byGroup ? "its group's and others' write bits (chmod go-w "
+                        : "others' write bit (chmod o-w ") +
+               shellWord(path) + ") lets the module load";
+    if (byGroup)
+        return path +
+               " may be written by its group, which may hold other accounts than its owner: removing " +
+               "the group's write bit (chmod g-w " + shellWord(path) + ") lets the module load";
     return {};
+}
+
+// The size the reentrant account lookups start with; they are given twice the room while they say it is
+// too small (ERANGE), up to kMaxAccountBuffer.
+constexpr std::size_t kAccountBuffer = 1024;
+constexpr std::size_t kMaxAccountBuffer = std::size_t{1} << 20;
+
+// What `lookup(buffer, size)`, a reentrant account lookup into `buffer`, returns once `buffer` is large
+// enough for its entry (or has reached kMaxAccountBuffer).
+template <typename Lookup> int withRoom(std::vector<char>& buffer, Lookup lookup)
+{
+    if (buffer.empty()) buffer.resize(kAccountBuffer);
+    for (;;) {
+        const int error = lookup(buffer.data(), buffer.size());
+        if (error != ERANGE || buffer.size() >= kMaxAccountBuffer) return error;
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 // Why `name` in the folder `at` could not be opened as a folder (`wantFolder`) or a plain file.
@@ -83,7 +125,7 @@ std::string unopenable(int at, const std::string& name, const std::string& path,
 // describes: PREFIX/LIBDIR/drumvale/<module> for a program PREFIX/bin/<name>. Each folder from PREFIX
 // down is opened without following a link and checked as it is held, so what is checked is what the next
 // step opens in, and the file is checked on the descriptor it is loaded through.
-InstalledModule openInstalled(const std::filesystem::path& exe)
+InstalledModule openInstalled(const std::filesystem::path& exe, RtAudioDevice::GroupHoldsOnly holdsOnly)
 {
     namespace fs = std::filesystem;
     InstalledModule found;
@@ -105,7 +147,7 @@ InstalledModule openInstalled(const std::filesystem::path& exe)
         found.why = at.string() + ": " + std::strerror(errno);
         return found;
     }
-    if (std::string why = untrusted(folder.get(), at.string()); !why.empty()) {
+    if (std::string why = untrusted(folder.get(), at.string(), holdsOnly); !why.empty()) {
         found.why = std::move(why);
         return found;
     }
@@ -124,7 +166,7 @@ InstalledModule openInstalled(const std::filesystem::path& exe)
                 found.why = unopenable(folder.get(), part.string(), at.string(), error, true);
             return found;
         }
-        if (std::string why = untrusted(next.get(), at.string()); !why.empty()) {
+        if (std::string why = untrusted(next.get(), at.string(), holdsOnly); !why.empty()) {
             found.why = std::move(why);
             return found;
         }
@@ -145,7 +187,7 @@ InstalledModule openInstalled(const std::filesystem::path& exe)
         found.why = found.path + " is not a plain file";
         return found;
     }
-    if (std::string why = untrusted(file.get(), found.path); !why.empty()) {
+    if (std::string why = untrusted(file.get(), found.path, holdsOnly); !why.empty()) {
         found.why = std::move(why);
         return found;
     }
@@ -198,7 +240,7 @@ rtaudiomodule::CreateFunction moduleEntry()
             return nullptr;
         }
         std::string errors;
-        const InstalledModule installed = openInstalled(exe);
+        const InstalledModule installed = openInstalled(exe, &RtAudioDevice::groupHoldsOnly);
         if (installed.file.get() >= 0) {
             const std::string through = "/proc/self/fd/" + std::to_string(installed.file.get());
             if (const auto create =
@@ -256,21 +298,68 @@ std::optional<RtAudioDevice::System> RtAudioDevice::systemNamed(std::string_view
     return std::nullopt;
 }
 
-std::vector<std::string> RtAudioDevice::modulePathsFor(const std::string& program)
+bool RtAudioDevice::groupHoldsOnly(gid_t group, uid_t owner)
+{
+    std::vector<char> groupRoom;
+    struct group entry
+    {};
+    struct group* found = nullptr;
+    const int groupError = withRoom(groupRoom, [&](char* room, std::size_t size) {
+        return ::getgrgid_r(group, &entry, room, size, &found);
+    });
+    if (groupError != 0 || found == nullptr) return false;
+    if (entry.gr_mem != nullptr && entry.gr_mem[0] != nullptr) {
+        std::vector<char> ownerRoom;
+        struct passwd ownerEntry
+        {};
+        struct passwd* ownerFound = nullptr;
+        const int ownerError = withRoom(ownerRoom, [&](char* room, std::size_t size) {
+            return ::getpwuid_r(owner, &ownerEntry, room, size, &ownerFound);
+        });
+        if (ownerError != 0 || ownerFound == nullptr) return false;
+        for (char** member = entry.gr_mem; *member != nullptr; ++member)
+            if (std::strcmp(*member, ownerEntry.pw_name) != 0) return false;
+    }
+    // The accounts whose primary group it is are not in its member list: every account is read. The
+    // password database keeps one place in its walk for the whole process, so one thread at a time walks it.
+    static std::mutex walking;
+    const std::lock_guard lock(walking);
+    std::vector<char> accountRoom;
+    bool alone = true;
+    ::setpwent();
+    for (;;) {
+        struct passwd account
+        {};
+        struct passwd* next = nullptr;
+        const int error = withRoom(accountRoom, [&](char* room, std::size_t size) {
+            return ::getpwent_r(&account, room, size, &next);
+        });
+        if (error == ENOENT || (error == 0 && next == nullptr)) break;
+        // An account that cannot be read might be one whose primary group it is.
+        if (error != 0 || (account.pw_gid == group && account.pw_uid != owner)) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
+std::vector<std::string> RtAudioDevice::modulePathsFor(const std::string& program, GroupHoldsOnly holdsOnly)
 {
     std::vector<std::string> paths;
     const std::filesystem::path exe(program);
     if (!exe.is_absolute()) return paths;
-    if (const InstalledModule installed = openInstalled(exe); installed.file.get() >= 0)
+    if (const InstalledModule installed = openInstalled(exe, holdsOnly); installed.file.get() >= 0)
         paths.push_back(installed.path);
     if (std::optional<std::string> built = builtModuleFor(exe)) paths.push_back(std::move(*built));
     return paths;
 }
 
-std::string RtAudioDevice::installedModuleRefusal(const std::string& program)
+std::string RtAudioDevice::installedModuleRefusal(const std::string& program, GroupHoldsOnly holdsOnly)
 {
     const std::filesystem::path exe(program);
-    return exe.is_absolute() ? openInstalled(exe).why : std::string();
+    return exe.is_absolute() ? openInstalled(exe, holdsOnly).why : std::string();
 }
 
 bool RtAudioDevice::loadModule()

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace audio {
@@ -45,19 +46,29 @@ public:
     // Loads the RtAudio module if it is not yet loaded; false when it cannot be (the log says why). any
     // thread
     static bool loadModule();
+    // Whether the group `group` holds no account but `owner`: no other account has it as its primary group
+    // and its member list is empty or names only `owner`. A folder or file such a group may write is as
+    // much its owner's as one only the owner may write (many desktops give each user a group of their own
+    // and leave what they make writable by it). any thread
+    using GroupHoldsOnly = bool (*)(gid_t group, uid_t owner);
+    // The system's answer, from the group and password databases; false for a group with no entry. any
+    // thread
+    static bool groupHoldsOnly(gid_t group, uid_t owner);
     // Where the program at `program` (an absolute path without links, as /proc/self/exe names it) may
     // load the module from, found from its own place only. Beside an installed program: PREFIX/bin/x loads
     // PREFIX/LIBDIR/drumvale/<module>, when that file and every folder from it up to PREFIX belong to root
-    // or to this user and neither their group nor anyone else may write them, none of them a link:
-    // anyone else able to change one could make the program run their code (a copy unpacked in a folder
-    // everyone may write, say). And, while the program still sits in the build tree that made it, where
-    // that build put the module. A program moved out of its build tree never looks in it: by then that
-    // folder may be gone and anyone's to make again. any thread
-    static std::vector<std::string> modulePathsFor(const std::string& program);
+    // or to this user and no one else may write them (their group only when `holdsOnly` says it holds
+    // only their owner), none of them a link: anyone else able to change one could make the program run
+    // their code (a copy unpacked in a folder everyone may write, say). And, while the program still sits
+    // in the build tree that made it, where that build put the module. A program moved out of its build
+    // tree never looks in it: by then that folder may be gone and anyone's to make again. any thread
+    static std::vector<std::string> modulePathsFor(const std::string& program,
+                                                   GroupHoldsOnly holdsOnly = &groupHoldsOnly);
     // Why the module beside the program at `program` is not loaded although there is one (the folder or
-    // file that others may change, or the program not in a folder named bin); empty when it is loaded or
-    // when there is none. any thread
-    static std::string installedModuleRefusal(const std::string& program);
+    // file that others may change and how to stop them, or the program not in a folder named bin); empty
+    // when it is loaded or when there is none. any thread
+    static std::string installedModuleRefusal(const std::string& program,
+                                              GroupHoldsOnly holdsOnly = &groupHoldsOnly);
 
 private:
     struct Impl;

@@ -19,8 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -541,11 +544,27 @@ TEST(RtAudioDevice, LooksForTheModuleOnlyFromTheProgramsOwnPlace)
     EXPECT_EQ(RtAudioDevice::modulePathsFor("app/drumvale"), std::vector<std::string>{}) << "not absolute";
 }
 
+namespace {
+
+// The group lookups the install cases give: one for a group that holds another account besides the owner,
+// one for a group of the user's own (as many desktops give every user, with umask 002).
+bool groupHoldsOthers(gid_t, uid_t)
+{
+    return false;
+}
+bool groupHoldsOnlyThisUser(gid_t, uid_t owner)
+{
+    return owner == ::geteuid();
+}
+
+} // namespace
+
 // The module beside an installed program is loaded only when no one but root and this user can change it or
 // a folder it is found through: a copy of the program in a folder others may write (unpacked in the system's
 // temporary folder, say) would otherwise run whatever library another user put in that folder's lib/drumvale.
 // Each case changes one thing in a fresh install (PREFIX/bin/drumvale, PREFIX/LIBDIR/drumvale/<module>, all
-// the user's, none writable by others) and names the folder or file the refusal must name.
+// the user's, none writable by others) and names the folder or file the refusal must name. A group may
+// write only when it holds no one but the owner: every case's group holds another account unless it says not.
 TEST(RtAudioDevice, LoadsTheInstalledModuleOnlyWhenNoOneElseCanChangeIt)
 {
     namespace fs = std::filesystem;
@@ -566,12 +585,25 @@ TEST(RtAudioDevice, LoadsTheInstalledModuleOnlyWhenNoOneElseCanChangeIt)
         fs::path blamed;   // the path the refusal names; empty when the module is loaded
         bool asRoot;       // needs root to give a file to another user
         std::string why{}; // what the refusal says, past the path, when it is not the owner or the mode
+        RtAudioDevice::GroupHoldsOnly holdsOnly = &groupHoldsOthers;
     };
     const auto chmodOf = [](const fs::path& path, mode_t mode) {
         return [path, mode] { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; };
     };
     const auto chownOf = [](const fs::path& path) {
         return [path] { ASSERT_EQ(::lchown(path.c_str(), kSomeoneElse, kSomeoneElse), 0) << path; };
+    };
+    // What `cmake --install` leaves under umask 002: every folder from the prefix down and the module
+    // writable by their group.
+    const auto groupWritable = [&] {
+        for (fs::path at = modules; at != top; at = at.parent_path()) fs::permissions(at, fs::perms(0775));
+        fs::permissions(module, fs::perms(0664));
+    };
+    const auto then = [](std::function<void()> first, std::function<void()> second) {
+        return [first, second] {
+            first();
+            second();
+        };
     };
     const auto linkInstead = [](const fs::path& path) {
         return [path] {
@@ -588,7 +620,28 @@ TEST(RtAudioDevice, LoadsTheInstalledModuleOnlyWhenNoOneElseCanChangeIt)
          {},
          true},
         {"the module writable by its group", chmodOf(module, 0664), module, false},
-        {"the module writable by anyone", chmodOf(module, 0646), module, false},
+        {"the module writable by anyone", chmodOf(module, 0646), module, false,
+         " may be written by anyone: removing others' write bit (chmod o-w " + module.string() +
+             ") lets the module load"},
+        {"the module writable by its group and anyone", chmodOf(module, 0666), module, false,
+         " may be written by anyone: removing its group's and others' write bits (chmod go-w " +
+             module.string() + ") lets the module load"},
+        {"installed under umask 002, the group holding only the owner",
+         groupWritable,
+         {},
+         false,
+         "",
+         &groupHoldsOnlyThisUser},
+        {"installed under umask 002, the group holding another account", groupWritable, prefix, false,
+         " may be written by its group, which may hold other accounts than its owner: removing the group's "
+         "write bit (chmod g-w " +
+             prefix.string() + ") lets the module load"},
+        {"installed under umask 002, the group holding only the owner, the module's folder writable by "
+         "anyone",
+         then(groupWritable, chmodOf(modules, 0777)), modules, false,
+         " may be written by anyone: removing others' write bit (chmod o-w " + modules.string() +
+             ") lets the module load",
+         &groupHoldsOnlyThisUser},
         {"the module's folder writable by anyone, sticky", chmodOf(modules, 01777), modules, false},
         {"the first folder of the library folder writable by its group", chmodOf(lib, 0775), lib, false},
         {"the prefix writable by anyone, sticky", chmodOf(prefix, 01777), prefix, false},
@@ -622,8 +675,8 @@ TEST(RtAudioDevice, LoadsTheInstalledModuleOnlyWhenNoOneElseCanChangeIt)
         freshInstall();
         c.change();
         const std::string program = (prefix / "bin" / "drumvale").string();
-        const std::vector<std::string> paths = RtAudioDevice::modulePathsFor(program);
-        const std::string refusal = RtAudioDevice::installedModuleRefusal(program);
+        const std::vector<std::string> paths = RtAudioDevice::modulePathsFor(program, c.holdsOnly);
+        const std::string refusal = RtAudioDevice::installedModuleRefusal(program, c.holdsOnly);
         if (c.blamed.empty()) {
             EXPECT_EQ(paths, std::vector<std::string>{module.string()});
             EXPECT_EQ(refusal, "");
@@ -643,4 +696,30 @@ TEST(RtAudioDevice, LoadsTheInstalledModuleOnlyWhenNoOneElseCanChangeIt)
         << "no module there: nothing to refuse";
     std::error_code ec;
     fs::remove_all(top, ec);
+}
+
+// The system's lookup: a group with no entry, one that is another account's primary group (user nobody's
+// nogroup, say, for root) or one whose member list names another account does not hold only its owner.
+TEST(RtAudioDevice, GroupsOfOtherAccountsAreNotTheOwnersOwn)
+{
+    gid_t unknown = 0x7ffffff0;
+    while (::getgrgid(unknown) != nullptr) --unknown;
+    EXPECT_FALSE(RtAudioDevice::groupHoldsOnly(unknown, ::geteuid())) << unknown;
+    std::optional<gid_t> primary; // another account's primary group, which exists
+    ::setpwent();
+    while (const passwd* account = ::getpwent())
+        if (account->pw_uid != 0 && ::getgrgid(account->pw_gid) != nullptr) {
+            primary = account->pw_gid;
+            break;
+        }
+    ::endpwent();
+    ASSERT_TRUE(primary) << "no account but root";
+    EXPECT_FALSE(RtAudioDevice::groupHoldsOnly(*primary, 0)) << *primary;
+    ::setgrent();
+    while (const group* entry = ::getgrent())
+        if (entry->gr_mem[0] != nullptr && std::string(entry->gr_mem[0]) != "root") {
+            EXPECT_FALSE(RtAudioDevice::groupHoldsOnly(entry->gr_gid, 0)) << entry->gr_name;
+            break;
+        }
+    ::endgrent();
 }
