@@ -485,10 +485,11 @@ void DVImportFromDocumentViewController::cancelButtonDidClick()
 void DVImportFromDocumentViewController::importProjectDidFinishImporting(ImportProject& importer)
 {
     closeOverlay();
-    // A zip that could not be imported stays in Documents; the user learns which and why.
+    // A file that could not be imported stays in Documents; the user learns which and why.
+    const char* heading = m_importMode == kImportModeWav ? kWavesFailedMessage : kProjectFailedMessage;
     std::optional<std::string> message;
     for (const std::string& failure : importer.failures())
-        message = (message ? *message + "\n" : std::string(kProjectFailedMessage)) + failure;
+        message = (message ? *message + "\n" : std::string(heading)) + failure;
     endListAfterReport(std::move(message));
 }
 

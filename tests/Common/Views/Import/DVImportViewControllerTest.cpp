@@ -405,6 +405,32 @@ TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
     EXPECT_EQ(manager->dialogCount(), 0u);
 }
 
+// A WAV file the import leaves out (here its library folder is a file, so no free name can be looked for)
+// is named with its cause once the import is over, under the samples' heading, and stays in Documents.
+TEST_F(ImportViewTest, AWaveLeftOutIsNamedWithItsCause)
+{
+    fs::create_directories(fs::path(samplesFolder()).parent_path());
+    std::ofstream(samplesFolder()) << "not a folder";
+    wav("Caf\xe9 Kick.wav");
+    start();
+    ASSERT_TRUE(import->isImportWave());
+    tapRow(0);
+    tapButton(list().importButton());
+    host.tap(*list().selectFolderView()->okButton());
+    runUntilClosed();
+    DVAlertView* alert = topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message().rfind(std::string(DVImportFromDocumentViewController::kWavesFailedMessage) +
+                                         "Caf\xc3\xa9 Kick.wav: ",
+                                     0),
+              0u)
+        << alert->message();
+    EXPECT_TRUE(fs::exists(fs::path(documents()) / "Caf\xe9 Kick.wav"));
+    answer(*alert, true);
+    EXPECT_EQ(manager->dialogCount(), 0u);
+}
+
 TEST(DVImportSoundCell, PaintsTheSharedColourWhileTouchedOrSelected)
 {
     for (const char* profile : {"ipad", "iphone6"}) {
