@@ -14,6 +14,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -256,7 +257,9 @@ ui::Ref<ui::TableViewCell> DVImportFromDocumentViewController::cellForRow(ui::Ta
         cell->setIsValid(false);
         name = m_importProject->getNameOfInvalidWav(path.row);
     }
-    cell->title().setText(name);
+    // A name that is not UTF-8 (Latin-1, from an old disk) is drawn in its UTF-8 form, the name a WAV file
+    // is imported under; the row still stands for the file of the listed name.
+    cell->title().setText(foundation::utf8::fromUtf8OrWindows1252(name));
     return cell;
 }
 
