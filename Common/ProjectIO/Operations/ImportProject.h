@@ -112,13 +112,17 @@ public:
     void waitForImportThread();
 
     // ---- one item each (import thread) ----
+    // Writes the WAV file into the library (a name that is not UTF-8 under its UTF-8 form, cut to what the
+    // file system takes, on the next free name). False when it is not imported; when its library folder
+    // cannot be searched for a free name, with the cause among failures().
     bool importWaveFromDictionary(const WaveImport& entry);
     // Unpacks the zip into a staging folder and copies its project and the user-library samples the
     // project uses into place; any file of the same name is replaced whole. False, with the cause among
     // failures(), when the zip is refused (too large for its size or the disk, unsafe, damaged) or a file
     // cannot be written; the zip then stays in Documents.
     bool importProjectFromDictionary(const ProjectImport& entry);
-    // "<zip name>: <cause>" for each zip of this importer that could not be imported. any thread
+    // "<name>: <cause>" for each zip or WAV file of this importer that could not be imported (a WAV file
+    // under the UTF-8 form of its name). any thread
     std::vector<std::string> failures() const;
     // Writes at most the first 10 s of source to target (replacing it). cut, when given, tells whether the
     // source was longer.
@@ -136,7 +140,7 @@ private:
     // Sends the end of a run to the main thread: the notification, then the delegate.
     void reportEnd(std::string_view notification);
     void startThread(void (ImportProject::*run)());
-    void recordFailure(const std::string& zipName, const std::string& why);
+    void recordFailure(const std::string& name, const std::string& why);
 
     foundation::UserDefaults& m_defaults;
     ImportProjectDelegate* m_delegate = nullptr;

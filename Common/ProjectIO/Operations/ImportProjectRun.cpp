@@ -254,11 +254,17 @@ bool ImportProject::importWaveFromDictionary(const WaveImport& entry)
     if (relative != entry.relativeDestinationPath) {
         // The converted name may be that of a different sample already in the library, which the user's
         // projects play: it is never replaced by a name the user did not give, so the import takes the
-        // next free one.
+        // next free one. A folder that cannot be searched leaves the file out, and the user is told.
         const std::string folder = foundation::deletingLastPathComponent(relative);
-        relative = appendingPathComponent(
-            folder, libraryfilenames::freeName(appendingPathComponent(m_destinationRoot, folder),
-                                               foundation::lastPathComponent(relative)));
+        const libraryfilenames::FreeName name = libraryfilenames::freeName(
+            appendingPathComponent(m_destinationRoot, folder), foundation::lastPathComponent(relative));
+        if (!name) {
+            recordFailure(foundation::lastPathComponent(relative),
+                          std::string("the library folder cannot be searched for a free name: ") +
+                              std::strerror(name.error));
+            return false;
+        }
+        relative = appendingPathComponent(folder, name.name);
         foundation::logMessage("Importing %s as %s: its name is not UTF-8",
                                foundation::escapedForLog(entry.relativeDestinationPath).c_str(),
                                relative.c_str());
@@ -280,13 +286,13 @@ bool ImportProject::importWaveFromDictionary(const WaveImport& entry)
     return true;
 }
 
-// ---- One zip
+// ---- Failures, of a WAV file or a zip
 
-void ImportProject::recordFailure(const std::string& zipName, const std::string& why)
+void ImportProject::recordFailure(const std::string& name, const std::string& why)
 {
-    foundation::logMessage("ImportProject failed: %s: %s", zipName.c_str(), why.c_str());
+    foundation::logMessage("ImportProject failed: %s: %s", name.c_str(), why.c_str());
     std::lock_guard lock(m_mutex);
-    m_failures.push_back(zipName + ": " + why);
+    m_failures.push_back(name + ": " + why);
 }
 
 std::vector<std::string> ImportProject::failures() const
@@ -294,6 +300,8 @@ std::vector<std::string> ImportProject::failures() const
     std::lock_guard lock(m_mutex);
     return m_failures;
 }
+
+// ---- One zip
 
 bool ImportProject::importProjectFromDictionary(const ProjectImport& entry)
 {

@@ -18,6 +18,7 @@
 #include "Common/ProjectIO/FileRW/ImporterDV2.h"
 #include "Common/ProjectIO/FileRW/UnreadChannels.h"
 #include "Common/ProjectIO/WorkTemporaries.h"
+#include "Common/Utils/LibraryFileNames.h"
 #include "io/src/utils/XmlArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -428,14 +430,19 @@ ProjectIO::correctDVAL2ProjectExtensions(foundation::UserDefaults* defaults)
     }
     std::vector<std::string> names;
     for (const fs::path& file : candidates) {
-        const fs::path base = fs::path(file).replace_extension();
-        fs::path target = fs::path(base).concat("." + s.projectPathExtV2());
-        for (int n = 1; fs::exists(target, ec); ++n) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, " %d.", n);
-            target = fs::path(base).concat(suffix + s.projectPathExtV2());
+        // The next name the folder does not have ("Song 1.dvlprj" beside "Song.dvlprj"), cut when the longer
+        // extension takes it past what the file system allows. A folder whose names cannot be checked, or
+        // a rename refused, leaves the project as it is, and it is not told as recovered.
+        const std::string folder = file.parent_path().string();
+        const libraryfilenames::FreeName free =
+            libraryfilenames::freeName(folder, file.stem().string() + "." + s.projectPathExtV2());
+        const fs::path target = fs::path(folder) / free.name;
+        if (free) fs::rename(file, target, ec);
+        if (!free || ec) {
+            foundation::logMessage("%s keeps its extension: %s", file.c_str(),
+                                   free ? ec.message().c_str() : std::strerror(free.error));
+            continue;
         }
-        fs::rename(file, target, ec);
         names.push_back(target.stem().string());
     }
     d.setBool(kCorrectedExtensionsKey, true);

@@ -14,6 +14,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathUtils.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -256,7 +257,9 @@ ui::Ref<ui::TableViewCell> DVImportFromDocumentViewController::cellForRow(ui::Ta
         cell->setIsValid(false);
         name = m_importProject->getNameOfInvalidWav(path.row);
     }
-    cell->title().setText(name);
+    // A name that is not UTF-8 (Latin-1, from an old disk) is drawn in its UTF-8 form, the name a WAV file
+    // is imported under; the row still stands for the file of the listed name.
+    cell->title().setText(foundation::utf8::fromUtf8OrWindows1252(name));
     return cell;
 }
 
@@ -485,10 +488,11 @@ void DVImportFromDocumentViewController::cancelButtonDidClick()
 void DVImportFromDocumentViewController::importProjectDidFinishImporting(ImportProject& importer)
 {
     closeOverlay();
-    // A zip that could not be imported stays in Documents; the user learns which and why.
+    // A file that could not be imported stays in Documents; the user learns which and why.
+    const char* heading = m_importMode == kImportModeWav ? kWavesFailedMessage : kProjectFailedMessage;
     std::optional<std::string> message;
     for (const std::string& failure : importer.failures())
-        message = (message ? *message + "\n" : std::string(kProjectFailedMessage)) + failure;
+        message = (message ? *message + "\n" : std::string(heading)) + failure;
     endListAfterReport(std::move(message));
 }
 

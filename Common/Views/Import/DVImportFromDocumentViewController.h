@@ -62,8 +62,9 @@ public:
         "There is not enough disk space available to import the project.";
     static constexpr const char* kWavesSpaceMessage =
         "There is not enough disk space available to import wave file.";
-    // Followed by one "<zip name>: <cause>" line per zip that could not be imported.
+    // Followed by one "<name>: <cause>" line per zip, or per WAV file, that could not be imported.
     static constexpr const char* kProjectFailedMessage = "These projects could not be imported:\n";
+    static constexpr const char* kWavesFailedMessage = "These samples could not be imported:\n";
     static constexpr const char* kInvalidWavesMessage =
         "Some samples cannot be imported. Only 16-bit, 44.1k files are supported.";
     static constexpr const char* kUserLibraryMissing = "User library not found in db";

@@ -4,6 +4,7 @@
 
 #include "Common/Consts/ConstStrings.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextUtils.h"
 #include "tests/support/ContentRootsEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,34 @@ TEST(FileParser, UserScansListEveryEntryButDotEntries)
         EXPECT_FALSE(complete);
         EXPECT_EQ(partial.at(0).size(), 3u);
     }
+}
+
+// A file copied into the library under a Latin-1 name whose UTF-8 form is longer than the file system
+// takes gets that form cut before its extension at a character boundary, and is listed under it; a second
+// one cut to the same name takes the next number.
+TEST(FileParser, TheScanCutsAConvertedNameTooLongForTheFileSystem)
+{
+    freshRoots();
+    const fs::path samples = fs::path(strings().userContentPath()) / "User Library" / "Samples";
+    for (const std::size_t letters : {200, 201}) touch(samples / (std::string(letters, '\xe9') + ".wav"));
+
+    const auto result = scanner().createUserDataForFolder("Samples");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(samples)) names.push_back(e.path().filename());
+    std::vector<std::string> listed;
+    for (const std::string& path : result.at(0)) listed.push_back(fs::path(path).filename());
+    EXPECT_EQ(sorted(listed), sorted(names));
+    ASSERT_EQ(names.size(), 2u);
+    const auto limit = static_cast<std::size_t>(::pathconf(samples.c_str(), _PC_NAME_MAX));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(foundation::utf8::isValid(name));
+        EXPECT_LE(name.size(), limit);
+        EXPECT_TRUE(name.starts_with("\xc3\xa9\xc3\xa9") && name.ends_with(".wav"));
+    }
+    EXPECT_EQ(
+        std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(" 1.wav"); }),
+        1);
 }
 
 TEST(FileParser, FactoryAndPackScansKeepContentFilesOnly)

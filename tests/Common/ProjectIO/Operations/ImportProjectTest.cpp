@@ -5,6 +5,7 @@
 #include "Common/AudioIO/AudioFileIO.h"
 #include "Common/Core/CoreData/CDSample.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextUtils.h"
 #include "platform/zip/ZipWriter.h"
 #include "tests/Common/ProjectIO/FileRW/DocumentFixture.h"
 #include "tests/support/ToneWav.h"
@@ -13,8 +14,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -230,6 +233,96 @@ TEST_F(ImportProjectTest, WavesOfTheLongestNamesAreImported)
         EXPECT_FALSE(fs::exists(doc(name)));
         EXPECT_TRUE(registered("User Library/Long/" + name));
         EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{name}) << "nothing left beside it";
+    }
+}
+
+// A Latin-1 name of at most 255 bytes can take more in UTF-8 (each "\xe9" two): the import cuts it before
+// its extension at a character boundary to what the file system takes, and a second file of the same name
+// takes a numbered name that fits too. A UTF-8 form that just fits keeps its whole name the first time.
+TEST_F(ImportProjectTest, ALatin1NameTooLongInUtf8IsCutToFit)
+{
+    const std::string rel = "User Library/Samples";
+    const std::string folder = ConstStrings::sharedString().userContentPath() + "/" + rel;
+    const auto e = [](int n, const char* letter) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += letter;
+        return out;
+    };
+    struct Case
+    {
+        int letters; // in Latin-1, one byte each
+        bool cutFirst;
+    };
+    for (const Case c : {Case{200, true}, Case{125, false}}) {
+        SCOPED_TRACE(c.letters);
+        fs::remove_all(folder);
+        const std::string latin1 = e(c.letters, "\xe9") + ".wav";
+        std::vector<std::string> imported;
+        for (const int frames : {1000, 1500}) {
+            wav(latin1, 44100, frames);
+            EXPECT_TRUE(importer->importWaveFromDictionary({doc(latin1), rel + "/" + latin1, 0}));
+            EXPECT_FALSE(fs::exists(doc(latin1)));
+            for (const std::string& name : dvtest::namesIn(folder))
+                if (std::find(imported.begin(), imported.end(), name) == imported.end())
+                    imported.push_back(name);
+        }
+        ASSERT_EQ(imported.size(), 2u);
+        const auto limit = static_cast<std::size_t>(::pathconf(folder.c_str(), _PC_NAME_MAX));
+        for (const std::string& name : imported) {
+            SCOPED_TRACE(name);
+            EXPECT_LE(name.size(), limit);
+            EXPECT_TRUE(foundation::utf8::isValid(name));
+            EXPECT_TRUE(name.ends_with(".wav"));
+            EXPECT_TRUE(name.starts_with("\xc3\xa9\xc3\xa9"));
+            EXPECT_TRUE(registered(rel + "/" + name));
+        }
+        EXPECT_EQ(imported[0] == e(c.letters, "\xc3\xa9") + ".wav", !c.cutFirst) << imported[0];
+        EXPECT_TRUE(imported[1].ends_with(" 1.wav")) << imported[1];
+        EXPECT_TRUE(slurp(folder + "/" + imported[1]) == dvtest::toneWavBytes(44100, 1, 1500));
+    }
+    EXPECT_TRUE(importer->failures().empty());
+}
+
+// A library folder the import cannot search for a free name (a file on the way: ENOTDIR; a link to itself:
+// ELOOP; both stop root too) leaves that file out, in Documents, named with the cause among the failures;
+// the rest of the queue is imported.
+TEST_F(ImportProjectTest, AFolderThatCannotBeSearchedLeavesItsFileOutAndSaysWhy)
+{
+    const std::string user = ConstStrings::sharedString().userContentPath();
+    struct Case
+    {
+        const char* what;
+        int error;
+    };
+    for (const Case c : {Case{"a file", ENOTDIR}, Case{"a link to itself", ELOOP}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(user + "/User Library");
+        const fs::path blocked = user + "/User Library/Blocked";
+        fs::create_directories(blocked.parent_path());
+        if (c.error == ENOTDIR)
+            writeText(blocked.string(), "not a folder");
+        else
+            fs::create_directory_symlink(blocked, blocked);
+        wav("Caf\xe9 Kick.wav", 44100, 1000);
+        wav("Caf\xe9 Tom.wav", 44100, 1000);
+        importer = std::make_unique<ImportProject>(defaults.get());
+        importer->setDelegate(&reports);
+        ASSERT_TRUE(importer->loadWavesFromDocuments());
+        ASSERT_EQ(importer->getValidWaveCount(), 2);
+        importer->addWaveToImportQueueAtRow(1, "User Library/Blocked"); // Tom, first in the queue
+        importer->addWaveToImportQueueAtRow(0, "User Library/Samples");
+        importer->importWavesInQueueInBackground(false);
+
+        EXPECT_EQ(importer->failures(),
+                  std::vector<std::string>{"Caf\xc3\xa9 Tom.wav: the library folder cannot be searched for a "
+                                           "free name: " +
+                                           std::string(std::strerror(c.error))});
+        EXPECT_TRUE(fs::exists(doc("Caf\xe9 Tom.wav"))) << "left out, it stays in Documents";
+        EXPECT_EQ(importer->getValidWaveCount(), 1);
+        EXPECT_EQ(importer->getNameOfValidWav(0), "Caf\xe9 Tom.wav");
+        EXPECT_FALSE(fs::exists(doc("Caf\xe9 Kick.wav")));
+        EXPECT_TRUE(registered("User Library/Samples/Caf\xc3\xa9 Kick.wav"));
+        fs::remove(doc("Caf\xe9 Tom.wav"));
     }
 }
 

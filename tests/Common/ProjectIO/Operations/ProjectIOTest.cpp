@@ -66,6 +66,30 @@ TEST_F(ProjectIOTest, ExtensionCorrectionRenamesXmlProjectsOnce)
     EXPECT_TRUE(fs::exists(folder + "/Late.dvprj"));
 }
 
+// A project whose name fits only with the shorter extension gets the longer one under a name cut to fit, and
+// is told as recovered under that name.
+TEST_F(ProjectIOTest, ExtensionCorrectionCutsANameTheLongerExtensionMakesTooLong)
+{
+    const std::string folder = ConstStrings::sharedString().userProjectPath();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto limit = static_cast<std::size_t>(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    const std::string old = std::string(limit - 6, 'a') + ".dvprj";
+    writeText(folder + "/" + old, "<?xml version=\"1.0\" ?><document />");
+    const fs::path defaultsFile = fs::path(std::getenv("DRUMVALE_ROOT")) / "ext-long-defaults.plist";
+    fs::remove(defaultsFile);
+    foundation::UserDefaults own(defaultsFile.string());
+
+    const auto names = ProjectIO::correctDVAL2ProjectExtensions(&own);
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->size(), 1u);
+    EXPECT_FALSE(fs::exists(folder + "/" + old));
+    const std::string renamed = names->front() + ".dvlprj";
+    EXPECT_LE(renamed.size(), limit);
+    EXPECT_TRUE(renamed.starts_with("aaaa"));
+    EXPECT_EQ(dvtest::namesIn(folder), std::vector<std::string>{renamed});
+}
+
 // The autosave keeps the changed state; an unreadable working copy is moved aside before the demo project
 // replaces it, so the next autosave cannot overwrite it.
 TEST_F(ProjectIOTest, WorkingCopyAutosaveAndRecovery)

@@ -18,6 +18,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessHost.h"
 #include "tests/Common/Views/Dialogs/DialogStage.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToneWav.h"
 #include "tests/support/UserLibraryStore.h"
 
@@ -401,6 +402,52 @@ TEST_F(ImportViewTest, ProjectsImportOnTheImportersThreadBehindTheOverlay)
               0u)
         << alert->message();
     EXPECT_TRUE(fs::exists(fs::path(documents()) / "broken.zip"));
+    answer(*alert, true);
+    EXPECT_EQ(manager->dialogCount(), 0u);
+}
+
+// A WAV named in Latin-1 is listed under the UTF-8 form it is imported as, and the row still imports that
+// file.
+TEST_F(ImportViewTest, ALatin1NameIsListedAsItWillBeImported)
+{
+    wav("Caf\xe9 Kick.wav");
+    start();
+    ASSERT_TRUE(import->isImportWave());
+    host.runUntilIdle();
+    auto* cell = dynamic_cast<DVImportSoundCell*>(list().tableView().cellForRow(IndexPath{0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->title().text(), "Caf\xc3\xa9 Kick.wav");
+    tapRow(0);
+    tapButton(list().importButton());
+    host.tap(*list().selectFolderView()->okButton());
+    runUntilClosed();
+    EXPECT_EQ(topAlert(), nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(documents()) / "Caf\xe9 Kick.wav"));
+    EXPECT_EQ(dvtest::namesIn(samplesFolder()), std::vector<std::string>{"Caf\xc3\xa9 Kick.wav"});
+}
+
+// A WAV file the import leaves out (here its library folder is a file, so no free name can be looked for)
+// is named with its cause once the import is over, under the samples' heading, and stays in Documents.
+TEST_F(ImportViewTest, AWaveLeftOutIsNamedWithItsCause)
+{
+    fs::create_directories(fs::path(samplesFolder()).parent_path());
+    std::ofstream(samplesFolder()) << "not a folder";
+    wav("Caf\xe9 Kick.wav");
+    start();
+    ASSERT_TRUE(import->isImportWave());
+    tapRow(0);
+    tapButton(list().importButton());
+    host.tap(*list().selectFolderView()->okButton());
+    runUntilClosed();
+    DVAlertView* alert = topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message().rfind(std::string(DVImportFromDocumentViewController::kWavesFailedMessage) +
+                                         "Caf\xc3\xa9 Kick.wav: ",
+                                     0),
+              0u)
+        << alert->message();
+    EXPECT_TRUE(fs::exists(fs::path(documents()) / "Caf\xe9 Kick.wav"));
     answer(*alert, true);
     EXPECT_EQ(manager->dialogCount(), 0u);
 }
