@@ -61,10 +61,10 @@ std::function<void()>& startHandedOverHandler()
 
 // Listens for later starts: a URL is taken only when the main loop runs the task, so a program that is
 // stopped or busy does not answer.
-std::unique_ptr<net::UrlHandoffListener> makeUrlListener()
+std::unique_ptr<net::UrlHandoffListener> makeUrlListener(const std::string& socket)
 {
     return std::make_unique<net::UrlHandoffListener>(
-        urlHandoffSocket(), [](std::string url, net::UrlHandoffListener::Take take) {
+        socket, [](std::string url, net::UrlHandoffListener::Take take) {
             foundation::RunLoop::main().post([url = std::move(url), take = std::move(take)] {
                 if (take()) handleOpenedUrl(url);
             });
@@ -77,6 +77,17 @@ std::unique_ptr<net::UrlHandoffListener>& listenerMadeAtStart()
 {
     static std::unique_ptr<net::UrlHandoffListener> listener;
     return listener;
+}
+
+// Listens at socket now, for a start that takes a data folder whose lock tells nothing: binding the socket
+// is the one step only one start can take, so a start close behind is kept apart too. False when it cannot
+// (one that was quicker listens there, or the socket cannot be made at all).
+bool listenAtStart(const std::string& socket)
+{
+    std::unique_ptr<net::UrlHandoffListener> listener = makeUrlListener(socket);
+    if (!listener->listening()) return false;
+    listenerMadeAtStart() = std::move(listener);
+    return true;
 }
 
 // A lock file this user cannot open (another user's, or a link) tells nothing of who uses the folder; with
@@ -138,21 +149,14 @@ std::optional<int> takeDataFolderOrHandOver(const std::string& url, foundation::
             }
             if (pid > 0) holder = pid;
             // Where the lock says nothing, a program on this machine is found by its socket alone (which
-            // lives on this machine whatever disk the folder is on): with none listening, nothing is
-            // known to run.
-            if (handoff == net::Handoff::NoListener) {
-                if (lock.outcome() == foundation::LockOutcome::NotSupported) {
-                    // Listening at once keeps a start close behind this one apart too: only one can bind
-                    // the socket. One that was quicker is handed over to in the next round; a socket that
-                    // cannot be made at all (its path too long) keeps nothing apart, and this one goes on.
-                    if (triedListening) return std::nullopt;
-                    triedListening = true;
-                    std::unique_ptr<net::UrlHandoffListener> listener = makeUrlListener();
-                    if (listener->listening()) {
-                        listenerMadeAtStart() = std::move(listener);
-                        return std::nullopt;
-                    }
-                }
+            // lives on this machine whatever disk the folder is on): with none listening, nothing is known
+            // to run. A start that was quicker to listen is handed over to in the next round; a socket that
+            // cannot be made at all (its path too long) keeps nothing apart, and this one goes on.
+            const bool noLocksHere = lock.outcome() == foundation::LockOutcome::NotSupported;
+            if (handoff == net::Handoff::NoListener && noLocksHere) {
+                if (triedListening || listenAtStart(socket)) return std::nullopt;
+                triedListening = true;
+            } else if (handoff == net::Handoff::NoListener) {
                 if (const std::optional<int> refused = refuseUnopenableLock(lock, lockPath)) return refused;
             }
         }
@@ -204,7 +208,7 @@ int openUrlFromCommandLine(const std::string& url)
 std::unique_ptr<net::UrlHandoffListener> startUrlListener()
 {
     if (std::unique_ptr<net::UrlHandoffListener> listener = std::move(listenerMadeAtStart())) return listener;
-    std::unique_ptr<net::UrlHandoffListener> listener = makeUrlListener();
+    std::unique_ptr<net::UrlHandoffListener> listener = makeUrlListener(urlHandoffSocket());
     if (!listener->listening()) foundation::logMessage("Another Drumvale runs with this data folder");
     return listener;
 }

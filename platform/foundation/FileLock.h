@@ -8,9 +8,9 @@
 // none. So a lock is taken on a descriptor open for writing wherever the entry can be opened so. A lock
 // another process holds is answered EWOULDBLOCK, or EACCES (the SMB client; POSIX allows both); a lock
 // refused for any other reason means "this file system does not lock here" (LockOutcome::NotSupported):
-// the caller goes on without that lock. Such an entry is never
-// taken for one another program uses, nor for a leftover to clear. The first refusal in each folder is
-// logged with the folder and the reason. Any thread.
+// the caller goes on without that lock. Such an entry is never taken for one another program uses, nor
+// for a leftover to clear. The first refusal in each folder is logged with the folder and the reason.
+// Any thread.
 #include <string>
 
 namespace foundation {

@@ -9,6 +9,7 @@
 #include "platform/net/OAuthPkce.h"
 #include "platform/security/SecretStore.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -110,28 +111,6 @@ std::string SoundCloudWebManager::clientID() const
     return m_defaults.stringForKey(kClientIDDefaultsKey).value_or("");
 }
 
-namespace {
-
-// 127.0.0.0/8 written as four decimal numbers.
-bool isLoopbackIPv4(std::string_view host)
-{
-    int parts = 0;
-    while (!host.empty()) {
-        const std::size_t dot = host.find('.');
-        const std::string_view part = host.substr(0, dot);
-        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos)
-            return false;
-        const int value = std::stoi(std::string(part));
-        if (value > 255 || (parts == 0 && value != 127)) return false;
-        ++parts;
-        host = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
-        if (dot != std::string_view::npos && host.empty()) return false;
-    }
-    return parts == 4;
-}
-
-} // namespace
-
 bool SoundCloudWebManager::isAllowedAPIURL(std::string_view url)
 {
     // A backslash or a user part reads differently from one URL parser to another: refused outright.
@@ -144,7 +123,13 @@ bool SoundCloudWebManager::isAllowedAPIURL(std::string_view url)
     for (std::string* text : {&scheme, &host})
         for (char& c : *text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (scheme == "https") return true;
-    return scheme == "http" && (host == "localhost" || host == "::1" || isLoopbackIPv4(host));
+    if (scheme != "http") return false;
+    // An address in the loopback ranges, written as one (four decimal numbers; an IPv6 literal).
+    in_addr v4{};
+    in6_addr v6{};
+    return host == "localhost" ||
+           (::inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127) ||
+           (::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
 }
 
 void SoundCloudWebManager::aimAtServer()
